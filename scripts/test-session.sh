@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs a command inside a private desktop session made for the tests, and tears it down after:
+#   - Xvfb (with XTest and XInput2) on a free display,
+#   - a private D-Bus session bus with gnome-keyring's Secret Service, unlocked,
+#   - a PulseAudio server with a null sink and a 440 Hz sine-wave source,
+# with HOME and the XDG folders in a temporary place so no test touches the user's files.
+# Usage: scripts/test-session.sh COMMAND [ARGS...]
+set -euo pipefail
+
+if [[ "${1:-}" != "--inside" ]]; then
+  session=$(mktemp -d /tmp/kelvora-test-session.XXXXXX)
+  export XDG_RUNTIME_DIR="$session/runtime" HOME="$session/home"
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+  mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+  chmod 700 "$XDG_RUNTIME_DIR"
+
+  # Xvfb picks a free display and tells us its number.
+  exec {displayfd}<> <(:)
+  Xvfb -displayfd "$displayfd" -screen 0 1920x1080x24 -nolisten tcp +extension XTEST +extension XInputExtension \
+    >"$session/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  read -r -t 20 display_number <&"$displayfd" || { echo "test-session: Xvfb did not start" >&2; cat "$session/xvfb.log" >&2; exit 1; }
+  export DISPLAY=":$display_number"
+  trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -rf "$session"' EXIT
+
+  status=0
+  dbus-run-session -- "$0" --inside "$@" || status=$?
+  exit $status
+fi
+shift
+
+# Inside the private bus: the Secret Service, unlocked, so keychain writes never prompt.
+printf 'kelvora-test' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 &
+for _ in $(seq 50); do
+  dbus-send --session --dest=org.freedesktop.DBus --type=method_call --print-reply / \
+    org.freedesktop.DBus.ListNames 2>/dev/null | grep -q org.freedesktop.secrets && break
+  sleep 0.1
+done
+
+pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit --log-target=stderr \
+  -L module-native-protocol-unix -L "module-null-sink sink_name=null" \
+  -L "module-sine-source source_name=sine rate=48000 frequency=440" 2>/dev/null
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl set-default-sink null >/dev/null 2>&1 || true
+pactl set-default-source sine >/dev/null 2>&1 || true
+
+status=0
+"$@" || status=$?
+pactl exit >/dev/null 2>&1 || true
+exit $status

@@ -1,0 +1,117 @@
+#include "app/KelvoraApp.h"
+
+#include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQuickWindow>
+
+#include "app/AppDelegate.h"
+#include "app/AppState.h"
+#include "app/NotificationNames.h"
+#include "app/QmlModule.h"
+#include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Text.h"
+#include "models/AppSettings.h"
+#include "platform/Pasteboard.h"
+#include "services/AuthService.h"
+#include "services/UpdateService.h"
+
+namespace {
+const QString modulePath = QStringLiteral("qrc:/qt-project.org/imports/Kelvora/");
+constexpr int pasteLogCharacters = 50;
+} // namespace
+
+KelvoraApp::KelvoraApp(Pasteboard& pasteboard, NotificationCenter& notifications, QObject* parent)
+    : QObject(parent),
+      m_pasteboard(pasteboard),
+      m_notifications(notifications),
+      m_delegate(std::make_unique<AppDelegate>(notifications)),
+      m_state(std::make_unique<AppState>(AuthService::shared(), AppSettings::shared()))
+{
+    registerKelvoraQmlModule();
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_delegate.get(),
+            &AppDelegate::applicationWillTerminate);
+}
+
+KelvoraApp::~KelvoraApp()
+{
+    delete m_settingsWindow;
+    delete m_mainWindow;
+}
+
+void KelvoraApp::launch()
+{
+    m_mainWindow = createWindow(QStringLiteral("app/MainWindow.qml"));
+    m_delegate->applicationDidFinishLaunching();
+}
+
+void KelvoraApp::openURLs(const QStringList& urls)
+{
+    if (urls.isEmpty())
+        bringForward();
+    m_delegate->openURLs(urls);
+}
+
+void KelvoraApp::bringForward()
+{
+    if (!m_mainWindow)
+        return;
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->requestActivate();
+}
+
+void KelvoraApp::pasteAndRead()
+{
+    const std::optional<QString> text = m_pasteboard.string();
+    if (!text || text->isEmpty()) {
+        Log::line(QStringLiteral("Paste"), QStringLiteral("No text in clipboard"));
+        return;
+    }
+    Log::line(QStringLiteral("Paste"),
+              QStringLiteral("Got text from clipboard: ") + Text::prefix(*text, pasteLogCharacters) + QStringLiteral("..."));
+    m_notifications.post(NotificationName::pasteFromClipboard, {{QStringLiteral("text"), *text}});
+}
+
+void KelvoraApp::openSettings()
+{
+    if (!m_settingsWindow)
+        m_settingsWindow = createWindow(QStringLiteral("app/SettingsWindow.qml"));
+    if (m_settingsWindow) {
+        m_settingsWindow->show();
+        m_settingsWindow->raise();
+        m_settingsWindow->requestActivate();
+    }
+}
+
+void KelvoraApp::quit()
+{
+    QCoreApplication::quit();
+}
+
+AppSettings* KelvoraApp::settings() const
+{
+    return &m_state->settings();
+}
+
+AuthService* KelvoraApp::auth() const
+{
+    return &m_state->auth();
+}
+
+UpdateService* KelvoraApp::updates() const
+{
+    return &UpdateService::shared();
+}
+
+QQuickWindow* KelvoraApp::createWindow(const QString& file)
+{
+    QQmlComponent component(&m_engine, QUrl(modulePath + file));
+    QObject* object = component.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue(this)}});
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    if (!window) {
+        Log::line(QStringLiteral("App"), QStringLiteral("Could not open %1: %2").arg(file, component.errorString()));
+        delete object;
+    }
+    return window;
+}

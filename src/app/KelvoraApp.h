@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QStringList>
+#include <QQuickWindow>
+#include <memory>
+
+#include "models/AppSettings.h"
+#include "services/AuthService.h"
+#include "services/UpdateService.h"
+
+class AppDelegate;
+class AppState;
+class NotificationCenter;
+class Pasteboard;
+
+// The application: its state object, its delegate, the main window and the settings window,
+// and the menu commands.
+class KelvoraApp : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application object is made once, at start")
+    Q_PROPERTY(AppSettings* settings READ settings CONSTANT)
+    Q_PROPERTY(AuthService* auth READ auth CONSTANT)
+    Q_PROPERTY(UpdateService* updates READ updates CONSTANT)
+
+public:
+    KelvoraApp(Pasteboard& pasteboard, NotificationCenter& notifications, QObject* parent = nullptr);
+    ~KelvoraApp() override;
+
+    // Opens the main window, then runs the start-up sequence.
+    void launch();
+    // Addresses handed to the program, at start or by a later process.
+    void openURLs(const QStringList& urls);
+    // Shows the main window and asks the window manager to focus it.
+    void bringForward();
+
+    Q_INVOKABLE void pasteAndRead();
+    Q_INVOKABLE void openSettings();
+    Q_INVOKABLE void quit();
+
+    AppSettings* settings() const;
+    AuthService* auth() const;
+    UpdateService* updates() const;
+    AppDelegate& delegate() const { return *m_delegate; }
+    AppState& state() const { return *m_state; }
+    QQmlEngine& engine() { return m_engine; }
+    QQuickWindow* mainWindow() const { return m_mainWindow; }
+    QQuickWindow* settingsWindow() const { return m_settingsWindow; }
+
+private:
+    QQuickWindow* createWindow(const QString& file);
+
+    Pasteboard& m_pasteboard;
+    NotificationCenter& m_notifications;
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<AppState> m_state;
+    QQmlEngine m_engine;
+    QPointer<QQuickWindow> m_mainWindow;
+    QPointer<QQuickWindow> m_settingsWindow;
+};

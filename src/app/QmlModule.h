@@ -1,0 +1,6 @@
+#pragma once
+
+// Registers the program's QML module ("import Kelvora") with the QML type system. Every
+// process that loads the program's QML calls it once before creating an engine; later calls
+// do nothing.
+void registerKelvoraQmlModule();

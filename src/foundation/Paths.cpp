@@ -1,0 +1,47 @@
+#include "foundation/Paths.h"
+
+#include <QDir>
+
+namespace Paths {
+namespace {
+
+const QString kFolderName = QStringLiteral("Kelvora");
+
+// An XDG base directory: the variable when it holds an absolute path (relative ones are
+// invalid and ignored), else the default under the home folder.
+QString baseDirectory(const char* variable, const QString& defaultUnderHome)
+{
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return QDir::cleanPath(QDir::homePath() + QLatin1Char('/') + defaultUnderHome);
+}
+
+QString ensured(const QString& path)
+{
+    QDir().mkpath(path);
+    return path;
+}
+
+} // namespace
+
+QString applicationSupport()
+{
+    return ensured(baseDirectory("XDG_DATA_HOME", QStringLiteral(".local/share")) + QLatin1Char('/') + kFolderName);
+}
+
+QString configDirectory()
+{
+    return ensured(baseDirectory("XDG_CONFIG_HOME", QStringLiteral(".config")) + QLatin1Char('/') + kFolderName);
+}
+
+QString temporaryDirectory()
+{
+    // Not QDir::tempPath(): it gives nothing for a TMPDIR that does not exist yet.
+    const QString value = qEnvironmentVariable("TMPDIR");
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return QStringLiteral("/tmp");
+}
+
+} // namespace Paths

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Where the program keeps its files, following the XDG base directories.
+namespace Paths {
+
+// "Application Support": $XDG_DATA_HOME/Kelvora (default ~/.local/share/Kelvora). Created on demand.
+QString applicationSupport();
+// $XDG_CONFIG_HOME/Kelvora (default ~/.config/Kelvora). Created on demand.
+QString configDirectory();
+// The temporary directory ($TMPDIR, else /tmp).
+QString temporaryDirectory();
+
+} // namespace Paths

@@ -1,0 +1,220 @@
+#include "foundation/Text.h"
+
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+#include <cctype>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <locale.h>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace Text {
+namespace {
+
+// Positions just after each of the first `limit` grapheme clusters of `text`, counted.
+// Returns the number of clusters seen and, in `end`, the offset after the last one.
+qsizetype walkClusters(const QString& text, qsizetype limit, qsizetype* end)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    qsizetype position = 0;
+    while (count < limit) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            break;
+        position = next;
+        ++count;
+    }
+    if (end)
+        *end = position;
+    return count;
+}
+
+template<typename Predicate>
+QString trimmed(const QString& text, Predicate isTrimmed)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isTrimmed(text.at(begin)))
+        ++begin;
+    while (end > begin && isTrimmed(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// ---- printf-style formatting ----
+
+enum class Kind { None, Integer, Floating };
+
+struct Pattern {
+    std::string text; // with the one conversion's length modifier rewritten for its value
+    Kind kind = Kind::None;
+};
+
+// Accepts literal text, "%%" and at most one integer or floating conversion; anything that
+// would make snprintf read an argument we do not pass ("%s", "%*d", two conversions) is refused.
+std::optional<Pattern> parsePattern(const char* pattern)
+{
+    static constexpr std::string_view flags = "-+ #0'";
+    static constexpr std::string_view lengths = "hlLqjzt";
+    static constexpr std::string_view integers = "diouxX";
+    static constexpr std::string_view floatings = "fFeEgGaA";
+
+    Pattern result;
+    const std::string_view in(pattern);
+    for (size_t i = 0; i < in.size(); ++i) {
+        result.text += in[i];
+        if (in[i] != '%')
+            continue;
+        if (i + 1 < in.size() && in[i + 1] == '%') {
+            result.text += in[++i];
+            continue;
+        }
+        if (result.kind != Kind::None)
+            return std::nullopt;
+        ++i;
+        while (i < in.size() && (flags.find(in[i]) != std::string_view::npos || std::isdigit((unsigned char)in[i])
+                                 || in[i] == '.'))
+            result.text += in[i++];
+        while (i < in.size() && lengths.find(in[i]) != std::string_view::npos)
+            ++i;
+        if (i >= in.size())
+            return std::nullopt;
+        if (integers.find(in[i]) != std::string_view::npos) {
+            result.kind = Kind::Integer;
+            result.text += "ll";
+        } else if (floatings.find(in[i]) != std::string_view::npos) {
+            result.kind = Kind::Floating;
+        } else {
+            return std::nullopt;
+        }
+        result.text += in[i];
+    }
+    return result;
+}
+
+template<typename Value>
+QString printInCLocale(const std::string& pattern, Value value)
+{
+    // snprintf follows LC_NUMERIC, which QCoreApplication sets from the environment.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const locale_t previous = uselocale(cLocale);
+    char buffer[128];
+    int length = std::snprintf(buffer, sizeof buffer, pattern.c_str(), value);
+    QString result;
+    if (length >= 0 && size_t(length) < sizeof buffer) {
+        result = QString::fromUtf8(buffer, length);
+    } else if (length >= 0) {
+        std::string large(size_t(length) + 1, '\0');
+        std::snprintf(large.data(), large.size(), pattern.c_str(), value);
+        result = QString::fromUtf8(large.data(), length);
+    }
+    uselocale(previous);
+    return result;
+}
+
+long long toLongLong(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 9223372036854775807.0)
+        return std::numeric_limits<long long>::max();
+    if (value <= -9223372036854775808.0)
+        return std::numeric_limits<long long>::min();
+    return static_cast<long long>(value);
+}
+
+template<typename Value>
+QString formatNumber(const char* pattern, Value value)
+{
+    const std::optional<Pattern> parsed = parsePattern(pattern ? pattern : "");
+    if (!parsed) {
+        qWarning("Text::format: unsupported pattern \"%s\"", pattern ? pattern : "");
+        return {};
+    }
+    // A value of the other kind is converted rather than handed to snprintf as the wrong type.
+    if (parsed->kind == Kind::Integer) {
+        if constexpr (std::is_integral_v<Value>)
+            return printInCLocale(parsed->text, static_cast<long long>(value));
+        else
+            return printInCLocale(parsed->text, toLongLong(value));
+    }
+    return printInCLocale(parsed->text, static_cast<double>(value));
+}
+
+} // namespace
+
+qsizetype characterCount(const QString& text)
+{
+    return walkClusters(text, std::numeric_limits<qsizetype>::max(), nullptr);
+}
+
+QString prefix(const QString& text, qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    qsizetype end = 0;
+    walkClusters(text, count, &end);
+    return text.left(end);
+}
+
+QString trimmedSpaces(const QString& text)
+{
+    return trimmed(text, [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; });
+}
+
+QString trimmedWhitespace(const QString& text)
+{
+    return trimmed(text, [](QChar c) { return c.isSpace(); });
+}
+
+std::optional<QDateTime> parseIso8601(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:\\.([0-9]+))?)?"
+        "(?:(Z)|([+-])([0-9]{2}):?([0-9]{2}))$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QString fraction = match.captured(7);
+    const int milliseconds = fraction.leftJustified(3, u'0', true).toInt();
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(),
+                     match.hasCaptured(6) ? match.captured(6).toInt() : 0, milliseconds);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+
+    int offsetSeconds = 0;
+    if (!match.hasCaptured(8)) {
+        const int hours = match.captured(10).toInt();
+        const int minutes = match.captured(11).toInt();
+        if (hours > 23 || minutes > 59)
+            return std::nullopt;
+        offsetSeconds = (hours * 3600 + minutes * 60) * (match.captured(9) == u'-' ? -1 : 1);
+    }
+    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+}
+
+QString formatIso8601(const QDateTime& dateTime)
+{
+    if (!dateTime.isValid())
+        return {};
+    return dateTime.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}
+
+QString format(const char* pattern, double value)
+{
+    return formatNumber(pattern, value);
+}
+
+QString format(const char* pattern, long long value)
+{
+    return formatNumber(pattern, value);
+}
+
+} // namespace Text

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <type_traits>
+
+// Text helpers that count what a reader sees as characters (grapheme clusters), never
+// UTF-16 units, plus the strict date parsing and number formatting the program relies on.
+namespace Text {
+
+// Number of grapheme clusters ("characters") in `text`.
+qsizetype characterCount(const QString& text);
+// The first `count` characters of `text` (all of it when shorter); never splits a cluster.
+QString prefix(const QString& text, qsizetype count);
+// Removes spaces and tabs (not line breaks) from both ends.
+QString trimmedSpaces(const QString& text);
+// Removes all white space, line breaks included, from both ends.
+QString trimmedWhitespace(const QString& text);
+
+// Strict ISO 8601: a date, a time (seconds and a fraction optional) and a zone ("Z" or
+// "+hh:mm"/"-hh:mm"/"+hhmm") are all required. Returns UTC, or nothing.
+std::optional<QDateTime> parseIso8601(const QString& text);
+// UTC with milliseconds, e.g. "2026-12-12T11:00:00.123Z".
+QString formatIso8601(const QDateTime& dateTime);
+
+// printf-style formatting of one number, e.g. format("%.1f", 2.25) -> "2.2" (C locale).
+QString format(const char* pattern, double value);
+QString format(const char* pattern, long long value);
+// Other integer types (int, unsigned, ...) would make the two overloads above ambiguous.
+template<typename Integer>
+    requires(std::is_integral_v<Integer> && !std::is_same_v<Integer, long long>)
+QString format(const char* pattern, Integer value)
+{
+    return format(pattern, static_cast<long long>(value));
+}
+
+} // namespace Text

@@ -1,0 +1,371 @@
+#include "foundation/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+#include "foundation/Paths.h"
+#include "foundation/Scheduler.h"
+
+namespace {
+
+std::atomic<UserDefaults*> installedStandard{nullptr};
+
+const QString kType = QStringLiteral("type");
+const QString kValue = QStringLiteral("value");
+
+struct TypeName {
+    UserDefaults::Type type;
+    QLatin1String name;
+};
+constexpr TypeName kTypeNames[] = {
+    {UserDefaults::Type::Bool, QLatin1String("bool")},
+    {UserDefaults::Type::Integer, QLatin1String("integer")},
+    {UserDefaults::Type::Double, QLatin1String("double")},
+    {UserDefaults::Type::String, QLatin1String("string")},
+    {UserDefaults::Type::Data, QLatin1String("data")},
+};
+
+QLatin1String typeName(UserDefaults::Type type)
+{
+    for (const TypeName& entry : kTypeNames) {
+        if (entry.type == type)
+            return entry.name;
+    }
+    Q_UNREACHABLE();
+}
+
+std::optional<UserDefaults::Type> typeNamed(const QString& name)
+{
+    for (const TypeName& entry : kTypeNames) {
+        if (entry.name == name)
+            return entry.type;
+    }
+    return std::nullopt;
+}
+
+// JSON numbers are doubles: integers travel as decimal text so that all 64 bits survive.
+std::optional<qint64> integerFromJson(const QJsonValue& value)
+{
+    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]{1,19}$"));
+    if (value.isString() && decimal.match(value.toString()).hasMatch()) {
+        bool ok = false;
+        const qint64 integer = value.toString().toLongLong(&ok);
+        return ok ? std::optional(integer) : std::nullopt;
+    }
+    // A plain number (a hand-edited file) is taken while it is exact.
+    constexpr double kExactLimit = 9007199254740992.0; // 2^53
+    if (value.isDouble() && std::trunc(value.toDouble()) == value.toDouble()
+        && std::fabs(value.toDouble()) <= kExactLimit)
+        return qint64(value.toDouble());
+    return std::nullopt;
+}
+
+// JSON has no NaN or infinities; they travel as text.
+QJsonValue doubleToJson(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    return value;
+}
+
+std::optional<double> doubleFromJson(const QJsonValue& value)
+{
+    if (value.isDouble())
+        return value.toDouble();
+    const QString text = value.toString();
+    if (text == u"nan")
+        return std::numeric_limits<double>::quiet_NaN();
+    if (text == u"inf")
+        return std::numeric_limits<double>::infinity();
+    if (text == u"-inf")
+        return -std::numeric_limits<double>::infinity();
+    return std::nullopt;
+}
+
+std::optional<QByteArray> dataFromJson(const QJsonValue& value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
+                                                  QByteArray::Base64Encoding
+                                                      | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return *decoded;
+}
+
+// A double that holds a whole number in range reads as an integer.
+std::optional<qint64> integralDouble(double value)
+{
+    constexpr double kLimit = 9223372036854775808.0; // 2^63
+    if (!std::isfinite(value) || std::trunc(value) != value || value < -kLimit || value >= kLimit)
+        return std::nullopt;
+    return qint64(value);
+}
+
+} // namespace
+
+UserDefaults& UserDefaults::standard()
+{
+    if (UserDefaults* defaults = installedStandard.load())
+        return *defaults;
+    static UserDefaults fileBacked(Paths::configDirectory() + QStringLiteral("/defaults.json"));
+    return fileBacked;
+}
+
+void UserDefaults::setStandard(UserDefaults* defaults)
+{
+    installedStandard.store(defaults);
+}
+
+UserDefaults::UserDefaults(QString filePath)
+    : m_filePath(std::move(filePath))
+{
+    load();
+}
+
+bool UserDefaults::contains(const QString& key) const
+{
+    return m_values.contains(key);
+}
+
+std::optional<UserDefaults::Type> UserDefaults::typeOf(const QString& key) const
+{
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
+        return std::nullopt;
+    return it->type;
+}
+
+QStringList UserDefaults::keys() const
+{
+    return m_values.keys();
+}
+
+std::optional<UserDefaults::Value> UserDefaults::value(const QString& key, Type type) const
+{
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd() || it->type != type)
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<bool> UserDefaults::boolean(const QString& key) const
+{
+    if (auto stored = value(key, Type::Bool))
+        return stored->value.toBool();
+    return std::nullopt;
+}
+
+std::optional<qint64> UserDefaults::integer(const QString& key) const
+{
+    if (auto stored = value(key, Type::Integer))
+        return stored->value.toLongLong();
+    if (auto stored = value(key, Type::Double))
+        return integralDouble(stored->value.toDouble());
+    return std::nullopt;
+}
+
+std::optional<double> UserDefaults::doubleValue(const QString& key) const
+{
+    if (auto stored = value(key, Type::Double))
+        return stored->value.toDouble();
+    if (auto stored = value(key, Type::Integer))
+        return double(stored->value.toLongLong());
+    return std::nullopt;
+}
+
+std::optional<QString> UserDefaults::string(const QString& key) const
+{
+    if (auto stored = value(key, Type::String))
+        return stored->value.toString();
+    return std::nullopt;
+}
+
+std::optional<QByteArray> UserDefaults::data(const QString& key) const
+{
+    if (auto stored = value(key, Type::Data))
+        return stored->value.toByteArray();
+    return std::nullopt;
+}
+
+bool UserDefaults::setBool(const QString& key, bool value)
+{
+    return set(key, {Type::Bool, value});
+}
+
+bool UserDefaults::setInteger(const QString& key, qint64 value)
+{
+    return set(key, {Type::Integer, QVariant::fromValue<qlonglong>(value)});
+}
+
+bool UserDefaults::setDouble(const QString& key, double value)
+{
+    return set(key, {Type::Double, value});
+}
+
+bool UserDefaults::setString(const QString& key, const QString& value)
+{
+    return set(key, {Type::String, value});
+}
+
+bool UserDefaults::setData(const QString& key, const QByteArray& value)
+{
+    return set(key, {Type::Data, value});
+}
+
+bool UserDefaults::remove(const QString& key)
+{
+    m_values.remove(key);
+    return save();
+}
+
+bool UserDefaults::set(const QString& key, Value value)
+{
+    m_values.insert(key, std::move(value));
+    return save();
+}
+
+void UserDefaults::load()
+{
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_writeBlocked = true;
+        m_loadProblems.append(QStringLiteral("The settings file %1 could not be opened (%2); it was left in place, "
+                                             "the settings start empty and changes will not be saved.")
+                                  .arg(m_filePath, file.errorString()));
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
+    if (error.error != QJsonParseError::NoError) {
+        moveAside(QStringLiteral("was not valid JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset));
+        return;
+    }
+    if (!document.isObject()) {
+        moveAside(QStringLiteral("did not hold a JSON object"));
+        return;
+    }
+
+    const QJsonObject object = document.object();
+    QStringList dropped;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (std::optional<Value> value = fromJson(it.value()))
+            m_values.insert(it.key(), *value);
+        else
+            dropped.append(it.key());
+    }
+    if (!dropped.isEmpty()) {
+        m_loadProblems.append(QStringLiteral("The settings file %1 had malformed entries, which were dropped: %2.")
+                                  .arg(m_filePath, dropped.join(QStringLiteral(", "))));
+    }
+}
+
+// Renames the unreadable file to "<name>.unreadable-<time>", a name not taken yet, so that
+// nothing is lost and the next write starts a fresh file.
+void UserDefaults::moveAside(const QString& whatIsWrong)
+{
+    const QString stamp = Scheduler::shared().now().toLocalTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QString base = m_filePath + QStringLiteral(".unreadable-") + stamp;
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        const QString target = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
+        if (QFileInfo::exists(target))
+            continue;
+        // QFile::rename never replaces an existing file.
+        if (QFile::rename(m_filePath, target)) {
+            m_loadProblems.append(QStringLiteral("The settings file %1 %2; it was moved to %3 and the settings "
+                                                 "start empty.")
+                                      .arg(m_filePath, whatIsWrong, target));
+            return;
+        }
+        if (!QFileInfo::exists(target))
+            break;
+    }
+    m_writeBlocked = true;
+    m_loadProblems.append(QStringLiteral("The settings file %1 %2 and could not be moved aside; it was left in place, "
+                                         "the settings start empty and changes will not be saved.")
+                              .arg(m_filePath, whatIsWrong));
+}
+
+bool UserDefaults::save() const
+{
+    if (m_writeBlocked)
+        return false;
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QJsonObject UserDefaults::toJson() const
+{
+    QJsonObject object;
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
+        object.insert(it.key(), QJsonObject{{kType, typeName(it->type)}, {kValue, toJson(*it)}});
+    return object;
+}
+
+QJsonValue UserDefaults::toJson(const Value& value)
+{
+    switch (value.type) {
+    case Type::Bool:
+        return value.value.toBool();
+    case Type::Integer:
+        return QString::number(value.value.toLongLong());
+    case Type::Double:
+        return doubleToJson(value.value.toDouble());
+    case Type::String:
+        return value.value.toString();
+    case Type::Data:
+        return QString::fromLatin1(value.value.toByteArray().toBase64());
+    }
+    Q_UNREACHABLE();
+}
+
+std::optional<UserDefaults::Value> UserDefaults::fromJson(const QJsonValue& entry)
+{
+    const QJsonObject object = entry.toObject();
+    const std::optional<Type> type = typeNamed(object.value(kType).toString());
+    const QJsonValue value = object.value(kValue);
+    if (!entry.isObject() || !type)
+        return std::nullopt;
+    switch (*type) {
+    case Type::Bool:
+        return value.isBool() ? std::optional(Value{*type, value.toBool()}) : std::nullopt;
+    case Type::Integer:
+        if (auto integer = integerFromJson(value))
+            return Value{*type, QVariant::fromValue<qlonglong>(*integer)};
+        return std::nullopt;
+    case Type::Double:
+        if (auto number = doubleFromJson(value))
+            return Value{*type, *number};
+        return std::nullopt;
+    case Type::String:
+        return value.isString() ? std::optional(Value{*type, value.toString()}) : std::nullopt;
+    case Type::Data:
+        if (auto bytes = dataFromJson(value))
+            return Value{*type, *bytes};
+        return std::nullopt;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,67 @@
+#include <QApplication>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QStringDecoder>
+#include <cstdio>
+
+#include "app/KelvoraApp.h"
+#include "foundation/NotificationCenter.h"
+#include "platform/linux/ClipboardPasteboard.h"
+#include "platform/linux/DBusInstanceHandover.h"
+#include "platform/linux/TerminationSignals.h"
+
+namespace {
+
+// Addresses given on the command line, taken from the raw bytes: an argument that is not
+// valid UTF-8 is dropped rather than turned into replacement characters.
+QStringList urlArguments(int argc, char** argv)
+{
+    QStringList urls;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        if (bytes.startsWith('-'))
+            continue;
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder(bytes);
+        if (!decoder.hasError())
+            urls.append(text);
+    }
+    return urls;
+}
+
+// For the start-up benchmark: one line on stdout when the main window's first frame is on screen.
+void reportFirstFrame(QQuickWindow* window)
+{
+    if (!window || qEnvironmentVariableIsEmpty("KELVORA_REPORT_FIRST_FRAME"))
+        return;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
+        QObject::disconnect(*connection);
+        std::printf("first-frame\n");
+        std::fflush(stdout);
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kelvora"));
+    QApplication::setDesktopFileName(QStringLiteral("kelvora"));
+    const QStringList urls = urlArguments(argc, argv);
+
+    DBusInstanceHandover handover;
+    if (!handover.claim() && handover.handOver(urls))
+        return 0;
+
+    TerminationSignals terminationSignals;
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    KelvoraApp app(*new ClipboardPasteboard, NotificationCenter::shared());
+    QObject::connect(&handover, &InstanceHandover::urlsReceived, &app, &KelvoraApp::openURLs);
+    app.launch();
+    reportFirstFrame(app.mainWindow());
+    if (!urls.isEmpty())
+        app.openURLs(urls);
+    return application.exec();
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QUrl>
+
+// Opens an address in the desktop's handler for it (the browser for web addresses).
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    // False when no handler took the address.
+    virtual bool open(const QUrl& url) = 0;
+};

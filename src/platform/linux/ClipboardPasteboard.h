@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+// The X11 CLIPBOARD selection, through QClipboard.
+class ClipboardPasteboard final : public Pasteboard {
+public:
+    std::optional<QString> string() const override;
+    void setString(const QString& text) override;
+};

@@ -1,0 +1,5 @@
+#include "services/AuthService.h"
+
+const QString AuthService::userDidChange = QStringLiteral("userDidChange");
+
+AuthService::AuthService(QObject* parent) : QObject(parent) {}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QQmlEngine>
+#include <QUrl>
+
+// The one icon table: views name the symbol they want and get the bundled SVG drawn for it.
+// The table itself is views/icons.table, which the build also reads to bundle the files.
+class IconTable : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit IconTable(QObject* parent = nullptr);
+
+    // The SVG of `symbol`, or an empty address for a symbol the table does not know.
+    Q_INVOKABLE QUrl source(const QString& symbol) const;
+    QStringList symbols() const { return m_files.keys(); }
+
+private:
+    QHash<QString, QString> m_files;
+};

@@ -1,0 +1,118 @@
+#include "views/Theme.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QGuiApplication>
+#include <QPalette>
+
+#include "models/AppSettings.h"
+
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString portalSettings = QStringLiteral("org.freedesktop.portal.Settings");
+const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
+const QString colorSchemeKey = QStringLiteral("color-scheme");
+
+// The portal's color-scheme: 1 prefers dark, 2 prefers light, 0 states no preference.
+Theme::Scheme schemeFromPortal(const QVariant& value)
+{
+    QVariant unwrapped = value;
+    while (unwrapped.canConvert<QDBusVariant>() && unwrapped.userType() == qMetaTypeId<QDBusVariant>())
+        unwrapped = unwrapped.value<QDBusVariant>().variant();
+    switch (unwrapped.toUInt()) {
+    case 1:
+        return Theme::Scheme::Dark;
+    case 2:
+        return Theme::Scheme::Light;
+    default:
+        return Theme::Scheme::Unknown;
+    }
+}
+
+QColor pick(bool dark, QRgb darkColor, QRgb lightColor)
+{
+    return QColor::fromRgba(dark ? darkColor : lightColor);
+}
+
+} // namespace
+
+Theme* Theme::create(QQmlEngine*, QJSEngine*)
+{
+    Theme* theme = &shared();
+    QQmlEngine::setObjectOwnership(theme, QQmlEngine::CppOwnership);
+    return theme;
+}
+
+Theme::Theme(AppSettings& settings, QObject* parent) : QObject(parent), m_settings(settings)
+{
+    connect(&m_settings, &AppSettings::themeModeChanged, this, &Theme::appearanceChanged);
+    readDesktopScheme();
+}
+
+bool Theme::isDark() const
+{
+    switch (m_settings.themeMode()) {
+    case ThemeMode::Dark:
+        return true;
+    case ThemeMode::Light:
+        return false;
+    case ThemeMode::System:
+        break;
+    }
+    if (m_desktopScheme != Scheme::Unknown)
+        return m_desktopScheme == Scheme::Dark;
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+void Theme::setDesktopScheme(Scheme scheme)
+{
+    if (scheme == m_desktopScheme)
+        return;
+    m_desktopScheme = scheme;
+    emit appearanceChanged();
+}
+
+QColor Theme::windowBackground() const { return pick(isDark(), 0xff1e1e1e, 0xffececec); }
+QColor Theme::controlBackground() const { return pick(isDark(), 0xff2b2b2b, 0xffffffff); }
+QColor Theme::label() const { return pick(isDark(), 0xd9ffffff, 0xd9000000); }
+QColor Theme::secondaryLabel() const { return pick(isDark(), 0x8cffffff, 0x80000000); }
+QColor Theme::tertiaryLabel() const { return pick(isDark(), 0x40ffffff, 0x40000000); }
+QColor Theme::separator() const { return pick(isDark(), 0x1affffff, 0x1a000000); }
+QColor Theme::accent() const { return pick(isDark(), 0xff0a84ff, 0xff007aff); }
+
+QFont Theme::font(int pixelSize, QFont::Weight weight)
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+// Asked once, without waiting: a desktop without the portal keeps the palette's answer.
+void Theme::readDesktopScheme()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    bus.connect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"), this,
+                SLOT(desktopSettingChanged(QString, QString, QDBusVariant)));
+    QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings, QStringLiteral("Read"));
+    read << appearanceGroup << colorSchemeKey;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(read), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        const QDBusPendingReply<QVariant> reply = *call;
+        if (!reply.isError())
+            setDesktopScheme(schemeFromPortal(reply.value()));
+        call->deleteLater();
+    });
+}
+
+void Theme::desktopSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+{
+    if (group == appearanceGroup && key == colorSchemeKey)
+        setDesktopScheme(schemeFromPortal(value.variant()));
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QDBusVariant>
+#include <QQmlEngine>
+
+class AppSettings;
+
+// The effective appearance and what the views draw with: the "themeMode" setting when it
+// forces dark or light, else the desktop's colour scheme (XDG desktop portal), else the
+// lightness of the application palette. Colours and text styles follow it at once.
+class Theme : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool isDark READ isDark NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor windowBackground READ windowBackground NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor controlBackground READ controlBackground NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor label READ label NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor secondaryLabel READ secondaryLabel NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor tertiaryLabel READ tertiaryLabel NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor separator READ separator NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor accent READ accent NOTIFY appearanceChanged)
+    Q_PROPERTY(QFont title READ title CONSTANT)
+    Q_PROPERTY(QFont title2 READ title2 CONSTANT)
+    Q_PROPERTY(QFont headline READ headline CONSTANT)
+    Q_PROPERTY(QFont subheadline READ subheadline CONSTANT)
+    Q_PROPERTY(QFont body READ body CONSTANT)
+    Q_PROPERTY(QFont caption READ caption CONSTANT)
+    Q_PROPERTY(QFont caption2 READ caption2 CONSTANT)
+
+public:
+    enum class Scheme { Unknown, Dark, Light };
+
+    static Theme& shared();
+    static Theme* create(QQmlEngine*, QJSEngine*);
+
+    explicit Theme(AppSettings& settings, QObject* parent = nullptr);
+
+    bool isDark() const;
+    // What the desktop asked for, as last reported by the desktop portal.
+    void setDesktopScheme(Scheme scheme);
+
+    QColor windowBackground() const;
+    QColor controlBackground() const;
+    QColor label() const;
+    QColor secondaryLabel() const;
+    QColor tertiaryLabel() const;
+    QColor separator() const;
+    QColor accent() const;
+
+    QFont title() const { return font(22, QFont::Bold); }
+    QFont title2() const { return font(17, QFont::Bold); }
+    QFont headline() const { return font(13, QFont::DemiBold); }
+    QFont subheadline() const { return font(12); }
+    QFont body() const { return font(13); }
+    QFont caption() const { return font(11); }
+    QFont caption2() const { return font(10); }
+
+signals:
+    void appearanceChanged();
+
+private:
+    static QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
+    void readDesktopScheme();
+    Q_SLOT void desktopSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+
+    AppSettings& m_settings;
+    Scheme m_desktopScheme = Scheme::Unknown;
+};

@@ -1,0 +1,83 @@
+#include <QClipboard>
+#include <QMimeData>
+#include <QProcess>
+#include <QTest>
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+#include "app/KelvoraApp.h"
+#include "app/NotificationNames.h"
+#include "foundation/NotificationCenter.h"
+#include "platform/linux/ClipboardPasteboard.h"
+#include "support/LogCapture.h"
+#include "support/NotificationRecorder.h"
+
+namespace {
+
+// Another X client owns the clipboard, as a browser or editor would. Returns once this
+// process sees the new content.
+void putOnClipboard(const QByteArray& bytes, const QString& type = QStringLiteral("UTF8_STRING"))
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "clipboard", "-t", type, "-i"});
+    ASSERT_TRUE(xclip.waitForStarted());
+    xclip.write(bytes);
+    xclip.closeWriteChannel();
+    ASSERT_TRUE(xclip.waitForFinished());
+    const QString mimeType = type == QLatin1String("UTF8_STRING") ? QStringLiteral("text/plain") : type;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data && data->hasFormat(mimeType) && data->data(mimeType) == bytes;
+    }));
+}
+
+class PasteAndReadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+    }
+
+    ClipboardPasteboard pasteboard;
+    NotificationCenter center;
+    KelvoraApp app{pasteboard, center};
+    NotificationRecorder posted{center, NotificationName::pasteFromClipboard};
+    LogCapture log;
+};
+
+TEST_F(PasteAndReadTest, TextOnTheClipboardIsPostedWholeAndLoggedShort)
+{
+    const QString longText = QString("0123456789").repeated(20);
+    const struct {
+        QString clipboard;
+        QString logLine;
+    } cases[] = {
+        {"Hi", "[Paste] Got text from clipboard: Hi..."},
+        {longText, "[Paste] Got text from clipboard: " + longText.left(50) + "..."},
+        {QStringLiteral("Grüße 👋🏽 aus Köln"), QStringLiteral("[Paste] Got text from clipboard: Grüße 👋🏽 aus Köln...")},
+    };
+    for (const auto& c : cases) {
+        putOnClipboard(c.clipboard.toUtf8());
+        log.clear();
+        posted.posts.clear();
+        app.pasteAndRead();
+        EXPECT_EQ(log.withPrefix("[Paste]"), QStringList{c.logLine});
+        ASSERT_EQ(posted.posts.size(), 1);
+        EXPECT_EQ(posted.posts.first(), QVariantMap({{"text", c.clipboard}}));
+    }
+}
+
+TEST_F(PasteAndReadTest, EmptyOrNonTextClipboardPostsNothing)
+{
+    const QByteArray png = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+    putOnClipboard("");
+    app.pasteAndRead();
+    putOnClipboard(png, "image/png");
+    app.pasteAndRead();
+    EXPECT_EQ(log.withPrefix("[Paste]"), QStringList({"[Paste] No text in clipboard", "[Paste] No text in clipboard"}));
+    EXPECT_TRUE(posted.posts.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/AppDelegate.h"
+#include "app/AppState.h"
+#include "app/KelvoraApp.h"
+#include "app/NotificationNames.h"
+#include "foundation/NotificationCenter.h"
+#include "models/AppSettings.h"
+#include "services/AnalyticsService.h"
+#include "services/AuthService.h"
+#include "services/InstantTTSService.h"
+#include "support/FakePasteboard.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+QObject* findNamed(QObject* root, const char* name)
+{
+    return root->findChild<QObject*>(QString::fromLatin1(name), Qt::FindChildrenRecursively);
+}
+
+// One launched application for the whole file: the start-up sequence runs once per process.
+class StartupTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        log = new LogCapture;
+        app = new KelvoraApp(pasteboard, NotificationCenter::shared());
+        app->launch();
+        ASSERT_TRUE(app->mainWindow());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->mainWindow()));
+    }
+    static void TearDownTestSuite()
+    {
+        delete app;
+        delete log;
+    }
+
+    static inline FakePasteboard pasteboard;
+    static inline KelvoraApp* app = nullptr;
+    static inline LogCapture* log = nullptr;
+};
+
+TEST_F(StartupTest, MainWindowOpensAtItsSizeWithTheMenuCommands)
+{
+    QQuickWindow* window = app->mainWindow();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->size(), QSize(1200, 800));
+    EXPECT_EQ(window->minimumSize(), QSize(900, 600));
+    EXPECT_EQ(window->title(), "Kelvora");
+
+    QObject* paste = findNamed(window, "pasteAndReadAction");
+    ASSERT_TRUE(paste);
+    EXPECT_EQ(paste->property("text").toString(), "Paste and Read");
+    EXPECT_EQ(paste->property("shortcut").value<QKeySequence>(), QKeySequence("Ctrl+Shift+V"));
+    QObject* updates = findNamed(window, "checkForUpdatesAction");
+    ASSERT_TRUE(updates);
+    EXPECT_EQ(updates->property("text").toString(), QStringLiteral("Check for Updates…"));
+
+    QObject* name = findNamed(window, "programName");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("text").toString(), "Kelvora");
+}
+
+TEST_F(StartupTest, StartUpRanItsSequence)
+{
+    EXPECT_TRUE(AnalyticsService::shared().isConfigured());
+    const auto& events = AnalyticsService::shared().capturedEvents();
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.first().first, "app_launched");
+    EXPECT_EQ(events.first().second, QVariantMap({{"platform", "linux"}}));
+    // On an X11 display with XTest and XInput2 the desktop grants what the hotkeys need.
+    EXPECT_TRUE(log->withPrefix("[App]").isEmpty()) << log->lines().join('\n').toStdString();
+}
+
+TEST_F(StartupTest, WindowFollowsTheThemeSettingAtOnce)
+{
+    QQuickWindow* window = app->mainWindow();
+    AppSettings& settings = AppSettings::shared();
+    settings.setThemeMode(ThemeMode::Dark);
+    EXPECT_LT(window->color().lightness(), 80);
+    settings.setThemeMode(ThemeMode::Light);
+    EXPECT_GT(window->color().lightness(), 180);
+    settings.setThemeMode(ThemeMode::System);
+}
+
+TEST_F(StartupTest, StateReannouncesSessionAndSettingChanges)
+{
+    int announcements = 0;
+    QObject::connect(&app->state(), &AppState::aboutToChange, [&] { ++announcements; });
+    AppSettings::shared().setVoiceSpeed(AppSettings::shared().voiceSpeed());
+    emit AuthService::shared().aboutToChange();
+    EXPECT_EQ(announcements, 2);
+}
+
+TEST_F(StartupTest, ReadSelectedTextReachesReadAloudOnALaterTurn)
+{
+    InstantTTSService& tts = InstantTTSService::shared();
+    const qsizetype before = tts.requestedTexts().size();
+    NotificationCenter::shared().post(NotificationName::readSelectedText, {{"text", "Read me"}});
+    NotificationCenter::shared().post(NotificationName::readSelectedText, {{"text", 7}});
+    NotificationCenter::shared().post(NotificationName::readSelectedText, {});
+    EXPECT_EQ(tts.requestedTexts().size(), before);
+    QTRY_COMPARE(tts.requestedTexts().size(), before + 1);
+    EXPECT_EQ(tts.requestedTexts().last(), "Read me");
+}
+
+TEST_F(StartupTest, SettingsWindowOpensOnItsFirstTab)
+{
+    app->openSettings();
+    ASSERT_TRUE(app->settingsWindow());
+    EXPECT_TRUE(app->settingsWindow()->isVisible());
+    QObject* view = findNamed(app->settingsWindow(), "settingsView");
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->property("currentTab").toString(), "General");
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+#include "support/DevBackend.h"
+
+namespace {
+
+class DevBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(backend.baseUrl().isEmpty()); }
+
+    QJsonObject lastJournalEntry()
+    {
+        const QJsonArray entries = backend.journal();
+        return entries.isEmpty() ? QJsonObject() : entries.last().toObject();
+    }
+
+    DevBackend backend;
+};
+
+QStringList pathsOf(const QJsonArray& entries)
+{
+    QStringList paths;
+    for (const QJsonValue& entry : entries)
+        paths.append(entry["path"].toString());
+    return paths;
+}
+
+TEST_F(DevBackendTest, HealthAnswersOkAsJson)
+{
+    const auto response = backend.send("GET", "/health");
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.header("Content-Type"), "application/json");
+    EXPECT_EQ(response.json(), QJsonObject({{"status", "ok"}}));
+}
+
+TEST_F(DevBackendTest, UnroutedRequestsAreNotFoundAndStillJournaled)
+{
+    const QList<QPair<QByteArray, QString>> cases{
+        {"GET", "/api/nothing"}, {"POST", "/health"}, {"GET", "/health/more"}, {"GET", "/_control/nothing"}};
+    for (const auto& [verb, path] : cases) {
+        SCOPED_TRACE(verb.toStdString() + " " + path.toStdString());
+        const auto response = backend.send(verb, path);
+        EXPECT_EQ(response.status, 404);
+        EXPECT_EQ(response.json(), QJsonObject({{"error", "Not found"}}));
+    }
+    EXPECT_EQ(pathsOf(backend.journal()), QStringList({"/api/nothing", "/health", "/health/more"}));
+}
+
+TEST_F(DevBackendTest, JournalRecordsMethodPathQueryHeadersAndBody)
+{
+    const QByteArray body = R"({"name":"Zoë"})";
+    backend.send("PATCH", "/api/items/7?b=2&a=x%20y&a=3", body,
+                 {{"X-Kelvora-Test", "Yes"}, {"Content-Type", "application/json"}});
+
+    const QJsonObject entry = lastJournalEntry();
+    EXPECT_GT(entry["seq"].toInteger(), 0);
+    EXPECT_EQ(entry["method"], "PATCH");
+    EXPECT_EQ(entry["path"], "/api/items/7");
+    EXPECT_EQ(entry["query"], "b=2&a=x%20y&a=3");
+    EXPECT_EQ(entry["queryItems"], QJsonObject({{"b", "2"}, {"a", "x y"}}));
+    EXPECT_EQ(entry["headers"]["x-kelvora-test"], "Yes");
+    EXPECT_EQ(entry["headers"]["content-type"], "application/json");
+    EXPECT_EQ(entry["body"], QString::fromUtf8(body));
+    EXPECT_EQ(entry["bodyBase64"], false);
+}
+
+TEST_F(DevBackendTest, JournalKeepsBinaryBodiesAsBase64)
+{
+    const QByteArray audio("RIFF\x00\xff\xfe\x80", 8);
+    backend.send("POST", "/api/upload", audio, {{"Content-Type", "audio/wav"}});
+
+    const QJsonObject entry = lastJournalEntry();
+    EXPECT_EQ(entry["bodyBase64"], true);
+    EXPECT_EQ(QByteArray::fromBase64(entry["body"].toString().toLatin1()), audio);
+}
+
+TEST_F(DevBackendTest, JournalLeavesOutControlRequestsAndReadsFromASequenceNumber)
+{
+    backend.send("GET", "/health");
+    backend.send("GET", "/first");
+    const qint64 firstSeq = lastJournalEntry()["seq"].toInteger();
+    backend.send("GET", "/second");
+
+    EXPECT_EQ(pathsOf(backend.journal()), QStringList({"/health", "/first", "/second"}));
+    const auto since = backend.send("GET", QStringLiteral("/_control/journal?since=%1").arg(firstSeq));
+    EXPECT_EQ(pathsOf(since.json().toArray()), QStringList({"/second"}));
+    EXPECT_EQ(backend.send("GET", "/_control/journal?since=soon").status, 400);
+
+    // Numbers go on after the journal is emptied, so a number kept from before stays valid.
+    EXPECT_EQ(backend.send("DELETE", "/_control/journal").status, 200);
+    EXPECT_TRUE(backend.journal().isEmpty());
+    backend.send("GET", "/third");
+    EXPECT_GT(lastJournalEntry()["seq"].toInteger(), firstSeq + 1);
+}
+
+TEST_F(DevBackendTest, ScriptedReplyIsUsedOnceThenTheNormalAnswer)
+{
+    backend.script({{"method", "GET"}, {"path", "/health"}, {"status", 503},
+                    {"body", QJsonObject{{"error", "down"}}}, {"headers", QJsonObject{{"Retry-After", "5"}}}});
+
+    const auto scripted = backend.send("GET", "/health");
+    EXPECT_EQ(scripted.status, 503);
+    EXPECT_EQ(scripted.json(), QJsonObject({{"error", "down"}}));
+    EXPECT_EQ(scripted.header("Retry-After"), "5");
+
+    const auto normal = backend.send("GET", "/health");
+    EXPECT_EQ(normal.status, 200);
+    EXPECT_EQ(normal.json(), QJsonObject({{"status", "ok"}}));
+    EXPECT_EQ(pathsOf(backend.journal()), QStringList({"/health", "/health"}));
+}
+
+TEST_F(DevBackendTest, ScriptedBodyIsSentAsJsonOrText)
+{
+    struct Case {
+        const char* name;
+        QJsonObject script;
+        QByteArray body;
+        QByteArray contentType;
+    };
+    const QList<Case> cases{
+        {"object", {{"body", QJsonObject{{"a", 1}}}}, R"({"a":1})", "application/json"},
+        {"number", {{"body", 42}}, "42", "application/json"},
+        {"text", {{"body", "plain words"}}, "plain words", "text/plain; charset=utf-8"},
+        {"no body", {}, "", ""},
+        {"own content type", {{"body", "{}"}, {"headers", QJsonObject{{"content-type", "application/problem+json"}}}},
+         "{}", "application/problem+json"},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        c.script.insert("path", "/api/kind");
+        c.script.insert("status", 200);
+        backend.script(c.script);
+        const auto response = backend.send("GET", "/api/kind");
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(response.body, c.body);
+        EXPECT_EQ(response.header("Content-Type"), c.contentType);
+    }
+}
+
+TEST_F(DevBackendTest, ScriptsMatchMethodAndPathInOrderForTheirNumberOfTimes)
+{
+    backend.script({{"path", "/api/x"}, {"status", 201}, {"times", 2}});
+    backend.script({{"path", "/api/x"}, {"status", 202}});
+    backend.script({{"method", "post"}, {"path", "/api/y"}, {"status", 500}});
+
+    QList<int> statuses;
+    for (const char* verb : {"GET", "PUT", "DELETE", "GET"})
+        statuses.append(backend.send(verb, "/api/x").status);
+    EXPECT_EQ(statuses, QList<int>({201, 201, 202, 404}));
+
+    EXPECT_EQ(backend.send("GET", "/api/y").status, 404);
+    EXPECT_EQ(backend.send("GET", "/api/y?any=query").status, 404);
+    EXPECT_EQ(backend.send("POST", "/api/y?any=query").status, 500);
+}
+
+TEST_F(DevBackendTest, DelayedReplyDoesNotHoldUpOtherRequests)
+{
+    backend.script({{"path", "/api/slow"}, {"status", 504}, {"body", "late"}, {"delayMs", 500}});
+    QNetworkReply* slow = backend.start("GET", "/api/slow");
+
+    EXPECT_EQ(backend.send("GET", "/health").status, 200);
+    EXPECT_FALSE(slow->isFinished());
+
+    const auto late = DevBackend::wait(slow);
+    EXPECT_EQ(late.status, 504);
+    EXPECT_EQ(late.body, "late");
+}
+
+TEST_F(DevBackendTest, ClientLeavingDuringADelayDoesNotHarmTheBackend)
+{
+    backend.script({{"path", "/api/abandoned"}, {"status", 200}, {"delayMs", 100}});
+    QNetworkReply* abandoned = backend.start("GET", "/api/abandoned");
+    DevBackend::wait(backend.start("GET", "/health")); // the first request has surely arrived now
+    abandoned->abort();
+    abandoned->deleteLater();
+
+    // This reply is due after the abandoned one, so the backend has passed that point when it comes.
+    backend.script({{"path", "/api/later"}, {"status", 202}, {"delayMs", 300}});
+    EXPECT_EQ(backend.send("GET", "/api/later").status, 202);
+    EXPECT_EQ(backend.send("GET", "/health").status, 200);
+}
+
+TEST_F(DevBackendTest, MalformedScriptsAreRefused)
+{
+    const QList<QByteArray> scripts{
+        "not json",
+        "[]",
+        R"({"status": 500})",
+        R"({"path": "api/x", "status": 500})",
+        R"({"path": "/_control/journal", "status": 500})",
+        R"({"path": "/api/x"})",
+        R"({"path": "/api/x", "status": 99})",
+        R"({"path": "/api/x", "status": 600})",
+        R"({"path": "/api/x", "status": "500"})",
+        R"({"path": "/api/x", "status": 500.5})",
+        R"({"path": "/api/x", "status": 500, "times": 0})",
+        R"({"path": "/api/x", "status": 500, "delayMs": -1})",
+        R"({"path": "/api/x", "status": 500, "method": "GET /api/y"})",
+        R"({"path": "/api/x", "status": 500, "headers": ["X-A"]})",
+        R"({"path": "/api/x", "status": 500, "headers": {"X-A": "1\r\nX-Injected: 1"}})",
+        R"({"path": "/api/x", "status": 500, "headers": {"X-A: 1": "2"}})",
+        R"({"path": "/api/x", "status": 500, "headers": {"X-A": 1}})",
+    };
+    for (const QByteArray& script : scripts) {
+        SCOPED_TRACE(script.toStdString());
+        const auto response = backend.send("POST", "/_control/script", script);
+        EXPECT_EQ(response.status, 400);
+        EXPECT_FALSE(response.json()["error"].toString().isEmpty());
+    }
+    EXPECT_EQ(backend.send("GET", "/api/x").status, 404);
+}
+
+TEST_F(DevBackendTest, ClearingOneStoreKeepsTheOther)
+{
+    backend.send("GET", "/before");
+    backend.script({{"path", "/api/x"}, {"status", 500}});
+    EXPECT_EQ(backend.send("DELETE", "/_control/script").status, 200);
+    EXPECT_EQ(backend.send("GET", "/api/x").status, 404);
+    EXPECT_EQ(pathsOf(backend.journal()), QStringList({"/before", "/api/x"}));
+
+    backend.script({{"path", "/api/x"}, {"status", 500}});
+    EXPECT_EQ(backend.send("DELETE", "/_control/journal").status, 200);
+    EXPECT_EQ(backend.send("GET", "/api/x").status, 500);
+}
+
+TEST_F(DevBackendTest, ResetClearsJournalAndScripts)
+{
+    backend.send("GET", "/before");
+    backend.script({{"path", "/api/x"}, {"status", 500}});
+
+    backend.reset();
+
+    EXPECT_TRUE(backend.journal().isEmpty());
+    EXPECT_EQ(backend.send("GET", "/api/x").status, 404);
+}
+
+TEST(DevBackendProcess, EndsCleanlyOnTerminationSignals)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        DevBackend backend;
+        // A reply still waiting for its delay must not keep the backend alive.
+        backend.script({{"path", "/api/slow"}, {"status", 200}, {"delayMs", 60000}});
+        QNetworkReply* pending = backend.start("GET", "/api/slow");
+        DevBackend::wait(backend.start("GET", "/health"));
+        EXPECT_TRUE(backend.stop(signal));
+        pending->deleteLater();
+    }
+}
+
+TEST(DevBackendProcess, ListensOnTheRequestedPort)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+
+    DevBackend backend(port);
+    EXPECT_EQ(backend.baseUrl(), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    EXPECT_EQ(backend.send("GET", "/health").status, 200);
+}
+
+TEST(DevBackendProcess, RefusesAPortThatIsNotANumber)
+{
+    QProcess process;
+    process.start(QStringLiteral(KELVORA_DEVBACKEND_BINARY), {"--port", "eighty"});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+}
+
+} // namespace

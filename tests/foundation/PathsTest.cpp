@@ -1,0 +1,43 @@
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include "ScopedXdgHome.h"
+#include "foundation/Paths.h"
+
+TEST(Paths, FollowTheXdgVariablesAndCreateTheFolders)
+{
+    ScopedXdgHome home;
+    EXPECT_EQ(Paths::applicationSupport(), home.dataHome() + QStringLiteral("/Kelvora"));
+    EXPECT_EQ(Paths::configDirectory(), home.configHome() + QStringLiteral("/Kelvora"));
+    EXPECT_TRUE(QFileInfo(Paths::applicationSupport()).isDir());
+    EXPECT_TRUE(QFileInfo(Paths::configDirectory()).isDir());
+}
+
+TEST(Paths, FallBackToTheHomeFolderWhenTheVariablesAreUnsetOrRelative)
+{
+    ScopedXdgHome home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.root().toUtf8());
+    qunsetenv("XDG_DATA_HOME");
+    qputenv("XDG_CONFIG_HOME", "relative/config");
+
+    const QString support = Paths::applicationSupport();
+    const QString config = Paths::configDirectory();
+    qputenv("HOME", oldHome);
+
+    EXPECT_EQ(support, home.root() + QStringLiteral("/.local/share/Kelvora"));
+    EXPECT_EQ(config, home.root() + QStringLiteral("/.config/Kelvora"));
+    EXPECT_TRUE(QFileInfo(support).isDir());
+}
+
+TEST(Paths, TemporaryDirectoryFollowsTmpdir)
+{
+    ScopedXdgHome home;
+    const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray old = qgetenv("TMPDIR");
+    qputenv("TMPDIR", (home.root() + QStringLiteral("/tmp/")).toUtf8());
+    const QString temporary = Paths::temporaryDirectory();
+    wasSet ? qputenv("TMPDIR", old) : qunsetenv("TMPDIR");
+    EXPECT_EQ(temporary, home.root() + QStringLiteral("/tmp"));
+}

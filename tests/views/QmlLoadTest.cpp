@@ -1,0 +1,81 @@
+#include <QDirIterator>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include "app/KelvoraApp.h"
+#include "foundation/NotificationCenter.h"
+#include "models/AppSettings.h"
+#include "services/AuthService.h"
+#include "support/FakePasteboard.h"
+
+namespace {
+
+const QString moduleRoot = QStringLiteral(":/qt-project.org/imports/Kelvora");
+
+QStringList moduleQmlFiles()
+{
+    QStringList files;
+    QDirIterator it(moduleRoot, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    files.sort();
+    return files;
+}
+
+QtMessageHandler previousHandler = nullptr;
+QStringList* collected = nullptr;
+
+void collectQmlMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (collected && type != QtDebugMsg && type != QtInfoMsg)
+        collected->append(message);
+    previousHandler(type, context, message);
+}
+
+// Every QML file of the module loads and builds with no warning or error.
+TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
+{
+    FakePasteboard pasteboard;
+    NotificationCenter center;
+    KelvoraApp app(pasteboard, center);
+    const QVariantMap requiredProperties{
+        {"app", QVariant::fromValue(&app)},
+        {"auth", QVariant::fromValue(&AuthService::shared())},
+        {"settings", QVariant::fromValue(&AppSettings::shared())},
+    };
+
+    const QStringList files = moduleQmlFiles();
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& file : files) {
+        QStringList messages;
+        collected = &messages;
+        previousHandler = qInstallMessageHandler(collectQmlMessages);
+        {
+            QQmlEngine engine;
+            QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& warnings) {
+                for (const QQmlError& warning : warnings)
+                    messages.append(warning.toString());
+            });
+            QQmlComponent component(&engine, QUrl("qrc" + file));
+            std::unique_ptr<QObject> object(component.beginCreate(engine.rootContext()));
+            if (object) {
+                for (auto it = requiredProperties.begin(); it != requiredProperties.end(); ++it) {
+                    if (object->metaObject()->indexOfProperty(it.key().toUtf8()) >= 0)
+                        component.setInitialProperties(object.get(), {{it.key(), it.value()}});
+                }
+                component.completeCreate();
+                QCoreApplication::processEvents();
+            }
+            for (const QQmlError& error : component.errors())
+                messages.append(error.toString());
+            EXPECT_TRUE(object) << file.toStdString();
+        }
+        qInstallMessageHandler(previousHandler);
+        collected = nullptr;
+        EXPECT_TRUE(messages.isEmpty()) << file.toStdString() << ":\n" << messages.join('\n').toStdString();
+    }
+}
+
+} // namespace

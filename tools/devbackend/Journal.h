@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+
+#include "Request.h"
+
+// Every request the backend received (but the control requests), in order, for tests to read.
+// Sequence numbers keep counting across clear(), so a number a test kept stays meaningful.
+class Journal {
+public:
+    void record(const Request& request);
+    // Entries with a sequence number greater than `since`, oldest first.
+    QJsonArray entries(qint64 since = 0) const;
+    void clear() { m_entries.clear(); }
+
+private:
+    static QJsonObject entryFor(const Request& request, qint64 seq);
+
+    QList<QJsonObject> m_entries;
+    qint64 m_lastSeq = 0;
+};

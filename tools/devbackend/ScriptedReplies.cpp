@@ -1,0 +1,107 @@
+#include "ScriptedReplies.h"
+
+#include <QJsonValue>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// An integer member within [min, max], `fallback` when absent.
+std::optional<int> integerMember(const QJsonObject& json, const QString& key, int fallback, int min, int max,
+                                 QString& error)
+{
+    const QJsonValue value = json.value(key);
+    if (value.isUndefined())
+        return fallback;
+    const double number = value.toDouble(NAN);
+    if (!value.isDouble() || number != std::floor(number) || number < min || number > max) {
+        error = QStringLiteral("\"%1\" must be an integer from %2 to %3").arg(key).arg(min).arg(max);
+        return std::nullopt;
+    }
+    return int(number);
+}
+
+// A method or header name: what could break the reply's framing (space, colon, line breaks) is refused.
+bool isToken(const QString& text)
+{
+    static const QString punctuation = QStringLiteral("!#$%&'*+-.^_`|~");
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 128 && (c.isLetterOrNumber() || punctuation.contains(c));
+    });
+}
+
+bool isOneLine(const QJsonValue& value)
+{
+    return value.isString() && !value.toString().contains(u'\r') && !value.toString().contains(u'\n');
+}
+
+std::optional<Reply> replyFrom(const QJsonObject& json, int status, QString& error)
+{
+    const QJsonValue body = json.value("body");
+    Reply reply = body.isUndefined() ? Reply{status, {}, {}}
+        : body.isString()            ? Reply::text(status, body.toString().toUtf8())
+                                     : Reply::json(status, body);
+    const QJsonValue headers = json.value("headers");
+    if (!headers.isUndefined() && !headers.isObject()) {
+        error = QStringLiteral("\"headers\" must be an object");
+        return std::nullopt;
+    }
+    const QJsonObject headerObject = headers.toObject();
+    for (auto it = headerObject.begin(); it != headerObject.end(); ++it) {
+        if (!isToken(it.key()) || !isOneLine(it.value())) {
+            error = QStringLiteral("header \"%1\" must have a name and a one-line string value").arg(it.key());
+            return std::nullopt;
+        }
+        reply.setHeader(it.key().toUtf8(), it.value().toString().toUtf8());
+    }
+    return reply;
+}
+
+} // namespace
+
+std::optional<ScriptedReply> ScriptedReply::fromJson(const QJsonObject& json, QString& error)
+{
+    ScriptedReply scripted;
+    scripted.path = json.value("path").toString();
+    if (!scripted.path.startsWith(u'/') || scripted.path.startsWith(QLatin1String("/_control/"))) {
+        error = QStringLiteral("\"path\" must be a path outside /_control/");
+        return std::nullopt;
+    }
+    const QJsonValue method = json.value("method");
+    if (!method.isUndefined() && !isToken(method.toString())) {
+        error = QStringLiteral("\"method\" must be a method name");
+        return std::nullopt;
+    }
+    scripted.method = method.toString().toUpper();
+    if (!json.contains("status")) {
+        error = QStringLiteral("\"status\" is required");
+        return std::nullopt;
+    }
+    const auto status = integerMember(json, "status", 0, 100, 599, error);
+    const auto delayMs = integerMember(json, "delayMs", 0, 0, INT_MAX, error);
+    const auto times = integerMember(json, "times", 1, 1, INT_MAX, error);
+    if (!status || !delayMs || !times)
+        return std::nullopt;
+    const auto reply = replyFrom(json, *status, error);
+    if (!reply)
+        return std::nullopt;
+    scripted.reply = *reply;
+    scripted.delayMs = *delayMs;
+    scripted.times = *times;
+    return scripted;
+}
+
+std::optional<ScriptedReply> ScriptedReplies::take(const QString& method, const QString& path)
+{
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+        if (it->path != path || !(it->method.isEmpty() || it->method == method))
+            continue;
+        ScriptedReply found = *it;
+        if (--it->times == 0)
+            m_queue.erase(it);
+        return found;
+    }
+    return std::nullopt;
+}
