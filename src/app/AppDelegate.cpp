@@ -19,6 +19,8 @@ namespace {
 
 const QString scheme = QStringLiteral("kelvora");
 const QString readHost = QStringLiteral("read");
+// Far beyond any real content address; longer ones are refused rather than posted.
+constexpr qsizetype maximumUrlLength = 8192;
 
 // The host exactly as written: QUrl lower-cases it, and "READ" is not our host.
 QString rawHost(const QString& url)
@@ -51,7 +53,7 @@ QStringList pathComponents(const QString& path)
 
 QString contentId(const QString& url)
 {
-    if (!url.startsWith(scheme + QLatin1Char(':')) || rawHost(url) != readHost)
+    if (url.size() > maximumUrlLength || !url.startsWith(scheme + QLatin1Char(':')) || rawHost(url) != readHost)
         return {};
     const QUrl parsed(url, QUrl::StrictMode);
     if (!parsed.isValid())

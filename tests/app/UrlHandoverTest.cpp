@@ -70,7 +70,7 @@ TEST_F(UrlHandoverTest, HostileAddressesAreIgnoredWithoutHarm)
     // The shell passes bytes that are not UTF-8 untouched.
     const QString script = QStringLiteral(R"sh("$0" "$(printf 'kelvora://read/\377\376')" "$1" kelvora://read/after)sh");
     EXPECT_EQ(runSecondProcess("/bin/sh", {"-c", script, KELVORA_BINARY, huge}), 0);
-    EXPECT_EQ(contentIds(), QStringList({QString(100 * 1024, 'x'), "after"}));
+    EXPECT_EQ(contentIds(), QStringList({"after"}));
 }
 
 TEST(StandaloneInstanceTest, StartsOnItsOwnAndQuitsCleanlyOnSigterm)
