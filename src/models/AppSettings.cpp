@@ -126,6 +126,43 @@ QStringList AppSettings::selectedLanguageList() const
     return codes;
 }
 
+DictationMode AppSettings::activeDictationMode() const
+{
+    for (const DictationMode& mode : m_dictationModes) {
+        if (mode.id == m_activeDictationModeId)
+            return mode;
+    }
+    return DictationMode::builtInModes().first();
+}
+
+void AppSettings::addDictationMode(const DictationMode& mode)
+{
+    setDictationModes(m_dictationModes + QList<DictationMode>{mode});
+}
+
+void AppSettings::updateDictationMode(const DictationMode& mode)
+{
+    for (qsizetype i = 0; i < m_dictationModes.size(); ++i) {
+        if (m_dictationModes.at(i).id == mode.id) {
+            QList<DictationMode> modes = m_dictationModes;
+            modes[i] = mode;
+            setDictationModes(modes);
+            return;
+        }
+    }
+}
+
+void AppSettings::deleteDictationMode(const DictationMode& mode)
+{
+    if (mode.isBuiltIn)
+        return;
+    QList<DictationMode> modes = m_dictationModes;
+    modes.removeIf([&](const DictationMode& candidate) { return candidate.id == mode.id; });
+    setDictationModes(modes);
+    if (m_activeDictationModeId == mode.id)
+        setActiveDictationModeId(DictationMode::builtInModes().first().id);
+}
+
 // The shortcut list joins the store here, once the shortcut model exists.
 void AppSettings::loadShortcuts() {}
 

@@ -121,6 +121,14 @@ public:
     QString themeModeText() const { return rawValue(m_themeMode); }
     QStringList selectedLanguageList() const;
 
+    // The mode whose id is activeDictationModeId, else the built-in "default" mode.
+    DictationMode activeDictationMode() const;
+    void addDictationMode(const DictationMode& mode);
+    // Replaces the first mode with the same id; nothing happens when there is none.
+    void updateDictationMode(const DictationMode& mode);
+    // Removes every mode with that id unless it is built in; the active id falls back to "default".
+    void deleteDictationMode(const DictationMode& mode);
+
     std::optional<QString> currentUserId() const { return m_currentUserId; }
     void setCurrentUser(const std::optional<QString>& userId);
     void reloadUserSettings();

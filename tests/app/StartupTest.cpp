@@ -14,6 +14,7 @@
 #include "services/InstantTTSService.h"
 #include "support/FakePasteboard.h"
 #include "support/LogCapture.h"
+#include "support/NotificationRecorder.h"
 
 namespace {
 
@@ -63,6 +64,16 @@ TEST_F(StartupTest, MainWindowOpensAtItsSizeWithTheMenuCommands)
     QObject* name = findNamed(window, "programName");
     ASSERT_TRUE(name);
     EXPECT_EQ(name->property("text").toString(), "Kelvora");
+}
+
+TEST_F(StartupTest, CtrlShiftVPastesAndReads)
+{
+    NotificationRecorder posted(NotificationCenter::shared(), NotificationName::pasteFromClipboard);
+    pasteboard.setString("From the menu");
+    app->bringForward();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+    QTest::keyClick(app->mainWindow(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(posted.posts, QList<QVariantMap>({{{"text", "From the menu"}}}));
 }
 
 TEST_F(StartupTest, StartUpRanItsSequence)
