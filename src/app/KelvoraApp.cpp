@@ -8,12 +8,14 @@
 #include "app/AppState.h"
 #include "app/NotificationNames.h"
 #include "app/QmlModule.h"
+#include "app/StatusBarController.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Text.h"
 #include "models/AppSettings.h"
 #include "platform/Pasteboard.h"
 #include "services/AuthService.h"
+#include "services/NotificationService.h"
 #include "services/UpdateService.h"
 
 namespace {
@@ -43,6 +45,8 @@ void KelvoraApp::launch()
 {
     m_mainWindow = createWindow(QStringLiteral("app/MainWindow.qml"));
     m_delegate->applicationDidFinishLaunching();
+    connect(&StatusBarController::shared(), &StatusBarController::showAppRequested, this, &KelvoraApp::bringForward);
+    connect(&NotificationService::shared(), &NotificationService::activationRequested, this, &KelvoraApp::bringForward);
 }
 
 void KelvoraApp::openURLs(const QStringList& urls)

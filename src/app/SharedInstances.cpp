@@ -5,6 +5,7 @@
 #include "foundation/UserDefaults.h"
 #include "models/AppSettings.h"
 #include "panels/FloatingHUDController.h"
+#include "platform/linux/FreedesktopNotificationPresenter.h"
 #include "panels/UniversalOverlayController.h"
 #include "services/AccessibilityService.h"
 #include "services/AnalyticsService.h"
@@ -12,6 +13,7 @@
 #include "services/InstantTTSService.h"
 #include "services/NotificationService.h"
 #include "services/UpdateService.h"
+#include "views/IconTable.h"
 #include "views/Theme.h"
 
 namespace {
@@ -28,10 +30,11 @@ AppSettings& AppSettings::shared() { return keep<AppSettings>(UserDefaults::stan
 AuthService& AuthService::shared() { return keep<AuthService>(); }
 AnalyticsService& AnalyticsService::shared() { return keep<AnalyticsService>(); }
 UpdateService& UpdateService::shared() { return keep<UpdateService>(); }
-NotificationService& NotificationService::shared() { return keep<NotificationService>(); }
+NotificationService& NotificationService::shared() { return keep<NotificationService>(keep<FreedesktopNotificationPresenter>()); }
 AccessibilityService& AccessibilityService::shared() { return keep<AccessibilityService>(); }
 InstantTTSService& InstantTTSService::shared() { return keep<InstantTTSService>(); }
 FloatingHUDController& FloatingHUDController::shared() { return keep<FloatingHUDController>(); }
 UniversalOverlayController& UniversalOverlayController::shared() { return keep<UniversalOverlayController>(); }
-StatusBarController& StatusBarController::shared() { return keep<StatusBarController>(); }
+StatusBarController& StatusBarController::shared() { return keep<StatusBarController>(InstantTTSService::shared()); }
 Theme& Theme::shared() { return keep<Theme>(AppSettings::shared()); }
+IconTable& IconTable::shared() { return keep<IconTable>(); }

@@ -10,3 +10,25 @@ void InstantTTSService::speak(const QString& text)
     }
     m_requested.append(text);
 }
+
+void InstantTTSService::togglePause()
+{
+    if (m_isPaused) {
+        m_isPaused = false;
+    } else if (m_isSpeaking) {
+        m_isPaused = true;
+    } else {
+        return;
+    }
+    emit stateChanged();
+}
+
+void InstantTTSService::stop()
+{
+    m_isSpeaking = false;
+    m_isPaused = false;
+    m_isLoading = false;
+    m_currentText.reset();
+    m_error.reset();
+    emit stateChanged();
+}

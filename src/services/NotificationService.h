@@ -1,13 +1,37 @@
 #pragma once
 
 #include <QObject>
+#include <optional>
 
-// Desktop notifications. Creating it installs the presenter; showing notifications arrives
-// with the desktop notification client.
+#include "platform/NotificationPresenter.h"
+
+// Shows desktop notifications for the program's services and brings the program forward when
+// the user clicks one. Whether notifications may be shown is read once, at creation.
 class NotificationService : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool hasPermission READ hasPermission NOTIFY permissionChanged)
 
 public:
+    using AuthorizationStatus = NotificationPresenter::Authorization;
+
     static NotificationService& shared();
-    using QObject::QObject;
+    explicit NotificationService(NotificationPresenter& presenter, QObject* parent = nullptr);
+
+    void sendNotification(const QString& title, const QString& body, const QString& identifier);
+    void logSendResult(const std::optional<QString>& error, const QString& title);
+
+    bool hasPermission() const { return m_hasPermission; }
+    AuthorizationStatus permissionStatus() const { return m_permissionStatus; }
+
+signals:
+    void permissionChanged();
+    // A click on a notification asks for the main window.
+    void activationRequested();
+
+private:
+    void userTapped(const QString& identifier);
+
+    NotificationPresenter& m_center;
+    bool m_hasPermission = false;
+    AuthorizationStatus m_permissionStatus = AuthorizationStatus::NotDetermined;
 };

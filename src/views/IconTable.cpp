@@ -1,7 +1,17 @@
 #include "views/IconTable.h"
 
 #include <QFile>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
 #include <QRegularExpression>
+
+IconTable* IconTable::create(QQmlEngine*, QJSEngine*)
+{
+    IconTable* table = &shared();
+    QQmlEngine::setObjectOwnership(table, QQmlEngine::CppOwnership);
+    return table;
+}
 
 IconTable::IconTable(QObject* parent) : QObject(parent)
 {
@@ -22,4 +32,24 @@ IconTable::IconTable(QObject* parent) : QObject(parent)
 QUrl IconTable::source(const QString& symbol) const
 {
     return QUrl(m_files.value(symbol));
+}
+
+QIcon IconTable::icon(const QString& symbol, const QColor& color) const
+{
+    QFile file(QLatin1Char(':') + source(symbol).path());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray svg = file.readAll();
+    svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
+    QSvgRenderer renderer(svg);
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QHash>
+#include <QIcon>
 #include <QObject>
 #include <QQmlEngine>
 #include <QUrl>
@@ -13,11 +15,17 @@ class IconTable : public QObject {
     QML_SINGLETON
 
 public:
+    static IconTable& shared();
+    static IconTable* create(QQmlEngine*, QJSEngine*);
+
     explicit IconTable(QObject* parent = nullptr);
 
     // The SVG of `symbol`, or an empty address for a symbol the table does not know.
     Q_INVOKABLE QUrl source(const QString& symbol) const;
     QStringList symbols() const { return m_files.keys(); }
+    // The symbol drawn in `color` (the icons are line drawings in the text colour), or a null
+    // icon for a symbol the table does not know.
+    QIcon icon(const QString& symbol, const QColor& color) const;
 
 private:
     QHash<QString, QString> m_files;
