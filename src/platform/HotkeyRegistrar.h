@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+// System-wide hotkeys: a key with modifiers that reaches this program whatever application is
+// in front. Each registration carries the caller's id, which a press reports.
+class HotkeyRegistrar : public QObject {
+    Q_OBJECT
+
+public:
+    enum Modifier { Shift = 1, Control = 2, Alt = 4, Super = 8 };
+    Q_DECLARE_FLAGS(Modifiers, Modifier)
+
+    using QObject::QObject;
+
+    // Prepares to receive presses; false when the desktop offers no way to.
+    virtual bool install() = 0;
+    // `key` is a Qt::Key; false when the combination could not be taken (another program holds it).
+    virtual bool registerHotkey(quint32 id, int key, Modifiers modifiers) = 0;
+    virtual void unregisterHotkey(quint32 id) = 0;
+    virtual void uninstall() = 0;
+
+signals:
+    // A registered combination was pressed; delivered on the main thread.
+    void pressed(quint32 id);
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(HotkeyRegistrar::Modifiers)

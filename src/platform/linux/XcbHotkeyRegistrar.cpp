@@ -1,0 +1,176 @@
+#include "platform/linux/XcbHotkeyRegistrar.h"
+
+#include <QSocketNotifier>
+#include <X11/keysym.h>
+#include <cstdlib>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+namespace {
+
+xcb_keysym_t keysymFor(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return xcb_keysym_t(XK_a + (key - Qt::Key_A));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return xcb_keysym_t(XK_0 + (key - Qt::Key_0));
+    switch (key) {
+    case Qt::Key_Space:
+        return XK_space;
+    case Qt::Key_Return:
+        return XK_Return;
+    case Qt::Key_Tab:
+        return XK_Tab;
+    case Qt::Key_Escape:
+        return XK_Escape;
+    default:
+        return 0;
+    }
+}
+
+quint16 maskFor(HotkeyRegistrar::Modifiers modifiers)
+{
+    quint16 mask = 0;
+    if (modifiers & HotkeyRegistrar::Shift)
+        mask |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & HotkeyRegistrar::Control)
+        mask |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & HotkeyRegistrar::Alt)
+        mask |= XCB_MOD_MASK_1;
+    if (modifiers & HotkeyRegistrar::Super)
+        mask |= XCB_MOD_MASK_4;
+    return mask;
+}
+
+// The modifier bit NumLock is mapped to on this server (Mod2 on most).
+quint16 numLockMask(xcb_connection_t* connection, xcb_key_symbols_t* symbols)
+{
+    xcb_keycode_t* numLock = xcb_key_symbols_get_keycode(symbols, XK_Num_Lock);
+    if (!numLock)
+        return XCB_MOD_MASK_2;
+    quint16 mask = XCB_MOD_MASK_2;
+    xcb_get_modifier_mapping_reply_t* mapping =
+        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr);
+    if (mapping) {
+        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping);
+        const int perModifier = mapping->keycodes_per_modifier;
+        for (int modifier = 0; modifier < 8; ++modifier) {
+            for (int i = 0; i < perModifier; ++i) {
+                if (codes[modifier * perModifier + i] == numLock[0])
+                    mask = quint16(1 << modifier);
+            }
+        }
+        std::free(mapping);
+    }
+    std::free(numLock);
+    return mask;
+}
+
+} // namespace
+
+XcbHotkeyRegistrar::XcbHotkeyRegistrar(QObject* parent) : HotkeyRegistrar(parent) {}
+
+XcbHotkeyRegistrar::~XcbHotkeyRegistrar()
+{
+    uninstall();
+}
+
+bool XcbHotkeyRegistrar::install()
+{
+    if (m_connection)
+        return true;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    m_connection = connection;
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    m_symbols = xcb_key_symbols_alloc(m_connection);
+    m_numLockMask = numLockMask(m_connection, m_symbols);
+    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &XcbHotkeyRegistrar::readEvents);
+    return true;
+}
+
+bool XcbHotkeyRegistrar::registerHotkey(quint32 id, int key, Modifiers modifiers)
+{
+    if (!m_connection)
+        return false;
+    const xcb_keysym_t keysym = keysymFor(key);
+    xcb_keycode_t* keycodes = keysym ? xcb_key_symbols_get_keycode(m_symbols, keysym) : nullptr;
+    if (!keycodes)
+        return false;
+    const Grab wanted{keycodes[0], maskFor(modifiers)};
+    std::free(keycodes);
+    if (!grab(wanted))
+        return false;
+    m_grabs.insert(id, wanted);
+    return true;
+}
+
+void XcbHotkeyRegistrar::unregisterHotkey(quint32 id)
+{
+    if (m_grabs.contains(id))
+        ungrab(m_grabs.take(id));
+}
+
+void XcbHotkeyRegistrar::uninstall()
+{
+    if (!m_connection)
+        return;
+    for (const Grab& existing : std::as_const(m_grabs))
+        ungrab(existing);
+    m_grabs.clear();
+    delete m_notifier;
+    xcb_key_symbols_free(m_symbols);
+    xcb_disconnect(m_connection);
+    m_symbols = nullptr;
+    m_connection = nullptr;
+}
+
+// Grabs the combination under every lock-key state; if the server refuses any of them
+// (BadAccess: another client holds it), the ones already taken are given back.
+bool XcbHotkeyRegistrar::grab(const Grab& wanted)
+{
+    const quint16 locks[] = {0, XCB_MOD_MASK_LOCK, m_numLockMask, quint16(XCB_MOD_MASK_LOCK | m_numLockMask)};
+    xcb_void_cookie_t cookies[4];
+    for (int i = 0; i < 4; ++i) {
+        cookies[i] = xcb_grab_key_checked(m_connection, 1, m_root, quint16(wanted.modifiers | locks[i]), wanted.keycode,
+                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    }
+    bool granted = true;
+    for (xcb_void_cookie_t cookie : cookies) {
+        if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
+            granted = false;
+            std::free(error);
+        }
+    }
+    if (!granted)
+        ungrab(wanted);
+    return granted;
+}
+
+void XcbHotkeyRegistrar::ungrab(const Grab& existing)
+{
+    const quint16 locks[] = {0, XCB_MOD_MASK_LOCK, m_numLockMask, quint16(XCB_MOD_MASK_LOCK | m_numLockMask)};
+    for (quint16 lock : locks)
+        xcb_ungrab_key(m_connection, existing.keycode, m_root, quint16(existing.modifiers | lock));
+    xcb_flush(m_connection);
+}
+
+void XcbHotkeyRegistrar::readEvents()
+{
+    const quint16 ignoredLocks = quint16(XCB_MOD_MASK_LOCK | m_numLockMask);
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+            const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+            const quint16 state = quint16(press->state & ~ignoredLocks);
+            for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {
+                if (it->keycode == press->detail && it->modifiers == state)
+                    emit pressed(it.key());
+            }
+        }
+        std::free(event);
+    }
+}

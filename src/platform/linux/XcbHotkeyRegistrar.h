@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+
+#include "platform/HotkeyRegistrar.h"
+
+struct xcb_connection_t;
+struct _XCBKeySymbols;
+class QSocketNotifier;
+
+// Grabs each combination on the root window over a connection of its own, once for every
+// state of the lock keys (CapsLock, NumLock), so the hotkeys work whichever is on.
+class XcbHotkeyRegistrar final : public HotkeyRegistrar {
+    Q_OBJECT
+
+public:
+    explicit XcbHotkeyRegistrar(QObject* parent = nullptr);
+    ~XcbHotkeyRegistrar() override;
+
+    bool install() override;
+    bool registerHotkey(quint32 id, int key, Modifiers modifiers) override;
+    void unregisterHotkey(quint32 id) override;
+    void uninstall() override;
+
+private:
+    struct Grab {
+        quint8 keycode;
+        quint16 modifiers;
+    };
+    void readEvents();
+    bool grab(const Grab& grab);
+    void ungrab(const Grab& grab);
+
+    xcb_connection_t* m_connection = nullptr;
+    _XCBKeySymbols* m_symbols = nullptr;
+    quint32 m_root = 0;
+    quint16 m_numLockMask = 0;
+    QPointer<QSocketNotifier> m_notifier;
+    QHash<quint32, Grab> m_grabs;
+};
