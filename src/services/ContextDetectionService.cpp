@@ -1,0 +1,6 @@
+#include "services/ContextDetectionService.h"
+
+QCoro::Task<AppContext> ContextDetectionService::detectContext()
+{
+    co_return AppContext{};
+}
