@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+#include <QUrl>
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "models/RawValue.h"
@@ -16,3 +19,7 @@ struct RawValues<AIProvider> {
         std::pair{AIProvider::Perplexity, "Perplexity"},
     };
 };
+
+// The provider's web chat page with `text` as its prompt, or nothing when no address can be
+// formed. The text travels as one value of the query parameter "q".
+std::optional<QUrl> chatURL(AIProvider provider, const QString& text);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QAudioFormat>
+#include <QString>
+
+// Writes captured audio into a file as it arrives. The samples handed to append() are in
+// inputFormat(); a writer is used from one thread at a time.
+class AudioFileWriter {
+public:
+    virtual ~AudioFileWriter() = default;
+
+    virtual QAudioFormat inputFormat() const = 0;
+    // Creates the file and writes its header. On failure nothing is left on disk.
+    virtual bool start() = 0;
+    // Appends whole frames of samples; false when they could not be written.
+    virtual bool append(const char* data, qsizetype bytes) = 0;
+    // Completes the file so that players can read it; the writer takes no more samples.
+    virtual bool finish() = 0;
+    // What went wrong last, for the log.
+    virtual QString errorString() const = 0;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Short feedback sounds ("Tink", "Pop", "Glass") and the desktop's bell.
+class SoundPlayer {
+public:
+    virtual ~SoundPlayer() = default;
+    // Plays the named sound at `volume` (0 to 1); false when there is no sound of that name.
+    virtual bool play(const QString& name, double volume = 1.0) = 0;
+    virtual void beep() = 0;
+};

@@ -1,0 +1,181 @@
+#include "platform/linux/M4aFileWriter.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
+}
+
+M4aFileWriter::M4aFileWriter(const QString& path, int sampleRate, int bitRate)
+    : m_path(path), m_sampleRate(sampleRate), m_bitRate(bitRate)
+{
+    // The encoder's statistics are no event of ours; failures come back through errorString().
+    av_log_set_level(AV_LOG_ERROR);
+}
+
+M4aFileWriter::~M4aFileWriter()
+{
+    release();
+}
+
+QAudioFormat M4aFileWriter::inputFormat() const
+{
+    QAudioFormat format;
+    format.setSampleRate(m_sampleRate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Float);
+    return format;
+}
+
+bool M4aFileWriter::fail(const char* step, int code)
+{
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, reason, sizeof reason);
+    m_error = QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromUtf8(reason));
+    return false;
+}
+
+bool M4aFileWriter::start()
+{
+    const QByteArray path = QFile::encodeName(m_path);
+    int result = avformat_alloc_output_context2(&m_container, nullptr, "ipod", path.constData());
+    if (result < 0)
+        return fail("container", result);
+    if (!openEncoder() || !openFile()) {
+        release();
+        return false;
+    }
+    m_writing = true;
+    return true;
+}
+
+bool M4aFileWriter::openEncoder()
+{
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!codec)
+        return fail("encoder", AVERROR_ENCODER_NOT_FOUND);
+    m_encoder = avcodec_alloc_context3(codec);
+    m_frame = av_frame_alloc();
+    m_packet = av_packet_alloc();
+    if (!m_encoder || !m_frame || !m_packet)
+        return fail("encoder", AVERROR(ENOMEM));
+
+    m_encoder->sample_fmt = AV_SAMPLE_FMT_FLTP; // with one channel, the same layout as our floats
+    m_encoder->sample_rate = m_sampleRate;
+    m_encoder->bit_rate = m_bitRate;
+    m_encoder->time_base = AVRational{1, m_sampleRate};
+    av_channel_layout_default(&m_encoder->ch_layout, 1);
+    if (m_container->oformat->flags & AVFMT_GLOBALHEADER)
+        m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int result = avcodec_open2(m_encoder, codec, nullptr);
+    if (result < 0)
+        return fail("encoder", result);
+
+    m_frame->format = m_encoder->sample_fmt;
+    m_frame->sample_rate = m_sampleRate;
+    m_frame->nb_samples = m_encoder->frame_size;
+    av_channel_layout_copy(&m_frame->ch_layout, &m_encoder->ch_layout);
+    result = av_frame_get_buffer(m_frame, 0);
+    if (result < 0)
+        return fail("encoder", result);
+
+    m_stream = avformat_new_stream(m_container, nullptr);
+    if (!m_stream)
+        return fail("stream", AVERROR(ENOMEM));
+    m_stream->time_base = m_encoder->time_base;
+    result = avcodec_parameters_from_context(m_stream->codecpar, m_encoder);
+    return result < 0 ? fail("stream", result) : true;
+}
+
+bool M4aFileWriter::openFile()
+{
+    int result = avio_open(&m_container->pb, QFile::encodeName(m_path).constData(), AVIO_FLAG_WRITE);
+    if (result < 0)
+        return fail("file", result);
+    result = avformat_write_header(m_container, nullptr);
+    if (result >= 0)
+        return true;
+    fail("header", result);
+    avio_closep(&m_container->pb);
+    QFile::remove(m_path);
+    return false;
+}
+
+bool M4aFileWriter::append(const char* data, qsizetype bytes)
+{
+    if (!m_writing)
+        return false;
+    const auto* samples = reinterpret_cast<const float*>(data);
+    m_pending.insert(m_pending.end(), samples, samples + bytes / qsizetype(sizeof(float)));
+    return encodePending(m_encoder->frame_size);
+}
+
+// Encodes the pending samples in encoder frames while at least `minimumSamples` wait; the
+// last, shorter frame of a recording is padded with silence.
+bool M4aFileWriter::encodePending(qsizetype minimumSamples)
+{
+    const qsizetype frameSize = m_encoder->frame_size;
+    qsizetype offset = 0;
+    while (qsizetype(m_pending.size()) - offset >= std::max<qsizetype>(minimumSamples, 1)) {
+        const int result = av_frame_make_writable(m_frame);
+        if (result < 0)
+            return fail("encode", result);
+        const qsizetype count = std::min(frameSize, qsizetype(m_pending.size()) - offset);
+        auto* target = reinterpret_cast<float*>(m_frame->data[0]);
+        std::memcpy(target, m_pending.data() + offset, size_t(count) * sizeof(float));
+        std::fill(target + count, target + frameSize, 0.0f);
+        m_frame->pts = m_nextPts;
+        m_nextPts += frameSize;
+        offset += count;
+        if (!encode(m_frame))
+            return false;
+    }
+    m_pending.erase(m_pending.begin(), m_pending.begin() + offset);
+    return true;
+}
+
+// Hands one frame (or the end of the stream, for nullptr) to the encoder and writes out
+// every packet it has ready.
+bool M4aFileWriter::encode(const AVFrame* frame)
+{
+    int result = avcodec_send_frame(m_encoder, frame);
+    if (result < 0)
+        return fail("encode", result);
+    while ((result = avcodec_receive_packet(m_encoder, m_packet)) >= 0) {
+        av_packet_rescale_ts(m_packet, m_encoder->time_base, m_stream->time_base);
+        m_packet->stream_index = m_stream->index;
+        result = av_interleaved_write_frame(m_container, m_packet);
+        if (result < 0)
+            return fail("write", result);
+    }
+    return result == AVERROR(EAGAIN) || result == AVERROR_EOF ? true : fail("encode", result);
+}
+
+bool M4aFileWriter::finish()
+{
+    if (!m_writing)
+        return false;
+    m_writing = false;
+    bool complete = encodePending(1) && encode(nullptr);
+    const int result = av_write_trailer(m_container);
+    if (result < 0)
+        complete = fail("trailer", result);
+    release();
+    return complete;
+}
+
+void M4aFileWriter::release()
+{
+    if (m_container && m_container->pb)
+        avio_closep(&m_container->pb);
+    avformat_free_context(std::exchange(m_container, nullptr));
+    avcodec_free_context(&m_encoder);
+    av_frame_free(&m_frame);
+    av_packet_free(&m_packet);
+    m_stream = nullptr;
+}

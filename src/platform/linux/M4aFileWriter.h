@@ -1,0 +1,48 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/AudioFileWriter.h"
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+
+// AAC in an M4A (MPEG-4 audio) file, through FFmpeg, from mono 32-bit float samples at the
+// file's own rate. The file becomes readable once finish() has written its index.
+class M4aFileWriter final : public AudioFileWriter {
+public:
+    M4aFileWriter(const QString& path, int sampleRate, int bitRate);
+    ~M4aFileWriter() override;
+    M4aFileWriter(const M4aFileWriter&) = delete;
+    M4aFileWriter& operator=(const M4aFileWriter&) = delete;
+
+    QAudioFormat inputFormat() const override;
+    bool start() override;
+    bool append(const char* data, qsizetype bytes) override;
+    bool finish() override;
+    QString errorString() const override { return m_error; }
+
+private:
+    bool openEncoder();
+    bool openFile();
+    bool encodePending(qsizetype minimumSamples);
+    bool encode(const AVFrame* frame);
+    bool fail(const char* step, int code);
+    void release();
+
+    QString m_path;
+    int m_sampleRate;
+    int m_bitRate;
+    AVFormatContext* m_container = nullptr;
+    AVCodecContext* m_encoder = nullptr;
+    AVStream* m_stream = nullptr;
+    AVFrame* m_frame = nullptr;
+    AVPacket* m_packet = nullptr;
+    std::vector<float> m_pending; // samples waiting for a whole encoder frame
+    qint64 m_nextPts = 0;
+    bool m_writing = false;
+    QString m_error;
+};

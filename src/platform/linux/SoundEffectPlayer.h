@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QTemporaryDir>
+
+#include "platform/SoundPlayer.h"
+
+class QSoundEffect;
+
+// Our own short sounds, drawn once into WAV files at start and played through the desktop's
+// sound server; the bell is the X server's.
+class SoundEffectPlayer final : public QObject, public SoundPlayer {
+    Q_OBJECT
+
+public:
+    explicit SoundEffectPlayer(QObject* parent = nullptr);
+    ~SoundEffectPlayer() override;
+
+    bool play(const QString& name, double volume = 1.0) override;
+    void beep() override;
+
+    QStringList names() const { return m_effects.keys(); }
+    // Whether the sound server has the named sound ready to play.
+    bool isLoaded(const QString& name) const;
+
+private:
+    QTemporaryDir m_folder;
+    QHash<QString, QSoundEffect*> m_effects;
+};

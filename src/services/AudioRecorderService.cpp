@@ -1,0 +1,446 @@
+#include "services/AudioRecorderService.h"
+
+#include <QDir>
+#include <QMediaDevices>
+#include <QSemaphore>
+#include <QUuid>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "foundation/Log.h"
+#include "foundation/Paths.h"
+#include "foundation/Scheduler.h"
+#include "models/AppSettings.h"
+#include "platform/MicrophonePermission.h"
+#include "platform/linux/AudioCaptureSession.h"
+#include "platform/linux/M4aFileWriter.h"
+#include "platform/linux/WavFileWriter.h"
+
+namespace {
+
+const QString kTag = QStringLiteral("AudioRecorder");
+constexpr int kBluetoothSampleRate = 16000;
+constexpr int kAacBitRate = 64000;
+constexpr int kStopWaitMs = 1000;
+constexpr int kLevelSamples = 1024;
+// Append failures are logged for the first buffers only.
+constexpr int kLoggedAppendFailures = 4;
+
+void log(const QString& message)
+{
+    Log::line(kTag, message);
+}
+
+bool containsAny(const QString& text, std::initializer_list<const char*> words)
+{
+    return std::any_of(words.begin(), words.end(), [&](const char* word) { return text.contains(QLatin1String(word)); });
+}
+
+// A rate as a floating-point number is written with its fraction, e.g. "16000.0".
+QString rateText(double rate)
+{
+    QString text = QString::number(rate, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+// A list of texts as the log has always shown it: ["a", "b"].
+QString listText(const QStringList& entries)
+{
+    QStringList quoted;
+    for (QString entry : entries) {
+        entry.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+        quoted.append(QLatin1Char('"') + entry + QLatin1Char('"'));
+    }
+    return QLatin1Char('[') + quoted.join(QLatin1String(", ")) + QLatin1Char(']');
+}
+
+bool isBuiltInName(const QString& lowerName)
+{
+    return lowerName.contains(QLatin1String("macbook"));
+}
+
+bool isExternalName(const QString& lowerName)
+{
+    return !containsAny(lowerName, {"macbook", "built-in", "teams", "zoom", "virtual"});
+}
+
+QString temporaryRecordingPath(bool bluetooth)
+{
+    const QString name = QStringLiteral("dictation_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                         + (bluetooth ? QStringLiteral(".wav") : QStringLiteral(".m4a"));
+    return QDir(Paths::temporaryDirectory()).filePath(name);
+}
+
+} // namespace
+
+QString AudioRecorderService::localizedDescription(RecordingError error)
+{
+    switch (error) {
+    case RecordingError::PermissionNotRequested:
+        return QStringLiteral("Microphone permission needed");
+    case RecordingError::NoPermission:
+        return QStringLiteral("Microphone permission not granted");
+    case RecordingError::NoDeviceAvailable:
+        return QStringLiteral("No microphone available");
+    case RecordingError::CannotConfigureSession:
+        return QStringLiteral("Cannot configure audio capture");
+    }
+    return {};
+}
+
+AudioRecorderService::AudioRecorderService(AppSettings& settings, MicrophonePermission& permission,
+                                           DeviceDiscovery discover, QObject* parent)
+    : QObject(parent), m_settings(settings), m_permission(permission), m_discover(std::move(discover)),
+      m_captureContext(new QObject)
+{
+    m_captureThread.setObjectName(QStringLiteral("com.kelvora.audio.capture"));
+    m_captureContext->moveToThread(&m_captureThread);
+    m_captureThread.start();
+    checkPermission();
+}
+
+AudioRecorderService::~AudioRecorderService()
+{
+    runOnCaptureThread([this] { finishCapture(); }, -1);
+    m_captureThread.quit();
+    m_captureThread.wait();
+    delete m_captureContext;
+}
+
+void AudioRecorderService::setHasPermission(bool value)
+{
+    if (m_hasPermission == value)
+        return;
+    m_hasPermission = value;
+    emit hasPermissionChanged();
+}
+
+void AudioRecorderService::setIsRecording(bool value)
+{
+    if (m_isRecording == value)
+        return;
+    m_isRecording = value;
+    emit isRecordingChanged();
+}
+
+void AudioRecorderService::setAudioLevel(float value)
+{
+    if (m_audioLevel == value)
+        return;
+    m_audioLevel = value;
+    emit audioLevelChanged();
+}
+
+void AudioRecorderService::checkPermission()
+{
+    setHasPermission(m_permission.authorizationStatus() == MicrophonePermission::Status::Authorized);
+}
+
+void AudioRecorderService::requestPermission(std::function<void(bool granted)> completion)
+{
+    m_permission.requestAccess([this, completion = std::move(completion)](bool granted) {
+        Scheduler::shared().later(this, [this, completion, granted] {
+            setHasPermission(granted);
+            if (completion)
+                completion(granted);
+        });
+    });
+}
+
+QList<AudioDevice> AudioRecorderService::availableMicrophones() const
+{
+    return availableMicrophones(m_discover());
+}
+
+QList<AudioRecorderService::CaptureDevice> AudioRecorderService::discoverDevices()
+{
+    QList<CaptureDevice> inputs;
+    for (const QAudioDevice& input : QMediaDevices::audioInputs())
+        inputs.append(CaptureDevice{QString::fromUtf8(input.id()), input.description(), {input.preferredFormat()}, input});
+    return discoveryOrder(inputs, QString::fromUtf8(QMediaDevices::defaultAudioInput().id()));
+}
+
+// The echo of an output (a sink's monitor) is no microphone, and the desktop's default source
+// comes first, so that the first-device fallback picks the user's own microphone.
+QList<AudioRecorderService::CaptureDevice> AudioRecorderService::discoveryOrder(QList<CaptureDevice> inputs,
+                                                                               const QString& defaultId)
+{
+    inputs.removeIf([](const CaptureDevice& input) { return input.uniqueId.endsWith(QLatin1String(".monitor")); });
+    std::stable_partition(inputs.begin(), inputs.end(),
+                          [&](const CaptureDevice& input) { return input.uniqueId == defaultId; });
+    return inputs;
+}
+
+QList<AudioDevice> AudioRecorderService::availableMicrophones(const QList<CaptureDevice>& devices)
+{
+    QList<AudioDevice> microphones;
+    for (const CaptureDevice& device : devices) {
+        if (!containsAny(device.localizedName.toLower(), {"teams", "zoom", "virtual", "aggregate"}))
+            microphones.append(AudioDevice{device.uniqueId, device.localizedName});
+    }
+    return microphones;
+}
+
+std::optional<AudioRecorderService::CaptureDevice>
+AudioRecorderService::selectInputDevice(const QList<CaptureDevice>& devices, const QString& setting)
+{
+    QStringList described;
+    for (const CaptureDevice& device : devices)
+        described.append(device.localizedName + QStringLiteral(" (ID: ") + device.uniqueId.left(20) + QStringLiteral("...)"));
+    log(QStringLiteral("Available devices: ") + listText(described));
+    log(QStringLiteral("Selected setting: ") + setting);
+
+    const bool automatic = setting == QLatin1String("auto") || setting.isEmpty();
+    if (!automatic && setting != QLatin1String("builtin")) {
+        for (const CaptureDevice& device : devices) {
+            if (device.uniqueId == setting) {
+                log(QStringLiteral("Using user-selected: ") + device.localizedName);
+                return device;
+            }
+        }
+    }
+
+    if (automatic) {
+        for (const CaptureDevice& device : devices) {
+            if (isExternalName(device.localizedName.toLower())) {
+                log(QStringLiteral("Auto-detect: using external ") + device.localizedName);
+                return device;
+            }
+        }
+    }
+    for (const CaptureDevice& device : devices) {
+        if (isBuiltInName(device.localizedName.toLower())) {
+            log(QStringLiteral("Using built-in: ") + device.localizedName);
+            return device;
+        }
+    }
+    if (devices.isEmpty())
+        return std::nullopt;
+    return devices.first();
+}
+
+// A name that matches none of the words counts as Bluetooth; any name with "usb" that holds no
+// Bluetooth word does not.
+bool AudioRecorderService::isBluetoothDevice(const QString& name)
+{
+    const QString lower = name.toLower();
+    if (containsAny(lower, {"airpods", "bluetooth", "wireless", "bt", "headset", "headphone", "earbuds", "buds"}))
+        return true;
+    if (containsAny(lower, {"macbook", "built-in"}))
+        return false;
+    return !lower.contains(QLatin1String("usb"));
+}
+
+double AudioRecorderService::detectSampleRate(const CaptureDevice& device)
+{
+    for (const QAudioFormat& format : device.formats) {
+        if (!format.isValid())
+            continue;
+        log(QStringLiteral("Device format: %1Hz, %2 ch").arg(rateText(format.sampleRate())).arg(format.channelCount()));
+        if (format.sampleRate() >= 16000)
+            return format.sampleRate();
+    }
+    if (isBluetoothDevice(device.localizedName)) {
+        log(QStringLiteral("Bluetooth device detected, using 16000Hz"));
+        return 16000;
+    }
+    return 44100;
+}
+
+int AudioRecorderService::outputSampleRate(double detectedRate)
+{
+    return detectedRate > 44100 ? 48000 : 44100;
+}
+
+std::optional<float> AudioRecorderService::calculateAudioLevel(const char* data, qsizetype bytes,
+                                                               const QAudioFormat& format)
+{
+    if (!data || bytes <= 0)
+        return std::nullopt;
+    int sampleSize = 4; // with no stream description the samples are taken as floats
+    if (format != QAudioFormat()) {
+        if (format.channelCount() <= 0)
+            return std::nullopt;
+        sampleSize = format.bytesPerFrame() / format.channelCount();
+    }
+
+    double sum = 0;
+    qsizetype count = 0;
+    if (sampleSize == 2) {
+        count = std::min<qsizetype>(bytes / 2, kLevelSamples);
+        for (qsizetype i = 0; i < count; ++i) {
+            qint16 sample;
+            std::memcpy(&sample, data + i * 2, 2);
+            const double value = sample / 32768.0;
+            sum += value * value;
+        }
+    } else {
+        count = std::min<qsizetype>(bytes / 4, kLevelSamples);
+        for (qsizetype i = 0; i < count; ++i) {
+            float sample;
+            std::memcpy(&sample, data + i * 4, 4);
+            sum += double(sample) * sample;
+        }
+    }
+    if (count == 0)
+        return std::nullopt;
+    const double rms = std::sqrt(sum / double(count));
+    return float(std::pow(std::min(rms * 8.0, 1.0), 0.6));
+}
+
+QUrl AudioRecorderService::startRecording()
+{
+    checkPermission();
+    if (m_permission.authorizationStatus() == MicrophonePermission::Status::NotDetermined)
+        throw RecordingError::PermissionNotRequested;
+    if (!m_hasPermission)
+        throw RecordingError::NoPermission;
+
+    const std::optional<CaptureDevice> device = selectInputDevice(m_discover(), m_settings.selectedMicrophoneId());
+    if (!device)
+        throw RecordingError::NoDeviceAvailable;
+
+    const double rate = detectSampleRate(*device);
+    m_detectedSampleRate = rate;
+    log(QStringLiteral("Using sample rate: %1Hz for %2").arg(rateText(rate), device->localizedName));
+
+    // A headset's microphone profile is narrow-band: it is captured as the 16 kHz samples of
+    // its file, where other inputs are captured at the file's AAC rate.
+    const bool bluetooth = isBluetoothDevice(device->localizedName);
+    if (bluetooth)
+        log(QStringLiteral("Set session preset to .low for Bluetooth compatibility"));
+    const QString path = temporaryRecordingPath(bluetooth);
+    std::unique_ptr<AudioFileWriter> writer;
+    if (bluetooth)
+        writer = std::make_unique<WavFileWriter>(path, kBluetoothSampleRate);
+    else
+        writer = std::make_unique<M4aFileWriter>(path, outputSampleRate(rate), kAacBitRate);
+
+    if (!device->device.isFormatSupported(writer->inputFormat())) {
+        log(QStringLiteral("Cannot add input for device: ") + device->localizedName);
+        log(QStringLiteral("Failed to create input: ") + localizedDescription(RecordingError::CannotConfigureSession));
+        throw RecordingError::CannotConfigureSession;
+    }
+    log(QStringLiteral("Added input successfully"));
+
+    if (!writer->start()) {
+        log(QStringLiteral("Cannot create the recording file: ") + writer->errorString());
+        throw RecordingError::CannotConfigureSession;
+    }
+    if (bluetooth)
+        log(QStringLiteral("Output settings: 16000Hz WAV (Bluetooth compatible)"));
+    else
+        log(QStringLiteral("Output settings: %1Hz AAC").arg(outputSampleRate(rate)));
+
+    if (!startCapture(*device, std::move(writer)))
+        log(QStringLiteral("Warning: Session did not start running!"));
+
+    const QUrl url = QUrl::fromLocalFile(path);
+    m_currentRecordingURL = url;
+    setIsRecording(true);
+    log(QStringLiteral("Started recording with %1 (Bluetooth: %2)")
+            .arg(device->localizedName, bluetooth ? QStringLiteral("true") : QStringLiteral("false")));
+    return url;
+}
+
+bool AudioRecorderService::startCapture(const CaptureDevice& device, std::unique_ptr<AudioFileWriter> writer)
+{
+    const quint64 generation = ++m_generation;
+    bool running = false;
+    auto* handedOver = writer.release();
+    runOnCaptureThread([this, &device, &running, handedOver, generation] {
+        finishCapture(); // a recording still running ends here, its file complete
+        m_capture.writer.reset(handedOver);
+        m_capture.format = handedOver->inputFormat();
+        m_capture.generation = generation;
+        m_capture.session = std::make_unique<AudioCaptureSession>(
+            device.device, m_capture.format,
+            [this](const char* data, qsizetype bytes) { processSampleBuffer(data, bytes); },
+            [this] { handleDeviceLost(); });
+        running = m_capture.session->start();
+    }, -1);
+    return running;
+}
+
+void AudioRecorderService::processSampleBuffer(const char* data, qsizetype bytes)
+{
+    if (!m_capture.isWriterStarted) {
+        m_capture.isWriterStarted = true;
+        const QAudioFormat& format = m_capture.format;
+        log(QStringLiteral("Receiving audio: %1Hz, %2ch, %3bit, format: lpcm")
+                .arg(rateText(format.sampleRate()))
+                .arg(format.channelCount())
+                .arg(format.bytesPerSample() * 8));
+        log(QStringLiteral("Writer started, receiving samples..."));
+    }
+    if (m_capture.writer && !m_capture.writer->append(data, bytes) && m_capture.sampleCount <= kLoggedAppendFailures) {
+        log(QStringLiteral("Warning: Failed to append sample buffer"));
+        if (!m_capture.writer->errorString().isEmpty())
+            log(QStringLiteral("Writer error: ") + m_capture.writer->errorString());
+    }
+    m_capture.sampleCount += 1;
+    if (m_capture.sampleCount % 3 != 0)
+        return;
+    if (const std::optional<float> level = calculateAudioLevel(data, bytes, m_capture.format)) {
+        QMetaObject::invokeMethod(this, [this, generation = m_capture.generation, level = *level] {
+            if (generation == m_generation && m_isRecording)
+                setAudioLevel(level);
+        }, Qt::QueuedConnection);
+    }
+}
+
+// Called from inside the capture session's own delivery, so the session is only released on
+// a later turn of the capture thread; the file is completed at once.
+void AudioRecorderService::handleDeviceLost()
+{
+    if (m_capture.writer)
+        m_capture.writer->finish();
+    m_capture.writer.reset();
+    QMetaObject::invokeMethod(m_captureContext, [this] { m_capture.session.reset(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, generation = m_capture.generation] { deviceLost(generation); },
+                              Qt::QueuedConnection);
+}
+
+void AudioRecorderService::deviceLost(quint64 generation)
+{
+    if (generation != m_generation || !m_isRecording)
+        return;
+    log(QStringLiteral("Recording device disappeared; the recording stopped"));
+    setIsRecording(false);
+    setAudioLevel(0);
+    emit recordingFailed(RecordingError::NoDeviceAvailable);
+}
+
+void AudioRecorderService::finishCapture()
+{
+    m_capture.session.reset();
+    if (m_capture.writer)
+        m_capture.writer->finish();
+    m_capture.writer.reset();
+    m_capture.isWriterStarted = false;
+    m_capture.sampleCount = 0;
+}
+
+std::optional<QUrl> AudioRecorderService::stopRecording()
+{
+    const std::optional<QUrl> url = std::exchange(m_currentRecordingURL, std::nullopt);
+    ++m_generation; // levels still on their way belong to the recording that ends here
+    runOnCaptureThread([this] { finishCapture(); }, kStopWaitMs);
+    setIsRecording(false);
+    setAudioLevel(0);
+    log(QStringLiteral("Stopped recording"));
+    return url;
+}
+
+bool AudioRecorderService::runOnCaptureThread(std::function<void()> task, int waitMs)
+{
+    auto done = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(m_captureContext, [task = std::move(task), done] {
+        task();
+        done->release();
+    }, Qt::QueuedConnection);
+    return done->tryAcquire(1, waitMs);
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QList>
+#include <QObject>
+#include <QThread>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "services/AudioDevice.h"
+
+class AppSettings;
+class AudioCaptureSession;
+class AudioFileWriter;
+class MicrophonePermission;
+
+// Records the microphone into a temporary file for one dictation at a time and publishes the
+// audio level while it records. Bluetooth headsets record a 16 kHz WAV file, every other
+// input AAC in an M4A file.
+//
+// Samples are handled on the recorder's own capture thread, in the order they arrive; the
+// published properties change on the main thread only.
+class AudioRecorderService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    Q_PROPERTY(bool hasPermission READ hasPermission WRITE setHasPermission NOTIFY hasPermissionChanged)
+    Q_PROPERTY(float audioLevel READ audioLevel NOTIFY audioLevelChanged)
+
+public:
+    // Thrown by startRecording; localizedDescription() gives the text shown to the user.
+    enum class RecordingError { PermissionNotRequested, NoPermission, NoDeviceAvailable, CannotConfigureSession };
+    Q_ENUM(RecordingError)
+    static QString localizedDescription(RecordingError error);
+
+    // An input as the sound server lists it. A format that is not valid carries no stream
+    // description and is passed over.
+    struct CaptureDevice {
+        QString uniqueId;
+        QString localizedName;
+        QList<QAudioFormat> formats;
+        QAudioDevice device; // what capture opens; empty in tables built by hand
+    };
+
+    // The inputs to choose from, in order: discoverDevices() unless a test stands in.
+    using DeviceDiscovery = std::function<QList<CaptureDevice>()>;
+
+    static AudioRecorderService& shared();
+
+    AudioRecorderService(AppSettings& settings, MicrophonePermission& permission,
+                         DeviceDiscovery discover = &AudioRecorderService::discoverDevices, QObject* parent = nullptr);
+    ~AudioRecorderService() override;
+
+    bool isRecording() const { return m_isRecording; }
+    bool hasPermission() const { return m_hasPermission; }
+    void setHasPermission(bool value);
+    float audioLevel() const { return m_audioLevel; }
+    // The rate chosen for the last recording's device, in Hz.
+    double detectedSampleRate() const { return m_detectedSampleRate; }
+
+    void checkPermission();
+    // Asks for microphone access; the answer is published and handed to `completion` on a
+    // later turn of the main thread.
+    void requestPermission(std::function<void(bool granted)> completion);
+
+    QList<AudioDevice> availableMicrophones() const;
+
+    // Starts recording from the device the microphone setting chooses and returns the file's
+    // address. Throws RecordingError.
+    QUrl startRecording();
+    // Ends the recording and returns its file, complete unless finishing it took longer than
+    // a second; nothing when no recording was started. After a recordingFailed() the file
+    // holds the audio recorded until then.
+    std::optional<QUrl> stopRecording();
+
+    // The rules behind device choice and file format, over a list of inputs.
+    static QList<CaptureDevice> discoverDevices();
+    static QList<CaptureDevice> discoveryOrder(QList<CaptureDevice> inputs, const QString& defaultId);
+    static QList<AudioDevice> availableMicrophones(const QList<CaptureDevice>& devices);
+    static std::optional<CaptureDevice> selectInputDevice(const QList<CaptureDevice>& devices, const QString& setting);
+    static bool isBluetoothDevice(const QString& name);
+    static double detectSampleRate(const CaptureDevice& device);
+    static int outputSampleRate(double detectedRate);
+    static std::optional<float> calculateAudioLevel(const char* data, qsizetype bytes, const QAudioFormat& format);
+
+signals:
+    void isRecordingChanged();
+    void hasPermissionChanged();
+    void audioLevelChanged();
+    // The recording ended on its own (its device went away); stopRecording() still hands
+    // over the file.
+    void recordingFailed(AudioRecorderService::RecordingError error);
+
+private:
+    // Everything the capture thread owns while a recording runs; touched only by tasks on
+    // that thread.
+    struct Capture {
+        std::unique_ptr<AudioCaptureSession> session;
+        std::unique_ptr<AudioFileWriter> writer;
+        QAudioFormat format;
+        bool isWriterStarted = false;
+        int sampleCount = 0;
+        quint64 generation = 0;
+    };
+
+    bool startCapture(const CaptureDevice& device, std::unique_ptr<AudioFileWriter> writer);
+    void processSampleBuffer(const char* data, qsizetype bytes);
+    void handleDeviceLost();
+    void finishCapture();
+    void deviceLost(quint64 generation);
+    // Runs `task` on the capture thread and waits for it up to `waitMs` (-1: as long as it
+    // takes). False when it did not finish in time; it still runs to its end.
+    bool runOnCaptureThread(std::function<void()> task, int waitMs);
+    void setIsRecording(bool value);
+    void setAudioLevel(float value);
+
+    AppSettings& m_settings;
+    MicrophonePermission& m_permission;
+    DeviceDiscovery m_discover;
+
+    bool m_isRecording = false;
+    bool m_hasPermission = false;
+    float m_audioLevel = 0;
+    double m_detectedSampleRate = 44100;
+    std::optional<QUrl> m_currentRecordingURL;
+    // Tells the levels and failures of the current recording from late ones of an earlier one.
+    quint64 m_generation = 0;
+
+    QThread m_captureThread;
+    QObject* m_captureContext;
+    Capture m_capture;
+};

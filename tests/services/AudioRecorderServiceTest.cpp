@@ -1,0 +1,272 @@
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "models/AppSettings.h"
+#include "platform/linux/GrantedMicrophonePermission.h"
+#include "services/AudioRecorderService.h"
+#include "support/FakeMicrophonePermission.h"
+#include "support/LogCapture.h"
+#include "support/PulseSource.h"
+#include "support/VirtualScheduler.h"
+
+namespace {
+
+using RecordingError = AudioRecorderService::RecordingError;
+
+// What ffprobe reads from a recording: its first stream and its container.
+struct Probe {
+    QString codec;
+    int sampleRate = 0;
+    int channels = 0;
+    int bitsPerSample = 0;
+    QString container;
+    double duration = 0;
+};
+
+Probe probe(const QString& path)
+{
+    QProcess ffprobe;
+    ffprobe.start("ffprobe", {"-v", "error", "-show_entries",
+                              "stream=codec_name,sample_rate,channels,bits_per_sample:format=format_name,duration",
+                              "-of", "json", path});
+    ffprobe.waitForFinished(10000);
+    const QJsonObject json = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
+    const QJsonObject stream = json["streams"].toArray().first().toObject();
+    const QJsonObject format = json["format"].toObject();
+    return Probe{stream["codec_name"].toString(), stream["sample_rate"].toString().toInt(), stream["channels"].toInt(),
+                 stream["bits_per_sample"].toInt(), format["format_name"].toString(), format["duration"].toString().toDouble()};
+}
+
+class AudioRecorderServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previousTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toUtf8());
+    }
+    void TearDown() override { qputenv("TMPDIR", m_previousTmp); }
+
+    QStringList recordingsLeft() const { return QDir(tmp.path()).entryList({"dictation_*"}, QDir::Files); }
+
+    // Records from the source for `ms` of real time, collecting every level published.
+    std::optional<QUrl> record(AudioRecorderService& recorder, const PulseSource& source, int ms)
+    {
+        settings.setSelectedMicrophoneId(source.name());
+        QObject::connect(&recorder, &AudioRecorderService::audioLevelChanged, &recorder,
+                         [&] { levels.append(recorder.audioLevel()); });
+        const QUrl url = recorder.startRecording();
+        EXPECT_TRUE(recorder.isRecording());
+        QTest::qWait(ms);
+        const std::optional<QUrl> stopped = recorder.stopRecording();
+        EXPECT_EQ(stopped, url);
+        EXPECT_FALSE(recorder.isRecording());
+        EXPECT_EQ(recorder.audioLevel(), 0.0f);
+        return stopped;
+    }
+
+    QTemporaryDir dir;
+    QTemporaryDir tmp;
+    UserDefaults defaults{dir.filePath("defaults.json")};
+    NotificationCenter center;
+    AppSettings settings{defaults, center};
+    GrantedMicrophonePermission granted;
+    QList<float> levels;
+
+private:
+    QByteArray m_previousTmp;
+};
+
+TEST_F(AudioRecorderServiceTest, HeadsetRecordsSixteenKilohertzMonoWav)
+{
+    const PulseSource headset = PulseSource::sine("kelvora_test_headset", "Test Headset");
+    ASSERT_TRUE(headset.isLoaded());
+    ASSERT_TRUE(headset.waitUntilListed());
+    AudioRecorderService recorder(settings, granted);
+    const QList<AudioDevice> microphones = recorder.availableMicrophones();
+    EXPECT_TRUE(microphones.contains(AudioDevice{"kelvora_test_headset", "Test Headset"}));
+    EXPECT_EQ(microphones.first().id, "sine"); // the session's default source
+
+    LogCapture log;
+    const std::optional<QUrl> url = record(recorder, headset, 3000);
+    ASSERT_TRUE(url);
+    const QString path = url->toLocalFile();
+    EXPECT_TRUE(QRegularExpression("^dictation_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.wav$")
+                    .match(QFileInfo(path).fileName()).hasMatch()) << path.toStdString();
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(tmp.path()).absoluteFilePath());
+
+    const Probe file = probe(path);
+    EXPECT_EQ(file.codec, "pcm_s16le");
+    EXPECT_EQ(file.sampleRate, 16000);
+    EXPECT_EQ(file.channels, 1);
+    EXPECT_EQ(file.bitsPerSample, 16);
+    EXPECT_GE(file.duration, 1.5);
+    ASSERT_FALSE(levels.isEmpty());
+    EXPECT_GT(*std::max_element(levels.begin(), levels.end()), 0.0f);
+
+    for (const char* line : {"[AudioRecorder] Using user-selected: Test Headset",
+                             "[AudioRecorder] Using sample rate: 48000.0Hz for Test Headset",
+                             "[AudioRecorder] Set session preset to .low for Bluetooth compatibility",
+                             "[AudioRecorder] Output settings: 16000Hz WAV (Bluetooth compatible)",
+                             "[AudioRecorder] Started recording with Test Headset (Bluetooth: true)",
+                             "[AudioRecorder] Receiving audio: 16000.0Hz, 1ch, 16bit, format: lpcm",
+                             "[AudioRecorder] Stopped recording"})
+        EXPECT_TRUE(log.contains(line)) << line;
+}
+
+TEST_F(AudioRecorderServiceTest, UsbMicrophoneRecordsAacInM4a)
+{
+    const PulseSource usb = PulseSource::sine("kelvora_test_usb", "Test USB Microphone", 48000);
+    ASSERT_TRUE(usb.waitUntilListed());
+    AudioRecorderService recorder(settings, granted);
+    LogCapture log;
+    const std::optional<QUrl> url = record(recorder, usb, 3000);
+    ASSERT_TRUE(url);
+    EXPECT_TRUE(url->toLocalFile().endsWith(".m4a"));
+    EXPECT_EQ(recorder.detectedSampleRate(), 48000.0);
+
+    const Probe file = probe(url->toLocalFile());
+    EXPECT_EQ(file.codec, "aac");
+    EXPECT_EQ(file.sampleRate, 48000);
+    EXPECT_EQ(file.channels, 1);
+    EXPECT_TRUE(file.container.contains("m4a")) << file.container.toStdString();
+    EXPECT_GE(file.duration, 1.5);
+    ASSERT_FALSE(levels.isEmpty());
+    EXPECT_GT(*std::max_element(levels.begin(), levels.end()), 0.0f);
+    EXPECT_TRUE(log.contains("[AudioRecorder] Output settings: 48000Hz AAC"));
+    EXPECT_TRUE(log.contains("[AudioRecorder] Started recording with Test USB Microphone (Bluetooth: false)"));
+}
+
+TEST_F(AudioRecorderServiceTest, SilenceKeepsTheLevelAtZero)
+{
+    const PulseSource quiet = PulseSource::silence("kelvora_test_quiet", "Quiet USB Microphone");
+    ASSERT_TRUE(quiet.waitUntilListed());
+    AudioRecorderService recorder(settings, granted);
+    LogCapture log;
+    const std::optional<QUrl> url = record(recorder, quiet, 3000);
+    ASSERT_TRUE(url);
+    EXPECT_TRUE(log.contains("[AudioRecorder] Writer started, receiving samples..."));
+    EXPECT_TRUE(levels.isEmpty()); // measured, but never above 0
+    const Probe file = probe(url->toLocalFile());
+    EXPECT_EQ(file.codec, "aac");
+    EXPECT_EQ(file.sampleRate, 44100);
+    EXPECT_GT(file.duration, 0.5);
+}
+
+TEST_F(AudioRecorderServiceTest, ADeviceThatVanishesEndsTheRecordingAndKeepsItsAudio)
+{
+    PulseSource usb = PulseSource::sine("kelvora_test_vanishing", "Vanishing USB Mic");
+    ASSERT_TRUE(usb.waitUntilListed());
+    AudioRecorderService recorder(settings, granted);
+    QSignalSpy failed(&recorder, &AudioRecorderService::recordingFailed);
+    settings.setSelectedMicrophoneId(usb.name());
+
+    recorder.startRecording();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.audioLevel() > 0; }, 5000));
+    usb.unload();
+    ASSERT_TRUE(failed.wait(8000));
+    EXPECT_EQ(failed.first().first().value<RecordingError>(), RecordingError::NoDeviceAvailable);
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_EQ(recorder.audioLevel(), 0.0f);
+
+    const std::optional<QUrl> url = recorder.stopRecording();
+    ASSERT_TRUE(url);
+    const Probe file = probe(url->toLocalFile());
+    EXPECT_EQ(file.codec, "aac");
+    EXPECT_GE(file.duration, 1.0);
+}
+
+TEST_F(AudioRecorderServiceTest, PermissionMustBeAskedAndGranted)
+{
+    ScopedScheduler scheduler;
+    FakeMicrophonePermission permission;
+    permission.status = MicrophonePermission::Status::NotDetermined;
+    AudioRecorderService recorder(settings, permission, [] { return QList<AudioRecorderService::CaptureDevice>(); });
+    EXPECT_FALSE(recorder.hasPermission());
+    try {
+        recorder.startRecording();
+        ADD_FAILURE() << "recorded before permission was asked";
+    } catch (RecordingError error) {
+        EXPECT_EQ(error, RecordingError::PermissionNotRequested);
+    }
+
+    std::optional<bool> answer;
+    recorder.requestPermission([&](bool granted) { answer = granted; });
+    permission.answer(false);
+    EXPECT_FALSE(answer); // delivered on a later turn of the main thread
+    scheduler->runPending();
+    EXPECT_EQ(answer, false);
+    try {
+        recorder.startRecording();
+        ADD_FAILURE() << "recorded without permission";
+    } catch (RecordingError error) {
+        EXPECT_EQ(error, RecordingError::NoPermission);
+    }
+
+    QSignalSpy changed(&recorder, &AudioRecorderService::hasPermissionChanged);
+    recorder.requestPermission([&](bool granted) { answer = granted; });
+    permission.answer(true);
+    scheduler->runPending();
+    EXPECT_EQ(answer, true);
+    EXPECT_TRUE(recorder.hasPermission());
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(AudioRecorderServiceTest, FailuresToStartLeaveNothingBehind)
+{
+    using CaptureDevice = AudioRecorderService::CaptureDevice;
+    QFile plainFile(tmp.filePath("not-a-folder"));
+    ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
+    const QString unwritable = plainFile.fileName() + "/tmp";
+    const auto renamed = [](const QString& name) {
+        return [name] {
+            QList<CaptureDevice> devices = AudioRecorderService::discoverDevices();
+            devices.first().localizedName = name;
+            return devices;
+        };
+    };
+    const struct {
+        const char* label;
+        AudioRecorderService::DeviceDiscovery discover;
+        QString temporaryFolder;
+        RecordingError error;
+        const char* logLine;
+    } cases[] = {
+        {"no microphone", [] { return QList<CaptureDevice>(); }, tmp.path(), RecordingError::NoDeviceAvailable, ""},
+        {"unwritable folder, WAV", renamed("Test Headset"), unwritable, RecordingError::CannotConfigureSession,
+         "[AudioRecorder] Cannot create the recording file: "},
+        {"unwritable folder, M4A", renamed("Test USB Mic"), unwritable, RecordingError::CannotConfigureSession,
+         "[AudioRecorder] Cannot create the recording file: file: "},
+        {"input not accepted", [] { return QList<CaptureDevice>{{"gone", "USB Mic", {}, {}}}; }, tmp.path(),
+         RecordingError::CannotConfigureSession, "[AudioRecorder] Cannot add input for device: USB Mic"},
+    };
+    for (const auto& c : cases) {
+        qputenv("TMPDIR", c.temporaryFolder.toUtf8());
+        AudioRecorderService recorder(settings, granted, c.discover);
+        LogCapture log;
+        try {
+            recorder.startRecording();
+            ADD_FAILURE() << c.label << ": started";
+        } catch (RecordingError error) {
+            EXPECT_EQ(error, c.error) << c.label;
+        }
+        EXPECT_FALSE(recorder.isRecording()) << c.label;
+        EXPECT_TRUE(recordingsLeft().isEmpty()) << c.label;
+        EXPECT_FALSE(QFileInfo::exists(unwritable)) << c.label;
+        if (*c.logLine) {
+            EXPECT_EQ(log.withPrefix(QString::fromUtf8(c.logLine)).size(), 1) << c.label;
+        }
+        EXPECT_EQ(recorder.stopRecording(), std::nullopt) << c.label;
+    }
+}
+
+} // namespace
