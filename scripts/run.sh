@@ -17,5 +17,5 @@ echo "run: local backend at $url (its console: $log)"
 
 "$root/scripts/install-desktop-entry.sh" "$program"
 
-export KELVORA_API_URL="$url" KELVORA_AUTH_URL="$url"
+export KELVORA_API_URL="$url" KELVORA_AUTH_URL="$url" KELVORA_ANALYTICS_URL="$url"
 "$program" "$@"

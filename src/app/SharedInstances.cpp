@@ -1,17 +1,31 @@
 // The composition root: each process-wide instance is built here, on first use, with its real
 // collaborators, and kept until the process ends. Classes stay ordinary; tests build their own.
+#include <QNetworkAccessManager>
+
+#include "app/Configuration.h"
 #include "app/StatusBarController.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "models/AppSettings.h"
 #include "panels/FloatingHUDController.h"
 #include "platform/linux/FreedesktopNotificationPresenter.h"
+#include "platform/linux/GrantedMicrophonePermission.h"
+#include "platform/linux/KeychainSecretStore.h"
+#include "platform/linux/ClipboardPasteboard.h"
+#include "platform/linux/X11Accessibility.h"
+#include "platform/linux/X11KeyEventMonitor.h"
+#include "platform/linux/XTestKeyboard.h"
 #include "panels/UniversalOverlayController.h"
 #include "services/AccessibilityService.h"
 #include "services/AnalyticsService.h"
+#include "services/AudioRecorderService.h"
+#include "services/AudioPlayerService.h"
 #include "services/AuthService.h"
+#include "services/ContextDetectionService.h"
 #include "services/InstantTTSService.h"
+#include "services/KeyboardShortcutService.h"
 #include "services/NotificationService.h"
+#include "services/SupabaseService.h"
 #include "services/UpdateService.h"
 #include "views/IconTable.h"
 #include "views/Theme.h"
@@ -24,15 +38,32 @@ T& keep(Args&&... args)
     static T* instance = new T(std::forward<Args>(args)...);
     return *instance;
 }
+
+// The process's one HTTP session, shared by every client of a web service.
+QNetworkAccessManager& network()
+{
+    static QNetworkAccessManager* manager = [] {
+        auto* created = new QNetworkAccessManager;
+        created->setTransferTimeout(60000);
+        return created;
+    }();
+    return *manager;
+}
 } // namespace
 
 AppSettings& AppSettings::shared() { return keep<AppSettings>(UserDefaults::standard(), NotificationCenter::shared()); }
-AuthService& AuthService::shared() { return keep<AuthService>(); }
-AnalyticsService& AnalyticsService::shared() { return keep<AnalyticsService>(); }
+// The settings store exists, and observes "userDidChange" first, before the session can post it.
+AuthService& AuthService::shared() { AppSettings::shared(); return keep<AuthService>(SupabaseService::shared().auth(), AnalyticsService::shared(), NotificationCenter::shared()); }
+SupabaseService& SupabaseService::shared() { return keep<SupabaseService>(network(), keep<KeychainSecretStore>(SupabaseService::keychainService)); }
+AnalyticsService& AnalyticsService::shared() { return keep<AnalyticsService>(network(), Configuration::analyticsKey(), Configuration::analyticsHost()); }
 UpdateService& UpdateService::shared() { return keep<UpdateService>(); }
 NotificationService& NotificationService::shared() { return keep<NotificationService>(keep<FreedesktopNotificationPresenter>()); }
-AccessibilityService& AccessibilityService::shared() { return keep<AccessibilityService>(); }
+KeyboardShortcutService& KeyboardShortcutService::shared() { return keep<KeyboardShortcutService>(AppSettings::shared(), NotificationCenter::shared(), keep<X11KeyEventMonitor>(), keep<X11Accessibility>()); }
+AccessibilityService& AccessibilityService::shared() { return keep<AccessibilityService>(keep<X11Accessibility>(), keep<XTestKeyboard>(), keep<ClipboardPasteboard>(), KeyboardShortcutService::shared()); }
+AudioRecorderService& AudioRecorderService::shared() { return keep<AudioRecorderService>(AppSettings::shared(), keep<GrantedMicrophonePermission>()); }
 InstantTTSService& InstantTTSService::shared() { return keep<InstantTTSService>(); }
+ContextDetectionService& ContextDetectionService::shared() { return keep<ContextDetectionService>(); }
+AudioPlayerService& AudioPlayerService::shared() { return keep<AudioPlayerService>(); }
 FloatingHUDController& FloatingHUDController::shared() { return keep<FloatingHUDController>(); }
 UniversalOverlayController& UniversalOverlayController::shared() { return keep<UniversalOverlayController>(); }
 StatusBarController& StatusBarController::shared() { return keep<StatusBarController>(InstantTTSService::shared()); }

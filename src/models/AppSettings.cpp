@@ -12,6 +12,9 @@
 namespace {
 
 const QString tag = QStringLiteral("AppSettings");
+// Stored lists of an older schema are replaced by the defaults at start.
+constexpr qint64 shortcutsSchemaVersion = 4;
+constexpr qsizetype maximumShortcutKeys = 3;
 
 bool isPerUser(const QString& property)
 {
@@ -49,19 +52,34 @@ std::optional<QStringList> decodeStrings(const std::optional<QByteArray>& data)
     return strings;
 }
 
-std::optional<QList<DictationMode>> decodeModes(const std::optional<QByteArray>& data)
+// A JSON array of records, all or nothing: one unreadable element discards the whole list.
+template <typename Record>
+std::optional<QList<Record>> decodeRecords(const std::optional<QByteArray>& data)
 {
     const std::optional<QJsonArray> array = decodeArray(data);
     if (!array)
         return std::nullopt;
-    QList<DictationMode> modes;
+    QList<Record> records;
     for (const QJsonValue& element : *array) {
-        const std::optional<DictationMode> mode = DictationMode::fromJson(element.toObject());
-        if (!element.isObject() || !mode)
+        const std::optional<Record> record = element.isObject() ? Record::fromJson(element.toObject()) : std::nullopt;
+        if (!record)
             return std::nullopt;
-        modes.append(*mode);
+        records.append(*record);
     }
-    return modes;
+    return records;
+}
+
+// The records with the first one that has `record`'s id replaced by it; nothing when none has.
+template <typename Record>
+std::optional<QList<Record>> replacingFirst(QList<Record> records, const Record& record)
+{
+    for (Record& candidate : records) {
+        if (candidate.id == record.id) {
+            candidate = record;
+            return records;
+        }
+    }
+    return std::nullopt;
 }
 
 QByteArray compact(const QJsonArray& array)
@@ -70,6 +88,8 @@ QByteArray compact(const QJsonArray& array)
 }
 
 } // namespace
+
+const QString AppSettings::shortcutsDidChange = QStringLiteral("shortcutsDidChange");
 
 AppSettings::AppSettings(UserDefaults& defaults, NotificationCenter& notifications, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_notifications(notifications)
@@ -142,14 +162,8 @@ void AppSettings::addDictationMode(const DictationMode& mode)
 
 void AppSettings::updateDictationMode(const DictationMode& mode)
 {
-    for (qsizetype i = 0; i < m_dictationModes.size(); ++i) {
-        if (m_dictationModes.at(i).id == mode.id) {
-            QList<DictationMode> modes = m_dictationModes;
-            modes[i] = mode;
-            setDictationModes(modes);
-            return;
-        }
-    }
+    if (const std::optional<QList<DictationMode>> modes = replacingFirst(m_dictationModes, mode))
+        setDictationModes(*modes);
 }
 
 void AppSettings::deleteDictationMode(const DictationMode& mode)
@@ -163,8 +177,96 @@ void AppSettings::deleteDictationMode(const DictationMode& mode)
         setActiveDictationModeId(DictationMode::builtInModes().first().id);
 }
 
-// The shortcut list joins the store here, once the shortcut model exists.
-void AppSettings::loadShortcuts() {}
+QList<CustomKeyboardShortcut> AppSettings::defaultShortcuts()
+{
+    return {
+        {QUuid::createUuid(), {KeyCode::Fn}, ShortcutAction::HandsFree},
+        {QUuid::createUuid(), {KeyCode::Fn, KeyCode::Space}, ShortcutAction::PushToTalk},
+        {QUuid::createUuid(), {KeyCode::Fn, KeyCode::Control}, ShortcutAction::CommandMode},
+        {QUuid::createUuid(), {KeyCode::Control, KeyCode::Command, KeyCode::V}, ShortcutAction::PasteLastTranscript},
+    };
+}
+
+// An older schema's list is replaced by the defaults. Both the list and the version are
+// written, the list first, so that the reset lasts beyond this start.
+void AppSettings::loadShortcuts()
+{
+    const QString versionKey = QStringLiteral("keyboardShortcutsVersion");
+    const qint64 version = m_defaults.integer(versionKey).value_or(0);
+    if (version < shortcutsSchemaVersion) {
+        Log::line(tag, QStringLiteral("Shortcuts schema updated (v%1 -> v%2), resetting to defaults")
+                           .arg(version)
+                           .arg(shortcutsSchemaVersion));
+        Log::line(tag, QStringLiteral("Default shortcuts: fn=handsFree, fn+space=pushToTalk, fn+ctrl=commandMode"));
+        m_shortcuts = defaultShortcuts();
+        store(QStringLiteral("keyboardShortcuts"), m_shortcuts);
+        m_defaults.setInteger(versionKey, shortcutsSchemaVersion);
+        return;
+    }
+    const std::optional<QList<CustomKeyboardShortcut>> stored =
+        decodeRecords<CustomKeyboardShortcut>(m_defaults.data(QStringLiteral("keyboardShortcuts")));
+    if (!stored || stored->isEmpty()) {
+        m_shortcuts = defaultShortcuts();
+        Log::line(tag, QStringLiteral("Using default shortcuts"));
+        return;
+    }
+    m_shortcuts = *stored;
+    Log::line(tag, QStringLiteral("Loaded %1 shortcuts from storage").arg(m_shortcuts.size()));
+    for (const CustomKeyboardShortcut& shortcut : std::as_const(m_shortcuts))
+        Log::line(tag, QStringLiteral("- %1: %2").arg(displayName(shortcut.action), displayNames(shortcut.keys)));
+}
+
+QList<CustomKeyboardShortcut> AppSettings::shortcutsForAction(ShortcutAction action) const
+{
+    QList<CustomKeyboardShortcut> found;
+    for (const CustomKeyboardShortcut& shortcut : m_shortcuts) {
+        if (shortcut.action == action)
+            found.append(shortcut);
+    }
+    return found;
+}
+
+std::optional<ShortcutError> AppSettings::addShortcut(const CustomKeyboardShortcut& shortcut)
+{
+    const auto clashes = [&](const CustomKeyboardShortcut& other) { return other.action != shortcut.action; };
+    if (const std::optional<ShortcutError> error = checkShortcut(shortcut, clashes))
+        return error;
+    setShortcuts(m_shortcuts + QList<CustomKeyboardShortcut>{shortcut});
+    return std::nullopt;
+}
+
+std::optional<ShortcutError> AppSettings::updateShortcut(const CustomKeyboardShortcut& shortcut)
+{
+    const auto clashes = [&](const CustomKeyboardShortcut& other) { return other.id != shortcut.id; };
+    if (const std::optional<ShortcutError> error = checkShortcut(shortcut, clashes))
+        return error;
+    if (const std::optional<QList<CustomKeyboardShortcut>> shortcuts = replacingFirst(m_shortcuts, shortcut))
+        setShortcuts(*shortcuts);
+    return std::nullopt;
+}
+
+void AppSettings::removeShortcut(const QUuid& id)
+{
+    QList<CustomKeyboardShortcut> shortcuts = m_shortcuts;
+    shortcuts.removeIf([&](const CustomKeyboardShortcut& shortcut) { return shortcut.id == id; });
+    setShortcuts(shortcuts);
+}
+
+// The size rules, then the first binding with exactly the same keys in the same order that
+// `clashes` says may not share them.
+std::optional<ShortcutError> AppSettings::checkShortcut(
+    const CustomKeyboardShortcut& shortcut, const std::function<bool(const CustomKeyboardShortcut&)>& clashes) const
+{
+    if (shortcut.keys.isEmpty())
+        return ShortcutError::empty();
+    if (shortcut.keys.size() > maximumShortcutKeys)
+        return ShortcutError::tooManyKeys();
+    for (const CustomKeyboardShortcut& other : m_shortcuts) {
+        if (other.keys == shortcut.keys && clashes(other))
+            return ShortcutError::alreadyInUse(other.action);
+    }
+    return std::nullopt;
+}
 
 void AppSettings::handleUserChange(const QVariantMap& userInfo)
 {
@@ -225,8 +327,7 @@ T AppSettings::read(const QString& property, const T& fallback) const
         const std::optional<QStringList> codes = decodeStrings(m_defaults.data(key));
         return codes ? QSet<QString>(codes->begin(), codes->end()) : fallback;
     } else {
-        static_assert(std::is_same_v<T, QList<DictationMode>>);
-        return decodeModes(m_defaults.data(key)).value_or(fallback);
+        return decodeRecords<typename T::value_type>(m_defaults.data(key)).value_or(fallback);
     }
 }
 
@@ -254,11 +355,12 @@ void AppSettings::store(const QString& key, const QSet<QString>& value)
     store(key, QStringList(value.begin(), value.end()));
 }
 
-void AppSettings::store(const QString& key, const QList<DictationMode>& value)
+template <typename Record>
+void AppSettings::store(const QString& key, const QList<Record>& value)
 {
     QJsonArray array;
-    for (const DictationMode& mode : value)
-        array.append(mode.toJson());
+    for (const Record& record : value)
+        array.append(record.toJson());
     m_defaults.setData(key, compact(array));
 }
 
@@ -380,6 +482,13 @@ void AppSettings::setDictationModes(const QList<DictationMode>& value)
 void AppSettings::setActiveDictationModeId(const QString& value)
 {
     assign(&AppSettings::m_activeDictationModeId, value, "activeDictationModeId", &AppSettings::activeDictationModeIdChanged);
+}
+
+// The shortcut list's write-through also tells the shortcut monitor, which resets its guards.
+void AppSettings::setShortcuts(const QList<CustomKeyboardShortcut>& value)
+{
+    assign(&AppSettings::m_shortcuts, value, "keyboardShortcuts", &AppSettings::shortcutsChanged);
+    m_notifications.post(shortcutsDidChange);
 }
 
 void AppSettings::setFocusReaderFullViewport(bool value)

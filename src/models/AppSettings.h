@@ -4,11 +4,14 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "models/AIProvider.h"
+#include "models/CustomKeyboardShortcut.h"
 #include "models/DictationMode.h"
 #include "models/FocusReaderTheme.h"
+#include "models/ShortcutError.h"
 #include "models/ThemeMode.h"
 
 class NotificationCenter;
@@ -52,6 +55,9 @@ class AppSettings : public QObject {
 
 public:
     static AppSettings& shared();
+
+    // Posted after every save of the shortcut list, with no user info.
+    static const QString shortcutsDidChange;
 
     // Reads every setting from `defaults` and starts following "userDidChange" on `notifications`.
     AppSettings(UserDefaults& defaults, NotificationCenter& notifications, QObject* parent = nullptr);
@@ -105,6 +111,10 @@ public:
     void setDictationModes(const QList<DictationMode>& value);
     QString activeDictationModeId() const { return m_activeDictationModeId; }
     void setActiveDictationModeId(const QString& value);
+    // The dictation shortcuts, stored under "keyboardShortcuts". Every assignment is saved and
+    // then announced with shortcutsDidChange.
+    QList<CustomKeyboardShortcut> shortcuts() const { return m_shortcuts; }
+    void setShortcuts(const QList<CustomKeyboardShortcut>& value);
     bool focusReaderFullViewport() const { return m_focusReaderFullViewport; }
     void setFocusReaderFullViewport(bool value);
     int focusReaderFontSize() const { return m_focusReaderFontSize; }
@@ -128,6 +138,18 @@ public:
     void updateDictationMode(const DictationMode& mode);
     // Removes every mode with that id unless it is built in; the active id falls back to "default".
     void deleteDictationMode(const DictationMode& mode);
+
+    // The four default bindings, each with a new id.
+    static QList<CustomKeyboardShortcut> defaultShortcuts();
+    QList<CustomKeyboardShortcut> shortcutsForAction(ShortcutAction action) const;
+    // Appends the binding unless it has no keys or more than 3, or another action already has
+    // exactly these keys in this order.
+    [[nodiscard]] std::optional<ShortcutError> addShortcut(const CustomKeyboardShortcut& shortcut);
+    // Replaces the binding with the same id, under the same rules (any other binding with the
+    // same keys clashes); nothing happens when no binding has that id.
+    [[nodiscard]] std::optional<ShortcutError> updateShortcut(const CustomKeyboardShortcut& shortcut);
+    // Removes every binding with that id and saves the list, even when none had it.
+    void removeShortcut(const QUuid& id);
 
     std::optional<QString> currentUserId() const { return m_currentUserId; }
     void setCurrentUser(const std::optional<QString>& userId);
@@ -160,6 +182,7 @@ signals:
     void commandModeProviderChanged();
     void dictationModesChanged();
     void activeDictationModeIdChanged();
+    void shortcutsChanged();
     void focusReaderFullViewportChanged();
     void focusReaderFontSizeChanged();
     void focusReaderFontFamilyChanged();
@@ -170,6 +193,8 @@ signals:
 private:
     void handleUserChange(const QVariantMap& userInfo);
     void loadShortcuts();
+    std::optional<ShortcutError> checkShortcut(const CustomKeyboardShortcut& shortcut,
+                                               const std::function<bool(const CustomKeyboardShortcut&)>& clashes) const;
     QString keyFor(const QString& property) const;
 
     template <typename T>
@@ -183,7 +208,8 @@ private:
     void store(const QString& key, const QString& value);
     void store(const QString& key, const QStringList& value);
     void store(const QString& key, const QSet<QString>& value);
-    void store(const QString& key, const QList<DictationMode>& value);
+    template <typename Record>
+    void store(const QString& key, const QList<Record>& value);
     template <typename E>
         requires std::is_enum_v<E>
     void store(const QString& key, E value) { store(key, rawValue(value)); }
@@ -217,6 +243,7 @@ private:
     AIProvider m_commandModeProvider;
     QList<DictationMode> m_dictationModes;
     QString m_activeDictationModeId;
+    QList<CustomKeyboardShortcut> m_shortcuts;
     bool m_focusReaderFullViewport;
     int m_focusReaderFontSize;
     QString m_focusReaderFontFamily;

@@ -1,13 +1,24 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
-// The desktop's clipboard as the program uses it: plain text in, plain text out.
+// The desktop's clipboard: plain text, or the whole content in every format it is offered in.
 class Pasteboard {
 public:
+    // Each format's type (a MIME type or the desktop's own name for it) with its bytes.
+    using Contents = QList<std::pair<QString, QByteArray>>;
+
     virtual ~Pasteboard() = default;
     // The clipboard's plain text, or nothing when it holds no text.
     virtual std::optional<QString> string() const = 0;
     virtual void setString(const QString& text) = 0;
+    // Every format the clipboard's content is offered in; empty when the clipboard is empty.
+    virtual Contents contents() const = 0;
+    // One content offered in all of these formats.
+    virtual void setContents(const Contents& contents) = 0;
+    virtual void clearContents() = 0;
 };

@@ -1,8 +1,172 @@
 #include "services/AccessibilityService.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
+#include <QThread>
+
+#include "foundation/Log.h"
+#include "foundation/Text.h"
+#include "platform/DesktopAccessibility.h"
+#include "platform/Pasteboard.h"
+#include "platform/SyntheticKeyboard.h"
+#include "services/KeyboardShortcutService.h"
+
+namespace {
+
+const QString tag = QStringLiteral("Accessibility");
+constexpr qint64 pollIntervalMs = 1000;
+constexpr qint64 pollTimeoutMs = 120 * 1000;
+// How long the application in front gets to answer the copy shortcut, and to take the
+// clipboard before the paste shortcut.
+constexpr qint64 copyWaitMs = 100;
+constexpr qint64 pasteWaitMs = 50;
+
+void log(const QString& message)
+{
+    Log::line(tag, message);
+}
+
+// The first characters of a text as the log lines show it.
+QString shortened(const QString& text, qsizetype count)
+{
+    return Text::prefix(text, count) + QStringLiteral("...");
+}
+
+} // namespace
+
+void AccessibilityService::sleepCallingThread(qint64 ms)
+{
+    QThread::msleep(ms);
+}
+
+AccessibilityService::AccessibilityService(const DesktopAccessibility& desktop, SyntheticKeyboard& keyboard,
+                                           Pasteboard& pasteboard, KeyboardShortcutService& shortcuts,
+                                           BlockingWait wait, QObject* parent)
+    : QObject(parent)
+    , m_desktop(desktop)
+    , m_keyboard(keyboard)
+    , m_pasteboard(pasteboard)
+    , m_shortcuts(shortcuts)
+    , m_wait(std::move(wait))
+{
+    checkPermission();
+}
 
 bool AccessibilityService::checkPermission()
 {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
+    setHasAccessibilityPermission(m_desktop.isProcessTrusted());
+    log(QStringLiteral("Permission: ") + (m_hasAccessibilityPermission ? "GRANTED" : "NOT GRANTED"));
+    if (m_hasAccessibilityPermission) {
+        stopPolling();
+        m_shortcuts.stopMonitoring();
+        m_shortcuts.startMonitoring();
+    }
+    return m_hasAccessibilityPermission;
+}
+
+void AccessibilityService::requestPermission()
+{
+    log(QStringLiteral("Requesting permission (will show dialog)..."));
+    setHasAccessibilityPermission(m_desktop.isProcessTrusted());
+    log(QStringLiteral("Dialog shown, current status: ") + (m_hasAccessibilityPermission ? "granted" : "pending"));
+    if (!m_hasAccessibilityPermission)
+        startPolling();
+}
+
+void AccessibilityService::startPolling()
+{
+    stopPolling();
+    setPollingForPermission(true);
+    m_pollingStartTime = Scheduler::shared().now();
+    log(QStringLiteral("Started polling for permission..."));
+    m_permissionPollingTimer = Scheduler::shared().repeat(pollIntervalMs, this, [this] { pollPermission(); });
+}
+
+void AccessibilityService::pollPermission()
+{
+    if (m_pollingStartTime && m_pollingStartTime->msecsTo(Scheduler::shared().now()) > pollTimeoutMs) {
+        log(QStringLiteral("Stopped polling (timeout)"));
+        stopPolling();
+        return;
+    }
+    if (checkPermission()) {
+        log(QStringLiteral("Permission detected!"));
+        stopPolling();
+    }
+}
+
+void AccessibilityService::stopPolling()
+{
+    if (m_permissionPollingTimer)
+        Scheduler::shared().cancel(*m_permissionPollingTimer);
+    m_permissionPollingTimer.reset();
+    setPollingForPermission(false);
+    m_pollingStartTime.reset();
+}
+
+std::optional<QString> AccessibilityService::getSelectedText()
+{
+    if (QThread::currentThread() == thread())
+        return selectedTextOnMainThread();
+    std::optional<QString> text;
+    QMetaObject::invokeMethod(
+        this, [this, &text] { text = selectedTextOnMainThread(); }, Qt::BlockingQueuedConnection);
+    return text;
+}
+
+std::optional<QString> AccessibilityService::selectedTextOnMainThread()
+{
+    if (!checkPermission()) {
+        log(QStringLiteral("Cannot get selection - no permission"));
+        return std::nullopt;
+    }
+    if (!m_desktop.focusedApplication()) {
+        log(QStringLiteral("Could not get focused application"));
+        return getTextViaClipboard();
+    }
+    if (!m_desktop.hasFocusedElement()) {
+        log(QStringLiteral("Could not get focused element"));
+        return getTextViaClipboard();
+    }
+    if (const std::optional<QString> text = m_desktop.selectedText(); text && !text->isEmpty()) {
+        log(QStringLiteral("Got selected text via AX: ") + shortened(*text, 50));
+        return text;
+    }
+    log(QStringLiteral("No selected text found via AX, trying clipboard method"));
+    return getTextViaClipboard();
+}
+
+std::optional<QString> AccessibilityService::getTextViaClipboard()
+{
+    const Pasteboard::Contents saved = m_pasteboard.contents();
+    m_pasteboard.clearContents();
+    m_keyboard.postCommandShortcut(KeyCode::C);
+    m_wait(copyWaitMs);
+    const std::optional<QString> text = m_pasteboard.string();
+    m_pasteboard.clearContents();
+    if (!saved.isEmpty())
+        m_pasteboard.setContents(saved);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    log(QStringLiteral("Got text via clipboard fallback: ") + shortened(*text, 50));
+    return text;
+}
+
+void AccessibilityService::pasteText(const QString& text)
+{
+    m_pasteboard.setString(text);
+    m_wait(pasteWaitMs);
+    m_keyboard.postCommandShortcut(KeyCode::V);
+    log(QStringLiteral("Pasted text: ") + shortened(text, 30));
+}
+
+void AccessibilityService::setHasAccessibilityPermission(bool value)
+{
+    m_hasAccessibilityPermission = value;
+    emit hasAccessibilityPermissionChanged();
+}
+
+void AccessibilityService::setPollingForPermission(bool value)
+{
+    m_isPollingForPermission = value;
+    emit isPollingForPermissionChanged();
 }

@@ -1,16 +1,76 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
+#include <functional>
+#include <optional>
 
-// Access to other applications' text and keyboard. On X11 it is granted when the display
-// offers XTest and XInput2; until the X11 bridge lands, an X11 display counts as granted.
+#include "foundation/Scheduler.h"
+
+class DesktopAccessibility;
+class KeyboardShortcutService;
+class Pasteboard;
+class SyntheticKeyboard;
+
+// The one door to other applications: whether this process may read their selections and
+// send them keys (watched by a poll after a request), the selected text, and pasting.
+// Whenever trust is found, the dictation shortcut monitor is restarted so that its global
+// part is installed.
 class AccessibilityService : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool hasAccessibilityPermission READ hasAccessibilityPermission NOTIFY hasAccessibilityPermissionChanged)
+    Q_PROPERTY(bool isPollingForPermission READ isPollingForPermission NOTIFY isPollingForPermissionChanged)
 
 public:
     static AccessibilityService& shared();
-    using QObject::QObject;
 
-    // Whether the program may read selections and send keys.
+    // Blocks the calling thread for that many milliseconds, giving the application in front
+    // time to answer a synthetic keystroke.
+    using BlockingWait = std::function<void(qint64 ms)>;
+    static void sleepCallingThread(qint64 ms);
+
+    // Checks the permission once, at once.
+    AccessibilityService(const DesktopAccessibility& desktop, SyntheticKeyboard& keyboard, Pasteboard& pasteboard,
+                         KeyboardShortcutService& shortcuts, BlockingWait wait = sleepCallingThread,
+                         QObject* parent = nullptr);
+
+    bool hasAccessibilityPermission() const { return m_hasAccessibilityPermission; }
+    bool isPollingForPermission() const { return m_isPollingForPermission; }
+
     bool checkPermission();
+    // There is no dialog to show on X11; an untrusted display is watched for a while.
+    void requestPermission();
+    void startPolling();
+    void pollPermission();
+    void stopPolling();
+
+    // May be called from any thread; the work happens on the main thread.
+    std::optional<QString> getSelectedText();
+    // Nothing to open: X11 has no setting that grants this trust.
+    void openAccessibilitySettings() {}
+    // Copies the selection through the clipboard with a synthetic copy shortcut, and puts the
+    // clipboard's earlier content back in all its formats.
+    std::optional<QString> getTextViaClipboard();
+    // The text goes onto the clipboard, where it stays, and a synthetic paste shortcut follows.
+    void pasteText(const QString& text);
+
+signals:
+    void hasAccessibilityPermissionChanged();
+    void isPollingForPermissionChanged();
+
+private:
+    std::optional<QString> selectedTextOnMainThread();
+    void setHasAccessibilityPermission(bool value);
+    void setPollingForPermission(bool value);
+
+    const DesktopAccessibility& m_desktop;
+    SyntheticKeyboard& m_keyboard;
+    Pasteboard& m_pasteboard;
+    KeyboardShortcutService& m_shortcuts;
+    BlockingWait m_wait;
+
+    bool m_hasAccessibilityPermission = false;
+    bool m_isPollingForPermission = false;
+    std::optional<Scheduler::TimerId> m_permissionPollingTimer;
+    std::optional<QDateTime> m_pollingStartTime;
 };

@@ -1,26 +1,49 @@
 #pragma once
 
-#include <QList>
 #include <QObject>
-#include <QPair>
+#include <QUrl>
 #include <QVariantMap>
+#include <optional>
 
-// Product analytics. For now it keeps the events it is asked to send in memory; the batching
-// client that ships them arrives with the sign-in session.
+#include "services/AnalyticsClient.h"
+
+class QNetworkAccessManager;
+
+// The one place that talks to the analytics client: set-up at launch, the signed-in user's
+// identity, named events, the standard error event, and forgetting the identity at sign-out.
+// Every event carries "platform": "linux".
 class AnalyticsService : public QObject {
     Q_OBJECT
 
 public:
     static AnalyticsService& shared();
-    using QObject::QObject;
 
+    // What the error event tells of an error.
+    struct ErrorDetails {
+        QString description; // the text the user sees
+        QString type;        // the name of the error's type
+        std::optional<QString> domain;
+        std::optional<qint64> code;
+    };
+
+    AnalyticsService(QNetworkAccessManager& network, QString apiKey, QUrl host, QObject* parent = nullptr);
+
+    // Configures and starts the client; only the first call does anything.
     void setup();
-    void capture(const QString& event, const QVariantMap& properties = {});
+    bool isInitialized() const { return m_isInitialized; }
 
-    bool isConfigured() const { return m_configured; }
-    const QList<QPair<QString, QVariantMap>>& capturedEvents() const { return m_events; }
+    void identify(const QString& userId, const std::optional<QString>& email);
+    // Sends `event`; "platform" overrides a caller's value of that key.
+    void capture(const QString& event, const QVariantMap& properties = {});
+    // Sends "app_error" about `error`, which happened during `context`.
+    void captureError(const ErrorDetails& error, const QString& context, const QVariantMap& properties = {});
+    void reset();
+
+    AnalyticsClient& client() { return m_client; }
 
 private:
-    bool m_configured = false;
-    QList<QPair<QString, QVariantMap>> m_events;
+    QString m_apiKey;
+    QUrl m_host;
+    bool m_isInitialized = false;
+    AnalyticsClient m_client;
 };

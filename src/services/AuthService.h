@@ -2,33 +2,88 @@
 
 #include <QObject>
 #include <QString>
+#include <optional>
+#include <type_traits>
+#include <qcoro/qcorotask.h>
 
-// The sign-in session. For now it only holds the state the windows follow and the name of
-// the notification it posts when the signed-in user changes; signing in arrives with the
-// hosted-auth client.
+#include "models/AuthUser.h"
+#include "services/AuthClient.h"
+
+class AnalyticsService;
+class NotificationCenter;
+
+// The application's one sign-in session: a one-time code e-mailed by the hosted authentication
+// service, the session restored at start, the service's events followed, token refresh for the
+// backend client, and sign-out. Every change of signed-in user is posted as "userDidChange".
+//
+// Everything runs on the main thread. Before each change of its published state the object
+// announces aboutToChange(); then the property's own signal follows.
 class AuthService : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool isReady READ isReady NOTIFY isReadyChanged)
     Q_PROPERTY(bool isLoggedIn READ isLoggedIn NOTIFY isLoggedInChanged)
+    Q_PROPERTY(bool isReady READ isReady NOTIFY isReadyChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
 
 public:
     static AuthService& shared();
 
-    // Posted with {"userId": id} when the signed-in user changes, and with no user info on sign-out.
+    // Posted with {"userId": id} when a session names a user other than the current one, and with
+    // no user info on sign-out.
     static const QString userDidChange;
 
-    explicit AuthService(QObject* parent = nullptr);
+    // Starts following the client's events, then restores the session it keeps.
+    AuthService(AuthClient& client, AnalyticsService& analytics, NotificationCenter& notifications,
+                QObject* parent = nullptr);
 
-    bool isReady() const { return m_isReady; }
     bool isLoggedIn() const { return m_isLoggedIn; }
+    // Set once the start-up restore has ended, whether or not it found a session.
+    bool isReady() const { return m_isReady; }
+    std::optional<AuthUser> user() const { return m_user; }
+    // A code is being sent or verified.
+    bool isLoading() const { return m_isLoading; }
+    bool isAuthenticated() const { return m_isLoggedIn && m_user.has_value(); }
+
+    // Throws AuthError (NetworkError) when the code cannot be sent.
+    QCoro::Task<> sendOTP(QString email);
+    // Tries the code as each kind of e-mail code in turn; throws AuthError (InvalidOTP) when
+    // none opens a session. The user is set by the service's signed-in event.
+    QCoro::Task<> verifyOTP(QString email, QString code);
+    // Ends the session; the user is signed out locally even when the service cannot be reached.
+    QCoro::Task<> signOut();
+    // force: a new access token from the refresh token; otherwise the current session is only
+    // read. Throws the client's AuthClientError unchanged.
+    QCoro::Task<> refreshSession(bool force);
+    // The current session's access token (refreshed when about to expire), or nothing when there
+    // is no session; for the backend client's "Authorization" header.
+    QCoro::Task<std::optional<QString>> accessToken();
 
 signals:
-    // Sent before each change of the published state.
     void aboutToChange();
-    void isReadyChanged();
     void isLoggedInChanged();
+    void isReadyChanged();
+    void userChanged();
+    void isLoadingChanged();
+    // Sent at sign-out once the user is cleared, before "logged_out" is captured and
+    // "userDidChange" is posted: whatever holds the user's data in memory (the dictation
+    // history) empties it here. The stored data stays.
+    void clearingLocalData();
 
 private:
-    bool m_isReady = true;
+    QCoro::Task<> observeAuthStateChanges();
+    QCoro::Task<> checkExistingSession();
+    void handle(AuthClient::Event event, const std::optional<AuthSession>& session);
+    void updateUser(const std::optional<AuthSession>& session);
+    void clearUser();
+
+    template <typename T>
+    void assign(T AuthService::*field, std::type_identity_t<T> value, void (AuthService::*changed)());
+
+    AuthClient& m_client;
+    AnalyticsService& m_analytics;
+    NotificationCenter& m_notifications;
+
     bool m_isLoggedIn = false;
+    bool m_isReady = false;
+    std::optional<AuthUser> m_user;
+    bool m_isLoading = false;
 };

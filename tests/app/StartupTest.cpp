@@ -1,3 +1,4 @@
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -78,11 +79,16 @@ TEST_F(StartupTest, CtrlShiftVPastesAndReads)
 
 TEST_F(StartupTest, StartUpRanItsSequence)
 {
-    EXPECT_TRUE(AnalyticsService::shared().isConfigured());
-    const auto& events = AnalyticsService::shared().capturedEvents();
-    ASSERT_FALSE(events.isEmpty());
-    EXPECT_EQ(events.first().first, "app_launched");
-    EXPECT_EQ(events.first().second, QVariantMap({{"platform", "linux"}}));
+    EXPECT_TRUE(AnalyticsService::shared().isInitialized());
+    QStringList sent;
+    QJsonObject launched;
+    for (const QJsonObject& event : AnalyticsService::shared().client().queuedEvents()) {
+        sent.append(event["event"].toString());
+        if (event["event"] == "app_launched")
+            launched = event;
+    }
+    ASSERT_TRUE(sent.contains("app_launched")) << sent.join(", ").toStdString();
+    EXPECT_EQ(launched["properties"].toObject()["platform"], "linux");
     // On an X11 display with XTest and XInput2 the desktop grants what the hotkeys need.
     EXPECT_TRUE(log->withPrefix("[App]").isEmpty()) << log->lines().join('\n').toStdString();
 }

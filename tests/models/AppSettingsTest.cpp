@@ -10,43 +10,16 @@
 #include "models/AppSettings.h"
 #include "models/DictationLanguages.h"
 #include "support/LogCapture.h"
+#include "AppSettingsFixture.h"
 
 namespace {
 
 const QString userA = QStringLiteral("0F6B2E1C-6D0A-4C55-9E44-7A1B3C2D4E5F");
 const QString userB = QStringLiteral("9A8B7C6D-5E4F-4A3B-8C2D-1E0F9A8B7C6D");
 
-class AppSettingsTest : public ::testing::Test {
-protected:
-    QString path() const { return dir.filePath(QStringLiteral("defaults.json")); }
+using AppSettingsTest = AppSettingsFixture;
 
-    // A store as a previous run left it.
-    void seed(const std::function<void(UserDefaults&)>& write)
-    {
-        UserDefaults previous(path());
-        write(previous);
-    }
-
-    AppSettings& open()
-    {
-        defaults = std::make_unique<UserDefaults>(path());
-        settings = std::make_unique<AppSettings>(*defaults, center);
-        return *settings;
-    }
-
-    // What the file holds now, read by a fresh store.
-    UserDefaults onDisk() const { return UserDefaults(path()); }
-
-    void signIn(const QString& id) { center.post(QStringLiteral("userDidChange"), {{QStringLiteral("userId"), id}}); }
-    void signOut() { center.post(QStringLiteral("userDidChange")); }
-
-    QTemporaryDir dir;
-    NotificationCenter center;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<AppSettings> settings;
-};
-
-TEST_F(AppSettingsTest, EmptyStoreGivesEveryDefaultAndWritesNothing)
+TEST_F(AppSettingsTest, EmptyStoreGivesEveryDefaultAndWritesOnlyTheShortcutKeys)
 {
     AppSettings& s = open();
     EXPECT_EQ(s.themeMode(), ThemeMode::System);
@@ -81,7 +54,8 @@ TEST_F(AppSettingsTest, EmptyStoreGivesEveryDefaultAndWritesNothing)
     EXPECT_EQ(s.focusReaderMaxWidth(), 680);
     EXPECT_EQ(s.focusReaderTheme(), FocusReaderTheme::Light);
     EXPECT_EQ(s.currentUserId(), std::nullopt);
-    EXPECT_TRUE(onDisk().keys().isEmpty());
+    // The shortcut list's migration is the one writer at creation.
+    EXPECT_EQ(onDisk().keys(), QStringList({"keyboardShortcuts", "keyboardShortcutsVersion"}));
 }
 
 TEST_F(AppSettingsTest, StoredValueOfWrongShapeReadsAsItsDefaultAndGoodValuesStay)
@@ -288,7 +262,8 @@ TEST_F(AppSettingsTest, UnreadableFileIsKeptAsideAndTheProgramStartsWithDefaults
         LogCapture log;
         AppSettings& s = open();
         EXPECT_EQ(s.themeMode(), ThemeMode::System);
-        EXPECT_EQ(log.withPrefix("[AppSettings]").size(), 1) << log.lines().join('\n').toStdString();
+        const QStringList lines = log.withPrefix("[AppSettings]");
+        EXPECT_EQ(lines.size() - lines.filter("hortcuts").size(), 1) << lines.join('\n').toStdString();
 
         s.setThemeMode(ThemeMode::Light);
         const QStringList files = QDir(dir.path()).entryList(QDir::Files);

@@ -90,6 +90,22 @@ QJsonArray DevBackend::journal()
     return control("GET", "/_control/journal").json().toArray();
 }
 
+QJsonArray DevBackend::journal(const QString& path)
+{
+    QJsonArray matching;
+    for (const QJsonValue& entry : journal()) {
+        if (entry[QLatin1String("path")] == path)
+            matching.append(entry);
+    }
+    return matching;
+}
+
+QString DevBackend::lastSignInCode()
+{
+    const QJsonArray sent = journal(QStringLiteral("/auth/v1/otp"));
+    return sent.isEmpty() ? QString() : sent.last()[QLatin1String("otp")].toString();
+}
+
 void DevBackend::script(const QJsonObject& script)
 {
     control("POST", "/_control/script", QJsonDocument(script).toJson(QJsonDocument::Compact));

@@ -37,6 +37,10 @@ public:
     QUrl baseUrl() const { return m_baseUrl; }
 
     QJsonArray journal();
+    // The journal entries of requests to `path`, oldest first.
+    QJsonArray journal(const QString& path);
+    // The one-time code the hosted-auth endpoints sent last ("" when none).
+    QString lastSignInCode();
     void script(const QJsonObject& script);
     void reset();
 

@@ -2,13 +2,25 @@
 
 #include "platform/Pasteboard.h"
 
-// A clipboard in memory: nothing, or a text.
+// A clipboard in memory: nothing, a text, or a content in several formats.
 class FakePasteboard final : public Pasteboard {
 public:
-    std::optional<QString> string() const override { return m_text; }
-    void setString(const QString& text) override { m_text = text; }
-    void clear() { m_text.reset(); }
+    static inline const QString textType = QStringLiteral("text/plain");
+
+    std::optional<QString> string() const override
+    {
+        for (const auto& [type, data] : m_contents) {
+            if (type == textType)
+                return QString::fromUtf8(data);
+        }
+        return std::nullopt;
+    }
+    void setString(const QString& text) override { m_contents = {{textType, text.toUtf8()}}; }
+    Contents contents() const override { return m_contents; }
+    void setContents(const Contents& contents) override { m_contents = contents; }
+    void clearContents() override { m_contents.clear(); }
+    void clear() { clearContents(); }
 
 private:
-    std::optional<QString> m_text;
+    Contents m_contents;
 };

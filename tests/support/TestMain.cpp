@@ -5,12 +5,16 @@
 #include "app/QmlModule.h"
 
 // Every test executable runs its tests inside one QApplication, with its own temporary
-// configuration and data folders, so no test reads or writes the developer's files.
+// configuration and data folders, so no test reads or writes the developer's files. The web
+// services point at a closed loopback port, so that the shared instances never reach the
+// internet; tests that talk to a service give it the local backend's address.
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+    for (const char* service : {"KELVORA_API_URL", "KELVORA_AUTH_URL", "KELVORA_ANALYTICS_URL"})
+        qputenv(service, "http://127.0.0.1:9");
     QApplication app(argc, argv);
     registerKelvoraQmlModule();
     ::testing::InitGoogleMock(&argc, argv);

@@ -25,6 +25,8 @@ public:
 
     Router& router() { return m_router; }
     void onReset(std::function<void()> clear) { m_resetHooks.push_back(std::move(clear)); }
+    // Adds `key` to the journal entry of the request being answered (see Journal::annotateLatest).
+    void annotate(const QString& key, const QJsonValue& value) { m_journal.annotateLatest(key, value); }
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;

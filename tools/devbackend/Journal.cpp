@@ -40,6 +40,12 @@ void Journal::record(const Request& request)
     m_entries.append(entryFor(request, ++m_lastSeq));
 }
 
+void Journal::annotateLatest(const QString& key, const QJsonValue& value)
+{
+    if (!m_entries.isEmpty())
+        m_entries.last().insert(key, value);
+}
+
 QJsonArray Journal::entries(qint64 since) const
 {
     QJsonArray result;

@@ -14,6 +14,9 @@ public:
     // Entries with a sequence number greater than `since`, oldest first.
     QJsonArray entries(qint64 since = 0) const;
     void clear() { m_entries.clear(); }
+    // Adds `key` to the newest entry: what a handler learnt of the request it is answering (a
+    // sign-in code it made up, a body it decoded), for tests to read.
+    void annotateLatest(const QString& key, const QJsonValue& value);
 
 private:
     static QJsonObject entryFor(const Request& request, qint64 seq);

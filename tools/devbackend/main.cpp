@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "AnalyticsEndpoints.h"
+#include "AuthEndpoints.h"
 #include "DevBackendServer.h"
 #include "platform/linux/TerminationSignals.h"
 
@@ -41,6 +43,8 @@ int main(int argc, char** argv)
         return 1;
     }
     DevBackendServer server;
+    AuthEndpoints auth(server);
+    AnalyticsEndpoints analytics(server);
     const quint16 bound = server.listen(QHostAddress::LocalHost, *port);
     if (bound == 0) {
         std::fprintf(stderr, "kelvora-devbackend: cannot listen on 127.0.0.1:%u\n", unsigned(*port));

@@ -7,4 +7,7 @@ class ClipboardPasteboard final : public Pasteboard {
 public:
     std::optional<QString> string() const override;
     void setString(const QString& text) override;
+    Contents contents() const override;
+    void setContents(const Contents& contents) override;
+    void clearContents() override;
 };

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "models/WireCoding.h"
+
+// One saved piece of content in the user's library (an article, a PDF, a YouTube transcript, a
+// text read aloud, an e-mail). An item is identified by `id` alone: two items with the same id
+// are equal and hash alike, whatever their other fields. Its text is `cleanText` when present,
+// else `rawText`.
+struct ContentItem : WireRecord<ContentItem> {
+    QString id;
+    std::optional<QString> title;
+    std::optional<QString> type;
+    std::optional<QString> rawText;
+    std::optional<QString> cleanText;
+    std::optional<QString> aiSummary;
+    std::optional<QStringList> aiTags;
+    std::optional<qint64> wordCount;
+    std::optional<qint64> readingTimeSeconds;
+    std::optional<QString> createdAt;
+    std::optional<QString> sourceUrl;
+
+    template <typename Coder, typename Self>
+    static void coding(Coder& coder, Self& record)
+    {
+        coder("id", record.id);
+        coder("title", record.title);
+        coder("type", record.type);
+        coder("rawText", record.rawText);
+        coder("cleanText", record.cleanText);
+        coder("aiSummary", record.aiSummary);
+        coder("aiTags", record.aiTags);
+        coder("wordCount", record.wordCount);
+        coder("readingTimeSeconds", record.readingTimeSeconds);
+        coder("createdAt", record.createdAt);
+        coder("sourceUrl", record.sourceUrl);
+    }
+
+    bool operator==(const ContentItem& other) const { return id == other.id; }
+};
+
+inline size_t qHash(const ContentItem& item, size_t seed = 0)
+{
+    return qHash(item.id, seed);
+}

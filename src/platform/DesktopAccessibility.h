@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// The application whose window has the keyboard focus.
+struct FocusedApplication {
+    // Its class name (on X11 the class part of WM_CLASS), empty when it names none.
+    QString name;
+    std::optional<qint64> processId;
+};
+
+// What the desktop tells about other applications: whether this process may read their
+// selections and send them keys, which application is in front, and what text is selected.
+class DesktopAccessibility {
+public:
+    virtual ~DesktopAccessibility() = default;
+    virtual bool isProcessTrusted() const = 0;
+    virtual std::optional<FocusedApplication> focusedApplication() const = 0;
+    // Whether some window holds the keyboard focus.
+    virtual bool hasFocusedElement() const = 0;
+    // The text selected in the desktop, or nothing.
+    virtual std::optional<QString> selectedText() const = 0;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "models/KeyCode.h"
+
+// Keystrokes sent to the application in front as if typed.
+class SyntheticKeyboard {
+public:
+    virtual ~SyntheticKeyboard() = default;
+    // The desktop's command shortcut with `key` (Ctrl+C, Ctrl+V on Linux). Modifiers the user
+    // still holds are released first, so the application sees exactly that shortcut.
+    virtual void postCommandShortcut(KeyCode key) = 0;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/DesktopAccessibility.h"
+
+class XcbConnection;
+
+// The desktop on X11. Trust means the display offers XTest (to send keys) and XInput2 (to
+// listen to them); the selected text is the PRIMARY selection; the application in front is
+// the window named by _NET_ACTIVE_WINDOW, or without a window manager the one with the focus.
+class X11Accessibility final : public DesktopAccessibility {
+public:
+    X11Accessibility();
+    ~X11Accessibility() override;
+
+    bool isProcessTrusted() const override { return m_trusted; }
+    std::optional<FocusedApplication> focusedApplication() const override;
+    bool hasFocusedElement() const override;
+    std::optional<QString> selectedText() const override;
+
+private:
+    std::optional<uint32_t> focusWindow() const;
+    uint32_t topLevelWindow(uint32_t window) const;
+
+    std::unique_ptr<XcbConnection> m_connection;
+    bool m_trusted = false;
+};

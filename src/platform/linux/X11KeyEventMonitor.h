@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QMap>
+#include <memory>
+
+#include "platform/KeyEventMonitor.h"
+
+class KeyEventFilter;
+class XInputKeyListener;
+
+// Key monitors on X11: the local one is an application event filter, the global one listens
+// to XInput2 raw key events. Raw events include this application's own keys, so while a
+// global monitor is installed the local ones stay silent rather than report a key twice.
+// The filter and the listener, once made, stay for the monitor's life; they keep only the
+// held keys.
+class X11KeyEventMonitor final : public KeyEventMonitor {
+public:
+    X11KeyEventMonitor();
+    ~X11KeyEventMonitor() override;
+
+    Token addLocalMonitor(Handler handler) override;
+    std::optional<Token> addGlobalMonitor(Handler handler) override;
+    void removeMonitor(Token token) override;
+
+private:
+    void deliver(const QMap<Token, Handler>& handlers, const KeyEvent& event) const;
+
+    QMap<Token, Handler> m_localHandlers;
+    QMap<Token, Handler> m_globalHandlers;
+    Token m_nextToken = 1;
+    std::unique_ptr<KeyEventFilter> m_filter;
+    std::unique_ptr<XInputKeyListener> m_listener;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <optional>
+#include <xcb/xcb.h>
+
+#include "models/KeyCode.h"
+
+typedef struct _XCBKeySymbols xcb_key_symbols_t;
+
+// The keyboard mapping of one connection: which key (keycode) carries which symbol, and
+// which shortcut key (X11KeyTable) that makes it.
+class X11Keymap {
+public:
+    explicit X11Keymap(xcb_connection_t* connection);
+    ~X11Keymap();
+    X11Keymap(const X11Keymap&) = delete;
+    X11Keymap& operator=(const X11Keymap&) = delete;
+
+    std::optional<KeyCode> keyAt(xcb_keycode_t keycode) const;
+    std::optional<xcb_keycode_t> keycodeFor(KeyCode key) const;
+    // The keys the server holds down now.
+    QList<xcb_keycode_t> keysDown() const;
+    // Takes a MappingNotify event into account; false for any other event.
+    bool handleMappingNotify(xcb_generic_event_t* event);
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_key_symbols_t* m_symbols;
+};

@@ -1,0 +1,80 @@
+#include "platform/linux/XcbConnection.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <xcb/xinput.h>
+
+namespace {
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename Reply>
+using ReplyPointer = std::unique_ptr<Reply, FreeReply>;
+
+} // namespace
+
+XcbConnection::XcbConnection()
+{
+    int screenNumber = 0;
+    m_connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(m_connection))
+        return;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    if (screens.rem > 0)
+        m_root = screens.data->root;
+}
+
+XcbConnection::~XcbConnection()
+{
+    xcb_disconnect(m_connection);
+}
+
+bool XcbConnection::isValid() const
+{
+    return m_root != XCB_NONE && !xcb_connection_has_error(m_connection);
+}
+
+bool XcbConnection::hasExtension(xcb_extension_t& extension) const
+{
+    if (!isValid())
+        return false;
+    const xcb_query_extension_reply_t* reply = xcb_get_extension_data(m_connection, &extension);
+    return reply && reply->present;
+}
+
+int XcbConnection::xinputVersion() const
+{
+    if (!hasExtension(xcb_input_id))
+        return 0;
+    ReplyPointer<xcb_input_xi_query_version_reply_t> reply(
+        xcb_input_xi_query_version_reply(m_connection, xcb_input_xi_query_version(m_connection, 2, 2), nullptr));
+    return reply ? reply->major_version * 100 + reply->minor_version : 0;
+}
+
+xcb_atom_t XcbConnection::atom(const char* name) const
+{
+    ReplyPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : XCB_ATOM_NONE;
+}
+
+QByteArray XcbConnection::property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const
+{
+    // Long enough for every property read here (window ids, process ids, class names).
+    constexpr uint32_t maximumLongs = 1024;
+    ReplyPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, maximumLongs), nullptr));
+    if (!reply || reply->type != type)
+        return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+void XcbConnection::sync() const
+{
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}

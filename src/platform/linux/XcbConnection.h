@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <xcb/xcb.h>
+
+// A private connection to the X server named by $DISPLAY, closed with the object.
+class XcbConnection {
+public:
+    XcbConnection();
+    ~XcbConnection();
+    XcbConnection(const XcbConnection&) = delete;
+    XcbConnection& operator=(const XcbConnection&) = delete;
+
+    // False when there is no X server or the connection broke.
+    bool isValid() const;
+    xcb_connection_t* get() const { return m_connection; }
+    xcb_window_t root() const { return m_root; }
+    bool hasExtension(xcb_extension_t& extension) const;
+    // The version of XInput the server offers, as major * 100 + minor; 0 without it.
+    int xinputVersion() const;
+    xcb_atom_t atom(const char* name) const;
+    // The value of a window property, empty when it has none.
+    QByteArray property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const;
+    // Sends everything queued and waits until the server has handled it.
+    void sync() const;
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = XCB_NONE;
+};

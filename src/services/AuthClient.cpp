@@ -1,0 +1,252 @@
+#include "services/AuthClient.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
+
+#include "foundation/Log.h"
+#include "foundation/Scheduler.h"
+#include "platform/SecretStore.h"
+#include "services/AuthClientError.h"
+
+namespace {
+
+// A token this close to its end is refreshed before use rather than sent to be refused.
+constexpr qint64 expiryMarginSeconds = 30;
+
+qint64 nowSeconds()
+{
+    return Scheduler::shared().now().toSecsSinceEpoch();
+}
+
+// The service's own words for an error reply, in the shapes such services use.
+QString errorMessage(const QJsonObject& body, int status)
+{
+    for (const char* key : {"msg", "error_description", "message", "error"}) {
+        const QJsonValue value = body.value(QLatin1String(key));
+        if (value.isString() && !value.toString().isEmpty())
+            return value.toString();
+    }
+    return QStringLiteral("The sign-in service answered with status %1").arg(status);
+}
+
+} // namespace
+
+const QString AuthClient::sessionKey = QStringLiteral("session");
+
+AuthClient::AuthClient(QNetworkAccessManager& network, SecretStore& store, QUrl url, QString apiKey, QObject* parent)
+    : QObject(parent), m_network(network), m_store(store), m_url(std::move(url)), m_apiKey(apiKey.toUtf8())
+{
+}
+
+QCoro::Task<std::optional<AuthSession>> AuthClient::initialSession()
+{
+    return storedSession();
+}
+
+QCoro::Task<AuthSession> AuthClient::session()
+{
+    return refresh(Refresh::IfExpiring);
+}
+
+QCoro::Task<AuthSession> AuthClient::refreshSession()
+{
+    return refresh(Refresh::Always);
+}
+
+QCoro::Task<> AuthClient::signInWithOTP(const QString& email, bool shouldCreateUser)
+{
+    // Request parts are built before co_await: GCC 12 cannot keep some temporaries in a coroutine frame.
+    const QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("create_user"), shouldCreateUser}};
+    co_await post(QStringLiteral("/otp"), {}, body);
+}
+
+QCoro::Task<std::optional<AuthSession>> AuthClient::verifyOTP(const QString& email, const QString& code,
+                                                              OtpType type)
+{
+    const QJsonObject body{
+        {QStringLiteral("email"), email}, {QStringLiteral("token"), code}, {QStringLiteral("type"), rawValue(type)}};
+    const QJsonObject reply = co_await post(QStringLiteral("/verify"), {}, body);
+    const QJsonValue accessToken = reply.value(QLatin1String("access_token"));
+    if (accessToken.isUndefined() || accessToken.isNull())
+        co_return std::nullopt;
+    const AuthSession session = sessionFrom(reply);
+    setSession(session);
+    emit authStateChanged(Event::SignedIn, session);
+    co_await persist();
+    co_return session;
+}
+
+QCoro::Task<> AuthClient::signOut()
+{
+    std::optional<AuthSession> current;
+    try {
+        current = co_await session();
+    } catch (const AuthClientError&) {
+        // A session that cannot be refreshed right now is ended with the token it has.
+        current = m_session;
+    }
+    if (!current)
+        co_return;
+    std::optional<AuthClientError> failure;
+    const QUrlQuery global{{QStringLiteral("scope"), QStringLiteral("global")}};
+    try {
+        co_await post(QStringLiteral("/logout"), global, {}, current->accessToken);
+    } catch (const AuthClientError& error) {
+        // A session the service no longer knows is as signed out as it can be.
+        if (!error.refusesSession())
+            failure = error;
+    }
+    setSession(std::nullopt);
+    if (!failure)
+        emit authStateChanged(Event::SignedOut, std::nullopt);
+    co_await persist();
+    if (failure)
+        throw *failure;
+}
+
+QCoro::Task<std::optional<AuthSession>> AuthClient::storedSession()
+{
+    if (!m_loaded && m_loading) {
+        co_await qCoro(this, &AuthClient::sessionLoaded);
+    } else if (!m_loaded) {
+        m_loading = true;
+        const SecretStore::Result kept = co_await m_store.read(sessionKey);
+        m_loading = false;
+        // A sign-in that finished during the read has the newer session.
+        if (!m_loaded) {
+            if (kept.status == SecretStore::Status::Unavailable)
+                reportStorageProblem(kept.error);
+            const Decoded<AuthSession> decoded = AuthSession::fromJson(QJsonDocument::fromJson(kept.data).object());
+            if (kept.status == SecretStore::Status::Ok && decoded)
+                m_session = *decoded;
+            m_loaded = true;
+        }
+        emit sessionLoaded();
+    }
+    // A copy: QCoro hands a co_returned lvalue on with std::move, which would empty the member.
+    co_return std::optional<AuthSession>(m_session);
+}
+
+QCoro::Task<AuthSession> AuthClient::refresh(Refresh when)
+{
+    co_await storedSession();
+    while (m_refreshing)
+        co_await qCoro(this, &AuthClient::refreshEnded);
+    if (!m_session)
+        throw AuthClientError::sessionMissing();
+    if (when == Refresh::IfExpiring && !isExpiring(*m_session))
+        co_return AuthSession(*m_session);
+
+    m_refreshing = true;
+    const quint64 generation = m_generation;
+    std::optional<AuthSession> fresh;
+    std::optional<AuthClientError> failure;
+    const QUrlQuery grant{{QStringLiteral("grant_type"), QStringLiteral("refresh_token")}};
+    const QJsonObject body{{QStringLiteral("refresh_token"), m_session->refreshToken}};
+    try {
+        fresh = sessionFrom(co_await post(QStringLiteral("/token"), grant, body));
+    } catch (const AuthClientError& error) {
+        failure = error;
+    }
+
+    if (generation != m_generation) {
+        // Signed out, or in anew, while the refresh ran: its answer belongs to a session that is gone.
+        endRefresh();
+        if (!m_session)
+            throw AuthClientError::sessionMissing();
+        co_return AuthSession(*m_session);
+    }
+    if (failure) {
+        if (failure->refusesSession())
+            setSession(std::nullopt);
+        endRefresh();
+        if (failure->refusesSession()) {
+            emit authStateChanged(Event::SignedOut, std::nullopt);
+            co_await persist();
+        }
+        throw *failure;
+    }
+    setSession(fresh);
+    endRefresh();
+    emit authStateChanged(Event::TokenRefreshed, fresh);
+    co_await persist();
+    co_return *fresh;
+}
+
+void AuthClient::endRefresh()
+{
+    m_refreshing = false;
+    emit refreshEnded();
+}
+
+bool AuthClient::isExpiring(const AuthSession& session) const
+{
+    return !session.expiresAt || *session.expiresAt - expiryMarginSeconds <= nowSeconds();
+}
+
+void AuthClient::setSession(std::optional<AuthSession> session)
+{
+    m_session = std::move(session);
+    m_loaded = true;
+    ++m_generation;
+}
+
+QCoro::Task<> AuthClient::persist()
+{
+    SecretStore::Result result;
+    if (m_session)
+        result = co_await m_store.write(sessionKey, QJsonDocument(m_session->toJson()).toJson(QJsonDocument::Compact));
+    else
+        result = co_await m_store.remove(sessionKey);
+    if (result.status == SecretStore::Status::Unavailable)
+        reportStorageProblem(result.error);
+}
+
+void AuthClient::reportStorageProblem(const QString& error)
+{
+    if (m_storageProblemReported)
+        return;
+    m_storageProblemReported = true;
+    Log::line(QStringLiteral("Auth"),
+        QStringLiteral("No Secret Service answers (%1): the session cannot be kept after Kelvora quits").arg(error));
+}
+
+QCoro::Task<QJsonObject> AuthClient::post(const QString& path, const QUrlQuery& query, const QJsonObject& body,
+                                          const QString& bearerToken)
+{
+    QUrl url = m_url;
+    url.setPath(m_url.path() + path);
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setRawHeader("apikey", m_apiKey);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (!bearerToken.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + bearerToken.toUtf8());
+
+    QNetworkReply* reply = m_network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    co_await reply;
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 0)
+        throw AuthClientError(AuthClientError::Kind::Transport, reply->errorString());
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    if (status < 200 || status > 299)
+        throw AuthClientError(AuthClientError::Kind::Api, errorMessage(answer, status), status,
+                              answer.value(QLatin1String("error_code")).toString());
+    co_return answer;
+}
+
+AuthSession AuthClient::sessionFrom(const QJsonObject& reply) const
+{
+    const Decoded<AuthSession> decoded = AuthSession::fromJson(reply);
+    if (!decoded)
+        throw AuthClientError(AuthClientError::Kind::Decoding,
+                              QStringLiteral("The sign-in service sent no usable session (%1)")
+                                  .arg(decoded.error().description()));
+    AuthSession session = *decoded;
+    session.expiresAt = nowSeconds() + session.expiresIn;
+    return session;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QUrl>
+#include <QUrlQuery>
+#include <array>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <utility>
+
+#include "models/AuthSession.h"
+#include "models/RawValue.h"
+
+class QNetworkAccessManager;
+class SecretStore;
+
+// The client of the hosted authentication service ("/auth/v1"): e-mail one-time codes, the
+// session with its refresh, global sign-out, and the events of the session's life. Every
+// request carries the service's public key as the "apikey" header.
+//
+// The session lives in memory and in the SecretStore under the key "session"; where the store
+// does not answer, it lives for this run only and one "[Auth]" line says so. A session whose
+// access token has expired (or expires within half a minute) is refreshed when it is asked
+// for; a refresh token the service refuses ends the session.
+//
+// Failures are thrown as AuthClientError.
+class AuthClient : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Event { InitialSession, SignedIn, SignedOut, TokenRefreshed };
+    // The kinds of e-mail code the service verifies.
+    enum class OtpType { Email, Signup, Recovery };
+
+    static const QString sessionKey;
+
+    // `url` is the service's API address, ending in "/auth/v1".
+    AuthClient(QNetworkAccessManager& network, SecretStore& store, QUrl url, QString apiKey,
+               QObject* parent = nullptr);
+
+    // The session kept from an earlier run, as it was kept (also when expired), or the one set since.
+    QCoro::Task<std::optional<AuthSession>> initialSession();
+    // The current session, refreshed first when it is about to expire.
+    QCoro::Task<AuthSession> session();
+    // Asks the service to e-mail a one-time code, creating the user when the address is new.
+    QCoro::Task<> signInWithOTP(const QString& email, bool shouldCreateUser);
+    // The session the code opened, or nothing when the service answered with a user only.
+    QCoro::Task<std::optional<AuthSession>> verifyOTP(const QString& email, const QString& code, OtpType type);
+    // A new session from the kept refresh token, whether or not the current one has expired.
+    QCoro::Task<AuthSession> refreshSession();
+    // Ends all of the user's sessions at the service and the local one. The local session ends
+    // also when the service cannot be reached; only then does it throw (and no SignedOut event
+    // is sent).
+    QCoro::Task<> signOut();
+
+signals:
+    // The events of the session, on the main thread.
+    void authStateChanged(AuthClient::Event event, const std::optional<AuthSession>& session);
+    // Internal: a load of the kept session or a refresh has ended.
+    void sessionLoaded();
+    void refreshEnded();
+
+private:
+    enum class Refresh { Always, IfExpiring };
+
+    QCoro::Task<std::optional<AuthSession>> storedSession();
+    QCoro::Task<AuthSession> refresh(Refresh when);
+    void endRefresh();
+    bool isExpiring(const AuthSession& session) const;
+
+    void setSession(std::optional<AuthSession> session);
+    QCoro::Task<> persist();
+    void reportStorageProblem(const QString& error);
+
+    // POST to `path` under the service's address; the reply body as JSON (an empty body is an
+    // empty object). An error status or a failed transfer is thrown.
+    QCoro::Task<QJsonObject> post(const QString& path, const QUrlQuery& query, const QJsonObject& body,
+                                  const QString& bearerToken = {});
+    AuthSession sessionFrom(const QJsonObject& reply) const;
+
+    QNetworkAccessManager& m_network;
+    SecretStore& m_store;
+    QUrl m_url;
+    QByteArray m_apiKey;
+
+    std::optional<AuthSession> m_session;
+    bool m_loaded = false;
+    bool m_loading = false;
+    bool m_refreshing = false;
+    // Counts every replacement of the session, so that a refresh that was overtaken by a sign-out
+    // or a new sign-in does not bring its old session back.
+    quint64 m_generation = 0;
+    bool m_storageProblemReported = false;
+};
+
+template <>
+struct RawValues<AuthClient::OtpType> {
+    static constexpr std::array table{
+        std::pair{AuthClient::OtpType::Email, "email"},
+        std::pair{AuthClient::OtpType::Signup, "signup"},
+        std::pair{AuthClient::OtpType::Recovery, "recovery"},
+    };
+};

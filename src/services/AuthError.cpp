@@ -1,0 +1,21 @@
+#include "services/AuthError.h"
+
+AuthError::AuthError(Kind kind, QString underlying)
+    : m_kind(kind), m_underlying(std::move(underlying)), m_what(text().toUtf8())
+{
+}
+
+QString AuthError::text() const
+{
+    switch (m_kind) {
+    case Kind::NetworkError:
+        return m_underlying;
+    case Kind::RequestFailed:
+        return QStringLiteral("Request failed");
+    case Kind::InvalidOTP:
+        return QStringLiteral("Invalid verification code");
+    case Kind::NoSession:
+        return QStringLiteral("No active session");
+    }
+    return {};
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+// The errors of signing in; text() is what the sign-in screens show.
+class AuthError : public std::exception {
+public:
+    enum class Kind { NetworkError, RequestFailed, InvalidOTP, NoSession };
+
+    // NetworkError carries the underlying error's description, which is its text.
+    AuthError(Kind kind, QString underlying = {});
+
+    Kind kind() const { return m_kind; }
+    QString text() const;
+
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    Kind m_kind;
+    QString m_underlying;
+    QByteArray m_what;
+};

@@ -1,0 +1,347 @@
+#include "services/KeyboardShortcutService.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <algorithm>
+
+#include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Scheduler.h"
+#include "models/AppSettings.h"
+#include "platform/DesktopAccessibility.h"
+
+namespace {
+
+const QString tag = QStringLiteral("Shortcuts");
+
+void log(const QString& message)
+{
+    Log::line(tag, message);
+}
+
+// Modifiers first, in the order fn, control, option, command, shift, then the other keys.
+QList<KeyCode> inKeyOrder(const QSet<KeyCode>& keys)
+{
+    QList<KeyCode> ordered(keys.begin(), keys.end());
+    std::sort(ordered.begin(), ordered.end());
+    return ordered;
+}
+
+bool isModifiersOnly(const CustomKeyboardShortcut& shortcut)
+{
+    return std::all_of(shortcut.keys.begin(), shortcut.keys.end(), isModifier);
+}
+
+// The binding of fn alone for hands-free, which the fn press itself judges.
+bool isFnHandsFree(const CustomKeyboardShortcut& shortcut)
+{
+    return shortcut.action == ShortcutAction::HandsFree && shortcut.keySet() == QSet<KeyCode>{KeyCode::Fn};
+}
+
+} // namespace
+
+KeyboardShortcutService::KeyboardShortcutService(AppSettings& settings, NotificationCenter& notifications,
+                                                 KeyEventMonitor& monitors, const DesktopAccessibility& desktop,
+                                                 QObject* parent)
+    : QObject(parent), m_settings(settings), m_notifications(notifications), m_monitors(monitors), m_desktop(desktop)
+{
+    observeShortcutChanges();
+}
+
+KeyboardShortcutService::~KeyboardShortcutService()
+{
+    for (const std::optional<KeyEventMonitor::Token>& monitor : {m_localMonitor, m_globalMonitor}) {
+        if (monitor)
+            m_monitors.removeMonitor(*monitor);
+    }
+}
+
+void KeyboardShortcutService::observeShortcutChanges()
+{
+    m_notifications.addObserver(
+        AppSettings::shortcutsDidChange,
+        [this](const QVariantMap&) {
+            log(QStringLiteral("Configuration changed"));
+            m_isPushToTalkActive = false;
+            m_isHandsFreeActive = false;
+        },
+        this);
+}
+
+bool KeyboardShortcutService::checkAccessibilityPermission()
+{
+    m_hasAccessibilityPermission = m_desktop.isProcessTrusted();
+    emit hasAccessibilityPermissionChanged();
+    log(QStringLiteral("Accessibility permission: ") + (m_hasAccessibilityPermission ? "GRANTED" : "NOT GRANTED"));
+    return m_hasAccessibilityPermission;
+}
+
+void KeyboardShortcutService::startMonitoring()
+{
+    if (m_globalMonitor) {
+        log(QStringLiteral("Already monitoring"));
+        return;
+    }
+    log(QStringLiteral("Starting keyboard monitoring..."));
+    const bool trusted = checkAccessibilityPermission();
+    if (!trusted) {
+        log(QStringLiteral("⚠️ No Accessibility permission - global shortcuts won't work"));
+        log(QStringLiteral("User needs to grant Accessibility in System Settings"));
+    }
+    if (!m_localMonitor) {
+        m_localMonitor = m_monitors.addLocalMonitor(routeToThis());
+        log(QStringLiteral("✓ Local monitor active"));
+    }
+    if (!trusted)
+        return;
+    m_globalMonitor = m_monitors.addGlobalMonitor(routeToThis());
+    if (m_globalMonitor)
+        log(QStringLiteral("✓ Global monitor active (Accessibility permission)"));
+    log(QStringLiteral("✓ Keyboard monitoring active - fn key shortcuts will work!"));
+}
+
+void KeyboardShortcutService::stopMonitoring()
+{
+    for (std::optional<KeyEventMonitor::Token>* monitor : {&m_localMonitor, &m_globalMonitor}) {
+        if (*monitor)
+            m_monitors.removeMonitor(**monitor);
+        monitor->reset();
+    }
+    log(QStringLiteral("Stopped monitoring"));
+}
+
+// The monitors hold the service weakly: once it is gone they route nothing.
+KeyEventMonitor::Handler KeyboardShortcutService::routeToThis()
+{
+    return [service = QPointer<KeyboardShortcutService>(this)](const KeyEvent& event) {
+        if (service)
+            service->handleEvent(event);
+    };
+}
+
+void KeyboardShortcutService::handleEvent(const KeyEvent& event)
+{
+    if (m_isRecording) {
+        recordKeyEvent(event);
+        return;
+    }
+    if (!m_settings.dictationHotkeyEnabled())
+        return;
+    switch (event.type) {
+    case KeyEvent::Type::FlagsChanged:
+        handleFlagsChanged(event);
+        break;
+    case KeyEvent::Type::KeyDown:
+        handleKeyDown(event);
+        break;
+    case KeyEvent::Type::KeyUp:
+        handleKeyUp(event);
+        break;
+    }
+}
+
+// A modifier press that makes the held keys exactly a binding made only of modifiers fires
+// that binding (fn + control for command mode, say), in place of the fn press's own rule for
+// fn alone; otherwise the fn press judges the binding of fn alone, whatever else is held.
+void KeyboardShortcutService::handleFlagsChanged(const KeyEvent& event)
+{
+    const QSet<KeyCode> before = m_currentlyPressedKeys;
+    updateModifierKeys(event.modifierFlags);
+
+    const bool fn = event.modifierFlags.testFlag(ModifierFlag::Function);
+    const bool fnWentDown = fn && !m_lastFnState;
+    if (fn != m_lastFnState) {
+        m_lastFnState = fn;
+        m_fnKeyHeld = fn;
+        emit fnKeyHeldChanged();
+        if (fn)
+            setCurrentlyPressedKeys(m_currentlyPressedKeys + QSet<KeyCode>{KeyCode::Fn});
+        else
+            handleFnUp();
+    }
+
+    const QList<KeyCode> pressed = inKeyOrder(m_currentlyPressedKeys - before);
+    if (pressed.isEmpty())
+        return;
+    const std::optional<CustomKeyboardShortcut> shortcut = findMatchingShortcut(m_currentlyPressedKeys);
+    if (shortcut && isModifiersOnly(*shortcut) && !isFnHandsFree(*shortcut))
+        fire(*shortcut, pressed.first());
+    else if (fnWentDown)
+        handleFnDown();
+}
+
+void KeyboardShortcutService::handleFnDown()
+{
+    const std::optional<CustomKeyboardShortcut> shortcut = findMatchingShortcut({KeyCode::Fn});
+    if (!shortcut || shortcut->action != ShortcutAction::HandsFree || m_isHandsFreeActive)
+        return;
+    m_isHandsFreeActive = true;
+    log(QStringLiteral("fn → Hands-free triggered"));
+    fireShortcut(ShortcutAction::HandsFree);
+}
+
+void KeyboardShortcutService::handleFnUp()
+{
+    setCurrentlyPressedKeys(m_currentlyPressedKeys - QSet<KeyCode>{KeyCode::Fn});
+    if (m_isPushToTalkActive)
+        endPushToTalk(QStringLiteral("Push-to-talk ended"));
+    m_isHandsFreeActive = false;
+}
+
+void KeyboardShortcutService::handleKeyDown(const KeyEvent& event)
+{
+    const std::optional<KeyCode> key = keyCodeForVirtualKeyCode(event.virtualKeyCode);
+    if (!key || event.isRepeat)
+        return;
+    setCurrentlyPressedKeys(m_currentlyPressedKeys + QSet<KeyCode>{*key});
+    if (const std::optional<CustomKeyboardShortcut> shortcut = findMatchingShortcut(m_currentlyPressedKeys))
+        fire(*shortcut, *key);
+}
+
+void KeyboardShortcutService::handleKeyUp(const KeyEvent& event)
+{
+    const std::optional<KeyCode> key = keyCodeForVirtualKeyCode(event.virtualKeyCode);
+    if (!key)
+        return;
+    if (*key == KeyCode::Space && m_isPushToTalkActive)
+        endPushToTalk(QStringLiteral("Push-to-talk ended (space released)"));
+    setCurrentlyPressedKeys(m_currentlyPressedKeys - QSet<KeyCode>{*key});
+}
+
+void KeyboardShortcutService::fire(const CustomKeyboardShortcut& shortcut, KeyCode key)
+{
+    switch (shortcut.action) {
+    case ShortcutAction::PushToTalk:
+        if (m_isPushToTalkActive)
+            return;
+        m_isPushToTalkActive = true;
+        m_isHandsFreeActive = true;
+        log(QStringLiteral("fn+%1 → Push-to-talk started").arg(displayName(key)));
+        Scheduler::shared().later(this, [this] {
+            if (onPushToTalkStart)
+                onPushToTalkStart();
+        });
+        return;
+    case ShortcutAction::HandsFree:
+        if (m_isHandsFreeActive)
+            return;
+        m_isHandsFreeActive = true;
+        log(QStringLiteral("Hands-free triggered"));
+        break;
+    case ShortcutAction::CommandMode:
+        log(QStringLiteral("Command mode triggered"));
+        break;
+    case ShortcutAction::PasteLastTranscript:
+        log(QStringLiteral("Paste transcript triggered"));
+        break;
+    }
+    fireShortcut(shortcut.action);
+}
+
+void KeyboardShortcutService::fireShortcut(ShortcutAction action)
+{
+    Scheduler::shared().later(this, [this, action] {
+        if (onShortcutTriggered)
+            onShortcutTriggered(action);
+    });
+}
+
+void KeyboardShortcutService::endPushToTalk(const QString& logMessage)
+{
+    m_isPushToTalkActive = false;
+    log(logMessage);
+    Scheduler::shared().later(this, [this] {
+        if (onPushToTalkEnd)
+            onPushToTalkEnd();
+    });
+}
+
+std::optional<CustomKeyboardShortcut> KeyboardShortcutService::findMatchingShortcut(const QSet<KeyCode>& keys) const
+{
+    for (const CustomKeyboardShortcut& shortcut : m_settings.shortcuts()) {
+        if (shortcut.keySet() == keys)
+            return shortcut;
+    }
+    return std::nullopt;
+}
+
+void KeyboardShortcutService::updateModifierKeys(ModifierFlags flags)
+{
+    QSet<KeyCode> keys = m_currentlyPressedKeys;
+    for (const auto& [key, flag] : modifierKeyFlags) {
+        if (key == KeyCode::Fn)
+            continue;
+        if (flags.testFlag(flag))
+            keys.insert(key);
+        else
+            keys.remove(key);
+    }
+    setCurrentlyPressedKeys(keys);
+}
+
+void KeyboardShortcutService::recordKeyEvent(const KeyEvent& event)
+{
+    if (event.type == KeyEvent::Type::FlagsChanged) {
+        QSet<KeyCode> held;
+        for (const auto& [key, flag] : modifierKeyFlags) {
+            if (event.modifierFlags.testFlag(flag))
+                held.insert(key);
+        }
+        setCurrentlyPressedKeys(held);
+    } else if (event.type == KeyEvent::Type::KeyDown) {
+        const std::optional<KeyCode> key = keyCodeForVirtualKeyCode(event.virtualKeyCode);
+        if (!key)
+            return;
+        setCurrentlyPressedKeys(m_currentlyPressedKeys + QSet<KeyCode>{*key});
+    } else {
+        return;
+    }
+    setRecordedKeys(inKeyOrder(m_currentlyPressedKeys));
+}
+
+void KeyboardShortcutService::startRecording()
+{
+    setRecording(true);
+    setRecordedKeys({});
+    setCurrentlyPressedKeys({});
+    log(QStringLiteral("Started recording"));
+}
+
+QList<KeyCode> KeyboardShortcutService::stopRecording()
+{
+    setRecording(false);
+    const QList<KeyCode> keys = m_recordedKeys;
+    setRecordedKeys({});
+    QStringList labels;
+    for (KeyCode key : keys)
+        labels.append(QLatin1Char('"') + displayName(key) + QLatin1Char('"'));
+    log(QStringLiteral("Stopped recording: [%1]").arg(labels.join(QStringLiteral(", "))));
+    return keys;
+}
+
+void KeyboardShortcutService::cancelRecording()
+{
+    setRecording(false);
+    setRecordedKeys({});
+    log(QStringLiteral("Cancelled recording"));
+}
+
+void KeyboardShortcutService::setCurrentlyPressedKeys(const QSet<KeyCode>& keys)
+{
+    if (keys == m_currentlyPressedKeys)
+        return;
+    m_currentlyPressedKeys = keys;
+    emit currentlyPressedKeysChanged();
+}
+
+void KeyboardShortcutService::setRecordedKeys(const QList<KeyCode>& keys)
+{
+    m_recordedKeys = keys;
+    emit recordedKeysChanged();
+}
+
+void KeyboardShortcutService::setRecording(bool recording)
+{
+    m_isRecording = recording;
+    emit isRecordingChanged();
+}

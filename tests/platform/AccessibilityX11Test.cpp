@@ -1,0 +1,131 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#define XK_MISCELLANY
+#define XK_LATIN1
+#include <X11/keysymdef.h>
+
+#include "platform/linux/ClipboardPasteboard.h"
+#include "platform/linux/X11Accessibility.h"
+#include "platform/linux/XTestKeyboard.h"
+#include "services/AccessibilityService.h"
+#include "services/KeyboardShortcutService.h"
+#include "support/FakeKeyEventMonitor.h"
+#include "support/LogCapture.h"
+#include "support/TemporarySettings.h"
+#include "XTestInjector.h"
+
+namespace {
+
+// Runs an X client to its end while this process keeps answering the selection requests.
+QByteArray runClient(const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess client;
+    client.start(QStringLiteral("xclip"), arguments);
+    client.write(input);
+    client.closeWriteChannel();
+    while (!client.waitForFinished(10))
+        QCoreApplication::processEvents();
+    return client.readAllStandardOutput();
+}
+
+// A window of our own with a focused text field stands for the application in front.
+class AccessibilityX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+        field.resize(400, 40);
+        field.show();
+        field.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&field));
+        ASSERT_TRUE(field.hasFocus());
+    }
+
+    AccessibilityService& make(AccessibilityService::BlockingWait wait)
+    {
+        service = std::make_unique<AccessibilityService>(desktop, keyboard, pasteboard, shortcuts, std::move(wait));
+        return *service;
+    }
+
+    TemporarySettings store;
+    AppSettings& settings = store.settings;
+    FakeKeyEventMonitor monitors;
+    X11Accessibility desktop;
+    KeyboardShortcutService shortcuts{settings, store.center, monitors, desktop};
+    XTestKeyboard keyboard;
+    ClipboardPasteboard pasteboard;
+    LogCapture log;
+    QLineEdit field;
+    std::unique_ptr<AccessibilityService> service;
+};
+
+TEST_F(AccessibilityX11Test, TheDisplayGrantsTrustAndNamesTheApplicationInFront)
+{
+    EXPECT_TRUE(desktop.isProcessTrusted());
+    EXPECT_TRUE(desktop.hasFocusedElement());
+    const std::optional<FocusedApplication> application = desktop.focusedApplication();
+    ASSERT_TRUE(application);
+    EXPECT_EQ(application->processId, QCoreApplication::applicationPid());
+    EXPECT_FALSE(application->name.isEmpty());
+}
+
+// The user is often still on the paste shortcut's keys (Ctrl+Super): they are let go first,
+// so the field sees a plain Ctrl+V.
+TEST_F(AccessibilityX11Test, PastedTextReachesTheFocusedFieldWhileShortcutKeysAreHeld)
+{
+    AccessibilityService& s = make([](qint64) {});
+    XTestInjector keys;
+    keys.press(XK_Control_L);
+    keys.press(XK_Super_L);
+    keys.sync();
+
+    s.pasteText(QStringLiteral("Pasted by Kelvora ✓"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == QStringLiteral("Pasted by Kelvora ✓"); }))
+        << field.text().toStdString();
+    EXPECT_EQ(pasteboard.string(), QStringLiteral("Pasted by Kelvora ✓"));
+}
+
+TEST_F(AccessibilityX11Test, TheSelectionIsThePrimarySelection)
+{
+    pasteboard.setString(QStringLiteral("on the clipboard"));
+    runClient({"-selection", "primary", "-i"}, "selected in another application");
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        return QGuiApplication::clipboard()->text(QClipboard::Selection) == "selected in another application";
+    }));
+    AccessibilityService& s = make([](qint64) { ADD_FAILURE() << "no keystroke expected"; });
+
+    EXPECT_EQ(s.getSelectedText(), "selected in another application");
+    EXPECT_TRUE(log.contains("[Accessibility] Got selected text via AX: selected in another application..."));
+    EXPECT_EQ(pasteboard.string(), "on the clipboard");
+}
+
+// With no PRIMARY selection, the field is asked to copy with a real Ctrl+C; afterwards the
+// clipboard holds its earlier content again, in every format, for every client.
+TEST_F(AccessibilityX11Test, TheClipboardFallbackCopiesTheSelectionAndGivesTheClipboardBack)
+{
+    field.setText(QStringLiteral("copy this please"));
+    field.selectAll();
+    QGuiApplication::clipboard()->clear(QClipboard::Selection);
+    const Pasteboard::Contents earlier{{"text/plain", "earlier"},
+                                       {"text/html", "<i>earlier</i>"},
+                                       {"application/x-kelvora-test", QByteArray("\0\1\2", 3)}};
+    pasteboard.setContents(earlier);
+    // Our own field answers the copy shortcut on our event loop, so the wait lets it run.
+    AccessibilityService& s = make([this](qint64) { QTest::qWaitFor([this] { return pasteboard.string().has_value(); }); });
+
+    EXPECT_EQ(s.getSelectedText(), "copy this please");
+    EXPECT_TRUE(log.contains("[Accessibility] Got text via clipboard fallback: copy this please..."));
+    EXPECT_EQ(pasteboard.contents(), earlier);
+    EXPECT_EQ(runClient({"-selection", "clipboard", "-o", "-t", "text/html"}), "<i>earlier</i>");
+    EXPECT_EQ(runClient({"-selection", "clipboard", "-o"}), "earlier");
+}
+
+} // namespace

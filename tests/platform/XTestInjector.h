@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QSet>
+#include <cstdlib>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include "platform/linux/XcbConnection.h"
+
+// Presses and releases keys through XTest on a connection of its own, as a user at the
+// keyboard would; keys still down at the end are released.
+class XTestInjector {
+public:
+    XTestInjector() : m_symbols(xcb_key_symbols_alloc(m_connection.get())) {}
+    ~XTestInjector()
+    {
+        for (xcb_keycode_t keycode : QSet<xcb_keycode_t>(m_down))
+            fake(XCB_KEY_RELEASE, keycode);
+        m_connection.sync();
+        xcb_key_symbols_free(m_symbols);
+    }
+
+    void press(xcb_keysym_t keysym) { fake(XCB_KEY_PRESS, keycode(keysym)); }
+    void release(xcb_keysym_t keysym) { fake(XCB_KEY_RELEASE, keycode(keysym)); }
+    void tap(xcb_keysym_t keysym)
+    {
+        press(keysym);
+        release(keysym);
+    }
+    // Returns once the server has handled every key sent so far.
+    void sync() { m_connection.sync(); }
+
+    xcb_keycode_t keycode(xcb_keysym_t keysym) const
+    {
+        xcb_keycode_t* keycodes = xcb_key_symbols_get_keycode(m_symbols, keysym);
+        const xcb_keycode_t first = keycodes ? keycodes[0] : 0;
+        std::free(keycodes);
+        return first;
+    }
+
+private:
+    void fake(uint8_t type, xcb_keycode_t keycode)
+    {
+        xcb_test_fake_input(m_connection.get(), type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        if (type == XCB_KEY_PRESS)
+            m_down.insert(keycode);
+        else
+            m_down.remove(keycode);
+        xcb_flush(m_connection.get());
+    }
+
+    XcbConnection m_connection;
+    xcb_key_symbols_t* m_symbols;
+    QSet<xcb_keycode_t> m_down;
+};

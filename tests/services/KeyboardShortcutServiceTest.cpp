@@ -1,0 +1,291 @@
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "services/KeyboardShortcutService.h"
+#include "support/FakeDesktopAccessibility.h"
+#include "support/FakeKeyEventMonitor.h"
+#include "support/LogCapture.h"
+#include "support/TemporarySettings.h"
+#include "support/VirtualScheduler.h"
+
+namespace {
+
+using Keys = QList<KeyCode>;
+
+// The service over the default bindings, monitoring, with every callback recorded by name.
+class KeyboardShortcutServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        service.onShortcutTriggered = [this](ShortcutAction action) { calls.append(rawValue(action)); };
+        service.onPushToTalkStart = [this] { calls.append("start"); };
+        service.onPushToTalkEnd = [this] { calls.append("end"); };
+        service.startMonitoring();
+        log.clear();
+    }
+
+    // The callbacks run on a later turn of the main loop: none has run yet when a handler returns.
+    QStringList callsAfterThisTurn()
+    {
+        EXPECT_TRUE(calls.isEmpty()) << "a callback ran inside the handler";
+        scheduler->runPending();
+        return std::exchange(calls, {});
+    }
+
+    void bind(const QList<std::pair<Keys, ShortcutAction>>& bindings)
+    {
+        QList<CustomKeyboardShortcut> shortcuts;
+        for (const auto& [keys, action] : bindings)
+            shortcuts.append({QUuid::createUuid(), keys, action});
+        settings.setShortcuts(shortcuts);
+    }
+
+    QStringList shortcutLog() const { return log.withPrefix("[Shortcuts]"); }
+
+    ScopedScheduler scheduler;
+    TemporarySettings store;
+    AppSettings& settings = store.settings;
+    FakeKeyEventMonitor keyboard;
+    FakeDesktopAccessibility desktop;
+    KeyboardShortcutService service{settings, store.center, keyboard, desktop};
+    QStringList calls;
+    LogCapture log;
+};
+
+TEST_F(KeyboardShortcutServiceTest, FnStartsHandsFreeAndSpaceWhileHeldIsPushToTalk)
+{
+    keyboard.press(KeyCode::Fn);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"hands_free"});
+    EXPECT_TRUE(service.fnKeyHeld());
+    keyboard.press(KeyCode::Space);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"start"});
+    keyboard.repeat(KeyCode::Space);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{});
+    keyboard.release(KeyCode::Space);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"end"});
+    keyboard.press(KeyCode::Space);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"start"});
+    // fn's release ends push-to-talk; Space's later release ends nothing more.
+    keyboard.release(KeyCode::Fn);
+    keyboard.release(KeyCode::Space);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"end"});
+    EXPECT_FALSE(service.fnKeyHeld());
+    EXPECT_TRUE(service.currentlyPressedKeys().isEmpty());
+
+    EXPECT_EQ(shortcutLog(), QStringList({"[Shortcuts] fn → Hands-free triggered",
+                                          "[Shortcuts] fn+Space → Push-to-talk started",
+                                          "[Shortcuts] Push-to-talk ended (space released)",
+                                          "[Shortcuts] fn+Space → Push-to-talk started",
+                                          "[Shortcuts] Push-to-talk ended"}));
+}
+
+TEST_F(KeyboardShortcutServiceTest, HandsFreeWaitsForFnToBeReleasedAfterAnyFiring)
+{
+    keyboard.press(KeyCode::Shift);
+    keyboard.press(KeyCode::Fn);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"hands_free"});
+    keyboard.release(KeyCode::Fn);
+    keyboard.release(KeyCode::Shift);
+
+    // A push-to-talk binding without fn keeps hands-free quiet until fn has been released once.
+    bind({{{KeyCode::Fn}, ShortcutAction::HandsFree},
+          {{KeyCode::Control, KeyCode::Option, KeyCode::P}, ShortcutAction::PushToTalk},
+          {{KeyCode::Option, KeyCode::H}, ShortcutAction::HandsFree}});
+    keyboard.press(KeyCode::Control);
+    keyboard.press(KeyCode::Option);
+    keyboard.press(KeyCode::P);
+    keyboard.release(KeyCode::P);
+    keyboard.release(KeyCode::Control);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"start"});
+    keyboard.press(KeyCode::H);
+    keyboard.release(KeyCode::H);
+    keyboard.release(KeyCode::Option);
+    keyboard.press(KeyCode::Fn);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{});
+    keyboard.release(KeyCode::Fn);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"end"});
+
+    // A hands-free binding of ordinary keys fires once until fn is released or the list saved.
+    keyboard.press(KeyCode::Option);
+    for (int i = 0; i < 2; ++i) {
+        keyboard.press(KeyCode::H);
+        keyboard.release(KeyCode::H);
+    }
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"hands_free"});
+    settings.setShortcuts(settings.shortcuts());
+    keyboard.press(KeyCode::H);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"hands_free"});
+}
+
+TEST_F(KeyboardShortcutServiceTest, PasteFiresOnEveryFreshPressOfV)
+{
+    keyboard.press(KeyCode::Control);
+    keyboard.press(KeyCode::Command);
+    for (int i = 0; i < 3; ++i) {
+        keyboard.press(KeyCode::V);
+        keyboard.repeat(KeyCode::V);
+        keyboard.release(KeyCode::V);
+    }
+    EXPECT_EQ(callsAfterThisTurn(), QStringList(3, "paste_transcript"));
+    EXPECT_EQ(shortcutLog(), QStringList(3, "[Shortcuts] Paste transcript triggered"));
+    // The V key alone, or with one modifier, is no binding.
+    keyboard.release(KeyCode::Command);
+    keyboard.press(KeyCode::V);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{});
+}
+
+// Bindings made only of modifiers fire on the modifier press that completes them.
+TEST_F(KeyboardShortcutServiceTest, ModifierOnlyBindingsFireWhenTheirLastModifierGoesDown)
+{
+    keyboard.press(KeyCode::Fn);
+    keyboard.press(KeyCode::Control);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList({"hands_free", "command_mode"}));
+    keyboard.release(KeyCode::Control);
+    keyboard.press(KeyCode::Control);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"command_mode"});
+    keyboard.release(KeyCode::Control);
+    keyboard.release(KeyCode::Fn);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{});
+
+    // Control first: fn completes command mode, which takes the place of fn's hands-free.
+    keyboard.press(KeyCode::Control);
+    keyboard.press(KeyCode::Fn);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"command_mode"});
+    keyboard.release(KeyCode::Fn);
+    keyboard.release(KeyCode::Control);
+
+    // fn alone for another action, and push-to-talk of modifiers with its guard and its end.
+    bind({{{KeyCode::Fn}, ShortcutAction::CommandMode}, {{KeyCode::Fn, KeyCode::Shift}, ShortcutAction::PushToTalk}});
+    log.clear();
+    keyboard.press(KeyCode::Fn);
+    keyboard.press(KeyCode::Shift);
+    keyboard.release(KeyCode::Shift);
+    keyboard.press(KeyCode::Shift);
+    keyboard.release(KeyCode::Fn);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList({"command_mode", "start", "end"}));
+    EXPECT_EQ(shortcutLog(), QStringList({"[Shortcuts] Command mode triggered",
+                                          "[Shortcuts] fn+⇧ Shift → Push-to-talk started",
+                                          "[Shortcuts] Push-to-talk ended"}));
+}
+
+TEST_F(KeyboardShortcutServiceTest, OfTwoBindingsWithTheSameKeysOnlyTheFirstFires)
+{
+    bind({{{KeyCode::Command, KeyCode::K}, ShortcutAction::CommandMode},
+          {{KeyCode::K, KeyCode::Command}, ShortcutAction::PasteLastTranscript}});
+    keyboard.press(KeyCode::Command);
+    keyboard.press(KeyCode::K);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"command_mode"});
+}
+
+TEST_F(KeyboardShortcutServiceTest, WithDictationShortcutsOffAnEventChangesNothing)
+{
+    settings.setDictationHotkeyEnabled(false);
+    keyboard.press(KeyCode::Control);
+    keyboard.press(KeyCode::Fn);
+    keyboard.press(KeyCode::Space);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{});
+    EXPECT_TRUE(service.currentlyPressedKeys().isEmpty());
+    EXPECT_FALSE(service.fnKeyHeld());
+
+    // fn was never seen going down, so with the setting back on its next change is an edge.
+    settings.setDictationHotkeyEnabled(true);
+    keyboard.send({KeyEvent::Type::FlagsChanged, 0, false, ModifierFlag::Function});
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"hands_free"});
+}
+
+TEST_F(KeyboardShortcutServiceTest, SavingTheBindingsClearsTheGuardsWithoutEndingPushToTalk)
+{
+    keyboard.press(KeyCode::Fn);
+    keyboard.press(KeyCode::Space);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList({"hands_free", "start"}));
+    log.clear();
+    settings.setShortcuts(settings.shortcuts());
+    EXPECT_EQ(shortcutLog(), QStringList{"[Shortcuts] Configuration changed"});
+    keyboard.release(KeyCode::Space);
+    keyboard.release(KeyCode::Fn);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{});
+}
+
+TEST_F(KeyboardShortcutServiceTest, CallbacksAreReadWhenTheyRunAndSkippedWhenMissing)
+{
+    keyboard.press(KeyCode::Fn);
+    service.onShortcutTriggered = nullptr;
+    scheduler->runPending();
+    EXPECT_TRUE(shortcutLog().contains("[Shortcuts] fn → Hands-free triggered"));
+    keyboard.press(KeyCode::Space);
+    service.onPushToTalkStart = [this] { calls.append("late start"); };
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"late start"});
+}
+
+TEST_F(KeyboardShortcutServiceTest, RecordingListsTheHeldKeysModifiersFirstAndFiresNothing)
+{
+    QSignalSpy recorded(&service, &KeyboardShortcutService::recordedKeysChanged);
+    service.startRecording();
+    keyboard.press(KeyCode::V);
+    keyboard.press(KeyCode::Shift); // a modifier change keeps only the modifiers held
+    keyboard.press(KeyCode::V);
+    keyboard.press(KeyCode::Command);
+    keyboard.press(KeyCode::Fn);
+    keyboard.press(KeyCode::Space);
+    EXPECT_EQ(service.recordedKeys(), Keys({KeyCode::Fn, KeyCode::Command, KeyCode::Shift, KeyCode::Space}));
+    EXPECT_GT(recorded.count(), 1);
+    EXPECT_EQ(service.stopRecording(), Keys({KeyCode::Fn, KeyCode::Command, KeyCode::Shift, KeyCode::Space}));
+    EXPECT_TRUE(service.recordedKeys().isEmpty());
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{});
+    EXPECT_EQ(shortcutLog(), QStringList({"[Shortcuts] Started recording",
+                                          R"([Shortcuts] Stopped recording: ["🌐 fn", "⌘ Cmd", "⇧ Shift", "Space"])"}));
+
+    service.startRecording();
+    service.cancelRecording();
+    EXPECT_FALSE(service.isRecording());
+    EXPECT_EQ(shortcutLog().last(), "[Shortcuts] Cancelled recording");
+}
+
+// fn held as a recording starts and released during it: the monitor still believes it held.
+TEST_F(KeyboardShortcutServiceTest, AFnReleaseDuringARecordingLeavesTheOldFnState)
+{
+    keyboard.press(KeyCode::Fn);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"hands_free"});
+    service.startRecording();
+    keyboard.release(KeyCode::Fn);
+    service.cancelRecording();
+    keyboard.press(KeyCode::Fn);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{});
+    keyboard.release(KeyCode::Fn);
+    keyboard.press(KeyCode::Fn);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"hands_free"});
+}
+
+TEST_F(KeyboardShortcutServiceTest, MonitoringFollowsTrust)
+{
+    EXPECT_EQ(keyboard.localHandlers.size(), 1);
+    EXPECT_EQ(keyboard.globalHandlers.size(), 1);
+    service.startMonitoring();
+    EXPECT_EQ(shortcutLog(), QStringList{"[Shortcuts] Already monitoring"});
+
+    service.stopMonitoring();
+    EXPECT_TRUE(keyboard.localHandlers.isEmpty() && keyboard.globalHandlers.isEmpty());
+    desktop.trusted = false;
+    log.clear();
+    service.startMonitoring();
+    service.startMonitoring();
+    const QStringList untrusted{"[Shortcuts] Starting keyboard monitoring...",
+                                "[Shortcuts] Accessibility permission: NOT GRANTED",
+                                "[Shortcuts] ⚠️ No Accessibility permission - global shortcuts won't work",
+                                "[Shortcuts] User needs to grant Accessibility in System Settings"};
+    EXPECT_EQ(shortcutLog(), untrusted + QStringList{"[Shortcuts] ✓ Local monitor active"} + untrusted);
+    EXPECT_EQ(keyboard.localHandlers.size(), 1);
+    EXPECT_FALSE(service.hasAccessibilityPermission());
+
+    desktop.trusted = true;
+    log.clear();
+    service.startMonitoring();
+    EXPECT_EQ(shortcutLog(), QStringList({"[Shortcuts] Starting keyboard monitoring...",
+                                          "[Shortcuts] Accessibility permission: GRANTED",
+                                          "[Shortcuts] ✓ Global monitor active (Accessibility permission)",
+                                          "[Shortcuts] ✓ Keyboard monitoring active - fn key shortcuts will work!"}));
+    EXPECT_EQ(keyboard.localHandlers.size(), 1);
+    EXPECT_EQ(keyboard.globalHandlers.size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/DesktopAccessibility.h"
+
+// A desktop whose trust, focus and selection the test sets.
+class FakeDesktopAccessibility final : public DesktopAccessibility {
+public:
+    bool isProcessTrusted() const override
+    {
+        ++trustChecks;
+        return trusted;
+    }
+    std::optional<FocusedApplication> focusedApplication() const override { return application; }
+    bool hasFocusedElement() const override { return focusedElement; }
+    std::optional<QString> selectedText() const override { return selection; }
+
+    bool trusted = true;
+    std::optional<FocusedApplication> application = FocusedApplication{QStringLiteral("Editor"), 4242};
+    bool focusedElement = true;
+    std::optional<QString> selection;
+    mutable int trustChecks = 0;
+};
