@@ -109,12 +109,3 @@ void BM_CaptureCpuPerAudioSecond(benchmark::State& state)
 BENCHMARK(BM_CaptureCpuPerAudioSecond)->Arg(4500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

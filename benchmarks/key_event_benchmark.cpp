@@ -76,12 +76,3 @@ void BM_KeyEventToCallback(benchmark::State& state)
 BENCHMARK(BM_KeyEventToCallback)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -8,6 +8,8 @@
 #include "foundation/NotificationCenter.h"
 #include "platform/linux/ClipboardPasteboard.h"
 #include "platform/linux/DBusInstanceHandover.h"
+#include "platform/linux/SoundEffectPlayer.h"
+#include "platform/linux/XcbHotkeyRegistrar.h"
 #include "platform/linux/TerminationSignals.h"
 
 namespace {
@@ -57,7 +59,10 @@ int main(int argc, char** argv)
 
     TerminationSignals terminationSignals;
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
-    KelvoraApp app(*new ClipboardPasteboard, NotificationCenter::shared());
+    ClipboardPasteboard pasteboard;
+    XcbHotkeyRegistrar hotkeys;
+    SoundEffectPlayer sounds;
+    KelvoraApp app(Desktop{pasteboard, hotkeys, sounds}, NotificationCenter::shared());
     QObject::connect(&handover, &InstanceHandover::urlsReceived, &app, &KelvoraApp::openURLs);
     app.launch();
     reportFirstFrame(app.mainWindow());

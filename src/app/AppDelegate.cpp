@@ -1,9 +1,19 @@
 #include "app/AppDelegate.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include "app/NotificationNames.h"
+#include "foundation/Scheduler.h"
+#include "foundation/Text.h"
+#include "models/AppContext.h"
+#include "models/AppSettings.h"
+#include "platform/HotkeyRegistrar.h"
+#include "platform/Pasteboard.h"
+#include "platform/SoundPlayer.h"
+#include "services/AudioPlayerService.h"
+#include "services/ContextDetectionService.h"
 #include "app/StatusBarController.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
@@ -16,6 +26,26 @@
 #include "services/UpdateService.h"
 
 namespace {
+
+const QString hotkeyTag = QStringLiteral("Hotkey");
+constexpr int logCharacters = 50;
+// What the install failure reports where the desktop offers no hotkeys (no X11 display).
+constexpr int noDisplayStatus = -1;
+
+struct Hotkey {
+    quint32 id;
+    int key;
+    HotkeyRegistrar::Modifiers modifiers;
+    QString name;
+};
+
+// The log keeps the names the hotkeys have always had; on Linux, Super stands for Cmd.
+const Hotkey globalHotkeys[] = {
+    {AppDelegate::readHotkeyID, Qt::Key_E, HotkeyRegistrar::Super | HotkeyRegistrar::Shift, QStringLiteral("Cmd+Shift+E")},
+    {AppDelegate::pauseHotkeyID, Qt::Key_Space, HotkeyRegistrar::Super | HotkeyRegistrar::Shift,
+     QStringLiteral("Cmd+Shift+Space")},
+    {AppDelegate::overlayHotkeyID, Qt::Key_E, HotkeyRegistrar::Super, QStringLiteral("Cmd+E")},
+};
 
 const QString scheme = QStringLiteral("kelvora");
 const QString readHost = QStringLiteral("read");
@@ -67,8 +97,8 @@ QString contentId(const QString& url)
 
 } // namespace
 
-AppDelegate::AppDelegate(NotificationCenter& notifications, QObject* parent)
-    : QObject(parent), m_notifications(notifications)
+AppDelegate::AppDelegate(Desktop desktop, NotificationCenter& notifications, QObject* parent)
+    : QObject(parent), m_desktop(desktop), m_notifications(notifications)
 {
 }
 
@@ -105,9 +135,164 @@ void AppDelegate::setupServices()
         Log::line(QStringLiteral("App"), QStringLiteral("Accessibility permission not granted - hotkey capture may be limited"));
 }
 
-// The global hotkeys are registered here once the X11 hotkey grabber exists.
-void AppDelegate::setupGlobalHotkeys() {}
-void AppDelegate::unregisterGlobalHotkeys() {}
+void AppDelegate::setupGlobalHotkeys()
+{
+    const bool enabled = AppSettings::shared().globalHotkeyEnabled();
+    Log::line(hotkeyTag, QStringLiteral("Setting up global hotkeys, enabled: ") + (enabled ? "true" : "false"));
+    if (!enabled)
+        return;
+    HotkeyRegistrar& hotkeys = m_desktop.hotkeys;
+    if (!hotkeys.install()) {
+        Log::line(hotkeyTag, QStringLiteral("Failed to install event handler: %1").arg(noDisplayStatus));
+        return;
+    }
+    m_eventHandlerInstalled = true;
+    connect(&hotkeys, &HotkeyRegistrar::pressed, this, &AppDelegate::handleHotkeyEvent, Qt::UniqueConnection);
+    for (const Hotkey& hotkey : globalHotkeys) {
+        const bool registered = hotkeys.registerHotkey(hotkey.id, hotkey.key, hotkey.modifiers);
+        Log::line(hotkeyTag, QStringLiteral("%1: %2").arg(hotkey.name, registered ? "registered" : "failed"));
+    }
+}
+
+void AppDelegate::unregisterGlobalHotkeys()
+{
+    if (m_eventHandlerInstalled) {
+        for (const Hotkey& hotkey : globalHotkeys)
+            m_desktop.hotkeys.unregisterHotkey(hotkey.id);
+        disconnect(&m_desktop.hotkeys, &HotkeyRegistrar::pressed, this, &AppDelegate::handleHotkeyEvent);
+        m_desktop.hotkeys.uninstall();
+        m_eventHandlerInstalled = false;
+    }
+    Log::line(hotkeyTag, QStringLiteral("Unregistered all hotkeys"));
+}
+
+// The press is reported handled at once; its action runs on a later turn of the event loop.
+void AppDelegate::handleHotkeyEvent(quint32 id)
+{
+    Scheduler::shared().later(this, [this, id] {
+        switch (id) {
+        case readHotkeyID:
+            handleReadHotkey();
+            break;
+        case pauseHotkeyID:
+            handlePauseHotkey();
+            break;
+        case overlayHotkeyID:
+            handleOverlayHotkey();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void AppDelegate::handleReadHotkey()
+{
+    Log::line(hotkeyTag, QStringLiteral("Cmd+Shift+E triggered!"));
+    m_desktop.sounds.play(QStringLiteral("Pop"));
+    Scheduler::shared().later(this, [this] { readSelectedTextAloud(); });
+}
+
+void AppDelegate::handlePauseHotkey()
+{
+    Log::line(hotkeyTag, QStringLiteral("Cmd+Shift+Space triggered!"));
+    Scheduler::shared().later(this, [this] { togglePlayback(); });
+}
+
+void AppDelegate::handleOverlayHotkey()
+{
+    Log::line(hotkeyTag, QStringLiteral("Cmd+E triggered!"));
+    m_desktop.sounds.play(QStringLiteral("Pop"));
+    Scheduler::shared().later(this, [this] { toggleOverlay(); });
+}
+
+bool AppDelegate::requestAccessibilityWhenMissing()
+{
+    AccessibilityService& accessibility = AccessibilityService::shared();
+    if (accessibility.hasAccessibilityPermission())
+        return false;
+    Log::line(hotkeyTag, QStringLiteral("No accessibility permission - requesting..."));
+    accessibility.requestPermission();
+    return true;
+}
+
+void AppDelegate::readSelectedTextAloud()
+{
+    AnalyticsService& analytics = AnalyticsService::shared();
+    analytics.capture(QStringLiteral("hotkey_triggered"), {{QStringLiteral("hotkey"), QStringLiteral("read")}});
+    if (requestAccessibilityWhenMissing())
+        return;
+
+    const auto readAloud = [&](const QString& text, const char* source) {
+        analytics.capture(QStringLiteral("tts_started"), {{QStringLiteral("source"), QString::fromLatin1(source)},
+                                                          {QStringLiteral("text_length"), Text::characterCount(text)}});
+        m_notifications.post(NotificationName::readSelectedText, {{QStringLiteral("text"), text}});
+    };
+    const std::optional<QString> selected = AccessibilityService::shared().getSelectedText();
+    if (selected && !selected->isEmpty()) {
+        Log::line(hotkeyTag, QStringLiteral("Captured selected text: ") + Text::prefix(*selected, logCharacters) +
+                                 QStringLiteral("..."));
+        readAloud(*selected, "hotkey");
+        return;
+    }
+    Log::line(hotkeyTag, QStringLiteral("No selected text found, trying clipboard..."));
+    const std::optional<QString> clipboard = m_desktop.pasteboard.string();
+    if (clipboard && !clipboard->isEmpty()) {
+        Log::line(hotkeyTag, QStringLiteral("Using clipboard text"));
+        readAloud(*clipboard, "clipboard");
+        return;
+    }
+    Log::line(hotkeyTag, QStringLiteral("No text available"));
+    m_desktop.sounds.beep();
+}
+
+// Read-aloud comes first; only when nothing is being read does the key drive the library player.
+void AppDelegate::togglePlayback()
+{
+    AnalyticsService& analytics = AnalyticsService::shared();
+    analytics.capture(QStringLiteral("hotkey_triggered"), {{QStringLiteral("hotkey"), QStringLiteral("pause_toggle")}});
+    InstantTTSService& tts = InstantTTSService::shared();
+    if (tts.isSpeaking() || tts.isPaused()) {
+        const bool wasPaused = tts.isPaused();
+        tts.togglePause();
+        analytics.capture(wasPaused ? QStringLiteral("tts_resumed") : QStringLiteral("tts_paused"));
+        return;
+    }
+    AudioPlayerService& library = AudioPlayerService::shared();
+    if (!library.currentAudioId())
+        return;
+    if (library.isPlaying()) {
+        if (library.player())
+            library.player()->pause();
+        library.setIsPlaying(false);
+        library.savePlaybackPosition();
+    } else {
+        library.resume();
+    }
+}
+
+// Whether the overlay opens or closes is decided once the detection has finished.
+QCoro::Task<> AppDelegate::toggleOverlay()
+{
+    QPointer<AppDelegate> self(this);
+    AnalyticsService::shared().capture(QStringLiteral("hotkey_triggered"),
+                                       {{QStringLiteral("hotkey"), QStringLiteral("overlay")}});
+    requestAccessibilityWhenMissing();
+    const AppContext context = co_await ContextDetectionService::shared().detectContext();
+    if (!self)
+        co_return;
+    UniversalOverlayController& overlay = UniversalOverlayController::shared();
+    if (overlay.isVisible()) {
+        overlay.hide();
+        AnalyticsService::shared().capture(QStringLiteral("overlay_closed"));
+        co_return;
+    }
+    overlay.show(context);
+    AnalyticsService::shared().capture(QStringLiteral("overlay_opened"),
+                                       {{QStringLiteral("has_text"), context.selectedText.has_value()},
+                                        {QStringLiteral("has_url"), context.browserURL.has_value()},
+                                        {QStringLiteral("source_app"), context.frontmostApp.name}});
+}
 
 // The dictation shortcut monitor is started and stopped here once it exists.
 void AppDelegate::setupKeyboardShortcuts() {}

@@ -1,20 +1,27 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QStringList>
+
+#include "app/Desktop.h"
 
 class FloatingHUDController;
 class NotificationCenter;
 class StatusBarController;
 class UniversalOverlayController;
 
-// Runs the start-up sequence once the windows exist, hands read-hotkey text to read-aloud,
-// takes "kelvora" addresses and tears down at termination.
+// Runs the start-up sequence once the windows exist, answers the system-wide hotkeys, hands
+// read-hotkey text to read-aloud, takes "kelvora" addresses and tears down at termination.
 class AppDelegate : public QObject {
     Q_OBJECT
 
 public:
-    explicit AppDelegate(NotificationCenter& notifications, QObject* parent = nullptr);
+    static constexpr quint32 readHotkeyID = 1;
+    static constexpr quint32 pauseHotkeyID = 2;
+    static constexpr quint32 overlayHotkeyID = 3;
+
+    AppDelegate(Desktop desktop, NotificationCenter& notifications, QObject* parent = nullptr);
 
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
@@ -29,8 +36,20 @@ public:
     void observeReadSelectedText();
     void handleOpenURL(const QString& url);
 
+    void handleHotkeyEvent(quint32 id);
+    void handleReadHotkey();
+    void handlePauseHotkey();
+    void handleOverlayHotkey();
+
 private:
+    void readSelectedTextAloud();
+    void togglePlayback();
+    QCoro::Task<> toggleOverlay();
+    bool requestAccessibilityWhenMissing();
+
+    Desktop m_desktop;
     NotificationCenter& m_notifications;
+    bool m_eventHandlerInstalled = false;
     StatusBarController* m_statusBarController = nullptr;
     FloatingHUDController* m_floatingHUD = nullptr;
     UniversalOverlayController* m_overlayController = nullptr;

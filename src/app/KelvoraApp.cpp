@@ -23,11 +23,11 @@ const QString modulePath = QStringLiteral("qrc:/qt-project.org/imports/Kelvora/"
 constexpr int pasteLogCharacters = 50;
 } // namespace
 
-KelvoraApp::KelvoraApp(Pasteboard& pasteboard, NotificationCenter& notifications, QObject* parent)
+KelvoraApp::KelvoraApp(Desktop desktop, NotificationCenter& notifications, QObject* parent)
     : QObject(parent),
-      m_pasteboard(pasteboard),
+      m_desktop(desktop),
       m_notifications(notifications),
-      m_delegate(std::make_unique<AppDelegate>(notifications)),
+      m_delegate(std::make_unique<AppDelegate>(desktop, notifications)),
       m_state(std::make_unique<AppState>(AuthService::shared(), AppSettings::shared()))
 {
     registerKelvoraQmlModule();
@@ -67,7 +67,7 @@ void KelvoraApp::bringForward()
 
 void KelvoraApp::pasteAndRead()
 {
-    const std::optional<QString> text = m_pasteboard.string();
+    const std::optional<QString> text = m_desktop.pasteboard.string();
     if (!text || text->isEmpty()) {
         Log::line(QStringLiteral("Paste"), QStringLiteral("No text in clipboard"));
         return;

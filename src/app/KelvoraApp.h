@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <memory>
 
+#include "app/Desktop.h"
 #include "models/AppSettings.h"
 #include "services/AuthService.h"
 #include "services/UpdateService.h"
@@ -14,7 +15,6 @@
 class AppDelegate;
 class AppState;
 class NotificationCenter;
-class Pasteboard;
 
 // The application: its state object, its delegate, the main window and the settings window,
 // and the menu commands.
@@ -27,7 +27,7 @@ class KelvoraApp : public QObject {
     Q_PROPERTY(UpdateService* updates READ updates CONSTANT)
 
 public:
-    KelvoraApp(Pasteboard& pasteboard, NotificationCenter& notifications, QObject* parent = nullptr);
+    KelvoraApp(Desktop desktop, NotificationCenter& notifications, QObject* parent = nullptr);
     ~KelvoraApp() override;
 
     // Opens the main window, then runs the start-up sequence.
@@ -53,7 +53,7 @@ public:
 private:
     QQuickWindow* createWindow(const QString& file);
 
-    Pasteboard& m_pasteboard;
+    Desktop m_desktop;
     NotificationCenter& m_notifications;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<AppState> m_state;

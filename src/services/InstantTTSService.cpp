@@ -9,6 +9,10 @@ void InstantTTSService::speak(const QString& text)
         return;
     }
     m_requested.append(text);
+    m_currentText = text;
+    m_isSpeaking = true;
+    m_isPaused = false;
+    emit stateChanged();
 }
 
 void InstantTTSService::togglePause()

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <optional>
 
-// Read-aloud. For now it accepts texts and keeps the state that the tray and the hotkeys
-// follow; generating and playing speech arrives with the speech pipeline.
+// Read-aloud. For now a text it is given counts as being read at once, so the tray and the
+// hotkeys have state to follow; generating and playing speech arrives with the speech pipeline.
 class InstantTTSService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isSpeaking READ isSpeaking NOTIFY stateChanged)

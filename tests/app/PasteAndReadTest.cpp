@@ -10,6 +10,7 @@
 #include "foundation/NotificationCenter.h"
 #include "platform/linux/ClipboardPasteboard.h"
 #include "support/LogCapture.h"
+#include "support/TestDesktop.h"
 #include "support/NotificationRecorder.h"
 
 namespace {
@@ -40,8 +41,9 @@ protected:
     }
 
     ClipboardPasteboard pasteboard;
+    TestDesktop fakes;
     NotificationCenter center;
-    KelvoraApp app{pasteboard, center};
+    KelvoraApp app{Desktop{pasteboard, fakes.hotkeys, fakes.sounds}, center};
     NotificationRecorder posted{center, NotificationName::pasteFromClipboard};
     LogCapture log;
 };

@@ -13,7 +13,7 @@
 #include "services/AnalyticsService.h"
 #include "services/AuthService.h"
 #include "services/InstantTTSService.h"
-#include "support/FakePasteboard.h"
+#include "support/TestDesktop.h"
 #include "support/LogCapture.h"
 #include "support/NotificationRecorder.h"
 
@@ -30,7 +30,7 @@ protected:
     static void SetUpTestSuite()
     {
         log = new LogCapture;
-        app = new KelvoraApp(pasteboard, NotificationCenter::shared());
+        app = new KelvoraApp(desktop.desktop(), NotificationCenter::shared());
         app->launch();
         ASSERT_TRUE(app->mainWindow());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(app->mainWindow()));
@@ -41,7 +41,8 @@ protected:
         delete log;
     }
 
-    static inline FakePasteboard pasteboard;
+    static inline TestDesktop desktop;
+    static inline FakePasteboard& pasteboard = desktop.pasteboard;
     static inline KelvoraApp* app = nullptr;
     static inline LogCapture* log = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "foundation/NotificationCenter.h"
 #include "platform/linux/DBusInstanceHandover.h"
 #include "support/NotificationRecorder.h"
+#include "support/TestDesktop.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ protected:
     }
 
     NotificationCenter center;
-    AppDelegate delegate{center};
+    TestDesktop desktop;
+    AppDelegate delegate{desktop.desktop(), center};
     DBusInstanceHandover handover;
     NotificationRecorder loadContent{center, NotificationName::loadContent};
 };

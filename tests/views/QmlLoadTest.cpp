@@ -8,7 +8,7 @@
 #include "foundation/NotificationCenter.h"
 #include "models/AppSettings.h"
 #include "services/AuthService.h"
-#include "support/FakePasteboard.h"
+#include "support/TestDesktop.h"
 
 namespace {
 
@@ -37,9 +37,9 @@ void collectQmlMessages(QtMsgType type, const QMessageLogContext& context, const
 // Every QML file of the module loads and builds with no warning or error.
 TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
 {
-    FakePasteboard pasteboard;
+    TestDesktop desktop;
     NotificationCenter center;
-    KelvoraApp app(pasteboard, center);
+    KelvoraApp app(desktop.desktop(), center);
     const QVariantMap requiredProperties{
         {"app", QVariant::fromValue(&app)},
         {"auth", QVariant::fromValue(&AuthService::shared())},

@@ -151,12 +151,13 @@ bool XcbHotkeyRegistrar::grab(const Grab& wanted)
     return granted;
 }
 
+// Returns once the server has released the keys, so another program can take them at once.
 void XcbHotkeyRegistrar::ungrab(const Grab& existing)
 {
     const quint16 locks[] = {0, XCB_MOD_MASK_LOCK, m_numLockMask, quint16(XCB_MOD_MASK_LOCK | m_numLockMask)};
     for (quint16 lock : locks)
         xcb_ungrab_key(m_connection, existing.keycode, m_root, quint16(existing.modifiers | lock));
-    xcb_flush(m_connection);
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
 void XcbHotkeyRegistrar::readEvents()

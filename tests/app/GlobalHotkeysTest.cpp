@@ -1,0 +1,162 @@
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/AppDelegate.h"
+#include "app/NotificationNames.h"
+#include "foundation/NotificationCenter.h"
+#include "models/AppSettings.h"
+#include "panels/UniversalOverlayController.h"
+#include "platform/linux/ClipboardPasteboard.h"
+#include "platform/linux/XcbHotkeyRegistrar.h"
+#include "services/AnalyticsService.h"
+#include "services/InstantTTSService.h"
+#include "support/FakeSoundPlayer.h"
+#include "support/LogCapture.h"
+#include "support/NotificationRecorder.h"
+
+namespace {
+
+void run(const QString& program, const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess process;
+    process.start(program, arguments);
+    ASSERT_TRUE(process.waitForStarted());
+    process.write(input);
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished());
+}
+
+void select(const QByteArray& selection, const QByteArray& clipboard)
+{
+    run("xclip", {"-selection", "primary", "-i"}, selection);
+    run("xclip", {"-selection", "clipboard", "-i"}, clipboard);
+}
+
+// The real hotkeys on the test session's X server, pressed with XTest.
+class GlobalHotkeysTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+        firstEvent = AnalyticsService::shared().client().queuedEvents().size();
+    }
+    void TearDown() override { delegate.unregisterGlobalHotkeys(); }
+
+    // The analytics events sent since the test began: name, then properties.
+    QList<QPair<QString, QJsonObject>> events() const
+    {
+        QList<QPair<QString, QJsonObject>> found;
+        const QList<QJsonObject> queued = AnalyticsService::shared().client().queuedEvents();
+        for (qsizetype i = firstEvent; i < queued.size(); ++i)
+            found.append({queued[i]["event"].toString(), queued[i]["properties"].toObject()});
+        return found;
+    }
+    QStringList eventNames() const
+    {
+        QStringList names;
+        for (const auto& event : events())
+            names.append(event.first);
+        return names;
+    }
+    void press(const QString& keys) { run("xdotool", {"key", keys}); }
+
+    qsizetype firstEvent = 0;
+    ClipboardPasteboard pasteboard;
+    XcbHotkeyRegistrar hotkeys;
+    FakeSoundPlayer sounds;
+    NotificationCenter center;
+    AppDelegate delegate{Desktop{pasteboard, hotkeys, sounds}, center};
+    NotificationRecorder reads{center, NotificationName::readSelectedText};
+    LogCapture log;
+};
+
+TEST_F(GlobalHotkeysTest, ReadHotkeyTakesTheSelectionWhateverTheLockKeys)
+{
+    // Some application has the focus, as on a real desktop.
+    QLineEdit frontmost;
+    frontmost.show();
+    frontmost.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frontmost));
+    delegate.setupGlobalHotkeys();
+    EXPECT_EQ(log.withPrefix("[Hotkey]"),
+              QStringList({"[Hotkey] Setting up global hotkeys, enabled: true", "[Hotkey] Cmd+Shift+E: registered",
+                           "[Hotkey] Cmd+Shift+Space: registered", "[Hotkey] Cmd+E: registered"}));
+    const QString selection = QString("The quick brown fox jumps. ").repeated(4) + "Ünïcödé ✓";
+    select(selection.toUtf8(), "");
+
+    run("xdotool", {"key", "Num_Lock", "super+shift+e", "Num_Lock"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.posts.isEmpty(); }, 10000));
+    EXPECT_EQ(reads.posts.first(), QVariantMap({{"text", selection}}));
+    EXPECT_TRUE(log.contains("[Hotkey] Captured selected text: " + selection.left(50) + "..."));
+    EXPECT_EQ(sounds.played.first().first, "Pop");
+    const auto sent = events();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].first, "hotkey_triggered");
+    EXPECT_EQ(sent[0].second["hotkey"], "read");
+    EXPECT_EQ(sent[1].first, "tts_started");
+    EXPECT_EQ(sent[1].second["source"], "hotkey");
+    EXPECT_EQ(sent[1].second["text_length"].toInteger(), selection.size());
+}
+
+TEST_F(GlobalHotkeysTest, NothingToReadRingsTheBell)
+{
+    delegate.setupGlobalHotkeys();
+    select("", "");
+    press("super+shift+e");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sounds.beeps > 0; }, 10000));
+    EXPECT_TRUE(log.contains("[Hotkey] No selected text found, trying clipboard..."));
+    EXPECT_TRUE(log.contains("[Hotkey] No text available"));
+    EXPECT_TRUE(reads.posts.isEmpty());
+    EXPECT_EQ(eventNames(), QStringList{"hotkey_triggered"});
+}
+
+TEST_F(GlobalHotkeysTest, PauseTogglesReadAloudAndOverlayOpensThenCloses)
+{
+    delegate.setupGlobalHotkeys();
+    InstantTTSService& tts = InstantTTSService::shared();
+    tts.speak("Something to read");
+    press("super+shift+space");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tts.isPaused(); }, 10000));
+    press("super+shift+space");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tts.isPaused(); }, 10000));
+    tts.stop();
+
+    UniversalOverlayController& overlay = UniversalOverlayController::shared();
+    press("super+e");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.isVisible(); }, 10000));
+    press("super+e");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay.isVisible(); }, 10000));
+    EXPECT_EQ(eventNames(), QStringList({"hotkey_triggered", "tts_paused", "hotkey_triggered", "tts_resumed",
+                                         "hotkey_triggered", "overlay_opened", "hotkey_triggered", "overlay_closed"}));
+    EXPECT_EQ(events()[5].second["has_text"], false);
+}
+
+TEST_F(GlobalHotkeysTest, AKeyHeldByAnotherProgramFailsAloneAndSwitchedOffRegistersNothing)
+{
+    XcbHotkeyRegistrar otherProgram;
+    ASSERT_TRUE(otherProgram.install());
+    ASSERT_TRUE(otherProgram.registerHotkey(9, Qt::Key_E, HotkeyRegistrar::Super));
+    delegate.setupGlobalHotkeys();
+    EXPECT_TRUE(log.contains("[Hotkey] Cmd+Shift+E: registered"));
+    EXPECT_TRUE(log.contains("[Hotkey] Cmd+E: failed"));
+    delegate.unregisterGlobalHotkeys();
+    EXPECT_TRUE(log.contains("[Hotkey] Unregistered all hotkeys"));
+
+    log.clear();
+    AppSettings::shared().setGlobalHotkeyEnabled(false);
+    delegate.setupGlobalHotkeys();
+    AppSettings::shared().setGlobalHotkeyEnabled(true);
+    EXPECT_EQ(log.withPrefix("[Hotkey]"), QStringList{"[Hotkey] Setting up global hotkeys, enabled: false"});
+    press("super+shift+e");
+    QCoreApplication::processEvents();
+    delegate.unregisterGlobalHotkeys();
+    EXPECT_TRUE(reads.posts.isEmpty());
+    EXPECT_EQ(log.withPrefix("[Hotkey]").last(), "[Hotkey] Unregistered all hotkeys");
+}
+
+} // namespace
