@@ -17,5 +17,6 @@ echo "run: local backend at $url (its console: $log)"
 
 "$root/scripts/install-desktop-entry.sh" "$program"
 
-export KELVORA_API_URL="$url" KELVORA_AUTH_URL="$url" KELVORA_ANALYTICS_URL="$url"
+export KELVORA_API_URL="$url" KELVORA_AUTH_URL="$url" KELVORA_ANALYTICS_URL="$url" \
+  KELVORA_UPDATE_FEED="$url/updates/feed.json"
 "$program" "$@"

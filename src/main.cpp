@@ -50,6 +50,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
+    QApplication::setApplicationVersion(QStringLiteral(KELVORA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kelvora"));
     const QStringList urls = urlArguments(argc, argv);
 

@@ -29,6 +29,14 @@ QUrl Configuration::authBaseUrl()
     return QUrl(setting("KELVORA_AUTH_URL", "https://auth.kelvora.ai"));
 }
 
+std::optional<QUrl> Configuration::updateFeed()
+{
+    const QUrl feed(qEnvironmentVariable("KELVORA_UPDATE_FEED"), QUrl::StrictMode);
+    if (!feed.isValid() || feed.isEmpty())
+        return std::nullopt;
+    return feed;
+}
+
 QString Configuration::authKey()
 {
     return setting("KELVORA_AUTH_KEY", builtInAuthKey);

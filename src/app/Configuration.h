@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <optional>
 
 // The addresses and public keys of the services the program talks to. Each is built in and can
 // be replaced by an environment variable, which is how `make run` and the tests point the
@@ -18,6 +19,10 @@ public:
     static QUrl analyticsHost();
     // The analytics project key. KELVORA_ANALYTICS_KEY.
     static QString analyticsKey();
+
+    // Where the updater reads which version is current; none is built in, so a build without
+    // KELVORA_UPDATE_FEED offers no update checks.
+    static std::optional<QUrl> updateFeed();
 
     // `base` with `path` (starting with "/") appended to its path, with one "/" between them.
     static QUrl address(const QUrl& base, const QString& path);

@@ -45,6 +45,8 @@ void KelvoraApp::launch()
 {
     m_mainWindow = createWindow(QStringLiteral("app/MainWindow.qml"));
     m_delegate->applicationDidFinishLaunching();
+    m_checkForUpdates = std::make_unique<CheckForUpdatesViewModel>(UpdateService::shared().updater());
+    emit checkForUpdatesChanged();
     connect(&StatusBarController::shared(), &StatusBarController::showAppRequested, this, &KelvoraApp::bringForward);
     connect(&NotificationService::shared(), &NotificationService::activationRequested, this, &KelvoraApp::bringForward);
 }

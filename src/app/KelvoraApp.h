@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <memory>
 
+#include "app/CheckForUpdatesViewModel.h"
 #include "app/Desktop.h"
 #include "models/AppSettings.h"
 #include "services/AuthService.h"
@@ -25,6 +26,7 @@ class KelvoraApp : public QObject {
     Q_PROPERTY(AppSettings* settings READ settings CONSTANT)
     Q_PROPERTY(AuthService* auth READ auth CONSTANT)
     Q_PROPERTY(UpdateService* updates READ updates CONSTANT)
+    Q_PROPERTY(CheckForUpdatesViewModel* checkForUpdates READ checkForUpdates NOTIFY checkForUpdatesChanged)
 
 public:
     KelvoraApp(Desktop desktop, NotificationCenter& notifications, QObject* parent = nullptr);
@@ -44,11 +46,16 @@ public:
     AppSettings* settings() const;
     AuthService* auth() const;
     UpdateService* updates() const;
+    // The menu command's model, made once start-up has created the updater.
+    CheckForUpdatesViewModel* checkForUpdates() const { return m_checkForUpdates.get(); }
     AppDelegate& delegate() const { return *m_delegate; }
     AppState& state() const { return *m_state; }
     QQmlEngine& engine() { return m_engine; }
     QQuickWindow* mainWindow() const { return m_mainWindow; }
     QQuickWindow* settingsWindow() const { return m_settingsWindow; }
+
+signals:
+    void checkForUpdatesChanged();
 
 private:
     QQuickWindow* createWindow(const QString& file);
@@ -60,4 +67,5 @@ private:
     QQmlEngine m_engine;
     QPointer<QQuickWindow> m_mainWindow;
     QPointer<QQuickWindow> m_settingsWindow;
+    std::unique_ptr<CheckForUpdatesViewModel> m_checkForUpdates;
 };

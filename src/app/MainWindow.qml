@@ -37,8 +37,8 @@ ApplicationWindow {
             Action {
                 objectName: "checkForUpdatesAction"
                 text: qsTr("Check for Updates…")
-                enabled: window.app.updates.canCheckForUpdates
-                onTriggered: window.app.updates.checkForUpdates()
+                enabled: window.app.checkForUpdates !== null && window.app.checkForUpdates.canCheckForUpdates
+                onTriggered: window.app.checkForUpdates.checkForUpdates()
             }
             MenuSeparator {}
             Action {

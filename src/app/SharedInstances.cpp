@@ -1,6 +1,8 @@
 // The composition root: each process-wide instance is built here, on first use, with its real
 // collaborators, and kept until the process ends. Classes stay ordinary; tests build their own.
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
+#include <QVersionNumber>
 
 #include "app/Configuration.h"
 #include "app/StatusBarController.h"
@@ -8,6 +10,7 @@
 #include "foundation/UserDefaults.h"
 #include "models/AppSettings.h"
 #include "panels/FloatingHUDController.h"
+#include "platform/linux/FeedUpdater.h"
 #include "platform/linux/FreedesktopNotificationPresenter.h"
 #include "platform/linux/GrantedMicrophonePermission.h"
 #include "platform/linux/KeychainSecretStore.h"
@@ -16,6 +19,7 @@
 #include "platform/linux/X11KeyEventMonitor.h"
 #include "platform/linux/XTestKeyboard.h"
 #include "panels/UniversalOverlayController.h"
+#include "services/APIService.h"
 #include "services/AccessibilityService.h"
 #include "services/AnalyticsService.h"
 #include "services/AudioRecorderService.h"
@@ -54,9 +58,15 @@ QNetworkAccessManager& network()
 AppSettings& AppSettings::shared() { return keep<AppSettings>(UserDefaults::standard(), NotificationCenter::shared()); }
 // The settings store exists, and observes "userDidChange" first, before the session can post it.
 AuthService& AuthService::shared() { AppSettings::shared(); return keep<AuthService>(SupabaseService::shared().auth(), AnalyticsService::shared(), NotificationCenter::shared()); }
+APIService& APIService::shared() { return keep<APIService>(network(), AuthService::shared(), Configuration::apiBaseUrl()); }
 SupabaseService& SupabaseService::shared() { return keep<SupabaseService>(network(), keep<KeychainSecretStore>(SupabaseService::keychainService)); }
 AnalyticsService& AnalyticsService::shared() { return keep<AnalyticsService>(network(), Configuration::analyticsKey(), Configuration::analyticsHost()); }
-UpdateService& UpdateService::shared() { return keep<UpdateService>(); }
+UpdateService& UpdateService::shared()
+{
+    const QVersionNumber running = QVersionNumber::fromString(QCoreApplication::applicationVersion());
+    return keep<UpdateService>(keep<FeedUpdater>(network(), Configuration::updateFeed(), running),
+                               [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; });
+}
 NotificationService& NotificationService::shared() { return keep<NotificationService>(keep<FreedesktopNotificationPresenter>()); }
 KeyboardShortcutService& KeyboardShortcutService::shared() { return keep<KeyboardShortcutService>(AppSettings::shared(), NotificationCenter::shared(), keep<X11KeyEventMonitor>(), keep<X11Accessibility>()); }
 AccessibilityService& AccessibilityService::shared() { return keep<AccessibilityService>(keep<X11Accessibility>(), keep<XTestKeyboard>(), keep<ClipboardPasteboard>(), KeyboardShortcutService::shared()); }
@@ -69,3 +79,4 @@ UniversalOverlayController& UniversalOverlayController::shared() { return keep<U
 StatusBarController& StatusBarController::shared() { return keep<StatusBarController>(InstantTTSService::shared()); }
 Theme& Theme::shared() { return keep<Theme>(AppSettings::shared()); }
 IconTable& IconTable::shared() { return keep<IconTable>(); }
+Pasteboard& Pasteboard::general() { return keep<ClipboardPasteboard>(); }

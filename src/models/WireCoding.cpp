@@ -1,5 +1,6 @@
 #include "models/WireCoding.h"
 
+#include <QJsonDocument>
 #include <cmath>
 
 namespace WireCoding {
@@ -71,6 +72,17 @@ bool read(const QJsonValue& json, double& out, WireError& error)
     }
     out = json.toDouble();
     return true;
+}
+
+Decoded<QJsonValue> parse(const QByteArray& text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError)
+        return WireError{{}, QStringLiteral("not JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset)};
+    if (document.isArray())
+        return QJsonValue(document.array());
+    return QJsonValue(document.object());
 }
 
 QJsonValue write(const QString& value)

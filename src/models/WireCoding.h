@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -184,6 +185,29 @@ Decoded<QList<T>> decodeList(const QJsonValue& json)
     if (!read(json, records, error))
         return error;
     return records;
+}
+
+// JSON text, an object or an array, as a value to read records from; or why it is not JSON.
+Decoded<QJsonValue> parse(const QByteArray& text);
+
+// A reply body: JSON text read as the record.
+template <Record T>
+Decoded<T> decodeBody(const QByteArray& body)
+{
+    const Decoded<QJsonValue> json = parse(body);
+    if (!json)
+        return json.error();
+    return decode<T>(*json);
+}
+
+// A reply body that is a bare JSON array of records.
+template <Record T>
+Decoded<QList<T>> decodeListBody(const QByteArray& body)
+{
+    const Decoded<QJsonValue> json = parse(body);
+    if (!json)
+        return json.error();
+    return decodeList<T>(*json);
 }
 
 template <Record T>

@@ -13,6 +13,8 @@ public:
     using Contents = QList<std::pair<QString, QByteArray>>;
 
     virtual ~Pasteboard() = default;
+    // The desktop's general clipboard, for screens that read it where they are built.
+    static Pasteboard& general();
     // The clipboard's plain text, or nothing when it holds no text.
     virtual std::optional<QString> string() const = 0;
     virtual void setString(const QString& text) = 0;

@@ -1,20 +1,61 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
+#include <functional>
+#include <optional>
 
-// Software updates. Checks are offered only where an update feed is configured; until the
-// updater lands there is none, so nothing is offered and nothing claims "up to date".
-class UpdateService : public QObject {
+#include "platform/Updater.h"
+
+// Owns the software updater: one automatic check 3 s after start while the program is in
+// front, the manual check of the settings, and the outcome of every check for the settings to
+// show. Checks from the menu go to the updater directly (CheckForUpdatesViewModel).
+class UpdateService : public QObject, public UpdaterDelegate {
     Q_OBJECT
-    Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
+    Q_PROPERTY(bool isChecking READ isChecking NOTIFY stateChanged)
+    Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY stateChanged)
+    Q_PROPERTY(QString availableVersion READ availableVersionOrEmpty NOTIFY stateChanged)
+    Q_PROPERTY(QDateTime lastCheckDate READ lastCheckDateOrNull NOTIFY stateChanged)
+    Q_PROPERTY(QString lastError READ lastErrorOrEmpty NOTIFY stateChanged)
 
 public:
     static UpdateService& shared();
-    using QObject::QObject;
 
-    bool canCheckForUpdates() const { return false; }
-    Q_INVOKABLE void checkForUpdates() {}
+    // Starts the updater at once and schedules the automatic check.
+    UpdateService(Updater& updater, std::function<bool()> isApplicationActive, QObject* parent = nullptr);
+
+    Q_INVOKABLE void checkForUpdates();
+    Updater& updater() const { return *m_updaterController; }
+
+    bool isChecking() const { return m_isChecking; }
+    bool updateAvailable() const { return m_updateAvailable; }
+    const std::optional<QString>& availableVersion() const { return m_availableVersion; }
+    const std::optional<QDateTime>& lastCheckDate() const { return m_lastCheckDate; }
+    const std::optional<QString>& lastError() const { return m_lastError; }
+    QString availableVersionOrEmpty() const { return m_availableVersion.value_or(QString()); }
+    QDateTime lastCheckDateOrNull() const { return m_lastCheckDate.value_or(QDateTime()); }
+    QString lastErrorOrEmpty() const { return m_lastError.value_or(QString()); }
+
+    void didFindValidUpdate(const UpdateItem& item) override;
+    void didNotFindUpdate(const UpdateError& error) override;
+    void didAbortWithError(const UpdateError& error) override;
+    void didDownloadUpdate(const UpdateItem& item) override;
+    void failedToDownloadUpdate(const UpdateItem& item, const UpdateError& error) override;
 
 signals:
-    void canCheckForUpdatesChanged();
+    void stateChanged();
+
+private:
+    void autoCheck();
+    void startCheck();
+    // Changes of published state happen on a later turn of the main event loop.
+    void onMain(std::function<void()> change);
+
+    bool m_isChecking = false;
+    bool m_updateAvailable = false;
+    std::optional<QString> m_availableVersion;
+    std::optional<QDateTime> m_lastCheckDate;
+    std::optional<QString> m_lastError;
+    Updater* m_updaterController = nullptr;
+    std::function<bool()> m_isApplicationActive;
 };

@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -78,17 +79,39 @@ void Theme::setDesktopScheme(Scheme scheme)
 
 QColor Theme::windowBackground() const { return pick(isDark(), 0xff1e1e1e, 0xffececec); }
 QColor Theme::controlBackground() const { return pick(isDark(), 0xff2b2b2b, 0xffffffff); }
+QColor Theme::textBackground() const { return pick(isDark(), 0xff1e1e1e, 0xffffffff); }
 QColor Theme::label() const { return pick(isDark(), 0xd9ffffff, 0xd9000000); }
 QColor Theme::secondaryLabel() const { return pick(isDark(), 0x8cffffff, 0x80000000); }
 QColor Theme::tertiaryLabel() const { return pick(isDark(), 0x40ffffff, 0x40000000); }
 QColor Theme::separator() const { return pick(isDark(), 0x1affffff, 0x1a000000); }
 QColor Theme::accent() const { return pick(isDark(), 0xff0a84ff, 0xff007aff); }
+QColor Theme::red() const { return pick(isDark(), 0xffff453a, 0xffff3b30); }
+QColor Theme::gray() const { return QColor::fromRgba(0xff8e8e93); }
+
+QColor Theme::adaptiveSurfaceColor() const
+{
+    return adaptiveSurfaceColor(isDark() ? Scheme::Dark : Scheme::Light);
+}
+
+QColor Theme::adaptiveSurfaceColor(Scheme appearance)
+{
+    if (appearance == Scheme::Dark)
+        return QColor::fromRgbF(0.13f, 0.125f, 0.12f, 1.0f);
+    return QColor::fromRgbF(0.96f, 0.96f, 0.95f, 1.0f);
+}
 
 QFont Theme::font(int pixelSize, QFont::Weight weight)
 {
     QFont font = QGuiApplication::font();
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
+    return font;
+}
+
+QFont Theme::monospaced(int pixelSize) const
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixelSize);
     return font;
 }
 

@@ -18,11 +18,15 @@ class Theme : public QObject {
     Q_PROPERTY(bool isDark READ isDark NOTIFY appearanceChanged)
     Q_PROPERTY(QColor windowBackground READ windowBackground NOTIFY appearanceChanged)
     Q_PROPERTY(QColor controlBackground READ controlBackground NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor textBackground READ textBackground NOTIFY appearanceChanged)
     Q_PROPERTY(QColor label READ label NOTIFY appearanceChanged)
     Q_PROPERTY(QColor secondaryLabel READ secondaryLabel NOTIFY appearanceChanged)
     Q_PROPERTY(QColor tertiaryLabel READ tertiaryLabel NOTIFY appearanceChanged)
     Q_PROPERTY(QColor separator READ separator NOTIFY appearanceChanged)
     Q_PROPERTY(QColor accent READ accent NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor red READ red NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor gray READ gray NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor adaptiveSurfaceColor READ adaptiveSurfaceColor NOTIFY appearanceChanged)
     Q_PROPERTY(QFont title READ title CONSTANT)
     Q_PROPERTY(QFont title2 READ title2 CONSTANT)
     Q_PROPERTY(QFont headline READ headline CONSTANT)
@@ -45,11 +49,19 @@ public:
 
     QColor windowBackground() const;
     QColor controlBackground() const;
+    // Behind text fields and the cards that hold them.
+    QColor textBackground() const;
     QColor label() const;
     QColor secondaryLabel() const;
     QColor tertiaryLabel() const;
     QColor separator() const;
     QColor accent() const;
+    QColor red() const;
+    QColor gray() const;
+    // The warm surface the windows are laid on, in the effective appearance.
+    QColor adaptiveSurfaceColor() const;
+    // The warm surface for `appearance`: one shade for dark, the other for every other case.
+    static QColor adaptiveSurfaceColor(Scheme appearance);
 
     QFont title() const { return font(22, QFont::Bold); }
     QFont title2() const { return font(17, QFont::Bold); }
@@ -58,6 +70,8 @@ public:
     QFont body() const { return font(13); }
     QFont caption() const { return font(11); }
     QFont caption2() const { return font(10); }
+    // The system's fixed-pitch font at `pixelSize`, for codes typed character by character.
+    Q_INVOKABLE QFont monospaced(int pixelSize) const;
 
 signals:
     void appearanceChanged();

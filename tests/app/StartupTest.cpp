@@ -63,9 +63,8 @@ TEST_F(StartupTest, MainWindowOpensAtItsSizeWithTheMenuCommands)
     ASSERT_TRUE(updates);
     EXPECT_EQ(updates->property("text").toString(), QStringLiteral("Check for Updates…"));
 
-    QObject* name = findNamed(window, "programName");
-    ASSERT_TRUE(name);
-    EXPECT_EQ(name->property("text").toString(), "Kelvora");
+    // Nobody is signed in: once the session has been looked up, the window asks to sign in.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return findNamed(window, "loginView"); }, 10000));
 }
 
 TEST_F(StartupTest, CtrlShiftVPastesAndReads)

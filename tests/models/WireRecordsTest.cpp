@@ -17,7 +17,12 @@
 #include "models/DictationResult.h"
 #include "models/DictationSyncRequest.h"
 #include "models/DictationSyncResponse.h"
+#include "models/EpisodeDetailResponse.h"
+#include "models/EpisodeListResponse.h"
+#include "models/GeneratePodcastResponse.h"
 #include "models/InstantTTSResponse.h"
+#include "models/PodcastDetailResponse.h"
+#include "models/PodcastListResponse.h"
 #include "models/ServerDictation.h"
 #include "models/VoiceSettings.h"
 #include "models/YouTubeTranscriptionResult.h"
@@ -241,4 +246,59 @@ TEST(WireRecordsTest, VoiceSettingsCopyTheSettingsUnchanged)
     EXPECT_EQ(voice.speed, 1.35);
     EXPECT_EQ(QJsonValue(voice.toJson()),
         json(R"({"stability": 0.2, "similarity_boost": 0.75, "style": 0, "use_speaker_boost": false, "speed": 1.35})"));
+}
+
+TEST(WireRecordsTest, EpisodeRecords)
+{
+    expectReads<EpisodeItem>({
+        {R"({"id": "e1", "metadata": {}})", R"({"id": "e1", "metadata": {}})"},
+        {R"({"id": "e1", "wordCount": 10.0, "metadata": {"sourceIds": ["a", "b"]}})",
+         R"({"id": "e1", "wordCount": 10, "metadata": {"sourceIds": ["a", "b"]}})"},
+        {R"({"id": "e1", "metadata": {"sourceIds": [1]}})", nullptr, "metadata.sourceIds[0]"},
+    });
+    expectReads<EpisodeListResponse>({
+        // No offset or limit of its own: those keys are ignored, whatever they hold.
+        {R"({"items": [{"id": "e1"}], "count": 1, "offset": "x"})", R"({"items": [{"id": "e1"}], "count": 1})"},
+    });
+    expectReads<EpisodeDetailResponse>({
+        {R"({"episode": {"id": "e1"}, "sources": [], "podcasts": []})",
+         R"({"episode": {"id": "e1"}, "sources": [], "podcasts": []})"},
+        {R"({"episode": {"id": "e1"}, "podcasts": []})", nullptr, "sources"},
+        {R"({"episode": {"id": "e1"}, "sources": [{"id": "c"}], "podcasts": [{"audio": {}}]})", nullptr,
+         "podcasts[0].id"},
+    });
+}
+
+TEST(WireRecordsTest, PodcastRecords)
+{
+    expectReads<PodcastItem>({
+        {R"({"id": "p", "metadata": {"hosts": {"primary": {"name": "Sarah"}}, "generationParams": {}}})",
+         R"({"id": "p", "metadata": {"hosts": {"primary": {"name": "Sarah"}}, "generationParams": {}}})"},
+        {R"({"id": "p", "audio": {"status": "completed"}})", nullptr, "audio.id"},
+    });
+    expectReads<PodcastListResponse>({{R"({"items": []})", R"({"items": []})"}});
+    expectReads<GeneratePodcastResponse>({
+        {R"({"podcastId": "p", "audioId": "a"})", R"({"podcastId": "p", "audioId": "a"})"},
+        {R"({"podcastId": "p"})", nullptr, "audioId"},
+    });
+    expectReads<PodcastDetailResponse>({
+        {R"({"podcast": {"id": "p"}})", R"({"podcast": {"id": "p"}})"},
+        {R"({"audio": {"id": "a"}, "segmentCount": 4})", nullptr, "podcast"},
+    });
+}
+
+TEST(WireRecordsTest, APodcastIsPlayableOnlyWhenReadyWithCompletedAudio)
+{
+    const auto podcast = [](std::optional<QString> status, std::optional<PodcastAudio> audio) {
+        return PodcastItem{.id = "p", .status = std::move(status), .audio = std::move(audio)};
+    };
+    const PodcastAudio completed{.id = "a", .status = "completed"};
+    EXPECT_TRUE(podcast("ready", completed).isPlayable());
+    EXPECT_FALSE(podcast("Ready", completed).isPlayable());
+    EXPECT_FALSE(podcast("ready ", completed).isPlayable());
+    EXPECT_FALSE(podcast("processing", completed).isPlayable());
+    EXPECT_FALSE(podcast(std::nullopt, completed).isPlayable());
+    EXPECT_FALSE(podcast("ready", std::nullopt).isPlayable());
+    EXPECT_FALSE(podcast("ready", PodcastAudio{.id = "a"}).isPlayable());
+    EXPECT_FALSE(podcast("ready", PodcastAudio{.id = "a", .status = "Completed"}).isPlayable());
 }

@@ -54,3 +54,36 @@ TEST_F(ThemeTest, AnnouncesEveryChangeOfThemeOrDesktop)
 }
 
 } // namespace
+
+namespace {
+
+// The warm surface: one shade for dark, the other for every other appearance; the property
+// follows the effective appearance.
+TEST_F(ThemeTest, SurfaceColourOfEachAppearance)
+{
+    const struct {
+        Theme::Scheme appearance;
+        float red, green, blue;
+    } cases[] = {
+        {Theme::Scheme::Dark, 0.13f, 0.125f, 0.12f},
+        {Theme::Scheme::Light, 0.96f, 0.96f, 0.95f},
+        {Theme::Scheme::Unknown, 0.96f, 0.96f, 0.95f},
+    };
+    for (const auto& c : cases) {
+        const QColor color = Theme::adaptiveSurfaceColor(c.appearance);
+        SCOPED_TRACE(int(c.appearance));
+        EXPECT_EQ(color.spec(), QColor::Rgb);
+        EXPECT_NEAR(color.redF(), c.red, 1e-4);
+        EXPECT_NEAR(color.greenF(), c.green, 1e-4);
+        EXPECT_NEAR(color.blueF(), c.blue, 1e-4);
+        EXPECT_EQ(color.alphaF(), 1.0f);
+    }
+
+    settings.setThemeMode(ThemeMode::Dark);
+    EXPECT_EQ(theme.adaptiveSurfaceColor(), Theme::adaptiveSurfaceColor(Theme::Scheme::Dark));
+    settings.setThemeMode(ThemeMode::System);
+    theme.setDesktopScheme(Theme::Scheme::Light);
+    EXPECT_EQ(theme.adaptiveSurfaceColor(), Theme::adaptiveSurfaceColor(Theme::Scheme::Light));
+}
+
+} // namespace

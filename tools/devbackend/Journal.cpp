@@ -62,6 +62,7 @@ QJsonObject Journal::entryFor(const Request& request, qint64 seq)
         {"seq", seq},
         {"method", request.method},
         {"path", request.path},
+        {"rawPath", request.rawPath},
         {"query", request.rawQuery},
         {"queryItems", queryItems(request)},
         {"headers", headerObject(request)},

@@ -19,6 +19,7 @@ Request Request::from(const QHttpServerRequest& request)
     result.method = methodName(request.method());
     const QUrl url = request.url();
     result.path = url.path();
+    result.rawPath = url.path(QUrl::FullyEncoded);
     result.rawQuery = url.query(QUrl::FullyEncoded);
     for (const auto& [name, value] : request.headers())
         result.headers.insert(QString::fromLatin1(name).toLower(), QString::fromUtf8(value));

@@ -13,6 +13,7 @@ class QHttpServerRequest;
 struct Request {
     QString method; // upper-case: "GET", "POST", ...
     QString path; // decoded, without the query
+    QString rawPath; // as received, percent-encoding kept (an id holding "/" arrives as %2F)
     QString rawQuery; // the query text after '?', as received
     QMap<QString, QString> headers; // lower-case names
     QByteArray body;

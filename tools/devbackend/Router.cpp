@@ -1,5 +1,7 @@
 #include "Router.h"
 
+#include <QUrl>
+
 void Router::add(const QString& method, const QString& pattern, Handler handler)
 {
     m_routes.push_back({method.toUpper(), pattern.split(u'/'), std::move(handler)});
@@ -7,7 +9,10 @@ void Router::add(const QString& method, const QString& pattern, Handler handler)
 
 std::optional<Reply> Router::dispatch(Request& request) const
 {
-    const QStringList segments = request.path.split(u'/');
+    // Split before decoding, so that an encoded "/" stays inside its segment.
+    QStringList segments = request.rawPath.split(u'/');
+    for (QString& segment : segments)
+        segment = QUrl::fromPercentEncoding(segment.toUtf8());
     for (const Route& route : m_routes) {
         QHash<QString, QString> params;
         if (route.method == request.method && matches(route, segments, params)) {

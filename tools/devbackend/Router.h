@@ -11,7 +11,8 @@
 #include "Request.h"
 
 // Maps method + path pattern to a handler. A pattern is a path whose segments are literal or
-// ":name", which matches any one non-empty segment and lands in Request::pathParams["name"]:
+// ":name", which matches any one non-empty segment and lands, percent-decoded, in
+// Request::pathParams["name"]:
 //   router.add("GET", "/api/items/:id", [](const Request& r) { return Reply::json(200, r.pathParams.value("id")); });
 // Routes are tried in the order they were added.
 class Router {

@@ -5,9 +5,19 @@
 #include <cstdio>
 #include <optional>
 
+#include "Accounts.h"
 #include "AnalyticsEndpoints.h"
+#include "ArticleFixtures.h"
+#include "AudioEndpoints.h"
 #include "AuthEndpoints.h"
+#include "ContentEndpoints.h"
 #include "DevBackendServer.h"
+#include "DictationEndpoints.h"
+#include "EpisodeEndpoints.h"
+#include "MediaStore.h"
+#include "ProfileEndpoints.h"
+#include "SpeechSynthesizer.h"
+#include "UpdateFeedEndpoint.h"
 #include "platform/linux/TerminationSignals.h"
 
 namespace {
@@ -45,6 +55,16 @@ int main(int argc, char** argv)
     DevBackendServer server;
     AuthEndpoints auth(server);
     AnalyticsEndpoints analytics(server);
+    const SpeechSynthesizer speech;
+    const ArticleFixtures articles;
+    MediaStore media(server, speech);
+    Accounts accounts(server, auth);
+    ContentEndpoints content(accounts, media, articles);
+    AudioEndpoints audio(accounts, media);
+    DictationEndpoints dictation(accounts);
+    ProfileEndpoints profile(accounts);
+    EpisodeEndpoints episodes(accounts, media);
+    UpdateFeedEndpoint updateFeed(server);
     const quint16 bound = server.listen(QHostAddress::LocalHost, *port);
     if (bound == 0) {
         std::fprintf(stderr, "kelvora-devbackend: cannot listen on 127.0.0.1:%u\n", unsigned(*port));

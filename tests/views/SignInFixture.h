@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "foundation/NotificationCenter.h"
+#include "platform/linux/KeychainSecretStore.h"
+#include "services/AnalyticsService.h"
+#include "services/AuthService.h"
+#include "services/SupabaseService.h"
+#include "support/DevBackend.h"
+#include "support/TaskOutcome.h"
+#include "support/VirtualScheduler.h"
+
+// A real sign-in session against the local backend's hosted-auth API, in virtual time, with
+// nothing kept from an earlier test.
+class SignInFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(backend.baseUrl().isEmpty());
+        network.setProxy(QNetworkProxy::NoProxy);
+        finish(keychain.remove(AuthClient::sessionKey));
+        client = std::make_unique<AuthClient>(network, keychain, SupabaseService::authUrl(backend.baseUrl()),
+                                              QStringLiteral("test-key"));
+        auth = std::make_unique<AuthService>(*client, analytics, center);
+    }
+
+    void waitUntilReady() { ASSERT_TRUE(QTest::qWaitFor([&] { return auth->isReady(); }, 10000)); }
+    // Lets the session's running request, and what the screen does with its outcome, end.
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !auth->isLoading(); }, 10000)); }
+
+    // The codes the backend was asked to verify, one entry per request.
+    QStringList verifiedCodes()
+    {
+        QStringList codes;
+        for (const QJsonValue& request : backend.journal("/auth/v1/verify"))
+            codes.append(QJsonDocument::fromJson(request["body"].toString().toUtf8())["token"].toString());
+        return codes;
+    }
+
+    ScopedScheduler scheduler;
+    DevBackend backend;
+    QNetworkAccessManager network;
+    // A service name of its own, so that other test programs of the same session keep theirs.
+    KeychainSecretStore keychain{SupabaseService::keychainService + QStringLiteral(".view-tests")};
+    NotificationCenter center;
+    // Never set up: nothing leaves the process.
+    AnalyticsService analytics{network, QStringLiteral("kva_test"), QUrl(QStringLiteral("http://127.0.0.1:9"))};
+    std::unique_ptr<AuthClient> client;
+    std::unique_ptr<AuthService> auth;
+};
