@@ -2,6 +2,8 @@
 
 #include <QMediaPlayer>
 
+#include "services/APIService.h"
+
 void AudioPlayerService::setIsPlaying(bool playing)
 {
     if (m_isPlaying == playing)
@@ -19,5 +21,18 @@ void AudioPlayerService::resume()
     setIsPlaying(true);
 }
 
-// The position is sent once the backend client exists.
-void AudioPlayerService::savePlaybackPosition() {}
+void AudioPlayerService::savePlaybackPosition()
+{
+    if (!m_currentAudioId || !m_player || m_player->position() <= 0)
+        return;
+    sendPosition(*m_currentAudioId, m_player->position() / 1000);
+}
+
+// In the background; a position that does not reach the backend is simply not kept.
+QCoro::Task<> AudioPlayerService::sendPosition(QString audioId, qint64 seconds)
+{
+    try {
+        co_await APIService::shared().updatePlaybackPosition(audioId, seconds);
+    } catch (...) {
+    }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <optional>
@@ -32,6 +33,8 @@ signals:
     void isPlayingChanged();
 
 private:
+    QCoro::Task<> sendPosition(QString audioId, qint64 seconds);
+
     std::optional<QString> m_currentAudioId;
     bool m_isPlaying = false;
     QPointer<QMediaPlayer> m_player;
