@@ -26,6 +26,7 @@
 #include "services/AudioPlayerService.h"
 #include "services/AuthService.h"
 #include "services/ContextDetectionService.h"
+#include "services/DictationStore.h"
 #include "services/InstantTTSService.h"
 #include "services/KeyboardShortcutService.h"
 #include "services/NotificationService.h"
@@ -58,6 +59,8 @@ QNetworkAccessManager& network()
 AppSettings& AppSettings::shared() { return keep<AppSettings>(UserDefaults::standard(), NotificationCenter::shared()); }
 // The settings store exists, and observes "userDidChange" first, before the session can post it.
 AuthService& AuthService::shared() { AppSettings::shared(); return keep<AuthService>(SupabaseService::shared().auth(), AnalyticsService::shared(), NotificationCenter::shared()); }
+// Built after the settings store, so that "userDidChange" reloads the settings before the history.
+DictationStore& DictationStore::shared() { return keep<DictationStore>(UserDefaults::standard(), NotificationCenter::shared(), AuthService::shared(), AppSettings::shared(), APIService::shared()); }
 APIService& APIService::shared() { return keep<APIService>(network(), AuthService::shared(), Configuration::apiBaseUrl()); }
 SupabaseService& SupabaseService::shared() { return keep<SupabaseService>(network(), keep<KeychainSecretStore>(SupabaseService::keychainService)); }
 AnalyticsService& AnalyticsService::shared() { return keep<AnalyticsService>(network(), Configuration::analyticsKey(), Configuration::analyticsHost()); }

@@ -218,3 +218,11 @@ QString format(const char* pattern, long long value)
 }
 
 } // namespace Text
+
+std::optional<QUuid> Text::parseUuid(const QString& text)
+{
+    const QUuid uuid = QUuid::fromString(text);
+    if (uuid.toString(QUuid::WithoutBraces).compare(text, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return uuid;
+}

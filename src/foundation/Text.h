@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QUuid>
 #include <optional>
 #include <type_traits>
 
@@ -23,6 +24,9 @@ QString trimmedWhitespace(const QString& text);
 std::optional<QDateTime> parseIso8601(const QString& text);
 // UTC with milliseconds, e.g. "2026-12-12T11:00:00.123Z".
 QString formatIso8601(const QDateTime& dateTime);
+
+// A UUID written as 36 characters with hyphens, in either case; nothing for any other text.
+std::optional<QUuid> parseUuid(const QString& text);
 
 // printf-style formatting of one number, e.g. format("%.1f", 2.25) -> "2.2" (C locale).
 QString format(const char* pattern, double value);

@@ -2,17 +2,8 @@
 
 #include <QJsonArray>
 
-namespace {
+#include "foundation/Text.h"
 
-std::optional<QUuid> uuidFromText(const QString& text)
-{
-    const QUuid uuid(text);
-    if (uuid.toString(QUuid::WithoutBraces).compare(text, Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    return uuid;
-}
-
-} // namespace
 
 std::optional<CustomKeyboardShortcut> CustomKeyboardShortcut::fromJson(const QJsonObject& object)
 {
@@ -23,7 +14,7 @@ std::optional<CustomKeyboardShortcut> CustomKeyboardShortcut::fromJson(const QJs
         return std::nullopt;
 
     CustomKeyboardShortcut shortcut;
-    const std::optional<QUuid> uuid = uuidFromText(id.toString());
+    const std::optional<QUuid> uuid = Text::parseUuid(id.toString());
     const std::optional<ShortcutAction> shortcutAction = fromRawValue<ShortcutAction>(action.toString());
     if (!uuid || !shortcutAction)
         return std::nullopt;

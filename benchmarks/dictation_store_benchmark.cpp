@@ -1,0 +1,106 @@
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+#include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "models/AppSettings.h"
+#include "platform/SecretStore.h"
+#include "services/APIService.h"
+#include "services/AnalyticsService.h"
+#include "services/AuthClient.h"
+#include "services/AuthService.h"
+#include "services/DictationStore.h"
+
+namespace {
+
+// No session is kept: the history store only needs a signed-out session to exist.
+class NoSecrets final : public SecretStore {
+public:
+    QCoro::Task<Result> read(const QString&) override { co_return Result{Status::NotFound, {}, {}}; }
+    QCoro::Task<Result> write(const QString&, const QByteArray&) override { co_return Result{}; }
+    QCoro::Task<Result> remove(const QString&) override { co_return Result{Status::NotFound, {}, {}}; }
+};
+
+DictationHistoryItem dictation(int i)
+{
+    const QString text = QStringLiteral("Dictation %1: remind me to send the quarterly figures to the team before "
+                                        "Friday and to book the meeting room for Monday morning.").arg(i);
+    return {QUuid::createUuid(),
+            text,
+            text,
+            QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC).addSecs(-60 * i),
+            QStringLiteral("dictation_%1.25.m4a").arg(1767268800 - 60 * i),
+            4200 + i,
+            std::nullopt};
+}
+
+// A history store in folders of its own, with privacy mode on (nothing reaches a network) and
+// its log lines silenced. The settings do not follow the changes of user: what they write on
+// each change is their cost, not the history's.
+struct HistoryBench {
+    QTemporaryDir home;
+    Log::Sink previousSink = Log::setSink([](const QString&) {});
+    bool folders = qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    UserDefaults defaults{home.filePath("defaults.json")};
+    NotificationCenter center;
+    NotificationCenter settingsCenter;
+    AppSettings settings{defaults, settingsCenter};
+    QNetworkAccessManager network;
+    NoSecrets secrets;
+    AnalyticsService analytics{network, QStringLiteral("kva_bench"), QUrl(QStringLiteral("http://127.0.0.1:9"))};
+    AuthClient client{network, secrets, QUrl(QStringLiteral("http://127.0.0.1:9/auth/v1")), QStringLiteral("key")};
+    AuthService auth{client, analytics, center};
+    APIService api{network, auth, QUrl(QStringLiteral("http://127.0.0.1:9"))};
+    DictationStore store{defaults, center, auth, settings, api};
+
+    ~HistoryBench() { Log::setSink(previousSink); }
+
+    void switchTo(const QString& userId) { center.post(AuthService::userDidChange, {{"userId", userId}}); }
+    // Signs `userId` in with a full stored history.
+    void fill(const QString& userId)
+    {
+        switchTo(userId);
+        for (int i = DictationStore::maxItems; i > 0; --i)
+            store.addItem(dictation(i));
+    }
+};
+
+const QString ada = QStringLiteral("0F6B2E1C-6D0A-4C55-9E44-7A1B3C2D4E5F");
+const QString grace = QStringLiteral("6A1B3C2D-4E5F-4C55-9E44-0F6B2E1C6D0A");
+
+// A new dictation goes first and the newest 100 are written to the settings file, as after
+// every transcription.
+void BM_SaveHistoryOf100(benchmark::State& state)
+{
+    HistoryBench bench;
+    bench.fill(ada);
+    const DictationHistoryItem item = dictation(0);
+    for (auto _ : state)
+        bench.store.addItem(item);
+    state.counters["stored_kB"] = double(bench.defaults.data(bench.store.storageKey())->size()) / 1024;
+}
+BENCHMARK(BM_SaveHistoryOf100)->Unit(benchmark::kMillisecond);
+
+// A change of user reads that user's 100 stored items and shows the first page.
+void BM_LoadHistoryOf100(benchmark::State& state)
+{
+    HistoryBench bench;
+    bench.fill(grace);
+    bench.fill(ada);
+    bool toGrace = true;
+    for (auto _ : state) {
+        bench.switchTo(toGrace ? grace : ada);
+        toGrace = !toGrace;
+        if (bench.store.allItems().size() != DictationStore::maxItems) {
+            state.SkipWithError("the history did not load");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_LoadHistoryOf100)->Unit(benchmark::kMillisecond);
+
+} // namespace

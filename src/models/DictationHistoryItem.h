@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+// One dictation of the local history. `id` is the client id its upload carried (or, for an item
+// taken from the server, the id found in the server's row); `serverId` is present only on items
+// taken from the server, so an item without it is not yet on the server.
+struct DictationHistoryItem {
+    QUuid id;
+    QString rawTranscript;
+    // The rewritten transcript: the text that is shown and copied.
+    QString polishedText;
+    QDateTime createdAt;
+    // The kept recording's file name inside the user's dictation folder.
+    std::optional<QString> audioFilePath;
+    std::optional<qint64> durationMs;
+    std::optional<QString> serverId;
+
+    // The recording's file name, from the file-name part of `audioFilePath` only, so that a stored
+    // path never reaches outside the dictation folder; nothing when there is none or it is "." or "..".
+    std::optional<QString> recordingFileName() const;
+
+    // The stored form: a JSON array of objects keyed by the field names, "id" as upper-case UUID
+    // text, "createdAt" as seconds since 2001-01-01 00:00:00 UTC, absent optionals left out.
+    static QByteArray storedForm(const QList<DictationHistoryItem>& items);
+    // Nothing when the data is not that form; one bad element makes it all unreadable.
+    static std::optional<QList<DictationHistoryItem>> fromStoredForm(const QByteArray& data);
+
+
+    bool operator==(const DictationHistoryItem&) const = default;
+};

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "models/DictationDateGroup.h"
+#include "models/DictationHistoryItem.h"
+#include "models/ServerDictation.h"
+
+class APIService;
+class AppSettings;
+class AuthService;
+class NotificationCenter;
+class UserDefaults;
+
+// The signed-in user's dictation history, newest first: the newest 100 kept in the user-defaults
+// store under "dictation_history_v1_<userId>" ("dictation_history_v1" with nobody signed in), the
+// kept recordings in "Dictations/<userId>" under Application Support. It shows a page of the
+// history at a time, follows "userDidChange", empties itself in memory at sign-out, and
+// synchronises with the backend's copy when the user's privacy mode is off.
+//
+// Everything runs on the main thread. A synchronisation belongs to the user it started for: a
+// change of user drops what it brings back, and while one runs for the current user another one
+// is not started.
+class DictationStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading CONSTANT)
+    Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
+    Q_PROPERTY(int displayLimit READ displayLimit WRITE setDisplayLimit NOTIFY displayLimitChanged)
+
+public:
+    static inline const QString storageKeyBase = QStringLiteral("dictation_history_v1");
+    // How many items the stored copy holds at most.
+    static constexpr qsizetype maxItems = 100;
+    // The page shown after each load; the screen raises the limit by as much.
+    static constexpr int pageSize = 20;
+
+    static DictationStore& shared();
+
+    // Follows "userDidChange" on `notifications` and the session's sign-out, and on a later turn
+    // loads the history of the user `auth` has signed in, if any.
+    DictationStore(UserDefaults& defaults, NotificationCenter& notifications, AuthService& auth,
+                   AppSettings& settings, APIService& api, QObject* parent = nullptr);
+
+    // The shown page: the first displayLimit items of the history.
+    QList<DictationHistoryItem> items() const { return m_items; }
+    bool isLoading() const { return false; }
+    bool isSyncing() const { return m_isSyncing; }
+    bool hasMore() const { return m_hasMore; }
+    std::optional<QString> currentUserId() const { return m_currentUserId; }
+    // The whole history in memory; it may hold more than the stored copy until the next load.
+    QList<DictationHistoryItem> allItems() const { return m_allItems; }
+    int displayLimit() const { return m_displayLimit; }
+    // Takes effect at the next updateDisplayedItems().
+    void setDisplayLimit(int limit);
+
+    QString storageKey() const;
+    // "Dictations" under Application Support.
+    static QString baseStorageDirectory();
+    // The current user's dictation folder, or the base folder itself with nobody signed in.
+    // Reading it creates no folder for the dictations.
+    QString userStorageDirectory() const;
+    // Where the item's kept recording lies, if it has one.
+    std::optional<QString> recordingPath(const DictationHistoryItem& item) const;
+    // The shown page grouped by local day, newest day first.
+    QList<DictationDateGroup> groupedByDate() const;
+
+    // Puts the item first and stores the history; never synchronises.
+    void addItem(const DictationHistoryItem& item);
+    // Removes the item's recording at once, then, on a later turn, every item with its id.
+    void deleteItem(const DictationHistoryItem& item);
+    // Removes the current user's recordings at once (with nobody signed in only the files lying
+    // directly in the base folder, never the users' folders), then empties the history.
+    void clearAll();
+    // At sign-out: forgets the user at once and empties the history in memory on a later turn;
+    // what is stored stays.
+    void clearLocalData();
+    // With privacy mode off and a user signed in, fetches the server's history, merges its new
+    // rows and uploads the items the server does not have.
+    void syncWithServer();
+    void updateDisplayedItems();
+    // The number of dictations the backend deleted; throws APIError. The local history stays.
+    QCoro::Task<qint64> deleteAllFromServer();
+
+signals:
+    void itemsChanged();
+    void isSyncingChanged();
+    void hasMoreChanged();
+    void displayLimitChanged();
+
+private:
+    void loadForCurrentUser();
+    void handleUserChange(const QVariantMap& userInfo);
+    void switchUser(const std::optional<QString>& userId);
+    // Sets the user; what was queued or is being synchronised for the previous one no longer applies.
+    void setCurrentUser(const std::optional<QString>& userId);
+    void loadFromStorage();
+    // Moves an undecodable stored history under a key of its own, so that no save destroys it.
+    void keepUndecodable(const QByteArray& data);
+    void saveToStorage();
+    void mergeServerDictations(const QList<ServerDictation>& rows);
+    QCoro::Task<> synchronise();
+    QCoro::Task<> uploadUnsyncedItems();
+    // Runs `change` on a later turn unless the user has changed by then.
+    void queueForCurrentUser(std::function<void()> change);
+    void setSyncing(bool syncing);
+
+    UserDefaults& m_defaults;
+    AuthService& m_auth;
+    AppSettings& m_settings;
+    APIService& m_api;
+
+    QList<DictationHistoryItem> m_items;
+    bool m_isSyncing = false;
+    bool m_hasMore = false;
+    std::optional<QString> m_currentUserId;
+    QList<DictationHistoryItem> m_allItems;
+    int m_displayLimit = pageSize;
+    // Counts the changes of user, so that late work for an earlier one is recognised.
+    quint64 m_userGeneration = 0;
+};

@@ -1,0 +1,578 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "models/AppSettings.h"
+#include "platform/linux/KeychainSecretStore.h"
+#include "services/APIService.h"
+#include "services/AnalyticsService.h"
+#include "services/AuthService.h"
+#include "services/DictationStore.h"
+#include "services/SupabaseService.h"
+#include "support/DevBackend.h"
+#include "support/LogCapture.h"
+#include "support/TaskOutcome.h"
+#include "support/TemporarySettings.h"
+#include "support/VirtualScheduler.h"
+
+namespace {
+
+// A user whose data the tests place beside the signed-in one's.
+const QString otherUser = QStringLiteral("0F6B2E1C-6D0A-4C55-9E44-7A1B3C2D4E5F");
+
+QDateTime utc(int year, int month, int day, int hour, int minute = 0, int ms = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, 0, ms), Qt::UTC);
+}
+
+DictationHistoryItem dictation(const QString& text, const QDateTime& createdAt)
+{
+    DictationHistoryItem item;
+    item.id = QUuid::createUuid();
+    item.rawTranscript = text;
+    item.polishedText = text + ".";
+    item.createdAt = createdAt;
+    return item;
+}
+
+QString canonical(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+void writeFile(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("audio");
+}
+
+QJsonArray bodyDictations(const QJsonValue& entry)
+{
+    return QJsonDocument::fromJson(entry["body"].toString().toUtf8()).object()["dictations"].toArray();
+}
+
+// The history store of a session signed in to the local backend, with settings and history in a
+// settings file of its own and time on a virtual clock.
+class DictationStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(backend.baseUrl().isEmpty());
+        network.setProxy(QNetworkProxy::NoProxy);
+        finish(keychain.remove(AuthClient::sessionKey));
+        auth = std::make_unique<AuthService>(client, analytics, local.center);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return auth->isReady(); }, 10000));
+        api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
+    }
+
+    // Signs in (signing up an unknown address); the user's id.
+    QString signIn(const QString& email = QStringLiteral("ada@example.org"))
+    {
+        EXPECT_TRUE(finish(auth->sendOTP(email)).succeeded());
+        const QString code = backend.lastSignInCode();
+        EXPECT_TRUE(finish(auth->verifyOTP(email, code)).succeeded());
+        return auth->user() ? auth->user()->id : QString();
+    }
+
+    // The store as the program creates it, once its start-up turn has run.
+    DictationStore& createStore()
+    {
+        store = std::make_unique<DictationStore>(local.defaults, local.center, *auth, local.settings, *api);
+        clock->runPending();
+        return *store;
+    }
+
+    void waitForSync()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSyncing(); }, 10000));
+    }
+
+    void storeHistory(const QString& key, const QList<DictationHistoryItem>& items)
+    {
+        local.defaults.setData(key, DictationHistoryItem::storedForm(items));
+    }
+
+    QList<DictationHistoryItem> storedHistory(const QString& key)
+    {
+        return DictationHistoryItem::fromStoredForm(local.defaults.data(key).value_or(QByteArray()))
+            .value_or(QList<DictationHistoryItem>());
+    }
+
+    void switchTo(const QString& userId) { local.center.post(AuthService::userDidChange, {{"userId", userId}}); }
+
+    void script(const QString& method, int status, const QJsonValue& body, int times = 1)
+    {
+        backend.script(QJsonObject{{"method", method}, {"path", "/api/dictations"}, {"status", status},
+                                   {"body", body}, {"times", times}});
+    }
+
+    ScopedScheduler clock;
+    DevBackend backend;
+    QNetworkAccessManager network;
+    KeychainSecretStore keychain{SupabaseService::keychainService + QStringLiteral(".dictation-store-tests")};
+    // Its settings observe "userDidChange" before the session and the store exist.
+    TemporarySettings local;
+    AnalyticsService analytics{network, QStringLiteral("kva_test"), QUrl(QStringLiteral("http://127.0.0.1:9"))};
+    AuthClient client{network, keychain, SupabaseService::authUrl(backend.baseUrl()), QStringLiteral("test-key")};
+    std::unique_ptr<AuthService> auth;
+    std::unique_ptr<APIService> api;
+    std::unique_ptr<DictationStore> store;
+};
+
+} // namespace
+
+TEST_F(DictationStoreTest, TheStoredCopyKeepsTheNewest100WithDatesInSecondsSince2001)
+{
+    LogCapture log;
+    const QString user = signIn();
+    createStore();
+    EXPECT_TRUE(log.contains("[DictationStore] Found existing user on init: " + user));
+    EXPECT_TRUE(log.contains("[DictationStore] User changed from nil to " + user));
+    EXPECT_TRUE(log.contains("[DictationStore] No history found or failed to decode"));
+    EXPECT_EQ(store->storageKey(), "dictation_history_v1_" + user);
+    EXPECT_EQ(store->userStorageDirectory(), qEnvironmentVariable("XDG_DATA_HOME") + "/Kelvora/Dictations/" + user);
+    EXPECT_TRUE(QDir(store->userStorageDirectory()).exists());
+
+    for (int i = 0; i < 101; ++i)
+        store->addItem(dictation(QString::number(i), utc(2025, 12, 31, 0, i)));
+    DictationHistoryItem newest = dictation("newest", utc(2026, 1, 1, 12, 0, 250));
+    newest.audioFilePath = "dictation_1767268800.25.m4a";
+    newest.durationMs = 1500;
+    store->addItem(newest);
+    EXPECT_TRUE(log.contains("[DictationStore] Saved 100 items"));
+    EXPECT_EQ(store->allItems().size(), 102);
+    EXPECT_EQ(store->allItems().first(), newest);
+    EXPECT_EQ(storedHistory(store->storageKey()), store->allItems().mid(0, 100));
+
+    const QJsonArray stored = QJsonDocument::fromJson(*local.defaults.data(store->storageKey())).array();
+    ASSERT_EQ(stored.size(), 100);
+    EXPECT_EQ(stored[0].toObject(), (QJsonObject{{"id", canonical(newest.id)},
+                                                 {"rawTranscript", "newest"},
+                                                 {"polishedText", "newest."},
+                                                 {"createdAt", 788961600.25},
+                                                 {"audioFilePath", "dictation_1767268800.25.m4a"},
+                                                 {"durationMs", 1500}}));
+    EXPECT_EQ(stored[1].toObject().keys(), QStringList({"createdAt", "id", "polishedText", "rawTranscript"}));
+
+    // The next load reads the stored copy only.
+    switchTo(otherUser);
+    switchTo(user);
+    EXPECT_EQ(store->allItems().size(), 100);
+    EXPECT_TRUE(log.contains("[DictationStore] Loaded 100 items from storage"));
+}
+
+TEST_F(DictationStoreTest, ShowsTwentyAtATimeAndGroupsOnlyTheShownItemsByDay)
+{
+    const QString user = signIn();
+    // 25 dictations, ten a day over three days, newest first.
+    QList<DictationHistoryItem> history;
+    for (int i = 0; i < 25; ++i)
+        history.append(dictation(QString::number(i), utc(2026, 1, 3 - i / 10, 20 - i % 10)));
+    storeHistory("dictation_history_v1_" + user, history);
+    LogCapture log;
+    QSignalSpy itemsChanged(&createStore(), &DictationStore::itemsChanged);
+
+    EXPECT_TRUE(log.contains("[DictationStore] Displaying 20/25 items, hasMore: true"));
+    EXPECT_TRUE(log.contains("[DictationStore] Loaded 25 items from storage"));
+    EXPECT_EQ(store->items(), history.mid(0, 20));
+    EXPECT_TRUE(store->hasMore());
+
+    const QList<DictationDateGroup> groups = store->groupedByDate();
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0], (DictationDateGroup{QDate(2026, 1, 3).startOfDay(), history.mid(0, 10)}));
+    EXPECT_EQ(groups[1], (DictationDateGroup{QDate(2026, 1, 2).startOfDay(), history.mid(10, 10)}));
+
+    store->setDisplayLimit(store->displayLimit() + 20);
+    store->updateDisplayedItems();
+    EXPECT_TRUE(log.contains("[DictationStore] Displaying 25/25 items, hasMore: false"));
+    EXPECT_EQ(store->items(), history);
+    EXPECT_FALSE(store->hasMore());
+    EXPECT_EQ(store->groupedByDate().size(), 3);
+    EXPECT_EQ(itemsChanged.count(), 1);
+}
+
+TEST_F(DictationStoreTest, AnUndecodableHistoryIsKeptAsideBeforeAnySaveAndTheRaisedLimitStays)
+{
+    const QString user = signIn();
+    QList<DictationHistoryItem> history;
+    for (int i = 0; i < 30; ++i)
+        history.append(dictation(QString::number(i), utc(2026, 1, 1, 11, 59 - i)));
+    storeHistory("dictation_history_v1_" + user, history);
+    const QString otherKey = "dictation_history_v1_" + otherUser;
+    local.defaults.setData(otherKey, R"([{"id":"not a uuid"}])");
+    createStore();
+    store->setDisplayLimit(40);
+    store->updateDisplayedItems();
+
+    LogCapture log;
+    switchTo(otherUser);
+    EXPECT_TRUE(store->allItems().isEmpty());
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_EQ(store->displayLimit(), 40);
+    EXPECT_EQ(log.withPrefix("[DictationStore]"),
+              QStringList({"[DictationStore] User changed from " + user + " to " + otherUser,
+                           "[DictationStore] Kept the undecodable history under " + otherKey + "_undecodable",
+                           "[DictationStore] No history found or failed to decode",
+                           "[DictationStore] Displaying 0/0 items, hasMore: false"}));
+
+    store->addItem(dictation("after", utc(2026, 1, 1, 12)));
+    EXPECT_EQ(local.defaults.data(otherKey + "_undecodable"), R"([{"id":"not a uuid"}])");
+    EXPECT_EQ(storedHistory(otherKey).size(), 1);
+    EXPECT_EQ(storedHistory("dictation_history_v1_" + user), history);
+}
+
+TEST_F(DictationStoreTest, FollowsTheSessionAndSynchronisesASignInWithPrivacyModeOff)
+{
+    const QString user = signIn();
+    createStore();
+    const DictationHistoryItem kept = dictation("kept", utc(2026, 1, 1, 11));
+    store->addItem(kept);
+
+    LogCapture log;
+    switchTo(user);
+    EXPECT_TRUE(log.withPrefix("[DictationStore]").isEmpty());
+
+    local.settings.setPrivacyMode(false);
+    ASSERT_TRUE(finish(auth->signOut()).succeeded());
+    EXPECT_TRUE(log.contains("[DictationStore] Clearing local data for user: " + user));
+    EXPECT_EQ(store->currentUserId(), std::nullopt);
+    // Emptied on a later turn; the "userDidChange" of the sign-out finds no user to change.
+    EXPECT_EQ(store->allItems().size(), 1);
+    clock->runPending();
+    EXPECT_TRUE(store->allItems().isEmpty());
+    EXPECT_FALSE(log.contains("[DictationStore] User changed from " + user + " to nil"));
+    EXPECT_EQ(storedHistory("dictation_history_v1_" + user), QList<DictationHistoryItem>{kept});
+
+    // The settings have the user's privacy mode back before the store asks for it.
+    signIn();
+    EXPECT_TRUE(log.contains("[DictationStore] User changed from nil to " + user));
+    EXPECT_EQ(store->allItems(), QList<DictationHistoryItem>{kept});
+    waitForSync();
+    EXPECT_FALSE(log.contains("[DictationStore] Privacy Mode ON - skipping sync"));
+    const QJsonArray requests = backend.journal("/api/dictations");
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0]["method"], "GET");
+    EXPECT_EQ(requests[0]["query"], "limit=500&offset=0");
+    EXPECT_EQ(requests[1]["method"], "POST");
+}
+
+TEST_F(DictationStoreTest, WithPrivacyModeOnOrNobodySignedInNothingIsRequested)
+{
+    LogCapture log;
+    createStore();
+    EXPECT_EQ(store->storageKey(), "dictation_history_v1");
+    EXPECT_EQ(store->userStorageDirectory(), DictationStore::baseStorageDirectory());
+    store->syncWithServer();
+    EXPECT_TRUE(log.contains("[DictationStore] Privacy Mode ON - skipping sync"));
+    local.settings.setPrivacyMode(false);
+    store->syncWithServer();
+    EXPECT_TRUE(log.contains("[DictationStore] No user logged in - skipping sync"));
+
+    // Privacy mode is on for each user until they turn it off.
+    signIn();
+    log.clear();
+    store->syncWithServer();
+    EXPECT_EQ(log.withPrefix("[DictationStore]"), QStringList{"[DictationStore] Privacy Mode ON - skipping sync"});
+    EXPECT_FALSE(store->isSyncing());
+    EXPECT_TRUE(backend.journal("/api/dictations").isEmpty());
+}
+
+TEST_F(DictationStoreTest, SyncUploadsItemsMadeHereAndTakesInThoseMadeElsewhere)
+{
+    signIn();
+    createStore();
+    local.settings.setPrivacyMode(false);
+    // A dictation another computer uploaded.
+    const QUuid elsewhere = QUuid::createUuid();
+    const DictationSyncItem uploaded = DictationSyncItem::make(elsewhere, "there", "There.", 900, utc(2026, 1, 1, 9));
+    ASSERT_TRUE(finish(api->syncDictations({uploaded})).succeeded());
+    DictationHistoryItem timed = dictation("timed", utc(2026, 1, 1, 11, 30, 125));
+    timed.durationMs = 2500;
+    const DictationHistoryItem untimed = dictation("untimed", utc(2026, 1, 1, 10));
+    store->addItem(untimed);
+    store->addItem(timed);
+
+    LogCapture log;
+    QSignalSpy syncing(store.get(), &DictationStore::isSyncingChanged);
+    store->syncWithServer();
+    EXPECT_TRUE(store->isSyncing());
+    waitForSync();
+    EXPECT_EQ(syncing.count(), 2);
+    for (const char* line : {"[DictationStore] Fetched 1 dictations from server",
+                             "[DictationStore] Merged 1 new items from server",
+                             "[DictationStore] Uploading 2 unsynced items",
+                             "[DictationStore] Sync complete: Synced 2, skipped 0"})
+        EXPECT_TRUE(log.contains(line)) << line;
+
+    const QJsonArray uploads = backend.journal("/api/dictations");
+    ASSERT_EQ(uploads.size(), 3);
+    EXPECT_EQ(bodyDictations(uploads[2]),
+              (QJsonArray{QJsonObject{{"clientId", canonical(timed.id)}, {"rawTranscript", "timed"},
+                                      {"polishedText", "timed."}, {"durationMs", 2500},
+                                      {"createdAt", "2026-01-01T11:30:00.125Z"}},
+                          QJsonObject{{"clientId", canonical(untimed.id)}, {"rawTranscript", "untimed"},
+                                      {"polishedText", "untimed."}, {"createdAt", "2026-01-01T10:00:00.000Z"}}}));
+
+    const QString serverId = finish(api->fetchDictations(10, 0)).value->dictations.last().id;
+    const DictationHistoryItem taken{.id = elsewhere, .rawTranscript = "there", .polishedText = "There.",
+                                     .createdAt = utc(2026, 1, 1, 9), .audioFilePath = std::nullopt,
+                                     .durationMs = 900, .serverId = serverId};
+    EXPECT_EQ(store->allItems(), (QList<DictationHistoryItem>{timed, untimed, taken}));
+    EXPECT_EQ(storedHistory(store->storageKey()), store->allItems());
+
+    // The server's rows for the uploads carry their client ids: nothing comes back twice, and
+    // the items made here are sent again each time.
+    log.clear();
+    store->syncWithServer();
+    waitForSync();
+    EXPECT_TRUE(log.contains("[DictationStore] Fetched 3 dictations from server"));
+    EXPECT_FALSE(log.contains("[DictationStore] Merged"));
+    EXPECT_TRUE(log.contains("[DictationStore] Sync complete: Synced 0, skipped 2"));
+    EXPECT_EQ(store->allItems().size(), 3);
+}
+
+TEST_F(DictationStoreTest, MergeTakesRowsByServerIdAndClientIdAndDatesTheUnreadableNow)
+{
+    signIn();
+    createStore();
+    local.settings.setPrivacyMode(false);
+    const DictationHistoryItem local1 = dictation("local", utc(2025, 12, 31, 11));
+    DictationHistoryItem fromServer = dictation("known", utc(2025, 12, 29, 8));
+    fromServer.serverId = "srv-known";
+    store->addItem(fromServer);
+    store->addItem(local1);
+
+    const QUuid withoutClientId = QUuid::createUuid();
+    const QUuid badClientId = QUuid::createUuid();
+    const auto row = [](const QString& id, const QJsonValue& clientId, const QString& createdAt) {
+        QJsonObject object{{"id", id}, {"userId", "u"}, {"rawTranscript", "raw " + id},
+                           {"polishedText", "polished " + id}, {"createdAt", createdAt}};
+        if (!clientId.isUndefined())
+            object.insert("clientId", clientId);
+        return object;
+    };
+    const QJsonArray rows{
+        row("srv-known", QJsonValue::Null, "2025-12-29T08:00:00.000Z"),
+        row("srv-2", canonical(local1.id), "2025-12-31T11:00:00.000Z"),
+        row(withoutClientId.toString(QUuid::WithoutBraces), {}, "2025-12-31T10:00:00.000Z"),
+        row(badClientId.toString(QUuid::WithoutBraces), "not-a-uuid", "2025-12-28T08:00:00.000Z"),
+        row("srv-5", {}, "yesterday"),
+        row("srv-6", {}, "2025-12-30T08:00:00Z"),
+    };
+    script("GET", 200, QJsonObject{{"dictations", rows}, {"count", rows.size()}, {"offset", 0}, {"limit", 500}}, 2);
+
+    LogCapture log;
+    store->syncWithServer();
+    waitForSync();
+    EXPECT_TRUE(log.contains("[DictationStore] Merged 4 new items from server"));
+    const QList<DictationHistoryItem> items = store->allItems();
+    ASSERT_EQ(items.size(), 6);
+    QStringList order;
+    for (const DictationHistoryItem& item : items)
+        order.append(item.serverId.value_or(item.rawTranscript));
+    EXPECT_EQ(order, QStringList({"srv-5", "local", withoutClientId.toString(QUuid::WithoutBraces), "srv-6",
+                                  "srv-known", badClientId.toString(QUuid::WithoutBraces)}));
+    EXPECT_EQ(items[0].createdAt, clock->now());
+    EXPECT_EQ(items[1], local1);
+    EXPECT_EQ(items[2].id, withoutClientId);
+    EXPECT_EQ(items[2].polishedText, "polished " + withoutClientId.toString(QUuid::WithoutBraces));
+    EXPECT_EQ(items[2].audioFilePath, std::nullopt);
+    // A date without a fraction of a second is still the row's date.
+    EXPECT_EQ(items[3].createdAt, utc(2025, 12, 30, 8));
+    EXPECT_EQ(items[4], fromServer);
+    EXPECT_NE(items[5].id, badClientId);
+    EXPECT_EQ(items[5].createdAt, utc(2025, 12, 28, 8));
+
+    log.clear();
+    store->syncWithServer();
+    waitForSync();
+    EXPECT_TRUE(log.contains("[DictationStore] Fetched 6 dictations from server"));
+    EXPECT_FALSE(log.contains("[DictationStore] Merged"));
+    EXPECT_EQ(store->allItems(), items);
+}
+
+TEST_F(DictationStoreTest, AFailedFetchUploadsNothingAndAFailedUploadChangesNothing)
+{
+    signIn();
+    createStore();
+    local.settings.setPrivacyMode(false);
+    store->addItem(dictation("here", utc(2026, 1, 1, 11)));
+    const QList<DictationHistoryItem> before = store->allItems();
+
+    LogCapture log;
+    script("GET", 500, QJsonObject{{"error", "down"}});
+    store->syncWithServer();
+    waitForSync();
+    EXPECT_TRUE(log.contains("[DictationStore] Sync failed: serverError(500)"));
+    EXPECT_FALSE(log.contains("[DictationStore] Uploading 1 unsynced items"));
+
+    script("POST", 500, QJsonObject{{"error", "down"}});
+    store->syncWithServer();
+    waitForSync();
+    EXPECT_TRUE(log.contains("[DictationStore] Upload failed: serverError(500)"));
+    EXPECT_EQ(store->allItems(), before);
+    EXPECT_EQ(backend.journal("/api/dictations").size(), 3);
+}
+
+TEST_F(DictationStoreTest, ASyncIsNotStartedTwiceAndItsResultIsDroppedWhenTheUserChanges)
+{
+    const QString user = signIn();
+    createStore();
+    local.settings.setPrivacyMode(false);
+    store->addItem(dictation("here", utc(2026, 1, 1, 11)));
+
+    LogCapture log;
+    store->syncWithServer();
+    store->syncWithServer();
+    EXPECT_TRUE(log.contains("[DictationStore] Sync already running - skipping sync"));
+    waitForSync();
+    EXPECT_EQ(log.withPrefix("[DictationStore] Fetched").size(), 1);
+
+    const QJsonObject row{{"id", "srv-1"}, {"userId", "u"}, {"rawTranscript", "a"}, {"polishedText", "b"},
+                          {"createdAt", "2025-12-31T10:00:00.000Z"}};
+    script("GET", 200, QJsonObject{{"dictations", QJsonArray{row}}, {"count", 1}, {"offset", 0}, {"limit", 500}});
+    const int requestsBefore = backend.journal("/api/dictations").size();
+    log.clear();
+    store->syncWithServer();
+    switchTo(otherUser);
+    EXPECT_FALSE(store->isSyncing());
+    const QString dropped = "[DictationStore] User changed during sync - dropping its result";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return log.contains(dropped) || !log.withPrefix("[DictationStore] Fetched").isEmpty(); }, 10000));
+    EXPECT_TRUE(log.contains(dropped));
+    EXPECT_TRUE(store->allItems().isEmpty());
+    EXPECT_FALSE(local.defaults.contains("dictation_history_v1_" + otherUser));
+    EXPECT_EQ(storedHistory("dictation_history_v1_" + user).size(), 1);
+    EXPECT_EQ(backend.journal("/api/dictations").size(), requestsBefore + 1);
+}
+
+TEST_F(DictationStoreTest, DeletingAnItemRemovesOnlyItsRecordingInsideTheUsersFolder)
+{
+    signIn();
+    createStore();
+    const QString folder = store->userStorageDirectory();
+    const QString outside = DictationStore::baseStorageDirectory() + "/elsewhere.m4a";
+    writeFile(folder + "/dictation_1.m4a");
+    writeFile(outside);
+
+    DictationHistoryItem recorded = dictation("recorded", utc(2026, 1, 1, 11));
+    recorded.audioFilePath = "dictation_1.m4a";
+    DictationHistoryItem escaping = dictation("escaping", utc(2026, 1, 1, 10));
+    escaping.audioFilePath = "../elsewhere.m4a";
+    DictationHistoryItem missing = dictation("missing", utc(2026, 1, 1, 9));
+    missing.audioFilePath = "dictation_2.m4a";
+    for (const DictationHistoryItem& item : {missing, escaping, recorded})
+        store->addItem(item);
+    EXPECT_EQ(store->recordingPath(escaping), folder + "/elsewhere.m4a");
+
+    store->deleteItem(recorded);
+    EXPECT_FALSE(QFile::exists(folder + "/dictation_1.m4a"));
+    EXPECT_EQ(store->allItems().size(), 3);
+    clock->runPending();
+    EXPECT_EQ(store->allItems(), (QList<DictationHistoryItem>{escaping, missing}));
+
+    store->deleteItem(escaping);
+    store->deleteItem(missing);
+    clock->runPending();
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_TRUE(store->allItems().isEmpty());
+    EXPECT_TRUE(storedHistory(store->storageKey()).isEmpty());
+}
+
+TEST_F(DictationStoreTest, ClearAllRemovesTheCurrentFolderOnlyAndNeverAnotherUsersRecordings)
+{
+    createStore();
+    const QString base = DictationStore::baseStorageDirectory();
+    const QString othersRecording = base + "/" + otherUser + "/dictation_1.m4a";
+    writeFile(othersRecording);
+    writeFile(base + "/dictation_2.m4a");
+    store->addItem(dictation("signed out", utc(2026, 1, 1, 11)));
+    store->setDisplayLimit(60);
+
+    store->clearAll();
+    EXPECT_FALSE(QFile::exists(base + "/dictation_2.m4a"));
+    EXPECT_TRUE(QFile::exists(othersRecording));
+    clock->runPending();
+    EXPECT_TRUE(store->allItems().isEmpty());
+    EXPECT_EQ(store->displayLimit(), 20);
+    EXPECT_EQ(local.defaults.data("dictation_history_v1"), "[]");
+
+    const QString user = signIn();
+    const QString folder = store->userStorageDirectory();
+    writeFile(folder + "/dictation_3.m4a");
+    writeFile(folder + "/nested/dictation_4.m4a");
+    store->addItem(dictation("signed in", utc(2026, 1, 1, 11)));
+    store->clearAll();
+    clock->runPending();
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_TRUE(QFile::exists(othersRecording));
+    EXPECT_EQ(local.defaults.data("dictation_history_v1_" + user), "[]");
+}
+
+TEST_F(DictationStoreTest, ClearingForOneUserNeverEmptiesTheNextUsersHistory)
+{
+    const QString user = signIn();
+    createStore();
+    storeHistory("dictation_history_v1_" + otherUser, {dictation("theirs", utc(2026, 1, 1, 11))});
+    store->addItem(dictation("mine", utc(2026, 1, 1, 10)));
+
+    store->clearAll();
+    switchTo(otherUser);
+    clock->runPending();
+    EXPECT_EQ(store->allItems().size(), 1);
+    EXPECT_EQ(storedHistory("dictation_history_v1_" + otherUser).size(), 1);
+    EXPECT_EQ(storedHistory("dictation_history_v1_" + user).size(), 1);
+}
+
+TEST_F(DictationStoreTest, DeletingTheServersHistoryReturnsItsCountAndKeepsTheLocalOne)
+{
+    signIn();
+    createStore();
+    store->addItem(dictation("here", utc(2026, 1, 1, 11)));
+    const QList<DictationSyncItem> uploads{
+        DictationSyncItem::make(QUuid::createUuid(), "a", "A", std::nullopt, utc(2026, 1, 1, 9)),
+        DictationSyncItem::make(QUuid::createUuid(), "b", "B", std::nullopt, utc(2026, 1, 1, 10)),
+    };
+    ASSERT_TRUE(finish(api->syncDictations(uploads)).succeeded());
+
+    LogCapture log;
+    EXPECT_EQ(finish(store->deleteAllFromServer()).value, 2);
+    EXPECT_TRUE(log.contains("[DictationStore] Deleted 2 dictations from server"));
+    EXPECT_EQ(finish(api->fetchDictations(10, 0)).value->count, 0);
+    EXPECT_EQ(store->allItems().size(), 1);
+
+    script("DELETE", 500, QJsonObject{{"error", "down"}});
+    const auto failed = finish(store->deleteAllFromServer());
+    ASSERT_TRUE(failed.errorAs<APIError>());
+    EXPECT_EQ(failed.errorAs<APIError>()->statusCode(), 500);
+}
+
+// The shared instances: the settings store observes "userDidChange" before the history does, so
+// that the history reads the new user's privacy mode.
+TEST(DictationStoreSharedTest, TheSettingsFollowAChangeOfUserBeforeTheHistory)
+{
+    LogCapture log;
+    DictationStore& store = DictationStore::shared();
+    UserDefaults::standard().setBool("privacyMode_" + otherUser, false);
+    NotificationCenter::shared().post(AuthService::userDidChange, {{"userId", otherUser}});
+    EXPECT_TRUE(AppSettings::shared().currentUserId() == otherUser);
+    EXPECT_FALSE(log.contains("[DictationStore] Privacy Mode ON - skipping sync"));
+    EXPECT_TRUE(store.isSyncing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.isSyncing(); }, 10000));
+    EXPECT_EQ(log.withPrefix("[DictationStore] Sync failed: networkError(").size(), 1);
+
+    NotificationCenter::shared().post(AuthService::userDidChange);
+    EXPECT_EQ(store.currentUserId(), std::nullopt);
+}
