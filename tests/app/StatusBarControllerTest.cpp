@@ -1,6 +1,9 @@
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "app/StatusBarController.h"
+#include "services/InstantTTSService.h"
 
 namespace {
 
@@ -72,6 +75,31 @@ TEST(StatusBarControllerTest, MenuItemsCarryTheirActions)
     EXPECT_EQ(items.at(4).action, Action::StopPlayback);
     EXPECT_EQ(items.at(6).action, Action::ShowApp);
     EXPECT_EQ(items.last(), (Item{"Quit", Action::Quit, true, false, "Ctrl+Q"}));
+}
+
+} // namespace
+
+namespace {
+
+// The controller follows read-aloud on a later turn of the event loop, and its menu acts on it.
+TEST(StatusBarControllerTest, FollowsReadAloudAndItsMenuDrivesIt)
+{
+    InstantTTSService tts;
+    StatusBarController controller(tts);
+    QSignalSpy showApp(&controller, &StatusBarController::showAppRequested);
+
+    tts.speak("A sentence being read aloud right now, longer than forty characters.");
+    EXPECT_EQ(controller.status(), Status::Idle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.status() == Status::Playing; }));
+    EXPECT_EQ(controller.menuItems().at(1).title, "A sentence being read aloud right now, l...");
+
+    controller.togglePlayback();
+    EXPECT_TRUE(tts.isPaused());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.menuItems().at(3).title == "Resume (Super+Shift+Space)"; }));
+    controller.stopPlayback();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.status() == Status::Idle; }));
+    controller.showApp();
+    EXPECT_EQ(showApp.count(), 1);
 }
 
 } // namespace
