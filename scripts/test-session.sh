@@ -10,6 +10,9 @@ set -euo pipefail
 if [[ "${1:-}" != "--inside" ]]; then
   session=$(mktemp -d /tmp/kelvora-test-session.XXXXXX)
   export XDG_RUNTIME_DIR="$session/runtime" HOME="$session/home"
+  # Every process of the session carries this mark, so that none outlives it: a daemon or a
+  # child left by a crashed test would otherwise hold the caller's output open.
+  export KELVORA_TEST_SESSION="$session"
   export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
   mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
   chmod 700 "$XDG_RUNTIME_DIR"
@@ -21,7 +24,19 @@ if [[ "${1:-}" != "--inside" ]]; then
   xvfb_pid=$!
   read -r -t 20 display_number <&"$displayfd" || { echo "test-session: Xvfb did not start" >&2; cat "$session/xvfb.log" >&2; exit 1; }
   export DISPLAY=":$display_number"
-  trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -rf "$session"' EXIT
+  end_session() {
+    local proc pid
+    for proc in /proc/[0-9]*; do
+      pid=${proc#/proc/}
+      [[ $pid != "$$" ]] || continue
+      if { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qxF "KELVORA_TEST_SESSION=$session"; then
+        kill -9 "$pid" 2>/dev/null || true
+      fi
+    done
+    wait "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$session"
+  }
+  trap end_session EXIT
 
   status=0
   dbus-run-session -- "$0" --inside "$@" || status=$?
@@ -37,9 +52,9 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit --log-target=stderr \
+pulseaudio -n --daemonize=yes --exit-idle-time=-1 --log-target=stderr \
   -L module-native-protocol-unix -L "module-null-sink sink_name=null" \
-  -L "module-sine-source source_name=sine rate=48000 frequency=440" 2>/dev/null
+  -L "module-sine-source source_name=sine rate=48000 frequency=440" >"$XDG_RUNTIME_DIR/pulseaudio.log" 2>&1
 for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl set-default-sink null >/dev/null 2>&1 || true
 pactl set-default-source sine >/dev/null 2>&1 || true

@@ -11,6 +11,7 @@
 #include "app/Desktop.h"
 #include "models/AppSettings.h"
 #include "services/AuthService.h"
+#include "services/DictationStore.h"
 #include "services/UpdateService.h"
 
 class AppDelegate;
@@ -25,6 +26,7 @@ class KelvoraApp : public QObject {
     QML_UNCREATABLE("The application object is made once, at start")
     Q_PROPERTY(AppSettings* settings READ settings CONSTANT)
     Q_PROPERTY(AuthService* auth READ auth CONSTANT)
+    Q_PROPERTY(DictationStore* dictationStore READ dictationStore CONSTANT)
     Q_PROPERTY(UpdateService* updates READ updates CONSTANT)
     Q_PROPERTY(CheckForUpdatesViewModel* checkForUpdates READ checkForUpdates NOTIFY checkForUpdatesChanged)
 
@@ -45,6 +47,8 @@ public:
 
     AppSettings* settings() const;
     AuthService* auth() const;
+    // The signed-in user's dictation history, made when a window first shows it.
+    DictationStore* dictationStore() const { return &DictationStore::shared(); }
     UpdateService* updates() const;
     // The menu command's model, made once start-up has created the updater.
     CheckForUpdatesViewModel* checkForUpdates() const { return m_checkForUpdates.get(); }

@@ -71,5 +71,6 @@ ApplicationWindow {
         anchors.fill: parent
         auth: window.app.auth
         settings: window.app.settings
+        dictationStore: window.app.dictationStore
     }
 }

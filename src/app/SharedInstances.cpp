@@ -15,6 +15,8 @@
 #include "platform/linux/GrantedMicrophonePermission.h"
 #include "platform/linux/KeychainSecretStore.h"
 #include "platform/linux/ClipboardPasteboard.h"
+#include "platform/linux/DesktopUrlOpener.h"
+#include "platform/linux/FileManagerRevealer.h"
 #include "platform/linux/X11Accessibility.h"
 #include "platform/linux/X11KeyEventMonitor.h"
 #include "platform/linux/XTestKeyboard.h"
@@ -83,3 +85,5 @@ StatusBarController& StatusBarController::shared() { return keep<StatusBarContro
 Theme& Theme::shared() { return keep<Theme>(AppSettings::shared()); }
 IconTable& IconTable::shared() { return keep<IconTable>(); }
 Pasteboard& Pasteboard::general() { return keep<ClipboardPasteboard>(); }
+UrlOpener& UrlOpener::shared() { return keep<DesktopUrlOpener>(); }
+FileRevealer& FileRevealer::shared() { return keep<FileManagerRevealer>(UrlOpener::shared()); }

@@ -12,6 +12,7 @@ Item {
 
     required property QtObject auth
     required property QtObject settings
+    required property QtObject dictationStore
 
     Loader {
         objectName: "rootContent"
@@ -53,32 +54,33 @@ Item {
         }
     }
 
-    // Stands where the window's pages will be.
+    // Stands where the window's pages will be: the Dictation page, with the way out.
     Component {
         id: signedInPage
 
-        Item {
+        ColumnLayout {
             objectName: "signedInPage"
+            spacing: 0
 
             SignOutAction {
                 id: signOut
                 auth: view.auth
             }
 
-            ColumnLayout {
-                anchors.centerIn: parent
-                spacing: 16
-
-                Text {
-                    objectName: "programName"
-                    Layout.alignment: Qt.AlignHCenter
-                    text: "Kelvora"
-                    font: Theme.title
-                    color: Theme.label
+            DictationView {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                store: view.dictationStore
+                settings: view.settings
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.margins: 12
+                Item {
+                    Layout.fillWidth: true
                 }
                 Button {
                     objectName: "signOutButton"
-                    Layout.alignment: Qt.AlignHCenter
                     text: qsTr("Sign Out")
                     onClicked: signOut.trigger()
                 }

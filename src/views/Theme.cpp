@@ -86,6 +86,7 @@ QColor Theme::tertiaryLabel() const { return pick(isDark(), 0x40ffffff, 0x400000
 QColor Theme::separator() const { return pick(isDark(), 0x1affffff, 0x1a000000); }
 QColor Theme::accent() const { return pick(isDark(), 0xff0a84ff, 0xff007aff); }
 QColor Theme::red() const { return pick(isDark(), 0xffff453a, 0xffff3b30); }
+QColor Theme::green() const { return pick(isDark(), 0xff32d74b, 0xff34c759); }
 QColor Theme::gray() const { return QColor::fromRgba(0xff8e8e93); }
 
 QColor Theme::adaptiveSurfaceColor() const

@@ -25,10 +25,12 @@ class Theme : public QObject {
     Q_PROPERTY(QColor separator READ separator NOTIFY appearanceChanged)
     Q_PROPERTY(QColor accent READ accent NOTIFY appearanceChanged)
     Q_PROPERTY(QColor red READ red NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor green READ green NOTIFY appearanceChanged)
     Q_PROPERTY(QColor gray READ gray NOTIFY appearanceChanged)
     Q_PROPERTY(QColor adaptiveSurfaceColor READ adaptiveSurfaceColor NOTIFY appearanceChanged)
     Q_PROPERTY(QFont title READ title CONSTANT)
     Q_PROPERTY(QFont title2 READ title2 CONSTANT)
+    Q_PROPERTY(QFont title3 READ title3 CONSTANT)
     Q_PROPERTY(QFont headline READ headline CONSTANT)
     Q_PROPERTY(QFont subheadline READ subheadline CONSTANT)
     Q_PROPERTY(QFont body READ body CONSTANT)
@@ -57,6 +59,7 @@ public:
     QColor separator() const;
     QColor accent() const;
     QColor red() const;
+    QColor green() const;
     QColor gray() const;
     // The warm surface the windows are laid on, in the effective appearance.
     QColor adaptiveSurfaceColor() const;
@@ -65,6 +68,7 @@ public:
 
     QFont title() const { return font(22, QFont::Bold); }
     QFont title2() const { return font(17, QFont::Bold); }
+    QFont title3() const { return font(15); }
     QFont headline() const { return font(13, QFont::DemiBold); }
     QFont subheadline() const { return font(12); }
     QFont body() const { return font(13); }

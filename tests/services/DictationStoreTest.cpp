@@ -19,6 +19,7 @@
 #include "services/DictationStore.h"
 #include "services/SupabaseService.h"
 #include "support/DevBackend.h"
+#include "support/DictationStoreFixture.h"
 #include "support/LogCapture.h"
 #include "support/TaskOutcome.h"
 #include "support/TemporarySettings.h"
@@ -62,73 +63,7 @@ QJsonArray bodyDictations(const QJsonValue& entry)
     return QJsonDocument::fromJson(entry["body"].toString().toUtf8()).object()["dictations"].toArray();
 }
 
-// The history store of a session signed in to the local backend, with settings and history in a
-// settings file of its own and time on a virtual clock.
-class DictationStoreTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(backend.baseUrl().isEmpty());
-        network.setProxy(QNetworkProxy::NoProxy);
-        finish(keychain.remove(AuthClient::sessionKey));
-        auth = std::make_unique<AuthService>(client, analytics, local.center);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return auth->isReady(); }, 10000));
-        api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
-    }
-
-    // Signs in (signing up an unknown address); the user's id.
-    QString signIn(const QString& email = QStringLiteral("ada@example.org"))
-    {
-        EXPECT_TRUE(finish(auth->sendOTP(email)).succeeded());
-        const QString code = backend.lastSignInCode();
-        EXPECT_TRUE(finish(auth->verifyOTP(email, code)).succeeded());
-        return auth->user() ? auth->user()->id : QString();
-    }
-
-    // The store as the program creates it, once its start-up turn has run.
-    DictationStore& createStore()
-    {
-        store = std::make_unique<DictationStore>(local.defaults, local.center, *auth, local.settings, *api);
-        clock->runPending();
-        return *store;
-    }
-
-    void waitForSync()
-    {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSyncing(); }, 10000));
-    }
-
-    void storeHistory(const QString& key, const QList<DictationHistoryItem>& items)
-    {
-        local.defaults.setData(key, DictationHistoryItem::storedForm(items));
-    }
-
-    QList<DictationHistoryItem> storedHistory(const QString& key)
-    {
-        return DictationHistoryItem::fromStoredForm(local.defaults.data(key).value_or(QByteArray()))
-            .value_or(QList<DictationHistoryItem>());
-    }
-
-    void switchTo(const QString& userId) { local.center.post(AuthService::userDidChange, {{"userId", userId}}); }
-
-    void script(const QString& method, int status, const QJsonValue& body, int times = 1)
-    {
-        backend.script(QJsonObject{{"method", method}, {"path", "/api/dictations"}, {"status", status},
-                                   {"body", body}, {"times", times}});
-    }
-
-    ScopedScheduler clock;
-    DevBackend backend;
-    QNetworkAccessManager network;
-    KeychainSecretStore keychain{SupabaseService::keychainService + QStringLiteral(".dictation-store-tests")};
-    // Its settings observe "userDidChange" before the session and the store exist.
-    TemporarySettings local;
-    AnalyticsService analytics{network, QStringLiteral("kva_test"), QUrl(QStringLiteral("http://127.0.0.1:9"))};
-    AuthClient client{network, keychain, SupabaseService::authUrl(backend.baseUrl()), QStringLiteral("test-key")};
-    std::unique_ptr<AuthService> auth;
-    std::unique_ptr<APIService> api;
-    std::unique_ptr<DictationStore> store;
-};
+class DictationStoreTest : public DictationStoreFixture {};
 
 } // namespace
 

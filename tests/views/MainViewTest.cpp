@@ -6,6 +6,9 @@
 
 #include "SignInFixture.h"
 #include "models/AppSettings.h"
+#include "services/APIService.h"
+#include "services/DictationStore.h"
+#include "support/TemporarySettings.h"
 #include "views/LoginView.h"
 #include "views/Theme.h"
 
@@ -20,8 +23,12 @@ protected:
     {
         SignInFixture::SetUp();
         QQmlComponent component(&engine, mainView);
+        api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
+        store = std::make_unique<DictationStore>(local.defaults, center, *auth, AppSettings::shared(), *api);
         root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{"auth", QVariant::fromValue(auth.get())}, {"settings", QVariant::fromValue(&AppSettings::shared())}})));
+            {{"auth", QVariant::fromValue(auth.get())},
+             {"settings", QVariant::fromValue(&AppSettings::shared())},
+             {"dictationStore", QVariant::fromValue(store.get())}})));
         ASSERT_TRUE(root) << component.errorString().toStdString();
         root->setParentItem(window.contentItem());
         root->setSize(QSizeF(1200, 800));
@@ -50,6 +57,9 @@ protected:
         EXPECT_EQ(find(item)->property("color").value<QColor>(), Theme::adaptiveSurfaceColor(Theme::Scheme::Light));
     }
 
+    TemporarySettings local;
+    std::unique_ptr<APIService> api;
+    std::unique_ptr<DictationStore> store;
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
@@ -87,6 +97,9 @@ TEST_F(MainViewTest, SplashThenSignInThenTheSignedInPageAndBackToAFreshSignIn)
     EXPECT_EQ(find("codeField")->property("text").toString(), code);
     settle();
     EXPECT_EQ(screen(), "signedInPage");
+    // The signed-in page is the Dictation page over the user's history.
+    EXPECT_TRUE(find("dictationView"));
+    EXPECT_TRUE(find("emptyState")->isVisible());
 
     QMetaObject::invokeMethod(find("signOutButton"), "clicked");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !auth->isLoggedIn(); }, 10000));

@@ -8,6 +8,7 @@
 #include "foundation/NotificationCenter.h"
 #include "models/AppSettings.h"
 #include "services/AuthService.h"
+#include "services/DictationStore.h"
 #include "support/TestDesktop.h"
 
 namespace {
@@ -44,6 +45,8 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
         {"app", QVariant::fromValue(&app)},
         {"auth", QVariant::fromValue(&AuthService::shared())},
         {"settings", QVariant::fromValue(&AppSettings::shared())},
+        {"store", QVariant::fromValue(&DictationStore::shared())},
+        {"dictationStore", QVariant::fromValue(&DictationStore::shared())},
     };
 
     const QStringList files = moduleQmlFiles();

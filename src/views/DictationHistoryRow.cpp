@@ -1,0 +1,98 @@
+#include "views/DictationHistoryRow.h"
+
+#include <QDir>
+#include <QUrl>
+
+#include "foundation/Scheduler.h"
+#include "platform/FileRevealer.h"
+#include "platform/Pasteboard.h"
+#include "platform/UrlOpener.h"
+#include "services/DictationStore.h"
+#include "views/RelativeTime.h"
+
+DictationHistoryRow::DictationHistoryRow(const DictationHistoryItem& item, DictationStore& store,
+                                         Pasteboard& pasteboard, FileRevealer& revealer, UrlOpener& urlOpener,
+                                         QObject* parent)
+    : QObject(parent),
+      m_item(item),
+      m_store(store),
+      m_pasteboard(pasteboard),
+      m_revealer(revealer),
+      m_urlOpener(urlOpener)
+{
+}
+
+void DictationHistoryRow::setItem(const DictationHistoryItem& item)
+{
+    if (item == m_item)
+        return;
+    m_item = item;
+    emit itemChanged();
+}
+
+QString DictationHistoryRow::itemId() const
+{
+    return m_item.id.toString(QUuid::WithoutBraces);
+}
+
+QString DictationHistoryRow::displayText() const
+{
+    return hasText() ? m_item.polishedText : QStringLiteral("No speech detected");
+}
+
+QString DictationHistoryRow::timeText() const
+{
+    return relativeTimeString(m_item.createdAt);
+}
+
+bool DictationHistoryRow::canShowInFinder() const
+{
+    return m_store.recordingPath(m_item).has_value();
+}
+
+void DictationHistoryRow::setHovered(bool hovered)
+{
+    if (hovered == m_isHovered)
+        return;
+    m_isHovered = hovered;
+    emit isHoveredChanged();
+}
+
+void DictationHistoryRow::copyText()
+{
+    if (!hasText())
+        return;
+    m_pasteboard.clearContents();
+    m_pasteboard.setString(m_item.polishedText);
+    setShowCopiedFeedback(true);
+    Scheduler::shared().schedule(copiedFeedbackMs, this, [this] { setShowCopiedFeedback(false); });
+}
+
+void DictationHistoryRow::showInFinder()
+{
+    // Only the stored name's file-name part is used, so the path stays inside the user's folder.
+    if (const std::optional<QString> path = m_store.recordingPath(m_item))
+        m_revealer.reveal(*path);
+}
+
+void DictationHistoryRow::openDictationsFolder()
+{
+    const QString folder = m_store.userStorageDirectory();
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    m_urlOpener.open(QUrl::fromLocalFile(folder));
+}
+
+void DictationHistoryRow::deleteItem()
+{
+    m_store.deleteItem(m_item);
+}
+
+void DictationHistoryRow::setShowCopiedFeedback(bool show)
+{
+    if (show == m_showCopiedFeedback)
+        return;
+    m_showCopiedFeedback = show;
+    emit showCopiedFeedbackChanged();
+}

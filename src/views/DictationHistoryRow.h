@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+
+#include "models/DictationHistoryItem.h"
+
+class DictationStore;
+class FileRevealer;
+class Pasteboard;
+class UrlOpener;
+
+// One dictation of the history list: its texts, whether the pointer is over it, and its
+// actions (copy, show the recording in the file manager, open the dictation folder, delete).
+// The list keeps one row per dictation id, so the copied feedback outlives a redraw.
+class DictationHistoryRow : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(DictationHistoryRowModel)
+    QML_UNCREATABLE("Rows are made by the history list")
+    Q_PROPERTY(QString itemId READ itemId CONSTANT)
+    Q_PROPERTY(bool hasText READ hasText NOTIFY itemChanged)
+    // The polished text, or "No speech detected" when it is empty.
+    Q_PROPERTY(QString displayText READ displayText NOTIFY itemChanged)
+    Q_PROPERTY(QString timeText READ timeText NOTIFY itemChanged)
+    Q_PROPERTY(bool canShowInFinder READ canShowInFinder NOTIFY itemChanged)
+    Q_PROPERTY(bool isHovered READ isHovered NOTIFY isHoveredChanged)
+    Q_PROPERTY(bool showCopiedFeedback READ showCopiedFeedback NOTIFY showCopiedFeedbackChanged)
+
+public:
+    static constexpr qint64 copiedFeedbackMs = 1500;
+
+    DictationHistoryRow(const DictationHistoryItem& item, DictationStore& store, Pasteboard& pasteboard,
+                        FileRevealer& revealer, UrlOpener& urlOpener, QObject* parent = nullptr);
+
+    const DictationHistoryItem& item() const { return m_item; }
+    void setItem(const DictationHistoryItem& item);
+    QString itemId() const;
+    bool hasText() const { return !m_item.polishedText.isEmpty(); }
+    QString displayText() const;
+    // How long ago the dictation was made, as of the moment it is asked.
+    QString timeText() const;
+    // The item has a kept recording whose place can be named.
+    bool canShowInFinder() const;
+    bool isHovered() const { return m_isHovered; }
+    void setHovered(bool hovered);
+    bool showCopiedFeedback() const { return m_showCopiedFeedback; }
+
+    // Puts the polished text on the clipboard and shows the copied mark for 1.5 s.
+    Q_INVOKABLE void copyText();
+    Q_INVOKABLE void showInFinder();
+    // Opens the user's dictation folder, creating it first when it is missing.
+    Q_INVOKABLE void openDictationsFolder();
+    // Deletes the dictation and its recording through the store, without asking.
+    Q_INVOKABLE void deleteItem();
+
+signals:
+    void itemChanged();
+    void isHoveredChanged();
+    void showCopiedFeedbackChanged();
+
+private:
+    void setShowCopiedFeedback(bool show);
+
+    DictationHistoryItem m_item;
+    DictationStore& m_store;
+    Pasteboard& m_pasteboard;
+    FileRevealer& m_revealer;
+    UrlOpener& m_urlOpener;
+    bool m_isHovered = false;
+    bool m_showCopiedFeedback = false;
+};

@@ -1,0 +1,278 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Kelvora
+
+// The history pane: one card of rows per day, newest day first, and the load-more row after
+// the last day. Reaching the load-more row shows the next dictations without a click.
+Item {
+    id: pane
+    objectName: "dictationHistoryView"
+
+    required property QtObject store
+
+    DictationHistoryViewModel {
+        id: history
+        objectName: "dictationHistoryViewModel"
+        store: pane.store
+    }
+
+    // A small symbol button of a row's action group.
+    component RowAction: AbstractButton {
+        id: action
+        property string symbol
+        property color tint: Theme.secondaryLabel
+        property string tip
+
+        implicitWidth: 20
+        implicitHeight: 20
+        ToolTip.visible: hovered && tip !== ""
+        ToolTip.text: tip
+        contentItem: IconImage {
+            source: IconTable.source(action.symbol)
+            sourceSize: Qt.size(12, 12)
+            color: action.tint
+            opacity: action.enabled ? 1 : 0.4
+        }
+        background: null
+    }
+
+    component HistoryRow: Rectangle {
+        id: rowView
+        required property QtObject row
+
+        implicitHeight: rowLayout.implicitHeight + 24
+        color: row.isHovered ? Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.02) : "transparent"
+
+        HoverHandler {
+            onHoveredChanged: history.setHovered(rowView.row, hovered)
+        }
+        TapHandler {
+            onTapped: rowView.row.copyText()
+        }
+
+        RowLayout {
+            id: rowLayout
+            anchors.fill: parent
+            anchors.margins: 12
+            spacing: 12
+
+            Rectangle {
+                Layout.alignment: Qt.AlignTop
+                Layout.preferredWidth: 32
+                Layout.preferredHeight: 32
+                radius: 16
+                color: Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.05)
+                IconImage {
+                    anchors.centerIn: parent
+                    source: IconTable.source("text.bubble")
+                    sourceSize: Qt.size(14, 14)
+                    color: Theme.secondaryLabel
+                }
+            }
+            ColumnLayout {
+                Layout.alignment: Qt.AlignTop
+                Layout.fillWidth: true
+                Layout.rightMargin: 8
+                spacing: 4
+                TextEdit {
+                    objectName: "rowText"
+                    Layout.fillWidth: true
+                    text: rowView.row.displayText
+                    readOnly: true
+                    selectByMouse: rowView.row.hasText
+                    wrapMode: TextEdit.Wrap
+                    font.pixelSize: 14
+                    color: rowView.row.hasText ? Theme.label : Theme.secondaryLabel
+                }
+                Text {
+                    objectName: "rowTime"
+                    text: rowView.row.timeText
+                    font.pixelSize: 12
+                    color: Theme.secondaryLabel
+                }
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignTop
+                Layout.preferredWidth: 76
+                spacing: 8
+                opacity: rowView.row.isHovered ? 1 : 0
+
+                RowAction {
+                    objectName: "copyButton"
+                    symbol: rowView.row.showCopiedFeedback ? "checkmark" : "doc.on.doc"
+                    tint: rowView.row.showCopiedFeedback ? Theme.green : Theme.secondaryLabel
+                    tip: qsTr("Copy")
+                    enabled: rowView.row.hasText
+                    onClicked: rowView.row.copyText()
+                }
+                RowAction {
+                    objectName: "storageButton"
+                    symbol: "folder"
+                    tip: qsTr("Storage location")
+                    onClicked: storageMenu.popup()
+
+                    Menu {
+                        id: storageMenu
+                        MenuItem {
+                            objectName: "showInFileManager"
+                            // Absent, not just disabled, when the row has no kept recording.
+                            visible: rowView.row.canShowInFinder
+                            height: visible ? implicitHeight : 0
+                            text: qsTr("Show in File Manager")
+                            icon.source: IconTable.source("folder")
+                            onTriggered: rowView.row.showInFinder()
+                        }
+                        MenuItem {
+                            objectName: "openDictationsFolder"
+                            text: qsTr("Open Dictations Folder")
+                            icon.source: IconTable.source("folder.badge.gearshape")
+                            onTriggered: rowView.row.openDictationsFolder()
+                        }
+                    }
+                }
+                RowAction {
+                    objectName: "deleteButton"
+                    symbol: "trash"
+                    tip: qsTr("Delete")
+                    onClicked: rowView.row.deleteItem()
+                }
+            }
+        }
+    }
+
+    ScrollView {
+        anchors.fill: parent
+        ScrollBar.vertical.policy: ScrollBar.AsNeeded
+
+        ListView {
+            id: days
+            objectName: "historyList"
+            model: history
+            bottomMargin: 20
+            reuseItems: false
+
+            delegate: ColumnLayout {
+                id: day
+                required property string title
+                required property var rows
+
+                width: days.width
+                spacing: 0
+
+                Text {
+                    objectName: "sectionTitle"
+                    Layout.leftMargin: 24
+                    Layout.rightMargin: 24
+                    Layout.topMargin: 24
+                    Layout.bottomMargin: 12
+                    text: day.title
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    font.capitalization: Font.AllUppercase
+                    font.letterSpacing: 0.5
+                    color: Theme.secondaryLabel
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 24
+                    Layout.rightMargin: 24
+                    Layout.preferredHeight: card.implicitHeight
+                    radius: 10
+                    color: Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.02)
+                    border.width: 1
+                    border.color: Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.06)
+
+                    Column {
+                        id: card
+                        width: parent.width
+                        Repeater {
+                            model: day.rows
+                            delegate: Column {
+                                id: entry
+                                required property var modelData
+                                required property int index
+                                width: card.width
+
+                                HistoryRow {
+                                    width: parent.width
+                                    row: entry.modelData
+                                }
+                                Rectangle {
+                                    visible: entry.index < day.rows.length - 1
+                                    x: 56
+                                    width: parent.width - 56
+                                    height: 1
+                                    color: Theme.separator
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            footer: Item {
+                width: days.width
+                height: history.showsLoadMore ? loadMore.implicitHeight + 32 : 0
+                visible: history.showsLoadMore
+
+                AbstractButton {
+                    id: loadMore
+                    objectName: "loadMoreButton"
+                    anchors.centerIn: parent
+                    contentItem: RowLayout {
+                        spacing: 6
+                        IconImage {
+                            source: IconTable.source("arrow.down.circle")
+                            sourceSize: Qt.size(Theme.caption.pixelSize, Theme.caption.pixelSize)
+                            color: Theme.accent
+                        }
+                        Text {
+                            text: qsTr("Load more")
+                            font: Theme.caption
+                            color: Theme.accent
+                        }
+                    }
+                    background: null
+                    onClicked: history.loadMore()
+                }
+            }
+
+            // The load-more row coming into view (scrolled to, or shown on a short list) loads
+            // the next page, as a click would.
+            function loadMoreWhenShown() {
+                if (atYEnd && history.showsLoadMore)
+                    history.loadMore()
+            }
+            onAtYEndChanged: Qt.callLater(loadMoreWhenShown)
+            onContentHeightChanged: Qt.callLater(loadMoreWhenShown)
+        }
+    }
+
+    ColumnLayout {
+        objectName: "emptyState"
+        anchors.centerIn: parent
+        visible: history.isEmpty
+        spacing: 16
+
+        IconImage {
+            Layout.alignment: Qt.AlignHCenter
+            source: IconTable.source("mic.circle.fill")
+            sourceSize: Qt.size(64, 64)
+            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.2)
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("No dictations yet")
+            font.pixelSize: Theme.title3.pixelSize
+            color: Theme.label
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("Press Right Ctrl to start dictating")
+            font: Theme.body
+            color: Theme.secondaryLabel
+        }
+    }
+}

@@ -1,0 +1,52 @@
+#include "views/RelativeTime.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <array>
+
+#include "foundation/Scheduler.h"
+
+namespace {
+
+struct Unit {
+    double below;  // the unit applies while the elapsed seconds stay under this
+    double length; // seconds in one unit
+    const char* name;
+};
+
+constexpr std::array units{
+    Unit{3600, 60, "minute"},
+    Unit{86400, 3600, "hour"},
+    Unit{604800, 86400, "day"},
+    Unit{2592000, 604800, "week"},
+};
+
+// The locale's long date without its weekday and with the month abbreviated ("MMM d, yyyy" in
+// English): Qt has no medium date style of its own.
+QString mediumDatePattern(const QLocale& locale)
+{
+    static const QRegularExpression weekday(QStringLiteral("dddd[,\\s]*|[,\\s]*dddd"));
+    QString pattern = locale.dateFormat(QLocale::LongFormat);
+    pattern.remove(weekday);
+    pattern.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return pattern.trimmed();
+}
+
+} // namespace
+
+QString relativeTimeString(const QDateTime& from)
+{
+    const double elapsed = double(from.msecsTo(Scheduler::shared().now())) / 1000.0;
+    if (elapsed < 60)
+        return QStringLiteral("Just now");
+    for (const Unit& unit : units) {
+        if (elapsed < unit.below) {
+            const qint64 count = qint64(elapsed / unit.length);
+            return QStringLiteral("%1 %2%3 ago")
+                .arg(count)
+                .arg(QLatin1String(unit.name), count == 1 ? QString() : QStringLiteral("s"));
+        }
+    }
+    const QLocale locale;
+    return locale.toString(from.toLocalTime().date(), mediumDatePattern(locale));
+}
