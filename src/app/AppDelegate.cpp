@@ -14,6 +14,8 @@
 #include "platform/SoundPlayer.h"
 #include "services/AudioPlayerService.h"
 #include "services/ContextDetectionService.h"
+#include "services/DictationService.h"
+#include "services/KeyboardShortcutService.h"
 #include "app/StatusBarController.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
@@ -28,6 +30,22 @@
 namespace {
 
 const QString hotkeyTag = QStringLiteral("Hotkey");
+const QString shortcutTag = QStringLiteral("Shortcut");
+
+QString hotkeyValue(ShortcutAction action)
+{
+    switch (action) {
+    case ShortcutAction::PushToTalk:
+        return QStringLiteral("push_to_talk");
+    case ShortcutAction::HandsFree:
+        return QStringLiteral("hands_free");
+    case ShortcutAction::CommandMode:
+        return QStringLiteral("command_mode");
+    case ShortcutAction::PasteLastTranscript:
+        break;
+    }
+    return QStringLiteral("paste_transcript");
+}
 constexpr int logCharacters = 50;
 // What the install failure reports where the desktop offers no hotkeys (no X11 display).
 constexpr int noDisplayStatus = -1;
@@ -295,8 +313,125 @@ QCoro::Task<> AppDelegate::toggleOverlay()
 }
 
 // The dictation shortcut monitor is started and stopped here once it exists.
-void AppDelegate::setupKeyboardShortcuts() {}
-void AppDelegate::stopKeyboardShortcuts() {}
+void AppDelegate::setupKeyboardShortcuts()
+{
+    m_shortcutService = &KeyboardShortcutService::shared();
+    m_shortcutService->onPushToTalkStart = [this] { handlePushToTalkStart(); };
+    m_shortcutService->onPushToTalkEnd = [this] { handlePushToTalkEnd(); };
+    m_shortcutService->onShortcutTriggered = [this](ShortcutAction action) { handleShortcutAction(action); };
+    m_shortcutService->startMonitoring();
+}
+
+void AppDelegate::stopKeyboardShortcuts()
+{
+    if (m_shortcutService)
+        m_shortcutService->stopMonitoring();
+}
+
+void AppDelegate::handlePushToTalkStart()
+{
+    Log::line(shortcutTag, QStringLiteral("Push-to-talk start"));
+    Scheduler::shared().later(this, [this] {
+        AnalyticsService::shared().capture(QStringLiteral("hotkey_triggered"), {{"hotkey", "push_to_talk"}});
+        if (!AppSettings::shared().dictationHotkeyEnabled()) {
+            Log::line(shortcutTag, QStringLiteral("Dictation hotkey disabled"));
+            return;
+        }
+        DictationService& dictation = DictationService::shared();
+        if (!(extendsHandsFreePress() && dictation.takeOverHandsFree(DictationService::RecordingMode::Normal)))
+            dictation.startPushToTalk();
+        AnalyticsService::shared().capture(QStringLiteral("dictation_started"), {{"mode", "push_to_talk"}});
+    });
+}
+
+void AppDelegate::handlePushToTalkEnd()
+{
+    Log::line(shortcutTag, QStringLiteral("Push-to-talk end"));
+    Scheduler::shared().later(this, [] {
+        DictationService& dictation = DictationService::shared();
+        const DictationService::State::Kind kind = dictation.state().kind;
+        if ((kind == DictationService::State::Kind::Recording ||
+             kind == DictationService::State::Kind::RecordingWarning) &&
+            dictation.currentMode() == DictationService::RecordingMode::Normal)
+            dictation.stopRecording();
+    });
+}
+
+void AppDelegate::handleShortcutAction(ShortcutAction action)
+{
+    Log::line(shortcutTag, QStringLiteral("Triggered: ") + displayName(action));
+    Scheduler::shared().later(this, [this, action] {
+        AnalyticsService::shared().capture(QStringLiteral("hotkey_triggered"), {{"hotkey", hotkeyValue(action)}});
+        if (!AppSettings::shared().dictationHotkeyEnabled()) {
+            Log::line(shortcutTag, QStringLiteral("Dictation hotkey disabled"));
+            return;
+        }
+        DictationService& dictation = DictationService::shared();
+        switch (action) {
+        case ShortcutAction::PushToTalk:
+            return;
+        case ShortcutAction::HandsFree:
+            dictation.toggleHandsFree();
+            announceDictationStart(DictationService::RecordingMode::HandsFree, QStringLiteral("hands_free"));
+            return;
+        case ShortcutAction::CommandMode:
+            if (!(extendsHandsFreePress() && dictation.takeOverHandsFree(DictationService::RecordingMode::Command)))
+                dictation.toggleCommandMode();
+            announceDictationStart(DictationService::RecordingMode::Command, QStringLiteral("command"));
+            return;
+        case ShortcutAction::PasteLastTranscript:
+            if (const std::optional<DictationResult>& result = dictation.lastResult()) {
+                AccessibilityService::shared().pasteText(result->polishedText);
+                Log::line(shortcutTag, QStringLiteral("Pasted last transcript"));
+            } else {
+                m_desktop.sounds.beep();
+                Log::line(shortcutTag, QStringLiteral("No transcript to paste"));
+            }
+            return;
+        }
+    });
+}
+
+// The keys of the hands-free binding are all still held: a longer binding pressed now grows
+// out of the press that started the hands-free recording.
+bool AppDelegate::extendsHandsFreePress() const
+{
+    if (!m_shortcutService)
+        return false;
+    for (const CustomKeyboardShortcut& shortcut : AppSettings::shared().shortcuts()) {
+        if (shortcut.action == ShortcutAction::HandsFree)
+            return m_shortcutService->currentlyPressedKeys().contains(shortcut.keySet());
+    }
+    return false;
+}
+
+// "dictation_started" goes out once the recording runs in `mode`: at once when it already does,
+// else when the start that the toggle queued has happened.
+void AppDelegate::announceDictationStart(DictationService::RecordingMode mode, const QString& analyticsMode)
+{
+    DictationService& dictation = DictationService::shared();
+    const auto capture = [analyticsMode] {
+        AnalyticsService::shared().capture(QStringLiteral("dictation_started"), {{"mode", analyticsMode}});
+    };
+    if (dictation.state().isRecording() && dictation.currentMode() == mode && !dictation.isStartPending()) {
+        capture();
+        return;
+    }
+    if (!dictation.isStartPending() || dictation.currentMode() != mode)
+        return;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(&dictation, &DictationService::recordingStarted, this,
+                          [mode, capture, connection](DictationService::RecordingMode started) {
+                              QObject::disconnect(*connection);
+                              if (started == mode)
+                                  capture();
+                          });
+    // A start that fails ends the wait too.
+    connect(&dictation, &DictationService::stateChanged, this, [connection, &dictation] {
+        if (!dictation.isStartPending() && !dictation.state().isRecording())
+            QObject::disconnect(*connection);
+    }, Qt::SingleShotConnection);
+}
 
 void AppDelegate::observeReadSelectedText()
 {

@@ -5,8 +5,11 @@
 #include <QStringList>
 
 #include "app/Desktop.h"
+#include "models/ShortcutAction.h"
+#include "services/DictationService.h"
 
 class FloatingHUDController;
+class KeyboardShortcutService;
 class NotificationCenter;
 class StatusBarController;
 class UniversalOverlayController;
@@ -33,6 +36,10 @@ public:
     void unregisterGlobalHotkeys();
     void setupKeyboardShortcuts();
     void stopKeyboardShortcuts();
+    // The dictation shortcuts' callbacks: each logs at once and acts on a later turn.
+    void handlePushToTalkStart();
+    void handlePushToTalkEnd();
+    void handleShortcutAction(ShortcutAction action);
     void observeReadSelectedText();
     void handleOpenURL(const QString& url);
 
@@ -46,10 +53,13 @@ private:
     void togglePlayback();
     QCoro::Task<> toggleOverlay();
     bool requestAccessibilityWhenMissing();
+    bool extendsHandsFreePress() const;
+    void announceDictationStart(DictationService::RecordingMode mode, const QString& analyticsMode);
 
     Desktop m_desktop;
     NotificationCenter& m_notifications;
     bool m_eventHandlerInstalled = false;
+    KeyboardShortcutService* m_shortcutService = nullptr;
     StatusBarController* m_statusBarController = nullptr;
     FloatingHUDController* m_floatingHUD = nullptr;
     UniversalOverlayController* m_overlayController = nullptr;

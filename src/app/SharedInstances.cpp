@@ -13,6 +13,8 @@
 #include "platform/linux/FeedUpdater.h"
 #include "platform/linux/FreedesktopNotificationPresenter.h"
 #include "platform/linux/GrantedMicrophonePermission.h"
+#include "platform/linux/PulseOutputMute.h"
+#include "platform/linux/SoundEffectPlayer.h"
 #include "platform/linux/KeychainSecretStore.h"
 #include "platform/linux/ClipboardPasteboard.h"
 #include "platform/linux/DesktopUrlOpener.h"
@@ -28,6 +30,7 @@
 #include "services/AudioPlayerService.h"
 #include "services/AuthService.h"
 #include "services/ContextDetectionService.h"
+#include "services/DictationService.h"
 #include "services/DictationStore.h"
 #include "services/InstantTTSService.h"
 #include "services/KeyboardShortcutService.h"
@@ -75,6 +78,13 @@ UpdateService& UpdateService::shared()
 NotificationService& NotificationService::shared() { return keep<NotificationService>(keep<FreedesktopNotificationPresenter>()); }
 KeyboardShortcutService& KeyboardShortcutService::shared() { return keep<KeyboardShortcutService>(AppSettings::shared(), NotificationCenter::shared(), keep<X11KeyEventMonitor>(), keep<X11Accessibility>()); }
 AccessibilityService& AccessibilityService::shared() { return keep<AccessibilityService>(keep<X11Accessibility>(), keep<XTestKeyboard>(), keep<ClipboardPasteboard>(), KeyboardShortcutService::shared()); }
+DictationService& DictationService::shared()
+{
+    return keep<DictationService>(AudioRecorderService::shared(), keep<GrantedMicrophonePermission>(), AppSettings::shared(),
+                                  APIService::shared(), DictationStore::shared(), AccessibilityService::shared(),
+                                  keep<SoundEffectPlayer>(), keep<PulseOutputMute>(), UrlOpener::shared(),
+                                  Pasteboard::general());
+}
 AudioRecorderService& AudioRecorderService::shared() { return keep<AudioRecorderService>(AppSettings::shared(), keep<GrantedMicrophonePermission>()); }
 InstantTTSService& InstantTTSService::shared() { return keep<InstantTTSService>(); }
 ContextDetectionService& ContextDetectionService::shared() { return keep<ContextDetectionService>(); }

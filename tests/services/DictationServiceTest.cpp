@@ -1,0 +1,443 @@
+#include <QDir>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "models/DictationMode.h"
+#include "services/AccessibilityService.h"
+#include "services/AudioRecorderService.h"
+#include "services/DictationService.h"
+#include "services/KeyboardShortcutService.h"
+#include "support/DictationStoreFixture.h"
+#include "support/FakeDesktopAccessibility.h"
+#include "support/FakeKeyEventMonitor.h"
+#include "support/FakeMicrophonePermission.h"
+#include "support/FakeOutputMute.h"
+#include "support/FakePasteboard.h"
+#include "support/FakeSoundPlayer.h"
+#include "support/FakeSyntheticKeyboard.h"
+#include "support/FakeUrlOpener.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using Kind = DictationService::State::Kind;
+using Mode = DictationService::RecordingMode;
+
+// A field of a multipart upload as the backend's journal recorded it.
+std::optional<QByteArray> multipartField(const QJsonValue& entry, const QString& name)
+{
+    const QByteArray body = entry["bodyBase64"].toBool() ? QByteArray::fromBase64(entry["body"].toString().toLatin1())
+                                                         : entry["body"].toString().toUtf8();
+    const QByteArray marker = "name=\"" + name.toUtf8() + "\"\r\n\r\n";
+    const qsizetype start = body.indexOf(marker);
+    if (start < 0)
+        return std::nullopt;
+    const qsizetype from = start + marker.size();
+    return body.mid(from, body.indexOf("\r\n--", from) - from);
+}
+
+// The dictation state machine of a signed-in user: the real recorder on the test session's
+// sine-wave microphone, the real history store and uploads to the local backend, time on a
+// virtual clock; the paste, the sounds, the mute switch and the chat site are faked.
+class DictationServiceTest : public DictationStoreFixture {
+protected:
+    void SetUp() override
+    {
+        DictationStoreFixture::SetUp();
+        previousTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toUtf8());
+        userId = signIn();
+        createStore();
+        local.settings.setCustomVocabulary({"Kelvora"});
+        uploadThrough(*api);
+    }
+    void uploadThrough(APIService& client)
+    {
+        service = std::make_unique<DictationService>(recorder, permission, local.settings, client, *store,
+                                                     accessibility, sounds, mute, opener, pasteboard);
+    }
+    void TearDown() override
+    {
+        service.reset();
+        qputenv("TMPDIR", previousTmp);
+    }
+
+    // Starts a recording with `toggle` and waits until the microphone's first samples are in.
+    void startRecording(void (DictationService::*toggle)())
+    {
+        const DictationService::State before = service->state();
+        (service.get()->*toggle)();
+        EXPECT_EQ(service->state(), before) << "a toggle starts on a later turn";
+        clock->runPending();
+        ASSERT_TRUE(service->state().isRecording());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.audioLevel() > 0; }, 5000));
+    }
+    void waitForOutcome()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !service->state().isTranscribing(); }, 10000));
+    }
+    QJsonArray uploads() { return backend.journal("/api/dictation"); }
+    QStringList temporaryRecordings() const { return QDir(tmp.path()).entryList({"dictation_*"}, QDir::Files); }
+    QStringList keptRecordings() const { return QDir(store->userStorageDirectory()).entryList(QDir::Files); }
+    void holdReplies(int delayMs, int status = 200, int times = 1)
+    {
+        const QJsonObject body{{"rawTranscript", "held"}, {"polishedText", "A held reply."}, {"durationMs", 1000}};
+        backend.script({{"method", "POST"}, {"path", "/api/dictation"}, {"status", status}, {"delayMs", delayMs},
+                        {"times", times}, {"body", status == 200 ? QJsonValue(body) : QJsonValue(QJsonObject())}});
+    }
+
+    QTemporaryDir tmp;
+    QByteArray previousTmp;
+    QString userId;
+    FakeMicrophonePermission permission;
+    AudioRecorderService recorder{local.settings, permission};
+    FakeKeyEventMonitor monitors;
+    FakeDesktopAccessibility desktop;
+    KeyboardShortcutService shortcuts{local.settings, local.center, monitors, desktop};
+    FakeSyntheticKeyboard keyboard;
+    FakePasteboard pasteboard;
+    AccessibilityService accessibility{desktop, keyboard, pasteboard, shortcuts, [](qint64) {}};
+    FakeSoundPlayer sounds;
+    FakeOutputMute mute;
+    FakeUrlOpener opener;
+    LogCapture log;
+    std::unique_ptr<DictationService> service;
+};
+
+} // namespace
+
+void PrintTo(const DictationService::State& state, std::ostream* out)
+{
+    *out << "kind " << int(state.kind) << " \"" << state.message.toStdString() << '"';
+}
+
+TEST_F(DictationServiceTest, AHandsFreeDictationIsUploadedPastedAndKeptInTheUsersHistory)
+{
+    startRecording(&DictationService::toggleHandsFree);
+    EXPECT_EQ(service->state().kind, Kind::RecordingHandsFree);
+    EXPECT_TRUE(log.contains("[Dictation] Recording started (mode: handsFree)"));
+    EXPECT_EQ(temporaryRecordings().size(), 1);
+
+    service->toggleHandsFree();
+    EXPECT_EQ(service->state().kind, Kind::TranscribingHandsFree);
+    EXPECT_TRUE(log.contains("[Dictation] Processing (mode: handsFree)..."));
+    waitForOutcome();
+    ASSERT_EQ(service->state().kind, Kind::Done) << service->state().message.toStdString();
+    EXPECT_EQ(sounds.played, (QList<QPair<QString, double>>{{"Tink", 0.3}, {"Pop", 0.4}}));
+
+    // One upload: the recording, the vocabulary, a client id in upper case, no prompt for the
+    // default mode.
+    ASSERT_EQ(uploads().size(), 1);
+    const QJsonValue upload = uploads()[0];
+    const QString clientId = QString::fromUtf8(multipartField(upload, "clientId").value_or(""));
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
+                    .match(clientId)
+                    .hasMatch())
+        << clientId.toStdString();
+    EXPECT_EQ(multipartField(upload, "vocabulary"), "[\"Kelvora\"]");
+    EXPECT_EQ(multipartField(upload, "transformPrompt"), std::nullopt);
+    EXPECT_TRUE(QByteArray::fromBase64(upload["body"].toString().toLatin1())
+                    .contains("name=\"audio\"; filename=\"dictation.m4a\""));
+
+    // Pasted into the application in front, the temporary file gone, the copy in the user's folder.
+    ASSERT_TRUE(service->lastResult());
+    const QString text = service->lastResult()->polishedText;
+    EXPECT_TRUE(text.contains("Kelvora")) << text.toStdString();
+    EXPECT_EQ(pasteboard.string(), text);
+    EXPECT_EQ(keyboard.posted, QList<KeyCode>{KeyCode::V});
+    EXPECT_TRUE(temporaryRecordings().isEmpty());
+    ASSERT_EQ(keptRecordings().size(), 1);
+    EXPECT_TRUE(keptRecordings()[0].startsWith("dictation_"));
+    EXPECT_TRUE(keptRecordings()[0].endsWith(".m4a"));
+
+    // The history takes the item on the next turn, under the signed-in user's key.
+    EXPECT_TRUE(store->allItems().isEmpty());
+    clock->runPending();
+    ASSERT_EQ(store->allItems().size(), 1);
+    const DictationHistoryItem item = store->allItems()[0];
+    EXPECT_EQ(item.id.toString(QUuid::WithoutBraces).toUpper(), clientId);
+    EXPECT_EQ(item.polishedText, text);
+    EXPECT_EQ(item.audioFilePath, keptRecordings()[0]);
+    EXPECT_TRUE(local.defaults.data("dictation_history_v1_" + userId));
+
+    clock->advance(DictationService::doneToIdleMs - 1);
+    EXPECT_EQ(service->state().kind, Kind::Done);
+    clock->advance(1);
+    EXPECT_EQ(service->state().kind, Kind::Idle);
+}
+
+TEST_F(DictationServiceTest, TheActiveModesPromptTravelsAndCommandModeOpensTheChatSiteInsteadOfPasting)
+{
+    DictationMode formal{QStringLiteral("formal"), QStringLiteral("Formal"), QStringLiteral("Make it formal."), false};
+    local.settings.setDictationModes(local.settings.dictationModes() + QList<DictationMode>{formal});
+    local.settings.setActiveDictationModeId(formal.id);
+    local.settings.setCommandModeProvider(AIProvider::Claude);
+    startRecording(&DictationService::toggleCommandMode);
+    EXPECT_EQ(service->state().kind, Kind::RecordingCommand);
+    service->toggleRecording();
+    EXPECT_EQ(service->state().kind, Kind::TranscribingCommand) << "the stopped recording keeps its mode";
+    waitForOutcome();
+
+    EXPECT_EQ(multipartField(uploads()[0], "transformPrompt"), "Make it formal.");
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_TRUE(opener.opened[0].toString().startsWith("https://claude.ai/new?q="));
+    EXPECT_TRUE(keyboard.posted.isEmpty()) << "command mode never pastes";
+    EXPECT_TRUE(log.contains("[Dictation] Opened Claude with query"));
+}
+
+TEST_F(DictationServiceTest, TheRecordingWarnsFromThreeHundredSecondsAndStopsItselfAtTheLimit)
+{
+    startRecording(&DictationService::toggleRecording);
+    clock->advance(299 * 1000);
+    EXPECT_EQ(service->state().kind, Kind::Recording);
+    clock->advance(1000);
+    EXPECT_EQ(service->state(), DictationService::State::recordingWarning("60s left"));
+    clock->advance(59 * 1000);
+    EXPECT_EQ(service->state(), DictationService::State::recordingWarning("1s left"));
+    EXPECT_EQ(service->recordingDuration(), 359);
+    clock->advance(1000);
+    EXPECT_TRUE(log.contains("[Dictation] Max recording duration reached, auto-stopping"));
+    EXPECT_EQ(service->state().kind, Kind::Transcribing);
+    waitForOutcome();
+    EXPECT_EQ(service->state().kind, Kind::Done);
+}
+
+TEST_F(DictationServiceTest, AFailedUploadKeepsTheCopyAndReturnsToIdleAfterThreeSeconds)
+{
+    holdReplies(0, 500);
+    startRecording(&DictationService::toggleRecording);
+    service->stopRecording();
+    waitForOutcome();
+    EXPECT_EQ(service->state(), DictationService::State::error("Server error: 500"));
+    EXPECT_TRUE(log.contains("[Dictation] Error: serverError(500)"));
+    EXPECT_TRUE(temporaryRecordings().isEmpty());
+    ASSERT_EQ(keptRecordings().size(), 1);
+    EXPECT_TRUE(log.contains("[Dictation] Kept the recording as " + keptRecordings()[0]));
+    clock->runPending();
+    EXPECT_TRUE(store->allItems().isEmpty());
+
+    clock->advance(DictationService::errorToIdleMs - 1);
+    EXPECT_EQ(service->state().kind, Kind::Error);
+    clock->advance(1);
+    EXPECT_EQ(service->state().kind, Kind::Idle);
+}
+
+TEST_F(DictationServiceTest, ASlowReplyBecomesSlowThenTimesOutAndItsLateArrivalChangesNothing)
+{
+    // A transfer that would give up only later, so that the dictation's own limit is what ends it.
+    APIService patient(network, *auth, backend.baseUrl(), 2 * APIService::defaultTimeoutMs);
+    uploadThrough(patient);
+    holdReplies(1500);
+    startRecording(&DictationService::toggleRecording);
+    service->stopRecording();
+    clock->advance(7000);
+    EXPECT_EQ(service->state().kind, Kind::Transcribing);
+    clock->advance(1000);
+    EXPECT_EQ(service->state().kind, Kind::TranscribingSlow);
+    clock->advance(52000);
+    EXPECT_EQ(service->state(),
+              DictationService::State::error("Request timed out. Check your connection and try again."));
+
+    // The reply comes after all: nothing changes, and what the attempt held is gone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return temporaryRecordings().isEmpty() && keptRecordings().isEmpty(); }, 10000));
+    clock->advance(10000);
+    EXPECT_EQ(service->state().kind, Kind::Error) << "the timeout's error stays until the next start";
+    EXPECT_FALSE(service->lastResult());
+    EXPECT_TRUE(store->allItems().isEmpty());
+    EXPECT_TRUE(keyboard.posted.isEmpty());
+}
+
+TEST_F(DictationServiceTest, OnlyNormalTranscriptionsBecomeSlow)
+{
+    holdReplies(1000);
+    startRecording(&DictationService::toggleHandsFree);
+    service->toggleHandsFree();
+    clock->advance(20000);
+    EXPECT_EQ(service->state().kind, Kind::TranscribingHandsFree);
+    waitForOutcome();
+}
+
+TEST_F(DictationServiceTest, ACancelledRecordingIsKeptForFiveSecondsThenDeleted)
+{
+    startRecording(&DictationService::toggleRecording);
+    service->cancelRecording();
+    EXPECT_EQ(service->state().kind, Kind::Cancelled);
+    EXPECT_EQ(service->undoCountdown(), DictationService::undoDuration);
+    EXPECT_EQ(temporaryRecordings().size(), 1);
+    clock->advance(50 * DictationService::undoTickMs);
+    EXPECT_EQ(service->state().kind, Kind::Cancelled) << "the countdown is still a little above zero";
+    clock->advance(DictationService::undoTickMs);
+    EXPECT_EQ(service->state().kind, Kind::Idle);
+    EXPECT_TRUE(temporaryRecordings().isEmpty());
+    EXPECT_TRUE(uploads().isEmpty());
+}
+
+TEST_F(DictationServiceTest, UndoAfterACancelledTranscriptionUploadsTheRecordingAgainAndTheOldReplyIsDropped)
+{
+    holdReplies(800, 200, 2);
+    startRecording(&DictationService::toggleRecording);
+    service->stopRecording();
+    service->cancelTranscription();
+    EXPECT_EQ(service->state().kind, Kind::CancelledWhileTranscribing);
+    clock->advance(10);
+    service->undoCancel();
+    EXPECT_EQ(service->state().kind, Kind::Transcribing);
+
+    // Cancelled again after the undo: the attempt's own recording is what the next undo sends.
+    service->cancelTranscription();
+    ASSERT_TRUE(service->pendingCancelURL());
+    clock->advance(10);
+    service->undoCancel();
+    EXPECT_TRUE(log.contains("[Dictation] Undo - resuming transcription"));
+    waitForOutcome();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uploads().size() == 3; }, 10000));
+    EXPECT_EQ(service->state().kind, Kind::Done);
+    clock->runPending();
+    EXPECT_EQ(store->allItems().size(), 1) << "only the awaited attempt's reply counts";
+    EXPECT_EQ(keyboard.posted.size(), 1);
+
+    QSet<QByteArray> clientIds;
+    for (const QJsonValue& upload : uploads())
+        clientIds.insert(multipartField(upload, "clientId").value_or(""));
+    EXPECT_EQ(clientIds.size(), 3);
+    // Every attempt's files go once its reply is in; only the applied attempt's copy stays.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return temporaryRecordings().isEmpty() && keptRecordings().size() == 1; }, 10000))
+        << temporaryRecordings().join(' ').toStdString() << " / " << keptRecordings().join(' ').toStdString();
+    EXPECT_EQ(store->allItems().value(0).audioFilePath, keptRecordings().value(0));
+}
+
+TEST_F(DictationServiceTest, UndoWithNothingKeptReturnsToIdle)
+{
+    startRecording(&DictationService::toggleRecording);
+    service->stopRecording();
+    waitForOutcome();
+    service->cancelTranscription();
+    service->undoCancel();
+    EXPECT_EQ(service->state().kind, Kind::Idle);
+}
+
+TEST_F(DictationServiceTest, TogglesFollowTheTransitionTable)
+{
+    holdReplies(500);
+    service->startPushToTalk();
+    clock->runPending();
+    ASSERT_EQ(service->state().kind, Kind::Recording);
+    service->startPushToTalk();
+    clock->runPending();
+    EXPECT_EQ(service->currentMode(), Mode::Normal);
+
+    // Any toggle stops any recording; the outcome keeps the mode the recording started in.
+    service->toggleHandsFree();
+    EXPECT_EQ(service->state().kind, Kind::Transcribing);
+    service->toggleCommandMode();
+    service->startPushToTalk();
+    clock->runPending();
+    EXPECT_EQ(service->state().kind, Kind::Transcribing);
+    service->cancelTranscription();
+
+    // From a cancelled state a toggle gives up the undo and starts its own recording.
+    service->toggleCommandMode();
+    EXPECT_EQ(service->state().kind, Kind::Idle);
+    EXPECT_FALSE(service->pendingCancelURL());
+    clock->runPending();
+    EXPECT_EQ(service->state().kind, Kind::RecordingCommand);
+    service->cancelRecording();
+    service->startPushToTalk();
+    clock->runPending();
+    EXPECT_EQ(service->state().kind, Kind::Cancelled);
+}
+
+TEST_F(DictationServiceTest, AHandsFreeRecordingIsTakenOverByALongerBinding)
+{
+    EXPECT_FALSE(service->takeOverHandsFree(Mode::Normal));
+    service->toggleHandsFree();
+    EXPECT_TRUE(service->takeOverHandsFree(Mode::Command)) << "also while its start is still queued";
+    clock->runPending();
+    EXPECT_EQ(service->state().kind, Kind::RecordingCommand);
+    service->cancelRecording();
+    service->dismissUndo();
+
+    startRecording(&DictationService::toggleHandsFree);
+    EXPECT_TRUE(service->takeOverHandsFree(Mode::Normal));
+    EXPECT_EQ(service->state().kind, Kind::Recording);
+    EXPECT_EQ(service->currentMode(), Mode::Normal);
+    EXPECT_FALSE(service->takeOverHandsFree(Mode::Command));
+}
+
+TEST_F(DictationServiceTest, OutputIsMutedOnlyAfterTheDelayAndRestoredOnlyWhenWeMutedIt)
+{
+    local.settings.setMuteMusicWhileDictating(true);
+    // A stop within the delay mutes nothing.
+    startRecording(&DictationService::toggleRecording);
+    clock->advance(DictationService::muteDelayMs - 1);
+    service->cancelRecording();
+    clock->advance(DictationService::muteDelayMs);
+    EXPECT_EQ(mute.changes, 0);
+    service->dismissUndo();
+
+    startRecording(&DictationService::toggleRecording);
+    clock->advance(DictationService::muteDelayMs);
+    EXPECT_TRUE(mute.muted);
+    EXPECT_TRUE(log.contains("[Dictation] Audio muted"));
+    service->cancelRecording();
+    EXPECT_FALSE(mute.muted);
+    EXPECT_TRUE(log.contains("[Dictation] Audio unmuted"));
+    service->dismissUndo();
+
+    // Muted by the user: left as it is.
+    mute.muted = true;
+    startRecording(&DictationService::toggleRecording);
+    clock->advance(DictationService::muteDelayMs);
+    EXPECT_TRUE(log.contains("[Dictation] Audio already muted by user, not tracking"));
+    service->stopRecording();
+    EXPECT_TRUE(mute.muted);
+    waitForOutcome();
+
+    mute.muted = false;
+    mute.failing = true;
+    startRecording(&DictationService::toggleRecording);
+    clock->advance(DictationService::muteDelayMs);
+    EXPECT_TRUE(log.contains("[Dictation] Failed to mute audio: no sound server"));
+    service->cancelRecording();
+    EXPECT_FALSE(log.contains("[Dictation] Failed to unmute audio: no sound server"));
+}
+
+TEST_F(DictationServiceTest, MicrophonePermissionIsAskedOnceAndTheRecordingStartsWhenGranted)
+{
+    permission.status = MicrophonePermission::Status::NotDetermined;
+    recorder.setHasPermission(false);
+    service->toggleRecording();
+    clock->runPending();
+    EXPECT_EQ(service->state().kind, Kind::Idle);
+    ASSERT_EQ(permission.pending.size(), 1);
+    permission.answer(false);
+    clock->runPending();
+    EXPECT_EQ(service->state(), DictationService::State::error("Microphone permission denied"));
+
+    permission.status = MicrophonePermission::Status::NotDetermined;
+    recorder.setHasPermission(false);
+    service->toggleRecording();
+    clock->runPending();
+    permission.answer(true);
+    clock->runPending();
+    EXPECT_EQ(service->state().kind, Kind::Recording);
+    service->cancelRecording();
+}
+
+TEST_F(DictationServiceTest, WithSoundEffectsOffNothingPlays)
+{
+    local.settings.setDictationSoundEffectsEnabled(false);
+    startRecording(&DictationService::toggleRecording);
+    service->cancelRecording();
+    EXPECT_TRUE(sounds.played.isEmpty());
+}
+
+TEST(DictationServiceNames, KeptRecordingsAreNamedBySecondsSince1970WithAFraction)
+{
+    EXPECT_EQ(DictationService::historyFileName(QDateTime::fromMSecsSinceEpoch(1767268800000)),
+              "dictation_1767268800.0.m4a");
+    EXPECT_EQ(DictationService::historyFileName(QDateTime::fromMSecsSinceEpoch(1767268800250)),
+              "dictation_1767268800.25.m4a");
+}
