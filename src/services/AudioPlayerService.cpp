@@ -1,8 +1,21 @@
 #include "services/AudioPlayerService.h"
 
+#include <QAudioOutput>
 #include <QMediaPlayer>
 
 #include "services/APIService.h"
+
+void AudioPlayerService::load(const QString& audioId, const QUrl& source)
+{
+    if (!m_player) {
+        m_player = new QMediaPlayer(this);
+        m_player->setAudioOutput(new QAudioOutput(m_player));
+    }
+    m_player->stop();
+    m_player->setSource(source);
+    m_currentAudioId = audioId;
+    setIsPlaying(false);
+}
 
 void AudioPlayerService::setIsPlaying(bool playing)
 {
@@ -25,7 +38,9 @@ void AudioPlayerService::savePlaybackPosition()
 {
     if (!m_currentAudioId || !m_player || m_player->position() <= 0)
         return;
-    sendPosition(*m_currentAudioId, m_player->position() / 1000);
+    const qint64 seconds = m_player->position() / 1000;
+    m_savedPositions.append({*m_currentAudioId, seconds});
+    sendPosition(*m_currentAudioId, seconds);
 }
 
 // In the background; a position that does not reach the backend is simply not kept.

@@ -1,7 +1,9 @@
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMediaPlayer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -11,8 +13,10 @@
 #include "models/AppSettings.h"
 #include "panels/UniversalOverlayController.h"
 #include "platform/linux/ClipboardPasteboard.h"
+#include "platform/linux/WavFileWriter.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
 #include "services/AnalyticsService.h"
+#include "services/AudioPlayerService.h"
 #include "services/InstantTTSService.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/LogCapture.h"
@@ -134,6 +138,40 @@ TEST_F(GlobalHotkeysTest, PauseTogglesReadAloudAndOverlayOpensThenCloses)
     EXPECT_EQ(eventNames(), QStringList({"hotkey_triggered", "tts_paused", "hotkey_triggered", "tts_resumed",
                                          "hotkey_triggered", "overlay_opened", "hotkey_triggered", "overlay_closed"}));
     EXPECT_EQ(events()[5].second["has_text"], false);
+}
+
+TEST_F(GlobalHotkeysTest, PauseWithNothingReadAloudPausesTheLibraryAudioAndSavesItsPosition)
+{
+    // Ten seconds of silence, played for real on the test session's sound server.
+    QTemporaryDir folder;
+    const QString file = folder.filePath("library.wav");
+    WavFileWriter writer(file, 16000);
+    ASSERT_TRUE(writer.start());
+    const QByteArray silence(16000 * 2 * 10, '\0');
+    ASSERT_TRUE(writer.append(silence.constData(), silence.size()));
+    ASSERT_TRUE(writer.finish());
+
+    AudioPlayerService& library = AudioPlayerService::shared();
+    library.load("audio-7", QUrl::fromLocalFile(file));
+    library.resume();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.player()->position() >= 1500; }, 10000))
+        << library.player()->errorString().toStdString();
+    ASSERT_FALSE(InstantTTSService::shared().isSpeaking() || InstantTTSService::shared().isPaused());
+    const qsizetype savedBefore = library.savedPositions().size();
+
+    delegate.setupGlobalHotkeys();
+    press("super+shift+space");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library.isPlaying(); }, 10000));
+    EXPECT_TRUE(log.contains("[Hotkey] Cmd+Shift+Space triggered!"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return library.player()->playbackState() == QMediaPlayer::PausedState; }));
+    ASSERT_EQ(library.savedPositions().size(), savedBefore + 1);
+    const QPair<QString, qint64> saved = library.savedPositions().last();
+    EXPECT_EQ(saved.first, "audio-7");
+    EXPECT_GE(saved.second, 1);
+    EXPECT_LE(saved.second, library.player()->position() / 1000);
+    // The library player sends no analytics of its own.
+    EXPECT_EQ(eventNames(), QStringList{"hotkey_triggered"});
+    EXPECT_EQ(events()[0].second["hotkey"], "pause_toggle");
 }
 
 TEST_F(GlobalHotkeysTest, AKeyHeldByAnotherProgramFailsAloneAndSwitchedOffRegistersNothing)

@@ -1,4 +1,6 @@
+#include <QDBusConnection>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -13,6 +15,9 @@
 #include "services/AnalyticsService.h"
 #include "services/AuthService.h"
 #include "services/InstantTTSService.h"
+#include "services/NotificationService.h"
+#include "platform/linux/XcbConnection.h"
+#include "support/FakeNotificationServer.h"
 #include "support/TestDesktop.h"
 #include "support/LogCapture.h"
 #include "support/NotificationRecorder.h"
@@ -22,6 +27,22 @@ namespace {
 QObject* findNamed(QObject* root, const char* name)
 {
     return root->findChild<QObject*>(QString::fromLatin1(name), Qt::FindChildrenRecursively);
+}
+
+// The top-level windows of the X server, from the bottom of the stack to its top.
+QList<WId> stackingOrder()
+{
+    XcbConnection connection;
+    QList<WId> windows;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection.get(), xcb_query_tree(connection.get(), connection.root()), nullptr);
+    if (!tree)
+        return windows;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+        windows.append(children[i]);
+    std::free(tree);
+    return windows;
 }
 
 // One launched application for the whole file: the start-up sequence runs once per process.
@@ -133,6 +154,38 @@ TEST_F(StartupTest, SettingsWindowOpensOnItsFirstTab)
     QObject* view = findNamed(app->settingsWindow(), "settingsView");
     ASSERT_TRUE(view);
     EXPECT_EQ(view->property("currentTab").toString(), "General");
+}
+
+TEST_F(StartupTest, AClickOnADesktopNotificationBringsTheMainWindowForward)
+{
+    if (!QDBusConnection::sessionBus().isConnected() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the test session's D-Bus and X server";
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.isRunning());
+    // The main window is hidden and another window has the focus.
+    QQuickWindow* window = app->mainWindow();
+    window->hide();
+    QLineEdit frontmost;
+    frontmost.show();
+    frontmost.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frontmost));
+    ASSERT_FALSE(window->isVisible());
+
+    NotificationService::shared().sendNotification(
+        "Transcription Complete", "\"Talk\" has been transcribed and saved to your library.", "youtube-transcription-abc");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->contains("[Notification] Sent: Transcription Complete"); }));
+    ASSERT_EQ(server.shown.size(), 1);
+    EXPECT_EQ(server.shown.first().summary, "Transcription Complete");
+
+    server.click(server.shown.first().id);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(frontmost.isActiveWindow());
+    EXPECT_TRUE(log->contains("[Notification] User tapped notification: youtube-transcription-abc"));
+    const QList<WId> stack = stackingOrder();
+    ASSERT_TRUE(stack.contains(window->winId()));
+    ASSERT_TRUE(stack.contains(frontmost.winId()));
+    EXPECT_GT(stack.indexOf(window->winId()), stack.indexOf(frontmost.winId()));
 }
 
 } // namespace

@@ -1,8 +1,15 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
+// xkb.h names a field "explicit", a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
+#include "XTestInjector.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
 
 namespace {
@@ -12,6 +19,28 @@ void xdotool(const QStringList& arguments)
     QProcess process;
     process.start("xdotool", arguments);
     ASSERT_TRUE(process.waitForFinished());
+}
+
+struct AutoRepeat {
+    bool enabled = false;
+    int delayMs = 0;
+    int intervalMs = 0;
+};
+
+// The server's auto-repeat of held keys, as XKB reports it.
+AutoRepeat serverAutoRepeat()
+{
+    XcbConnection connection;
+    xcb_connection_t* c = connection.get();
+    std::free(xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr));
+    xcb_xkb_get_controls_reply_t* controls =
+        xcb_xkb_get_controls_reply(c, xcb_xkb_get_controls(c, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+    if (!controls)
+        return {};
+    const AutoRepeat repeat{(controls->enabledControls & XCB_XKB_BOOL_CTRL_REPEAT_KEYS) != 0, controls->repeatDelay,
+                            controls->repeatInterval};
+    std::free(controls);
+    return repeat;
 }
 
 class XcbHotkeyRegistrarTest : public ::testing::Test {
@@ -45,6 +74,39 @@ TEST_F(XcbHotkeyRegistrarTest, PressesReachUsWhateverTheLockKeys)
     for (const QList<QVariant>& press : pressed)
         ids.append(press.first().toUInt());
     EXPECT_EQ(ids, QList<quint32>({1, 3, 2, 3}));
+}
+
+TEST_F(XcbHotkeyRegistrarTest, AHeldKeyFiresOnceUntilItIsReleased)
+{
+    using M = HotkeyRegistrar::Modifier;
+    ASSERT_TRUE(registrar.registerHotkey(3, Qt::Key_E, M::Super));
+    // Pressed last, so that every press before it has been seen when it arrives.
+    ASSERT_TRUE(registrar.registerHotkey(2, Qt::Key_Space, M::Super));
+    QSignalSpy pressed(&registrar, &HotkeyRegistrar::pressed);
+    const AutoRepeat repeat = serverAutoRepeat();
+    ASSERT_TRUE(repeat.enabled);
+
+    XTestInjector keyboard;
+    keyboard.press(XK_Super_L);
+    keyboard.press(XK_e);
+    // A second press without a release. (The server drops it: a second XTest press of a key
+    // already down is no repeat.)
+    keyboard.press(XK_e);
+    keyboard.sync();
+    // Held past the server's auto-repeat delay and several repeats.
+    QTest::qWait(repeat.delayMs + 5 * repeat.intervalMs);
+    keyboard.release(XK_e);
+    // After the release, the next press is a new one.
+    keyboard.tap(XK_e);
+    keyboard.tap(XK_space);
+    keyboard.release(XK_Super_L);
+    keyboard.sync();
+    while ((pressed.isEmpty() || pressed.last().first().toUInt() != 2) && pressed.wait(5000)) {
+    }
+    QList<quint32> ids;
+    for (const QList<QVariant>& press : pressed)
+        ids.append(press.first().toUInt());
+    EXPECT_EQ(ids, QList<quint32>({3, 3, 2}));
 }
 
 TEST_F(XcbHotkeyRegistrarTest, ACombinationHeldByAnotherProgramFailsAndLeavesTheOthers)

@@ -94,6 +94,22 @@ TEST_F(UpdateServiceTest, AutoCheckFindsANewerVersionThenAFailureKeepsItAndTheDa
     EXPECT_EQ(error["properties"].toObject()["context"], "update_check");
 }
 
+TEST_F(UpdateServiceTest, AFeedOnAClosedPortEndsTheCheckWithTheErrorAndKeepsTheDate)
+{
+    const auto service = make(QUrl("http://127.0.0.1:9/feed"));
+    service->checkForUpdates();
+    EXPECT_TRUE(service->isChecking());
+    ASSERT_TRUE(settled(*service));
+    EXPECT_TRUE(log.contains("[UpdateService] ❌ Update check failed:"));
+    EXPECT_TRUE(log.contains("[UpdateService]    Code: 2"));
+    ASSERT_TRUE(service->lastError().has_value());
+    EXPECT_TRUE(service->lastError()->startsWith("The update feed could not be reached: ")) << service->lastError()->toStdString();
+    EXPECT_FALSE(service->isChecking());
+    EXPECT_EQ(service->lastCheckDate(), std::nullopt);
+    EXPECT_FALSE(service->updateAvailable());
+    EXPECT_TRUE(service->updater().canCheckForUpdates());
+}
+
 TEST_F(UpdateServiceTest, ManualCheckOfTheSameVersionFindsNothing)
 {
     serveFeed(200, {{"version", "2.0"}});

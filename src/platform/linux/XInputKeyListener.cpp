@@ -3,27 +3,9 @@
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <xcb/xinput.h>
-// xkb.h names a field "explicit", a C++ keyword.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
 
 namespace {
-
 constexpr int minimumXinputVersion = 200;
-
-// With detectable auto-repeat the server reports a held key as repeated presses, not as
-// release-press pairs that would end push-to-talk.
-void turnOnDetectableAutoRepeat(xcb_connection_t* connection)
-{
-    std::free(xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
-    std::free(xcb_xkb_per_client_flags_reply(
-        connection,
-        xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
-                                 XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
-        nullptr));
-}
-
 } // namespace
 
 XInputKeyListener::XInputKeyListener(Handler handler, QObject* parent)
@@ -33,8 +15,9 @@ XInputKeyListener::XInputKeyListener(Handler handler, QObject* parent)
         return;
     xcb_connection_t* connection = m_connection.get();
     m_xinputOpcode = xcb_get_extension_data(connection, &xcb_input_id)->major_opcode;
-    if (m_connection.hasExtension(xcb_xkb_id))
-        turnOnDetectableAutoRepeat(connection);
+    // A held key then reads as repeated presses, not as release-press pairs that would end
+    // push-to-talk.
+    turnOnDetectableAutoRepeat(connection);
     m_keymap = std::make_unique<X11Keymap>(connection);
     m_tracker = std::make_unique<HeldKeyTracker>(*m_keymap);
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read, this);

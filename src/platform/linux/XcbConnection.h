@@ -3,6 +3,11 @@
 #include <QByteArray>
 #include <xcb/xcb.h>
 
+// With detectable auto-repeat the server reports a key held on `connection` as repeated presses,
+// without the release that would otherwise come before each repeat. False when the server
+// has no XKB or refuses.
+bool turnOnDetectableAutoRepeat(xcb_connection_t* connection);
+
 // A private connection to the X server named by $DISPLAY, closed with the object.
 class XcbConnection {
 public:

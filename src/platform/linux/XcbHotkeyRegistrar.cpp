@@ -6,6 +6,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include "platform/linux/XcbConnection.h"
+
 namespace {
 
 xcb_keysym_t keysymFor(int key)
@@ -85,6 +87,8 @@ bool XcbHotkeyRegistrar::install()
         return false;
     }
     m_connection = connection;
+    // A held key then arrives as press, press, press, with no release between the repeats.
+    turnOnDetectableAutoRepeat(m_connection);
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     m_symbols = xcb_key_symbols_alloc(m_connection);
     m_numLockMask = numLockMask(m_connection, m_symbols);
@@ -122,6 +126,7 @@ void XcbHotkeyRegistrar::uninstall()
     for (const Grab& existing : std::as_const(m_grabs))
         ungrab(existing);
     m_grabs.clear();
+    m_held.clear();
     delete m_notifier;
     xcb_key_symbols_free(m_symbols);
     xcb_disconnect(m_connection);
@@ -160,17 +165,25 @@ void XcbHotkeyRegistrar::ungrab(const Grab& existing)
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
+// A grabbed key's release always reaches us: the grab its press started lasts until then.
 void XcbHotkeyRegistrar::readEvents()
 {
     const quint16 ignoredLocks = quint16(XCB_MOD_MASK_LOCK | m_numLockMask);
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-        if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+        const quint8 type = event->response_type & 0x7f;
+        if (type == XCB_KEY_PRESS) {
             const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
             const quint16 state = quint16(press->state & ~ignoredLocks);
-            for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {
-                if (it->keycode == press->detail && it->modifiers == state)
-                    emit pressed(it.key());
+            if (!m_held.contains(press->detail)) {
+                for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {
+                    if (it->keycode == press->detail && it->modifiers == state) {
+                        m_held.insert(press->detail);
+                        emit pressed(it.key());
+                    }
+                }
             }
+        } else if (type == XCB_KEY_RELEASE) {
+            m_held.remove(reinterpret_cast<xcb_key_release_event_t*>(event)->detail);
         }
         std::free(event);
     }

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include "platform/HotkeyRegistrar.h"
 
@@ -10,7 +11,8 @@ struct _XCBKeySymbols;
 class QSocketNotifier;
 
 // Grabs each combination on the root window over a connection of its own, once for every
-// state of the lock keys (CapsLock, NumLock), so the hotkeys work whichever is on.
+// state of the lock keys (CapsLock, NumLock), so the hotkeys work whichever is on. A held key
+// reports one press: the keyboard's auto-repeat is told apart from a new press.
 class XcbHotkeyRegistrar final : public HotkeyRegistrar {
     Q_OBJECT
 
@@ -38,4 +40,7 @@ private:
     quint16 m_numLockMask = 0;
     QPointer<QSocketNotifier> m_notifier;
     QHash<quint32, Grab> m_grabs;
+    // Keys whose press reached us and whose release has not yet: a further press of one of
+    // them is the keyboard's auto-repeat.
+    QSet<quint8> m_held;
 };
