@@ -315,11 +315,20 @@ QCoro::Task<> AppDelegate::toggleOverlay()
 // The dictation shortcut monitor is started and stopped here once it exists.
 void AppDelegate::setupKeyboardShortcuts()
 {
-    m_shortcutService = &KeyboardShortcutService::shared();
-    m_shortcutService->onPushToTalkStart = [this] { handlePushToTalkStart(); };
-    m_shortcutService->onPushToTalkEnd = [this] { handlePushToTalkEnd(); };
-    m_shortcutService->onShortcutTriggered = [this](ShortcutAction action) { handleShortcutAction(action); };
-    m_shortcutService->startMonitoring();
+    installDictationShortcuts(KeyboardShortcutService::shared(), DictationService::shared(),
+                              AccessibilityService::shared());
+}
+
+void AppDelegate::installDictationShortcuts(KeyboardShortcutService& shortcuts, DictationService& dictation,
+                                            AccessibilityService& accessibility)
+{
+    m_shortcutService = &shortcuts;
+    m_dictation = &dictation;
+    m_accessibility = &accessibility;
+    shortcuts.onPushToTalkStart = [this] { handlePushToTalkStart(); };
+    shortcuts.onPushToTalkEnd = [this] { handlePushToTalkEnd(); };
+    shortcuts.onShortcutTriggered = [this](ShortcutAction action) { handleShortcutAction(action); };
+    shortcuts.startMonitoring();
 }
 
 void AppDelegate::stopKeyboardShortcuts()
@@ -337,7 +346,7 @@ void AppDelegate::handlePushToTalkStart()
             Log::line(shortcutTag, QStringLiteral("Dictation hotkey disabled"));
             return;
         }
-        DictationService& dictation = DictationService::shared();
+        DictationService& dictation = *m_dictation;
         if (!(extendsHandsFreePress() && dictation.takeOverHandsFree(DictationService::RecordingMode::Normal)))
             dictation.startPushToTalk();
         AnalyticsService::shared().capture(QStringLiteral("dictation_started"), {{"mode", "push_to_talk"}});
@@ -347,8 +356,8 @@ void AppDelegate::handlePushToTalkStart()
 void AppDelegate::handlePushToTalkEnd()
 {
     Log::line(shortcutTag, QStringLiteral("Push-to-talk end"));
-    Scheduler::shared().later(this, [] {
-        DictationService& dictation = DictationService::shared();
+    Scheduler::shared().later(this, [this] {
+        DictationService& dictation = *m_dictation;
         const DictationService::State::Kind kind = dictation.state().kind;
         if ((kind == DictationService::State::Kind::Recording ||
              kind == DictationService::State::Kind::RecordingWarning) &&
@@ -366,7 +375,7 @@ void AppDelegate::handleShortcutAction(ShortcutAction action)
             Log::line(shortcutTag, QStringLiteral("Dictation hotkey disabled"));
             return;
         }
-        DictationService& dictation = DictationService::shared();
+        DictationService& dictation = *m_dictation;
         switch (action) {
         case ShortcutAction::PushToTalk:
             return;
@@ -381,7 +390,7 @@ void AppDelegate::handleShortcutAction(ShortcutAction action)
             return;
         case ShortcutAction::PasteLastTranscript:
             if (const std::optional<DictationResult>& result = dictation.lastResult()) {
-                AccessibilityService::shared().pasteText(result->polishedText);
+                m_accessibility->pasteText(result->polishedText);
                 Log::line(shortcutTag, QStringLiteral("Pasted last transcript"));
             } else {
                 m_desktop.sounds.beep();
@@ -409,7 +418,7 @@ bool AppDelegate::extendsHandsFreePress() const
 // else when the start that the toggle queued has happened.
 void AppDelegate::announceDictationStart(DictationService::RecordingMode mode, const QString& analyticsMode)
 {
-    DictationService& dictation = DictationService::shared();
+    DictationService& dictation = *m_dictation;
     const auto capture = [analyticsMode] {
         AnalyticsService::shared().capture(QStringLiteral("dictation_started"), {{"mode", analyticsMode}});
     };
@@ -427,8 +436,8 @@ void AppDelegate::announceDictationStart(DictationService::RecordingMode mode, c
                                   capture();
                           });
     // A start that fails ends the wait too.
-    connect(&dictation, &DictationService::stateChanged, this, [connection, &dictation] {
-        if (!dictation.isStartPending() && !dictation.state().isRecording())
+    connect(&dictation, &DictationService::stateChanged, this, [connection, service = &dictation] {
+        if (!service->isStartPending() && !service->state().isRecording())
             QObject::disconnect(*connection);
     }, Qt::SingleShotConnection);
 }

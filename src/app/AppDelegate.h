@@ -8,6 +8,7 @@
 #include "models/ShortcutAction.h"
 #include "services/DictationService.h"
 
+class AccessibilityService;
 class FloatingHUDController;
 class KeyboardShortcutService;
 class NotificationCenter;
@@ -35,6 +36,9 @@ public:
     void setupGlobalHotkeys();
     void unregisterGlobalHotkeys();
     void setupKeyboardShortcuts();
+    // Connects the dictation shortcuts to `dictation` and starts watching the keyboard.
+    void installDictationShortcuts(KeyboardShortcutService& shortcuts, DictationService& dictation,
+                                   AccessibilityService& accessibility);
     void stopKeyboardShortcuts();
     // The dictation shortcuts' callbacks: each logs at once and acts on a later turn.
     void handlePushToTalkStart();
@@ -60,6 +64,8 @@ private:
     NotificationCenter& m_notifications;
     bool m_eventHandlerInstalled = false;
     KeyboardShortcutService* m_shortcutService = nullptr;
+    DictationService* m_dictation = nullptr;
+    AccessibilityService* m_accessibility = nullptr;
     StatusBarController* m_statusBarController = nullptr;
     FloatingHUDController* m_floatingHUD = nullptr;
     UniversalOverlayController* m_overlayController = nullptr;

@@ -1,0 +1,208 @@
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <X11/keysym.h>
+
+#include "app/AppDelegate.h"
+#include "models/AppSettings.h"
+#include "platform/XTestInjector.h"
+#include "platform/linux/ClipboardPasteboard.h"
+#include "platform/linux/GrantedMicrophonePermission.h"
+#include "platform/linux/PulseOutputMute.h"
+#include "platform/linux/X11Accessibility.h"
+#include "platform/linux/X11KeyEventMonitor.h"
+#include "platform/linux/XTestKeyboard.h"
+#include "services/AccessibilityService.h"
+#include "services/AnalyticsService.h"
+#include "services/AudioRecorderService.h"
+#include "services/DictationService.h"
+#include "services/KeyboardShortcutService.h"
+#include "support/DictationStoreFixture.h"
+#include "support/FakeHotkeyRegistrar.h"
+#include "support/FakeSoundPlayer.h"
+#include "support/FakeUrlOpener.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using Kind = DictationService::State::Kind;
+
+// The whole road of a dictation on the test session's desktop: keys pressed with XTest reach
+// the listen-only key monitor, the sine-wave microphone is recorded, the local backend
+// transcribes, and the text arrives through a real Ctrl+V in a focused field of our own.
+class DictationEndToEndTest : public DictationStoreFixture {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+        DictationStoreFixture::SetUp();
+        previousTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toUtf8());
+        userId = signIn();
+        createStore();
+        dictation = std::make_unique<DictationService>(recorder, permission, local.settings, *api, *store,
+                                                       accessibility, sounds, mute, opener, pasteboard);
+        delegate.installDictationShortcuts(shortcuts, *dictation, accessibility);
+        firstEvent = AnalyticsService::shared().client().queuedEvents().size();
+
+        field.resize(400, 40);
+        field.show();
+        field.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&field));
+    }
+    void TearDown() override
+    {
+        shortcuts.stopMonitoring();
+        dictation.reset();
+        qputenv("TMPDIR", previousTmp);
+    }
+
+    // Runs the event loop, and what falls due on the virtual clock, until `done` holds.
+    bool waitFor(const std::function<bool()>& done, int ms = 10000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                clock->runPending();
+                return done();
+            },
+            ms);
+    }
+    bool waitForState(Kind kind)
+    {
+        return waitFor([&] { return dictation->state().kind == kind; });
+    }
+    // The microphone's first samples are in.
+    bool waitForAudio()
+    {
+        return waitFor([&] { return recorder.audioLevel() > 0; });
+    }
+    QStringList dictationStarts() const
+    {
+        QStringList modes;
+        const QList<QJsonObject> queued = AnalyticsService::shared().client().queuedEvents();
+        for (qsizetype i = firstEvent; i < queued.size(); ++i) {
+            if (queued[i]["event"].toString() == "dictation_started")
+                modes.append(queued[i]["properties"].toObject()["mode"].toString());
+        }
+        return modes;
+    }
+
+    QTemporaryDir tmp;
+    QByteArray previousTmp;
+    QString userId;
+    qsizetype firstEvent = 0;
+    GrantedMicrophonePermission permission;
+    AudioRecorderService recorder{local.settings, permission};
+    X11KeyEventMonitor monitor;
+    X11Accessibility desktop;
+    KeyboardShortcutService shortcuts{local.settings, local.center, monitor, desktop};
+    XTestKeyboard keyboard;
+    ClipboardPasteboard pasteboard;
+    AccessibilityService accessibility{desktop, keyboard, pasteboard, shortcuts};
+    FakeSoundPlayer sounds;
+    PulseOutputMute mute;
+    FakeUrlOpener opener;
+    FakeHotkeyRegistrar hotkeys;
+    AppDelegate delegate{Desktop{pasteboard, hotkeys, sounds}, local.center};
+    std::unique_ptr<DictationService> dictation;
+    XTestInjector keys;
+    QLineEdit field;
+    LogCapture log;
+};
+
+} // namespace
+
+TEST_F(DictationEndToEndTest, RightCtrlTwiceDictatesIntoTheFocusedField)
+{
+    keys.tap(XK_Control_R);
+    ASSERT_TRUE(waitForState(Kind::RecordingHandsFree));
+    ASSERT_TRUE(waitForAudio());
+    keys.tap(XK_Control_R);
+    ASSERT_TRUE(waitFor([&] { return dictation->lastResult().has_value(); }));
+    const QString text = dictation->lastResult()->polishedText;
+    ASSERT_TRUE(waitFor([&] { return field.text() == text; })) << field.text().toStdString();
+    EXPECT_EQ(dictationStarts(), QStringList{"hands_free"});
+
+    ASSERT_EQ(backend.journal("/api/dictation").size(), 1);
+    ASSERT_TRUE(waitFor([&] { return store->allItems().size() == 1; }));
+    EXPECT_EQ(store->allItems()[0].polishedText, text);
+    EXPECT_TRUE(local.defaults.data("dictation_history_v1_" + userId));
+    const QString kept = store->userStorageDirectory() + "/" + store->allItems()[0].audioFilePath.value_or("");
+    EXPECT_TRUE(store->userStorageDirectory().endsWith("Dictations/" + userId));
+    EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+}
+
+// fn + Space grows out of the fn press that started a hands-free recording: the recording
+// becomes push-to-talk, and letting go of Space ends it.
+TEST_F(DictationEndToEndTest, PushToTalkTakesOverTheHandsFreeStartAndItsReleaseStops)
+{
+    keys.press(XK_Control_R);
+    ASSERT_TRUE(waitForState(Kind::RecordingHandsFree));
+    keys.press(XK_space);
+    ASSERT_TRUE(waitForState(Kind::Recording));
+    ASSERT_TRUE(waitForAudio());
+    keys.release(XK_space);
+    ASSERT_TRUE(waitFor([&] { return dictation->lastResult().has_value(); }));
+    keys.release(XK_Control_R);
+    const QString text = dictation->lastResult()->polishedText;
+    EXPECT_TRUE(waitFor([&] { return field.text().endsWith(text); })) << field.text().toStdString();
+    EXPECT_EQ(dictationStarts(), (QStringList{"hands_free", "push_to_talk"}));
+}
+
+// fn + Control makes the recording a command: the text goes to the chat site, not the field.
+TEST_F(DictationEndToEndTest, CommandModeTakesOverAndHandsTheTextToTheChatSite)
+{
+    keys.press(XK_Control_R);
+    ASSERT_TRUE(waitForState(Kind::RecordingHandsFree));
+    keys.press(XK_Control_L);
+    ASSERT_TRUE(waitForState(Kind::RecordingCommand));
+    keys.release(XK_Control_L);
+    keys.release(XK_Control_R);
+    ASSERT_TRUE(waitForAudio());
+    keys.tap(XK_Control_R);
+    ASSERT_TRUE(waitFor([&] { return dictation->lastResult().has_value(); }));
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_TRUE(opener.opened[0].toString().startsWith("https://chatgpt.com/?q="));
+    EXPECT_TRUE(field.text().isEmpty());
+    EXPECT_EQ(dictationStarts(), (QStringList{"hands_free", "command"}));
+}
+
+// The callbacks themselves, as the key monitor calls them.
+TEST_F(DictationEndToEndTest, ShortcutCallbacksFollowTheSettingAndTheState)
+{
+    const auto settle = [&] { clock->runPending(); };
+    delegate.handleShortcutAction(ShortcutAction::PushToTalk);
+    settle();
+    EXPECT_EQ(dictation->state().kind, Kind::Idle);
+    EXPECT_TRUE(dictationStarts().isEmpty());
+
+    delegate.handleShortcutAction(ShortcutAction::PasteLastTranscript);
+    settle();
+    EXPECT_EQ(sounds.beeps, 1);
+    EXPECT_TRUE(log.contains("[Shortcut] No transcript to paste"));
+
+    // The callbacks read the program's own settings.
+    AppSettings::shared().setDictationHotkeyEnabled(false);
+    delegate.handlePushToTalkStart();
+    settle();
+    AppSettings::shared().setDictationHotkeyEnabled(true);
+    EXPECT_TRUE(log.contains("[Shortcut] Dictation hotkey disabled"));
+    EXPECT_EQ(dictation->state().kind, Kind::Idle);
+
+    // A push-to-talk release ends only a normal recording; a second hands-free press stops its
+    // own recording and announces no new start.
+    delegate.handleShortcutAction(ShortcutAction::HandsFree);
+    ASSERT_TRUE(waitForState(Kind::RecordingHandsFree));
+    delegate.handlePushToTalkEnd();
+    settle();
+    EXPECT_EQ(dictation->state().kind, Kind::RecordingHandsFree);
+    ASSERT_TRUE(waitForAudio());
+    delegate.handleShortcutAction(ShortcutAction::HandsFree);
+    settle();
+    EXPECT_TRUE(dictation->state().isTranscribing());
+    EXPECT_EQ(dictationStarts(), QStringList{"hands_free"});
+    ASSERT_TRUE(waitFor([&] { return dictation->lastResult().has_value(); }));
+    EXPECT_TRUE(log.contains("[Shortcut] Triggered: Hands-free mode"));
+}
