@@ -125,6 +125,13 @@ DictationService::DictationService(AudioRecorderService& recorder, MicrophonePer
       m_urlOpener(urlOpener),
       m_pasteboard(pasteboard)
 {
+    // A microphone that goes away ends the recording; what it heard until then is transcribed.
+    connect(&m_recorder, &AudioRecorderService::recordingFailed, this, [this](AudioRecorderService::RecordingError error) {
+        if (!m_state.isRecording())
+            return;
+        log(QStringLiteral("Recording ended: ") + caseName(error));
+        stopRecording();
+    });
 }
 
 // The output is never left muted by a dictation that the program's end cut short.
