@@ -129,6 +129,9 @@ void AppDelegate::applicationWillTerminate()
 {
     unregisterGlobalHotkeys();
     stopKeyboardShortcuts();
+    // A dictation cut short by the quit must not leave the user's sound muted.
+    if (m_dictation)
+        m_dictation->restoreSystemAudio();
 }
 
 void AppDelegate::openURLs(const QStringList& urls)

@@ -111,6 +111,8 @@ public:
     // held makes that recording its own: `mode` is normal for push-to-talk (whose release then
     // stops it) or command. False when no hands-free recording is starting or running.
     bool takeOverHandsFree(RecordingMode mode);
+    // Gives the sound output back its sound when this service muted it; also at the program's end.
+    void restoreSystemAudio();
 
     // The name of a kept recording: "dictation_" and the seconds since 1970 in their shortest
     // exact form, always with a fraction (".0" when whole), then ".m4a".
@@ -153,7 +155,6 @@ private:
     void discardPendingRecording();
     void muteAudioAfterDelay();
     void muteSystemAudio();
-    void restoreSystemAudio();
     std::optional<QUrl> saveAudioForHistory(const QUrl& recording);
     void playSound(const QString& name, double volume);
     void openAIProvider(const QString& text);

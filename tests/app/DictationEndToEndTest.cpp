@@ -206,3 +206,15 @@ TEST_F(DictationEndToEndTest, ShortcutCallbacksFollowTheSettingAndTheState)
     ASSERT_TRUE(waitFor([&] { return dictation->lastResult().has_value(); }));
     EXPECT_TRUE(log.contains("[Shortcut] Triggered: Hands-free mode"));
 }
+
+// Quitting in the middle of a dictation gives the sound back.
+TEST_F(DictationEndToEndTest, QuittingWhileRecordingUnmutesTheOutput)
+{
+    local.settings.setMuteMusicWhileDictating(true);
+    delegate.handleShortcutAction(ShortcutAction::HandsFree);
+    ASSERT_TRUE(waitForState(Kind::RecordingHandsFree));
+    clock->advance(DictationService::muteDelayMs);
+    ASSERT_TRUE(std::get<bool>(mute.isMuted()));
+    delegate.applicationWillTerminate();
+    EXPECT_FALSE(std::get<bool>(mute.isMuted()));
+}
