@@ -23,6 +23,7 @@ const QString kTag = QStringLiteral("AudioRecorder");
 constexpr int kBluetoothSampleRate = 16000;
 constexpr int kAacBitRate = 64000;
 constexpr int kStopWaitMs = 1000;
+constexpr int kDeviceCheckMs = 250;
 constexpr int kLevelSamples = 1024;
 // Append failures are logged for the first buffers only.
 constexpr int kLoggedAppendFailures = 4;
@@ -126,10 +127,9 @@ void AudioRecorderService::setIsRecording(bool value)
     emit isRecordingChanged();
 }
 
+// Every level set is published, an unchanged one too: a waveform is drawn from each measurement.
 void AudioRecorderService::setAudioLevel(float value)
 {
-    if (m_audioLevel == value)
-        return;
     m_audioLevel = value;
     emit audioLevelChanged();
 }
@@ -337,6 +337,7 @@ QUrl AudioRecorderService::startRecording()
 
     if (!startCapture(*device, std::move(writer)))
         log(QStringLiteral("Warning: Session did not start running!"));
+    watchDevice(device->device.id());
 
     const QUrl url = QUrl::fromLocalFile(path);
     m_currentRecordingURL = url;
@@ -392,8 +393,32 @@ void AudioRecorderService::processSampleBuffer(const char* data, qsizetype bytes
     }
 }
 
-// Called from inside the capture session's own delivery, so the session is only released on
-// a later turn of the capture thread; the file is completed at once.
+void AudioRecorderService::watchDevice(const QByteArray& deviceId)
+{
+    stopWatchingDevice();
+    m_deviceWatch = Scheduler::shared().repeat(kDeviceCheckMs, this, [this, deviceId, generation = m_generation] {
+        const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+        if (std::none_of(inputs.begin(), inputs.end(), [&](const QAudioDevice& input) { return input.id() == deviceId; }))
+            loseDevice(generation);
+    });
+}
+
+void AudioRecorderService::stopWatchingDevice()
+{
+    Scheduler::shared().cancel(std::exchange(m_deviceWatch, 0));
+}
+
+void AudioRecorderService::loseDevice(quint64 generation)
+{
+    stopWatchingDevice();
+    QMetaObject::invokeMethod(m_captureContext, [this, generation] {
+        if (m_capture.generation == generation)
+            handleDeviceLost();
+    }, Qt::QueuedConnection);
+}
+
+// May be called from inside the capture session's own delivery, so the session is only
+// released on a later turn of the capture thread; the file is completed at once.
 void AudioRecorderService::handleDeviceLost()
 {
     if (m_capture.writer)
@@ -408,6 +433,7 @@ void AudioRecorderService::deviceLost(quint64 generation)
 {
     if (generation != m_generation || !m_isRecording)
         return;
+    stopWatchingDevice();
     log(QStringLiteral("Recording device disappeared; the recording stopped"));
     setIsRecording(false);
     setAudioLevel(0);
@@ -428,6 +454,7 @@ std::optional<QUrl> AudioRecorderService::stopRecording()
 {
     const std::optional<QUrl> url = std::exchange(m_currentRecordingURL, std::nullopt);
     ++m_generation; // levels still on their way belong to the recording that ends here
+    stopWatchingDevice();
     runOnCaptureThread([this] { finishCapture(); }, kStopWaitMs);
     setIsRecording(false);
     setAudioLevel(0);

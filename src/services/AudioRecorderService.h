@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "foundation/Scheduler.h"
 #include "services/AudioDevice.h"
 
 class AppSettings;
@@ -88,9 +89,9 @@ public:
 signals:
     void isRecordingChanged();
     void hasPermissionChanged();
-    void audioLevelChanged();
-    // The recording ended on its own (its device went away); stopRecording() still hands
-    // over the file.
+    void audioLevelChanged(); // at every level set, an unchanged one too
+    // The recording ended on its own (its device or the sound server went away);
+    // stopRecording() still hands over the file.
     void recordingFailed(AudioRecorderService::RecordingError error);
 
 private:
@@ -107,6 +108,11 @@ private:
 
     bool startCapture(const CaptureDevice& device, std::unique_ptr<AudioFileWriter> writer);
     void processSampleBuffer(const char* data, qsizetype bytes);
+    // The sound server quietly moves a stream whose device goes away to another device, so
+    // the main thread checks the recording's device is still listed while it records.
+    void watchDevice(const QByteArray& deviceId);
+    void stopWatchingDevice();
+    void loseDevice(quint64 generation);
     void handleDeviceLost();
     void finishCapture();
     void deviceLost(quint64 generation);
@@ -127,6 +133,7 @@ private:
     std::optional<QUrl> m_currentRecordingURL;
     // Tells the levels and failures of the current recording from late ones of an earlier one.
     quint64 m_generation = 0;
+    Scheduler::TimerId m_deviceWatch = 0;
 
     QThread m_captureThread;
     QObject* m_captureContext;

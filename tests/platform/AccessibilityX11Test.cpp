@@ -77,20 +77,23 @@ TEST_F(AccessibilityX11Test, TheDisplayGrantsTrustAndNamesTheApplicationInFront)
     EXPECT_FALSE(application->name.isEmpty());
 }
 
-// The user is often still on the paste shortcut's keys (Ctrl+Super): they are let go first,
-// so the field sees a plain Ctrl+V.
+// The user is often still on shortcut keys (Ctrl+Super to paste, fn being Right Ctrl): the
+// field sees a plain Ctrl+V all the same.
 TEST_F(AccessibilityX11Test, PastedTextReachesTheFocusedFieldWhileShortcutKeysAreHeld)
 {
     AccessibilityService& s = make([](qint64) {});
-    XTestInjector keys;
-    keys.press(XK_Control_L);
-    keys.press(XK_Super_L);
-    keys.sync();
+    for (const QList<xcb_keysym_t>& held : {QList<xcb_keysym_t>{XK_Control_L, XK_Super_L}, {XK_Control_R}}) {
+        field.clear();
+        XTestInjector keys;
+        for (xcb_keysym_t key : held)
+            keys.press(key);
+        keys.sync();
 
-    s.pasteText(QStringLiteral("Pasted by Kelvora ✓"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == QStringLiteral("Pasted by Kelvora ✓"); }))
-        << field.text().toStdString();
-    EXPECT_EQ(pasteboard.string(), QStringLiteral("Pasted by Kelvora ✓"));
+        s.pasteText(QStringLiteral("Pasted by Kelvora ✓"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == QStringLiteral("Pasted by Kelvora ✓"); }))
+            << field.text().toStdString();
+        EXPECT_EQ(pasteboard.string(), QStringLiteral("Pasted by Kelvora ✓"));
+    }
 }
 
 TEST_F(AccessibilityX11Test, TheSelectionIsThePrimarySelection)

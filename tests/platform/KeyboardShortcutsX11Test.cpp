@@ -8,6 +8,7 @@
 
 #include "platform/linux/X11Accessibility.h"
 #include "platform/linux/X11KeyEventMonitor.h"
+#include "platform/linux/XTestKeyboard.h"
 #include "services/KeyboardShortcutService.h"
 #include "support/LogCapture.h"
 #include "support/TemporarySettings.h"
@@ -155,6 +156,43 @@ TEST_F(KeyboardShortcutsX11Test, TypedTextIsNeitherKeptNorLogged)
     settle();
     EXPECT_TRUE(service.currentlyPressedKeys().isEmpty());
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+}
+
+// A paste is a synthetic Ctrl+V, often sent while the user is still on shortcut keys. It fires
+// no binding, and the keys the user holds are held again after it: Ctrl+Super held, every
+// further V pastes again.
+TEST_F(KeyboardShortcutsX11Test, APasteFiresNothingAndLeavesTheUsersKeysHeld)
+{
+    XTestKeyboard keyboard;
+    const struct {
+        const char* label;
+        QList<xcb_keysym_t> held;
+        QSet<KeyCode> pressed;
+    } cases[] = {
+        {"Ctrl+Super", {XK_Control_L, XK_Super_L}, {KeyCode::Control, KeyCode::Command}},
+        {"fn", {XK_Control_R}, {KeyCode::Fn}},
+        {"fn+Shift", {XK_Control_R, XK_Shift_L}, {KeyCode::Fn, KeyCode::Shift}},
+        {"Alt+Super", {XK_Alt_L, XK_Super_L}, {KeyCode::Option, KeyCode::Command}},
+    };
+    for (const auto& c : cases) {
+        for (xcb_keysym_t key : c.held)
+            keys.press(key);
+        settle();
+        keyboard.postCommandShortcut(KeyCode::V);
+        EXPECT_EQ(settle(), QStringList{}) << c.label;
+        EXPECT_EQ(service.currentlyPressedKeys(), c.pressed) << c.label;
+        for (xcb_keysym_t key : c.held)
+            keys.release(key);
+        settle();
+    }
+
+    keys.press(XK_Control_L);
+    keys.press(XK_Super_L);
+    for (int i = 0; i < 3; ++i) {
+        keys.tap(XK_v);
+        keyboard.postCommandShortcut(KeyCode::V);
+    }
+    EXPECT_EQ(settle(), QStringList(3, "paste_transcript"));
 }
 
 // Restarting the monitor (as every successful trust check does) keeps track of held keys.

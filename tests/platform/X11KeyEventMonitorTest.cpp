@@ -1,6 +1,8 @@
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #define XK_MISCELLANY
@@ -66,6 +68,32 @@ TEST(X11KeyEventMonitorTest, LocalMonitorsGiveWayToAGlobalOne)
     type("ababab");
     EXPECT_EQ(local, typed);
     EXPECT_TRUE(global.isEmpty());
+}
+
+// Qt's X11 plugin hands a held key to our windows as release-press pairs flagged auto-repeat;
+// they must not read as the key going up and down (that would end push-to-talk).
+TEST(X11KeyEventMonitorTest, AutoRepeatIsNeitherReleaseNorPress)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the test session's X server";
+    X11KeyEventMonitor monitors;
+    QStringList local;
+    monitors.addLocalMonitor([&](const KeyEvent& event) { local.append(describe(event)); });
+    QWindow window;
+    const xcb_keycode_t space = XTestInjector().keycode(XK_space);
+    const auto send = [&](QEvent::Type type, bool autoRepeat) {
+        QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, space, XK_space, 0, QStringLiteral(" "), autoRepeat);
+        QCoreApplication::sendEvent(&window, &event);
+    };
+
+    send(QEvent::KeyPress, false);
+    for (int i = 0; i < 3; ++i) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+    }
+    send(QEvent::KeyRelease, false);
+    const QString code = QString::number(virtualKeyCode(KeyCode::Space).value());
+    EXPECT_EQ(local, QStringList({"down " + code, "up " + code}));
 }
 
 } // namespace

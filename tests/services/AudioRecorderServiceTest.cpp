@@ -1,3 +1,4 @@
+#include <QAudioSource>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,8 +48,51 @@ Probe probe(const QString& path)
                  stream["bits_per_sample"].toInt(), format["format_name"].toString(), format["duration"].toString().toDouble()};
 }
 
+// The sound server's indices of this process's connections (Qt's).
+QStringList soundServerClients()
+{
+    QProcess pactl;
+    pactl.start("pactl", {"-f", "json", "list", "clients"});
+    pactl.waitForFinished(5000);
+    QStringList ours;
+    for (const QJsonValue& client : QJsonDocument::fromJson(pactl.readAllStandardOutput()).array()) {
+        const QString pid = client["properties"]["application.process.id"].toString();
+        if (pid.toLongLong() == QCoreApplication::applicationPid())
+            ours.append(QString::number(client["index"].toInt()));
+    }
+    return ours;
+}
+
+// Has the server drop this process's connections, through its command-line interface, and
+// returns how many there were.
+qsizetype cutSoundServerConnections()
+{
+    const QStringList clients = soundServerClients();
+    QProcess pactl;
+    pactl.start("pactl", {"load-module", "module-cli-protocol-unix"});
+    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+        return 0;
+    const QString module = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+    qsizetype killed = 0;
+    for (const QString& client : clients)
+        killed += QProcess::execute("pacmd", {"kill-client", client}) == 0;
+    QProcess::execute("pactl", {"unload-module", module});
+    return killed;
+}
+
 class AudioRecorderServiceTest : public ::testing::Test {
 protected:
+    // Qt's PulseAudio engine belongs to the thread that first opens a stream, and reports a
+    // lost connection (and connects again) on that thread only. The recorders made here end
+    // their capture threads with them, so the engine is given the main thread first.
+    static void SetUpTestSuite()
+    {
+        const QAudioDevice input = QMediaDevices::defaultAudioInput();
+        QAudioSource source(input, input.preferredFormat());
+        source.start();
+        source.stop();
+    }
+
     void SetUp() override
     {
         m_previousTmp = qgetenv("TMPDIR");
@@ -57,13 +101,17 @@ protected:
     void TearDown() override { qputenv("TMPDIR", m_previousTmp); }
 
     QStringList recordingsLeft() const { return QDir(tmp.path()).entryList({"dictation_*"}, QDir::Files); }
+    void recordUntilLost(const PulseSource& source, const std::function<void()>& lose);
 
-    // Records from the source for `ms` of real time, collecting every level published.
+    // Records from the source for `ms` of real time, collecting every level published while
+    // recording.
     std::optional<QUrl> record(AudioRecorderService& recorder, const PulseSource& source, int ms)
     {
         settings.setSelectedMicrophoneId(source.name());
-        QObject::connect(&recorder, &AudioRecorderService::audioLevelChanged, &recorder,
-                         [&] { levels.append(recorder.audioLevel()); });
+        QObject::connect(&recorder, &AudioRecorderService::audioLevelChanged, &recorder, [&] {
+            if (recorder.isRecording())
+                levels.append(recorder.audioLevel());
+        });
         const QUrl url = recorder.startRecording();
         EXPECT_TRUE(recorder.isRecording());
         QTest::qWait(ms);
@@ -155,24 +203,32 @@ TEST_F(AudioRecorderServiceTest, SilenceKeepsTheLevelAtZero)
     const std::optional<QUrl> url = record(recorder, quiet, 3000);
     ASSERT_TRUE(url);
     EXPECT_TRUE(log.contains("[AudioRecorder] Writer started, receiving samples..."));
-    EXPECT_TRUE(levels.isEmpty()); // measured, but never above 0
+    ASSERT_FALSE(levels.isEmpty()); // measured...
+    EXPECT_EQ(*std::max_element(levels.begin(), levels.end()), 0.0f); // ...and silent
     const Probe file = probe(url->toLocalFile());
     EXPECT_EQ(file.codec, "aac");
     EXPECT_EQ(file.sampleRate, 44100);
     EXPECT_GT(file.duration, 0.5);
 }
 
-TEST_F(AudioRecorderServiceTest, ADeviceThatVanishesEndsTheRecordingAndKeepsItsAudio)
+// Records from `source` until `lose` ends its stream, and checks that the recording stopped,
+// kept the audio recorded until then and told its caller.
+void AudioRecorderServiceTest::recordUntilLost(const PulseSource& source, const std::function<void()>& lose)
 {
-    PulseSource usb = PulseSource::sine("kelvora_test_vanishing", "Vanishing USB Mic");
-    ASSERT_TRUE(usb.waitUntilListed());
+    ScopedScheduler scheduler;
     AudioRecorderService recorder(settings, granted);
     QSignalSpy failed(&recorder, &AudioRecorderService::recordingFailed);
-    settings.setSelectedMicrophoneId(usb.name());
+    settings.setSelectedMicrophoneId(source.name());
 
     recorder.startRecording();
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.audioLevel() > 0; }, 5000));
-    usb.unload();
+    scheduler->advance(1000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.isRecording());
+    lose();
+    if (HasFatalFailure())
+        return;
+    scheduler->advance(250);
     ASSERT_TRUE(failed.wait(8000));
     EXPECT_EQ(failed.first().first().value<RecordingError>(), RecordingError::NoDeviceAvailable);
     EXPECT_FALSE(recorder.isRecording());
@@ -183,6 +239,33 @@ TEST_F(AudioRecorderServiceTest, ADeviceThatVanishesEndsTheRecordingAndKeepsItsA
     const Probe file = probe(url->toLocalFile());
     EXPECT_EQ(file.codec, "aac");
     EXPECT_GE(file.duration, 1.0);
+}
+
+// The sound server moves the stream of a vanished source to another one without a word; the
+// recorder notices by the device list.
+TEST_F(AudioRecorderServiceTest, ADeviceThatVanishesEndsTheRecordingAndKeepsItsAudio)
+{
+    PulseSource usb = PulseSource::sine("kelvora_test_vanishing", "Vanishing USB Mic");
+    ASSERT_TRUE(usb.waitUntilListed());
+    recordUntilLost(usb, [&] {
+        usb.unload();
+        ASSERT_TRUE(usb.waitUntilListed(false));
+    });
+}
+
+// A stream the server ends (here by cutting this process's connection, as a restart of the
+// server does) stops the recording the same way.
+TEST_F(AudioRecorderServiceTest, AStreamTheServerEndsEndsTheRecordingAndKeepsItsAudio)
+{
+    const PulseSource usb = PulseSource::sine("kelvora_test_cut", "Cut USB Mic");
+    ASSERT_TRUE(usb.waitUntilListed());
+    qsizetype connections = 0;
+    recordUntilLost(usb, [&] {
+        connections = cutSoundServerConnections();
+        ASSERT_GT(connections, 0);
+    });
+    // Qt connects again on its own after a few seconds; the tests that follow need it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return soundServerClients().size() == connections; }, 10000));
 }
 
 TEST_F(AudioRecorderServiceTest, PermissionMustBeAskedAndGranted)

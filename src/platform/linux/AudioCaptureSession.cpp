@@ -1,53 +1,31 @@
 #include "platform/linux/AudioCaptureSession.h"
 
 #include <QAudioSource>
-#include <algorithm>
 #include <QIODevice>
-#include <QMediaDevices>
 
-// Where QAudioSource pushes the samples. The sound server quietly moves a stream whose device
-// disappears to another one, so every chunk first checks that the device is still there.
+// Where QAudioSource pushes the samples.
 class AudioCaptureSession::Sink final : public QIODevice {
 public:
-    Sink(QByteArray deviceId, BufferHandler onBuffer, DeviceLostHandler onDeviceLost)
-        : m_deviceId(std::move(deviceId)), m_onBuffer(std::move(onBuffer)), m_onDeviceLost(std::move(onDeviceLost))
-    {
-    }
+    explicit Sink(BufferHandler onBuffer) : m_onBuffer(std::move(onBuffer)) {}
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
 
     qint64 writeData(const char* data, qint64 bytes) override
     {
-        if (m_lost)
-            return bytes;
-        if (!devicePresent()) {
-            m_lost = true;
-            m_onDeviceLost();
-            return bytes;
-        }
         m_onBuffer(data, bytes);
         return bytes;
     }
 
 private:
-    bool devicePresent() const
-    {
-        const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
-        return std::any_of(inputs.begin(), inputs.end(),
-                           [this](const QAudioDevice& input) { return input.id() == m_deviceId; });
-    }
-
-    QByteArray m_deviceId;
     BufferHandler m_onBuffer;
-    DeviceLostHandler m_onDeviceLost;
-    bool m_lost = false;
 };
 
 AudioCaptureSession::AudioCaptureSession(const QAudioDevice& device, const QAudioFormat& format,
                                          BufferHandler onBuffer, DeviceLostHandler onDeviceLost)
-    : m_sink(std::make_unique<Sink>(device.id(), std::move(onBuffer), std::move(onDeviceLost))),
-      m_source(std::make_unique<QAudioSource>(device, format))
+    : m_sink(std::make_unique<Sink>(std::move(onBuffer))),
+      m_source(std::make_unique<QAudioSource>(device, format)),
+      m_onDeviceLost(std::move(onDeviceLost))
 {
 }
 
@@ -60,11 +38,27 @@ bool AudioCaptureSession::start()
 {
     m_sink->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     m_source->start(m_sink.get());
-    return m_source->state() == QAudio::ActiveState || m_source->state() == QAudio::IdleState;
+    const bool running = m_source->state() == QAudio::ActiveState || m_source->state() == QAudio::IdleState;
+    if (running)
+        m_stateWatch = QObject::connect(m_source.get(), &QAudioSource::stateChanged, m_sink.get(),
+                                        [this](QAudio::State state) { streamStateChanged(state); });
+    return running;
 }
 
 void AudioCaptureSession::stop()
 {
+    QObject::disconnect(m_stateWatch); // our own stop is no failure
     m_source->stop();
     m_sink->close();
+}
+
+void AudioCaptureSession::streamStateChanged(QAudio::State state)
+{
+    const QAudio::Error error = m_source->error();
+    const bool failed = error == QAudio::IOError || error == QAudio::FatalError
+                        || (state == QAudio::StoppedState && error != QAudio::NoError);
+    if (!failed)
+        return;
+    QObject::disconnect(m_stateWatch);
+    m_onDeviceLost();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QAudio>
 #include <QAudioDevice>
 #include <QAudioFormat>
+#include <QMetaObject>
 #include <functional>
 #include <memory>
 
@@ -14,7 +16,8 @@ class AudioCaptureSession final {
 public:
     // Samples in the session's format, in the chunks the sound server delivers.
     using BufferHandler = std::function<void(const char* data, qsizetype bytes)>;
-    // The device left the system; no buffer follows.
+    // The stream ended with an error, as when its device or the sound server goes away; no
+    // buffer follows.
     using DeviceLostHandler = std::function<void()>;
 
     AudioCaptureSession(const QAudioDevice& device, const QAudioFormat& format, BufferHandler onBuffer,
@@ -29,6 +32,10 @@ public:
 
 private:
     class Sink;
+    void streamStateChanged(QAudio::State state);
+
     std::unique_ptr<Sink> m_sink;
     std::unique_ptr<QAudioSource> m_source;
+    DeviceLostHandler m_onDeviceLost;
+    QMetaObject::Connection m_stateWatch;
 };

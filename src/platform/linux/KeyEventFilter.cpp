@@ -11,8 +11,9 @@
 KeyEventFilter::KeyEventFilter(Handler handler, QObject* parent)
     : QObject(parent), m_handler(std::move(handler))
 {
+    // Offscreen and other platforms without an X server have no keys to watch.
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    if (!x11 || !x11->connection())
         return;
     m_keymap = std::make_unique<X11Keymap>(x11->connection());
     m_tracker = std::make_unique<HeldKeyTracker>(*m_keymap);
@@ -28,7 +29,11 @@ bool KeyEventFilter::eventFilter(QObject* watched, QEvent* event)
     const bool isKey = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
     if (!isKey || !watched->isWindowType())
         return false;
-    const auto keycode = xcb_keycode_t(static_cast<QKeyEvent*>(event)->nativeScanCode());
+    // X11 delivers a held key as release-press pairs flagged auto-repeat; the key stays down.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->isAutoRepeat())
+        return false;
+    const auto keycode = xcb_keycode_t(key->nativeScanCode());
     const std::optional<KeyEvent> keyEvent =
         event->type() == QEvent::KeyPress ? m_tracker->keyPressed(keycode) : m_tracker->keyReleased(keycode);
     if (keyEvent)

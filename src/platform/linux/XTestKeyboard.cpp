@@ -15,6 +15,27 @@ void fakeKey(xcb_connection_t* connection, uint8_t type, std::optional<xcb_keyco
         xcb_test_fake_input(connection, type, *keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
 
+// The modifier keys down now: whether a Ctrl key is among them (Right Ctrl is fn), and the others.
+struct HeldModifiers {
+    bool control = false;
+    QList<xcb_keycode_t> others;
+};
+
+HeldModifiers heldModifiers(const X11Keymap& keymap)
+{
+    HeldModifiers held;
+    for (xcb_keycode_t keycode : keymap.keysDown()) {
+        const std::optional<KeyCode> key = keymap.keyAt(keycode);
+        if (!key || !isModifier(*key))
+            continue;
+        if (*key == KeyCode::Control || *key == KeyCode::Fn)
+            held.control = true;
+        else
+            held.others.append(keycode);
+    }
+    return held;
+}
+
 } // namespace
 
 XTestKeyboard::XTestKeyboard()
@@ -36,16 +57,21 @@ void XTestKeyboard::postCommandShortcut(KeyCode key)
         std::free(event);
     const X11Keymap keymap(connection);
 
-    for (xcb_keycode_t keycode : keymap.keysDown()) {
-        const std::optional<KeyCode> held = keymap.keyAt(keycode);
-        if (held && isModifier(*held))
-            fakeKey(connection, XCB_KEY_RELEASE, keycode);
-    }
-    const std::optional<xcb_keycode_t> control = keymap.keycodeFor(KeyCode::Control);
+    // The user is often still on the keys of the shortcut that led here. A Ctrl key they hold
+    // already gives the shortcut its Control and stays down, so no dictation binding sees an fn
+    // or Control press. Their other modifiers are let go for the shortcut and pressed again
+    // after it: the user still holds them, and the application and the key monitor must know.
+    const HeldModifiers held = heldModifiers(keymap);
+    const std::optional<xcb_keycode_t> control =
+        held.control ? std::nullopt : keymap.keycodeFor(KeyCode::Control);
     const std::optional<xcb_keycode_t> target = keymap.keycodeFor(key);
+    for (xcb_keycode_t keycode : held.others)
+        fakeKey(connection, XCB_KEY_RELEASE, keycode);
     fakeKey(connection, XCB_KEY_PRESS, control);
     fakeKey(connection, XCB_KEY_PRESS, target);
     fakeKey(connection, XCB_KEY_RELEASE, target);
     fakeKey(connection, XCB_KEY_RELEASE, control);
+    for (xcb_keycode_t keycode : held.others)
+        fakeKey(connection, XCB_KEY_PRESS, keycode);
     m_connection->sync();
 }
