@@ -19,6 +19,7 @@
 #include "support/FakeSyntheticKeyboard.h"
 #include "support/FakeUrlOpener.h"
 #include "support/LogCapture.h"
+#include "support/PulseSource.h"
 
 namespace {
 
@@ -432,6 +433,27 @@ TEST_F(DictationServiceTest, WithSoundEffectsOffNothingPlays)
     startRecording(&DictationService::toggleRecording);
     service->cancelRecording();
     EXPECT_TRUE(sounds.played.isEmpty());
+}
+
+// The microphone goes away mid-dictation: what it heard until then is transcribed all the same.
+TEST_F(DictationServiceTest, AMicrophoneThatVanishesEndsTheRecordingAndItsAudioIsTranscribed)
+{
+    PulseSource usb = PulseSource::sine("kelvora_dictation_vanishing", "Vanishing USB Mic");
+    ASSERT_TRUE(usb.waitUntilListed());
+    local.settings.setSelectedMicrophoneId(usb.name());
+    startRecording(&DictationService::toggleHandsFree);
+    usb.unload();
+    ASSERT_TRUE(usb.waitUntilListed(false));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            clock->advance(250);
+            return !service->state().isRecording();
+        },
+        5000));
+    EXPECT_TRUE(log.contains("[Dictation] Recording ended: noDeviceAvailable"));
+    waitForOutcome();
+    EXPECT_EQ(service->state().kind, Kind::Done) << service->state().message.toStdString();
+    ASSERT_EQ(uploads().size(), 1);
 }
 
 TEST(DictationServiceNames, KeptRecordingsAreNamedBySecondsSince1970WithAFraction)
