@@ -163,31 +163,21 @@ QString DictationService::historyFileName(const QDateTime& at)
 
 void DictationService::toggleRecording()
 {
-    if (m_state.isTranscribing())
-        return;
-    if (m_state.isRecording()) {
-        stopRecording();
-        return;
-    }
-    if (m_state.isCancelled())
-        dismissUndo();
-    start(Mode::Normal);
+    toggle(Mode::Normal);
 }
 
 void DictationService::toggleHandsFree()
 {
-    if (m_state.isTranscribing())
-        return;
-    if (m_state.isRecording()) {
-        stopRecording();
-        return;
-    }
-    if (m_state.isCancelled())
-        dismissUndo();
-    start(Mode::HandsFree);
+    toggle(Mode::HandsFree);
 }
 
 void DictationService::toggleCommandMode()
+{
+    toggle(Mode::Command);
+}
+
+// Any toggle stops any recording; from a cancelled state it gives up the undo first.
+void DictationService::toggle(RecordingMode mode)
 {
     if (m_state.isTranscribing())
         return;
@@ -197,7 +187,7 @@ void DictationService::toggleCommandMode()
     }
     if (m_state.isCancelled())
         dismissUndo();
-    start(Mode::Command);
+    start(mode);
 }
 
 void DictationService::startPushToTalk()

@@ -137,6 +137,7 @@ private:
         RecordingMode mode = RecordingMode::Normal;
     };
 
+    void toggle(RecordingMode mode);
     void start(RecordingMode mode);
     void beginRecording();
     void startRecordingTimer();

@@ -84,22 +84,31 @@ OutputMute::Failure failure(PulseConnection& pulse, const QString& what)
     return {what + QStringLiteral(": ") + pulse.lastError()};
 }
 
-} // namespace
-
-std::variant<bool, OutputMute::Failure> PulseOutputMute::isMuted()
+// The default sink's name on a ready connection, or why there is none.
+std::variant<QByteArray, OutputMute::Failure> defaultOutput(PulseConnection& pulse)
 {
-    PulseConnection pulse;
     if (!pulse.isReady())
         return failure(pulse, QStringLiteral("no sound server"));
     const std::optional<QString> sink = defaultSink(pulse);
     if (!sink)
         return failure(pulse, QStringLiteral("no default output"));
+    return sink->toUtf8();
+}
+
+} // namespace
+
+std::variant<bool, OutputMute::Failure> PulseOutputMute::isMuted()
+{
+    PulseConnection pulse;
+    const auto output = defaultOutput(pulse);
+    if (const auto* failed = std::get_if<Failure>(&output))
+        return *failed;
+    const QByteArray& name = std::get<QByteArray>(output);
     SinkQuery query;
     const auto onSinkInfo = [](pa_context*, const pa_sink_info* info, int eol, void* data) {
         if (eol == 0 && info)
             static_cast<SinkQuery*>(data)->muted = info->mute != 0;
     };
-    const QByteArray name = sink->toUtf8();
     if (!pulse.await(pa_context_get_sink_info_by_name(pulse.context(), name.constData(), onSinkInfo, &query)) ||
         !query.muted)
         return failure(pulse, QStringLiteral("cannot read the output's mute"));
@@ -109,16 +118,14 @@ std::variant<bool, OutputMute::Failure> PulseOutputMute::isMuted()
 std::optional<OutputMute::Failure> PulseOutputMute::setMuted(bool muted)
 {
     PulseConnection pulse;
-    if (!pulse.isReady())
-        return failure(pulse, QStringLiteral("no sound server"));
-    const std::optional<QString> sink = defaultSink(pulse);
-    if (!sink)
-        return failure(pulse, QStringLiteral("no default output"));
+    const auto output = defaultOutput(pulse);
+    if (const auto* failed = std::get_if<Failure>(&output))
+        return *failed;
+    const QByteArray& name = std::get<QByteArray>(output);
     struct Outcome {
         bool succeeded = false;
     } outcome;
     const auto onDone = [](pa_context*, int success, void* data) { static_cast<Outcome*>(data)->succeeded = success != 0; };
-    const QByteArray name = sink->toUtf8();
     if (!pulse.await(pa_context_set_sink_mute_by_name(pulse.context(), name.constData(), muted ? 1 : 0, onDone,
                                                       &outcome)) ||
         !outcome.succeeded)
