@@ -93,6 +93,12 @@ TEST(StandaloneInstanceTest, StartsOnItsOwnAndQuitsCleanlyOnSigterm)
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
+    // The termination steps ran once, hotkeys first. Start-up also stops the shortcut monitor (to
+    // start it afresh), so only a stop after the hotkeys' release is the termination's.
+    const QStringList lines = QString::fromUtf8(process.readAllStandardError()).split(u'\n');
+    EXPECT_EQ(lines.count("[Hotkey] Unregistered all hotkeys"), 1) << qPrintable(lines.join(u'\n'));
+    const qsizetype hotkeys = lines.indexOf("[Hotkey] Unregistered all hotkeys");
+    EXPECT_EQ(lines.mid(hotkeys).count("[Shortcuts] Stopped monitoring"), 1) << qPrintable(lines.join(u'\n'));
 }
 
 } // namespace

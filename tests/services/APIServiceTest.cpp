@@ -562,6 +562,28 @@ TEST_F(APIServiceTest, TheLibraryIsSavedListedFetchedAndDeleted)
     expectApiError(finish(api->deleteContent(saved.value->id)), Kind::ServerError, "Server error: 404");
 }
 
+TEST_F(APIServiceTest, AFetchedPageIsLoggedUpToItsFirst500Characters)
+{
+    signIn();
+    const QString twenty = QStringLiteral(R"({"id":"abcdefghijk"})");
+    const QString longer = QStringLiteral(R"({"id":"long","title":")") + QString(600, u'x') + QStringLiteral(R"("})");
+    ASSERT_EQ(twenty.size(), 20);
+    const struct {
+        QString body;
+        QString logged;
+    } cases[] = {
+        {twenty, twenty + "..."},
+        {longer, longer.left(500) + "..."},
+    };
+    for (const auto& c : cases) {
+        script("POST", "/api/content/fetch", 200, c.body);
+        LogCapture log;
+        const QString url = QStringLiteral("https://example.com/articles/reading-slowly");
+        ASSERT_TRUE(finish(api->fetchURLContent(url)).succeeded());
+        EXPECT_EQ(log.withPrefix("[API] Fetch URL response: "), QStringList{"[API] Fetch URL response: " + c.logged});
+    }
+}
+
 TEST_F(APIServiceTest, AudioIsListedPlayedAndSpoken)
 {
     signIn();
