@@ -26,6 +26,8 @@ if [[ "${1:-}" != "--inside" ]]; then
   export DISPLAY=":$display_number"
   end_session() {
     local proc pid
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
     for proc in /proc/[0-9]*; do
       pid=${proc#/proc/}
       [[ $pid != "$$" ]] || continue
@@ -33,7 +35,6 @@ if [[ "${1:-}" != "--inside" ]]; then
         kill -9 "$pid" 2>/dev/null || true
       fi
     done
-    wait "$xvfb_pid" 2>/dev/null || true
     rm -rf "$session"
   }
   trap end_session EXIT
