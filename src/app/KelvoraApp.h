@@ -12,6 +12,7 @@
 #include "models/AppSettings.h"
 #include "services/AuthService.h"
 #include "services/DictationStore.h"
+#include "services/InstantTTSService.h"
 #include "services/UpdateService.h"
 
 class AppDelegate;
@@ -27,6 +28,7 @@ class KelvoraApp : public QObject {
     Q_PROPERTY(AppSettings* settings READ settings CONSTANT)
     Q_PROPERTY(AuthService* auth READ auth CONSTANT)
     Q_PROPERTY(DictationStore* dictationStore READ dictationStore CONSTANT)
+    Q_PROPERTY(InstantTTSService* readAloud READ readAloud CONSTANT)
     Q_PROPERTY(UpdateService* updates READ updates CONSTANT)
     Q_PROPERTY(CheckForUpdatesViewModel* checkForUpdates READ checkForUpdates NOTIFY checkForUpdatesChanged)
 
@@ -49,6 +51,7 @@ public:
     AuthService* auth() const;
     // The signed-in user's dictation history, made when a window first shows it.
     DictationStore* dictationStore() const { return &DictationStore::shared(); }
+    InstantTTSService* readAloud() const { return &InstantTTSService::shared(); }
     UpdateService* updates() const;
     // The menu command's model, made once start-up has created the updater.
     CheckForUpdatesViewModel* checkForUpdates() const { return m_checkForUpdates.get(); }

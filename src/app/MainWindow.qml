@@ -72,5 +72,6 @@ ApplicationWindow {
         auth: window.app.auth
         settings: window.app.settings
         dictationStore: window.app.dictationStore
+        readAloud: window.app.readAloud
     }
 }

@@ -22,7 +22,7 @@ public:
     // Resumes when paused, else pauses while speaking, else does nothing.
     void togglePause();
     // Stops and forgets everything that was being read.
-    void stop();
+    Q_INVOKABLE void stop();
 
     bool isSpeaking() const { return m_isSpeaking; }
     bool isPaused() const { return m_isPaused; }

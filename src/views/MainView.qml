@@ -13,6 +13,8 @@ Item {
     required property QtObject auth
     required property QtObject settings
     required property QtObject dictationStore
+    // Read-aloud, so that it can be stopped from the window where the desktop shows no tray.
+    property QtObject readAloud: null
 
     Loader {
         objectName: "rootContent"
@@ -76,6 +78,12 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 Layout.margins: 12
+                Button {
+                    objectName: "stopReadingButton"
+                    visible: view.readAloud !== null && (view.readAloud.isSpeaking || view.readAloud.isLoading)
+                    text: qsTr("Stop Reading")
+                    onClicked: view.readAloud.stop()
+                }
                 Item {
                     Layout.fillWidth: true
                 }

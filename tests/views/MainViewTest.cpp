@@ -8,6 +8,7 @@
 #include "models/AppSettings.h"
 #include "services/APIService.h"
 #include "services/DictationStore.h"
+#include "services/InstantTTSService.h"
 #include "support/TemporarySettings.h"
 #include "views/LoginView.h"
 #include "views/Theme.h"
@@ -100,6 +101,17 @@ TEST_F(MainViewTest, SplashThenSignInThenTheSignedInPageAndBackToAFreshSignIn)
     // The signed-in page is the Dictation page over the user's history.
     EXPECT_TRUE(find("dictationView"));
     EXPECT_TRUE(find("emptyState")->isVisible());
+
+    // Read-aloud can be stopped from the window, for desktops that show no tray.
+    InstantTTSService readAloud;
+    root->setProperty("readAloud", QVariant::fromValue(&readAloud));
+    EXPECT_FALSE(find("stopReadingButton")->isVisible());
+    readAloud.speak(QStringLiteral("Some text to read."));
+    EXPECT_TRUE(find("stopReadingButton")->isVisible());
+    QMetaObject::invokeMethod(find("stopReadingButton"), "clicked");
+    EXPECT_FALSE(readAloud.isSpeaking());
+    EXPECT_FALSE(find("stopReadingButton")->isVisible());
+    root->setProperty("readAloud", QVariant::fromValue<QObject*>(nullptr));
 
     QMetaObject::invokeMethod(find("signOutButton"), "clicked");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !auth->isLoggedIn(); }, 10000));
