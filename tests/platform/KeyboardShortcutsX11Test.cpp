@@ -186,10 +186,13 @@ TEST_F(KeyboardShortcutsX11Test, APasteFiresNothingAndLeavesTheUsersKeysHeld)
         settle();
     }
 
+    // The server takes our presses and the paste's keys on two connections: each paste waits
+    // until the presses before it are in, as a user's keys are long before a paste.
     keys.press(XK_Control_L);
     keys.press(XK_Super_L);
     for (int i = 0; i < 3; ++i) {
         keys.tap(XK_v);
+        keys.sync();
         keyboard.postCommandShortcut(KeyCode::V);
     }
     EXPECT_EQ(settle(), QStringList(3, "paste_transcript"));
