@@ -328,6 +328,8 @@ void AppDelegate::installDictationShortcuts(KeyboardShortcutService& shortcuts, 
     m_shortcutService = &shortcuts;
     m_dictation = &dictation;
     m_accessibility = &accessibility;
+    connect(&dictation, &DictationService::recordingStarted, this, &AppDelegate::recordingStarted,
+            Qt::UniqueConnection);
     shortcuts.onPushToTalkStart = [this] { handlePushToTalkStart(); };
     shortcuts.onPushToTalkEnd = [this] { handlePushToTalkEnd(); };
     shortcuts.onShortcutTriggered = [this](ShortcutAction action) { handleShortcutAction(action); };
@@ -384,12 +386,12 @@ void AppDelegate::handleShortcutAction(ShortcutAction action)
             return;
         case ShortcutAction::HandsFree:
             dictation.toggleHandsFree();
-            announceDictationStart(DictationService::RecordingMode::HandsFree, QStringLiteral("hands_free"));
+            announceDictationStart(DictationService::RecordingMode::HandsFree);
             return;
         case ShortcutAction::CommandMode:
             if (!(extendsHandsFreePress() && dictation.takeOverHandsFree(DictationService::RecordingMode::Command)))
                 dictation.toggleCommandMode();
-            announceDictationStart(DictationService::RecordingMode::Command, QStringLiteral("command"));
+            announceDictationStart(DictationService::RecordingMode::Command);
             return;
         case ShortcutAction::PasteLastTranscript:
             if (const std::optional<DictationResult>& result = dictation.lastResult()) {
@@ -419,30 +421,27 @@ bool AppDelegate::extendsHandsFreePress() const
 
 // "dictation_started" goes out once the recording runs in `mode`: at once when it already does,
 // else when the start that the toggle queued has happened.
-void AppDelegate::announceDictationStart(DictationService::RecordingMode mode, const QString& analyticsMode)
+void AppDelegate::announceDictationStart(DictationService::RecordingMode mode)
 {
-    DictationService& dictation = *m_dictation;
-    const auto capture = [analyticsMode] {
-        AnalyticsService::shared().capture(QStringLiteral("dictation_started"), {{"mode", analyticsMode}});
-    };
-    if (dictation.state().isRecording() && dictation.currentMode() == mode && !dictation.isStartPending()) {
-        capture();
+    if (m_dictation->isStartPending()) {
+        m_startToAnnounce = m_dictation->currentMode() == mode ? std::optional(mode) : std::nullopt;
         return;
     }
-    if (!dictation.isStartPending() || dictation.currentMode() != mode)
-        return;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(&dictation, &DictationService::recordingStarted, this,
-                          [mode, capture, connection](DictationService::RecordingMode started) {
-                              QObject::disconnect(*connection);
-                              if (started == mode)
-                                  capture();
-                          });
-    // A start that fails ends the wait too.
-    connect(&dictation, &DictationService::stateChanged, this, [connection, service = &dictation] {
-        if (!service->isStartPending() && !service->state().isRecording())
-            QObject::disconnect(*connection);
-    }, Qt::SingleShotConnection);
+    if (m_dictation->state().isRecording() && m_dictation->currentMode() == mode)
+        captureDictationStarted(mode);
+}
+
+void AppDelegate::recordingStarted(DictationService::RecordingMode mode)
+{
+    if (std::exchange(m_startToAnnounce, std::nullopt) == mode)
+        captureDictationStarted(mode);
+}
+
+void AppDelegate::captureDictationStarted(DictationService::RecordingMode mode)
+{
+    const QString analyticsMode =
+        mode == DictationService::RecordingMode::Command ? QStringLiteral("command") : QStringLiteral("hands_free");
+    AnalyticsService::shared().capture(QStringLiteral("dictation_started"), {{"mode", analyticsMode}});
 }
 
 void AppDelegate::observeReadSelectedText()

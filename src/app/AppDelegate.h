@@ -58,7 +58,9 @@ private:
     QCoro::Task<> toggleOverlay();
     bool requestAccessibilityWhenMissing();
     bool extendsHandsFreePress() const;
-    void announceDictationStart(DictationService::RecordingMode mode, const QString& analyticsMode);
+    void announceDictationStart(DictationService::RecordingMode mode);
+    void recordingStarted(DictationService::RecordingMode mode);
+    void captureDictationStarted(DictationService::RecordingMode mode);
 
     Desktop m_desktop;
     NotificationCenter& m_notifications;
@@ -66,6 +68,8 @@ private:
     KeyboardShortcutService* m_shortcutService = nullptr;
     DictationService* m_dictation = nullptr;
     AccessibilityService* m_accessibility = nullptr;
+    // The hands-free or command start a shortcut queued, announced once it has happened.
+    std::optional<DictationService::RecordingMode> m_startToAnnounce;
     StatusBarController* m_statusBarController = nullptr;
     FloatingHUDController* m_floatingHUD = nullptr;
     UniversalOverlayController* m_overlayController = nullptr;
