@@ -6,8 +6,8 @@
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
+#include "models/AuthUser.h"
 #include "models/DictationLanguages.h"
-#include "services/AuthService.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ AppSettings::AppSettings(UserDefaults& defaults, NotificationCenter& notificatio
     loadShortcuts();
 
     m_userObserver = m_notifications.addObserver(
-        AuthService::userDidChange, [this](const QVariantMap& userInfo) { handleUserChange(userInfo); }, this);
+        AuthUser::didChangeNotification, [this](const QVariantMap& userInfo) { handleUserChange(userInfo); }, this);
 }
 
 AppSettings::~AppSettings()

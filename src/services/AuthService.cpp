@@ -26,7 +26,7 @@ QString canonicalUserId(const QString& serviceId)
 
 } // namespace
 
-const QString AuthService::userDidChange = QStringLiteral("userDidChange");
+const QString AuthService::userDidChange = AuthUser::didChangeNotification;
 
 AuthService::AuthService(AuthClient& client, AnalyticsService& analytics, NotificationCenter& notifications,
                          QObject* parent)
