@@ -18,6 +18,7 @@
 #include "services/SupabaseService.h"
 #include "support/DevBackend.h"
 #include "support/LogCapture.h"
+#include "support/NetworkAnswers.h"
 #include "support/NotificationRecorder.h"
 #include "support/TaskOutcome.h"
 #include "support/VirtualScheduler.h"
@@ -115,8 +116,16 @@ protected:
         return entries.isEmpty() ? QJsonValue() : entries.last();
     }
 
-    // Lets a sign-out that should not have started reach the backend, so that its absence shows.
-    static void settle() { QTest::qWait(100); }
+    // Lets a sign-out that should not have started reach the backend, so that its absence shows: a
+    // sign-out starts on a later turn and sends at once, so once the turns queued so far have run
+    // and every request has its answer, a sign-out would be in the journal.
+    void settle()
+    {
+        bool turned = false;
+        Scheduler::shared().later(&network, [&turned] { turned = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&turned] { return turned; }, 10000));
+        ASSERT_TRUE(waitUntilAnswered(network));
+    }
 
     QUrl address(const QString& path) const { return QUrl(backend.baseUrl().toString() + path); }
 
@@ -239,6 +248,8 @@ TEST_F(APIServiceTest, ASecondUnauthorizedReplySignsOutExactlyOnce)
     EXPECT_TRUE(log.contains("[API] Token refresh failed: unauthorized"));
     EXPECT_EQ(backend.journal("/auth/v1/token").size(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !auth->isLoggedIn(); }, 10000));
+    // The sign-out ends once the emptied session is stored.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("[Auth] Logged out successfully"); }, 10000));
     settle();
     EXPECT_EQ(backend.journal("/auth/v1/logout").size(), 1);
     EXPECT_EQ(log.withPrefix("[Auth] Logged out successfully").size(), 1);

@@ -8,6 +8,7 @@
 #include "services/AnalyticsService.h"
 #include "support/DevBackend.h"
 #include "support/LogCapture.h"
+#include "support/NetworkAnswers.h"
 #include "support/VirtualScheduler.h"
 
 namespace {
@@ -130,7 +131,7 @@ TEST_F(AnalyticsServiceTest, SetUpRunsOnceAndSendsQueuedEventsInGzipBatches)
 
     for (int i = 0; i < 17; ++i)
         analytics.capture("dictation_started", {{"mode", "hands_free"}});
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilAnswered(network));
     EXPECT_TRUE(batches().isEmpty());
 
     analytics.capture("overlay_opened", {{"has_text", true}, {"has_url", false}, {"source_app", "Firefox"}});
@@ -152,13 +153,13 @@ TEST_F(AnalyticsServiceTest, FewEventsGoOutEvery30SecondsAndUndeliveredOnesWait)
     analytics.setup();
     analytics.capture("tts_started", {{"source", "hotkey"}, {"text_length", 42}});
     clock->advance(29999);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilAnswered(network));
     EXPECT_TRUE(batches().isEmpty());
 
     backend.script({{"path", "/batch/"}, {"status", 503}});
     clock->advance(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return backend.journal("/batch/").size() == 1; }, 10000));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntilAnswered(network));
     EXPECT_EQ(queued().size(), 2);
 
     clock->advance(30000);
@@ -175,7 +176,7 @@ TEST_F(AnalyticsServiceTest, OfflineTheQueueKeepsTheNewestThousandEvents)
     for (int i = 0; i < 1200; ++i)
         analytics.capture("hotkey_triggered", {{"n", i}});
     clock->advance(30000);
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntilAnswered(network));
     const QList<QJsonObject> waiting = queued();
     ASSERT_EQ(waiting.size(), 1000);
     EXPECT_EQ(properties(waiting.first())["n"], 200);
