@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include "foundation/WaveHeader.h"
+
 namespace {
 
 quint32 u32(const QByteArray& bytes, qsizetype at)
@@ -12,20 +14,6 @@ quint32 u32(const QByteArray& bytes, qsizetype at)
 quint16 u16(const QByteArray& bytes, qsizetype at)
 {
     return qFromLittleEndian<quint16>(bytes.constData() + at);
-}
-
-void append32(QByteArray& bytes, quint32 value)
-{
-    char raw[4];
-    qToLittleEndian(value, raw);
-    bytes.append(raw, 4);
-}
-
-void append16(QByteArray& bytes, quint16 value)
-{
-    char raw[2];
-    qToLittleEndian(value, raw);
-    bytes.append(raw, 2);
 }
 
 } // namespace
@@ -40,20 +28,9 @@ qint64 Pcm::durationMs() const
 
 QByteArray file(const Pcm& pcm)
 {
-    const quint16 blockAlign = quint16(pcm.channels * pcm.bitsPerSample / 8);
-    QByteArray bytes("RIFF");
-    append32(bytes, quint32(36 + pcm.samples.size()));
-    bytes.append("WAVEfmt ");
-    append32(bytes, 16);
-    append16(bytes, 1); // PCM
-    append16(bytes, quint16(pcm.channels));
-    append32(bytes, quint32(pcm.sampleRate));
-    append32(bytes, quint32(pcm.sampleRate) * blockAlign);
-    append16(bytes, blockAlign);
-    append16(bytes, quint16(pcm.bitsPerSample));
-    bytes.append("data");
-    append32(bytes, quint32(pcm.samples.size()));
-    return bytes + pcm.samples;
+    return WaveHeader::pcm({.sampleRate = pcm.sampleRate, .channels = pcm.channels, .bitsPerSample = pcm.bitsPerSample},
+                           quint32(pcm.samples.size())) +
+           pcm.samples;
 }
 
 std::optional<Pcm> read(const QByteArray& wav)

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "foundation/WaveHeader.h"
 #include "platform/AudioFileWriter.h"
 
 // A RIFF WAVE file of 16-bit little-endian mono PCM. The sizes in the header are patched when
@@ -18,9 +19,7 @@ public:
     QString errorString() const override { return m_file.errorString(); }
 
 private:
-    QByteArray header(quint32 dataBytes) const;
-
     QFile m_file;
-    int m_sampleRate;
+    WaveHeader::Format m_format;
     quint32 m_dataBytes = 0;
 };
