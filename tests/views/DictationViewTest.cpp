@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/linux/FileManagerRevealer.h"
+#include "support/CheckedModel.h"
 #include "support/DictationStoreFixture.h"
 #include "support/FakeFileManager.h"
 #include "support/FakePasteboard.h"
@@ -221,6 +222,7 @@ TEST_F(DictationPageTest, RowsCopyWithFeedbackThatEndsOneAndAHalfSecondsAfterThe
     dictate(1);
     FileManagerRevealer revealer(opener);
     DictationHistoryView view(*store, pasteboard, revealer, opener);
+    const CheckedModel checked(&view);
     DictationHistoryRow* row = shownRows(view).value(0);
     ASSERT_TRUE(row);
 
@@ -253,6 +255,7 @@ TEST_F(DictationPageTest, HoveringMarksOneRowAndLeavingAnyRowClearsIt)
     dictate(3);
     FileManagerRevealer revealer(opener);
     DictationHistoryView view(*store, pasteboard, revealer, opener);
+    const CheckedModel checked(&view);
     const QList<DictationHistoryRow*> rows = shownRows(view);
     ASSERT_EQ(rows.size(), 3);
 
@@ -264,6 +267,47 @@ TEST_F(DictationPageTest, HoveringMarksOneRowAndLeavingAnyRowClearsIt)
     view.setHovered(rows[2], false);
     EXPECT_EQ(view.hoveredItemId(), std::nullopt);
     EXPECT_FALSE(rows[1]->isHovered());
+}
+
+// The days of the list follow each change of the shown page in place, as the checked model
+// sees it: more days at the end, a new day on top, an emptied day taken out, none without a store.
+TEST_F(DictationPageTest, TheDaysFollowEveryChangeOfThePage)
+{
+    const QDateTime now = clock->now();
+    const QDate today = now.toLocalTime().date();
+    // Four dictations on each of the six days before today, the oldest first.
+    for (int daysAgo = 6; daysAgo >= 1; --daysAgo) {
+        for (int i = 0; i < 4; ++i)
+            store->addItem(spoken(QString::number(daysAgo), 1000, now.addDays(-daysAgo).addSecs(60 * i)));
+    }
+    FileManagerRevealer revealer(opener);
+    DictationHistoryView view(*store, pasteboard, revealer, opener);
+    const CheckedModel checked(&view);
+    const auto shownDays = [&] {
+        QList<qint64> daysAgo;
+        for (int section = 0; section < view.rowCount(); ++section) {
+            const QDateTime date = view.data(view.index(section), DictationHistoryView::DateRole).toDateTime();
+            daysAgo.append(date.toLocalTime().date().daysTo(today));
+        }
+        return daysAgo;
+    };
+    EXPECT_EQ(shownDays(), (QList<qint64>{1, 2, 3, 4, 5}));
+
+    view.loadMore();
+    EXPECT_EQ(shownDays(), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    store->addItem(spoken(QStringLiteral("today"), 1000, now));
+    EXPECT_EQ(shownDays(), (QList<qint64>{0, 1, 2, 3, 4, 5, 6}));
+    for (const DictationHistoryItem& item : store->items()) {
+        if (item.polishedText == QStringLiteral("3"))
+            store->deleteItem(item);
+    }
+    clock->runPending();
+    EXPECT_EQ(shownDays(), (QList<qint64>{0, 1, 2, 4, 5, 6}));
+    EXPECT_EQ(shownRows(view).size(), 21);
+
+    store.reset();
+    EXPECT_EQ(view.rowCount(), 0);
+    EXPECT_TRUE(view.isEmpty());
 }
 
 TEST_F(DictationPageTest, RecordingsAreRevealedThroughTheFileManagerAndOnlyInsideTheUsersFolder)
@@ -282,6 +326,7 @@ TEST_F(DictationPageTest, RecordingsAreRevealedThroughTheFileManagerAndOnlyInsid
         store->addItem(item);
 
     DictationHistoryView view(*store, pasteboard, revealer, opener);
+    const CheckedModel checked(&view);
     const QList<DictationHistoryRow*> rows = shownRows(view);
     ASSERT_EQ(rows.size(), 4);
     EXPECT_TRUE(rows[0]->canShowInFinder());
@@ -337,6 +382,7 @@ TEST_F(DictationPageTest, ThePageShowsTheStoreAndLoadsMoreAtTheEndOfTheList)
     EXPECT_TRUE(find("emptyState")->isVisible());
     auto* history = page->findChild<DictationHistoryView*>("dictationHistoryViewModel");
     ASSERT_TRUE(history);
+    const CheckedModel checked(history);
     EXPECT_FALSE(history->showsLoadMore());
 
     dictate(25);
