@@ -10,7 +10,7 @@ Item {
     id: pane
     objectName: "dictationHistoryView"
 
-    required property QtObject store
+    required property DictationStore store
 
     DictationHistoryViewModel {
         id: history
@@ -40,7 +40,7 @@ Item {
 
     component HistoryRow: Rectangle {
         id: rowView
-        required property QtObject row
+        required property DictationHistoryRowModel row
 
         implicitHeight: rowLayout.implicitHeight + 24
         color: row.isHovered ? Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.02) : "transparent"

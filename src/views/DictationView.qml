@@ -10,8 +10,8 @@ Rectangle {
     id: page
     objectName: "dictationView"
 
-    required property QtObject store
-    required property QtObject settings
+    required property DictationStore store
+    required property AppSettings settings
 
     color: Theme.textBackground
 

@@ -9,7 +9,7 @@ Item {
     id: view
     objectName: "loginView"
 
-    required property QtObject auth
+    required property AuthService auth
 
     LoginViewModel {
         id: model

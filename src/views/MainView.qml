@@ -10,11 +10,11 @@ Item {
     id: view
     objectName: "mainView"
 
-    required property QtObject auth
-    required property QtObject settings
-    required property QtObject dictationStore
+    required property AuthService auth
+    required property AppSettings settings
+    required property DictationStore dictationStore
     // Read-aloud, so that it can be stopped from the window where the desktop shows no tray.
-    property QtObject readAloud: null
+    property InstantTTSService readAloud: null
 
     Loader {
         objectName: "rootContent"

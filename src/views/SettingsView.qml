@@ -6,8 +6,8 @@ Item {
     id: view
     objectName: "settingsView"
 
-    required property QtObject auth
-    required property QtObject settings
+    required property AuthService auth
+    required property AppSettings settings
     property string currentTab: "General"
 
     Text {

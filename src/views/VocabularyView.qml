@@ -10,7 +10,7 @@ Item {
     id: pane
     objectName: "vocabularyView"
 
-    required property QtObject settings
+    required property AppSettings settings
 
     VocabularyViewModel {
         id: vocabulary

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QQmlEngine>
+
+#include "app/CheckForUpdatesViewModel.h"
+#include "models/AppSettings.h"
+#include "services/AuthService.h"
+#include "services/DictationStore.h"
+#include "services/InstantTTSService.h"
+#include "services/UpdateService.h"
+
+// The program's objects that QML receives from C++ (through the application object or a view's
+// required properties), registered by name so that QML properties hold them by their own type.
+// QML never makes them: they belong to the composition root. Their classes stay free of QML.
+
+struct AppSettingsForeign {
+    Q_GADGET
+    QML_FOREIGN(AppSettings)
+    QML_NAMED_ELEMENT(AppSettings)
+    QML_UNCREATABLE("The settings store is made once, at start")
+};
+
+struct AuthServiceForeign {
+    Q_GADGET
+    QML_FOREIGN(AuthService)
+    QML_NAMED_ELEMENT(AuthService)
+    QML_UNCREATABLE("The sign-in session is made once, at start")
+};
+
+struct DictationStoreForeign {
+    Q_GADGET
+    QML_FOREIGN(DictationStore)
+    QML_NAMED_ELEMENT(DictationStore)
+    QML_UNCREATABLE("The dictation history is made once, at start")
+};
+
+struct InstantTTSServiceForeign {
+    Q_GADGET
+    QML_FOREIGN(InstantTTSService)
+    QML_NAMED_ELEMENT(InstantTTSService)
+    QML_UNCREATABLE("Read-aloud is made once, at start")
+};
+
+struct UpdateServiceForeign {
+    Q_GADGET
+    QML_FOREIGN(UpdateService)
+    QML_NAMED_ELEMENT(UpdateService)
+    QML_UNCREATABLE("The updater is made once, at start")
+};
+
+struct CheckForUpdatesViewModelForeign {
+    Q_GADGET
+    QML_FOREIGN(CheckForUpdatesViewModel)
+    QML_NAMED_ELEMENT(CheckForUpdatesViewModel)
+    QML_UNCREATABLE("The update check's menu state belongs to the application object")
+};
