@@ -121,9 +121,9 @@ protected:
     // and every request has its answer, a sign-out would be in the journal.
     void settle()
     {
-        bool turned = false;
-        Scheduler::shared().later(&network, [&turned] { turned = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&turned] { return turned; }, 10000));
+        const auto turned = std::make_shared<bool>(false);
+        Scheduler::shared().later(&network, [turned] { *turned = true; });
+        ASSERT_TRUE(QTest::qWaitFor([turned] { return *turned; }, 10000));
         ASSERT_TRUE(waitUntilAnswered(network));
     }
 
