@@ -255,6 +255,7 @@ void DictationService::beginRecording()
         log(QStringLiteral("Failed to start: ") + caseName(error));
         return;
     }
+    m_recordingUserId = m_store.currentUserId();
     setRecordingDuration(0);
     setState({recordingKind(m_currentMode), {}});
     startRecordingTimer();
@@ -295,15 +296,16 @@ void DictationService::stopRecording()
     m_transcriptionStartTime = Scheduler::shared().now();
     startTranscriptionTimeoutTimer();
     log(QStringLiteral("Processing (mode: %1)...").arg(modeName(m_currentMode)));
-    transcribe(*recording);
+    transcribe(*recording, m_recordingUserId);
 }
 
-void DictationService::transcribe(const QUrl& recording)
+void DictationService::transcribe(const QUrl& recording, const std::optional<QString>& userId)
 {
     Attempt attempt;
     attempt.number = ++m_attemptCount;
     attempt.recording = recording;
-    attempt.historyCopy = saveAudioForHistory(recording);
+    attempt.userId = userId;
+    attempt.historyCopy = saveAudioForHistory(recording, userId);
     attempt.mode = m_currentMode;
     const QString prompt = m_settings.activeDictationMode().systemPrompt;
     if (!prompt.isEmpty())
@@ -332,7 +334,9 @@ QCoro::Task<> DictationService::upload(Attempt attempt, QStringList vocabulary)
     if (!self)
         co_return;
     if (!m_awaitedAttempt || m_awaitedAttempt->number != attempt.number) {
-        dropAttempt(attempt);
+        log(QStringLiteral("Dropped the outcome of an attempt no longer awaited"));
+        if (!m_settledAttempts.remove(attempt.number))
+            dropAttempt(attempt);
         co_return;
     }
     m_awaitedAttempt.reset();
@@ -345,19 +349,20 @@ QCoro::Task<> DictationService::upload(Attempt attempt, QStringList vocabulary)
 void DictationService::handleTranscriptionSuccess(const Attempt& attempt, const DictationResult& result)
 {
     stopTranscriptionTimeout();
+    const DictationHistoryItem item = historyItem(attempt, result);
+    if (attempt.userId != m_store.currentUserId()) {
+        keepForEarlierUser(attempt, item);
+        return;
+    }
     m_lastResult = result;
     setState({Kind::Done, {}});
     setRecordingDuration(0);
 
-    DictationHistoryItem item;
-    item.id = attempt.clientId;
-    item.rawTranscript = result.rawTranscript;
-    item.polishedText = result.polishedText;
-    item.createdAt = Scheduler::shared().now();
-    if (attempt.historyCopy)
-        item.audioFilePath = QFileInfo(attempt.historyCopy->toLocalFile()).fileName();
-    item.durationMs = result.durationMs;
-    Scheduler::shared().later(&m_store, [store = &m_store, item] { store->addItem(item); });
+    // Queued: should the user change before it runs, the item still goes to its own user.
+    Scheduler::shared().later(&m_store, [this, attempt, item] {
+        if (!m_store.addItem(item, attempt.userId))
+            log(QStringLiteral("Could not store the transcript for its user; dropped"));
+    });
 
     if (attempt.mode == Mode::Command)
         openAIProvider(result.polishedText);
@@ -369,7 +374,35 @@ void DictationService::handleTranscriptionSuccess(const Attempt& attempt, const 
     log(QStringLiteral("Success (%1): %2...").arg(modeName(attempt.mode), Text::prefix(result.polishedText, 50)));
 }
 
-// The history copy stays in the user's folder, so what was said is not lost with the upload.
+DictationHistoryItem DictationService::historyItem(const Attempt& attempt, const DictationResult& result) const
+{
+    DictationHistoryItem item;
+    item.id = attempt.clientId;
+    item.rawTranscript = result.rawTranscript;
+    item.polishedText = result.polishedText;
+    item.createdAt = Scheduler::shared().now();
+    if (attempt.historyCopy)
+        item.audioFilePath = QFileInfo(attempt.historyCopy->toLocalFile()).fileName();
+    item.durationMs = result.durationMs;
+    return item;
+}
+
+// Another user (or nobody) is signed in now: the transcript is neither shown, pasted nor kept
+// as the last result, and it never enters the current user's history.
+void DictationService::keepForEarlierUser(const Attempt& attempt, const DictationHistoryItem& item)
+{
+    setState({Kind::Idle, {}});
+    setRecordingDuration(0);
+    const QString owner = attempt.userId.value_or(QStringLiteral("nil"));
+    if (m_store.addItem(item, attempt.userId)) {
+        removeFile(attempt.recording);
+        log(QStringLiteral("Transcript stored for user %1, who is no longer signed in").arg(owner));
+    } else {
+        log(QStringLiteral("Transcript of user %1 could not be stored; dropped").arg(owner));
+        keepRecording(attempt);
+    }
+}
+
 void DictationService::handleTranscriptionError(const Attempt& attempt, const QString& message,
                                                 const QString& debugText)
 {
@@ -377,10 +410,19 @@ void DictationService::handleTranscriptionError(const Attempt& attempt, const QS
     setState(State::error(message));
     setRecordingDuration(0);
     log(QStringLiteral("Error: ") + debugText);
-    removeFile(attempt.recording);
-    if (attempt.historyCopy)
-        log(QStringLiteral("Kept the recording as ") + QFileInfo(attempt.historyCopy->toLocalFile()).fileName());
+    keepRecording(attempt);
     returnToIdleLater(errorToIdleMs, [](const State& state) { return state.kind == Kind::Error; });
+}
+
+void DictationService::keepRecording(const Attempt& attempt)
+{
+    QString kept = attempt.recording.toLocalFile();
+    if (attempt.historyCopy) {
+        if (attempt.recording != m_pendingCancelURL)
+            removeFile(attempt.recording);
+        kept = attempt.historyCopy->toLocalFile();
+    }
+    log(QStringLiteral("Kept the recording at ") + kept);
 }
 
 void DictationService::dropAttempt(const Attempt& attempt)
@@ -407,7 +449,11 @@ void DictationService::checkTranscriptionTimeout()
         setState({Kind::TranscribingSlow, {}});
     if (elapsed >= transcriptionHardTimeout) {
         stopTranscriptionTimeout();
-        m_awaitedAttempt.reset();
+        // The upload's own limit is longer, so this decides; its late outcome changes nothing.
+        if (const std::optional<Attempt> attempt = std::exchange(m_awaitedAttempt, std::nullopt)) {
+            m_settledAttempts.insert(attempt->number);
+            keepRecording(*attempt);
+        }
         setState(State::error(QStringLiteral("Request timed out. Check your connection and try again.")));
     }
 }
@@ -425,6 +471,7 @@ void DictationService::cancelRecording()
     if (const std::optional<QUrl> recording = m_recorder.stopRecording()) {
         discardPendingRecording();
         m_pendingCancelURL = recording;
+        m_pendingCancelUserId = m_recordingUserId;
     }
     setRecordingDuration(0);
     setState({Kind::Cancelled, {}});
@@ -438,8 +485,10 @@ void DictationService::cancelRecording()
 void DictationService::cancelTranscription()
 {
     stopTranscriptionTimeout();
-    if (m_awaitedAttempt && !m_pendingCancelURL)
+    if (m_awaitedAttempt && !m_pendingCancelURL) {
         m_pendingCancelURL = m_awaitedAttempt->recording;
+        m_pendingCancelUserId = m_awaitedAttempt->userId;
+    }
     m_awaitedAttempt.reset();
     setState({Kind::CancelledWhileTranscribing, {}});
     setUndoCountdown(undoDuration);
@@ -474,7 +523,7 @@ void DictationService::undoCancel()
     setState({Kind::Transcribing, {}});
     m_transcriptionStartTime = Scheduler::shared().now();
     startTranscriptionTimeoutTimer();
-    transcribe(*kept);
+    transcribe(*kept, m_pendingCancelUserId);
     log(QStringLiteral("Undo - resuming transcription"));
 }
 
@@ -535,9 +584,9 @@ void DictationService::restoreSystemAudio()
     m_didMuteAudio = false;
 }
 
-std::optional<QUrl> DictationService::saveAudioForHistory(const QUrl& recording)
+std::optional<QUrl> DictationService::saveAudioForHistory(const QUrl& recording, const std::optional<QString>& userId)
 {
-    const QString folder = m_store.userStorageDirectory();
+    const QString folder = DictationStore::userStorageDirectory(userId);
     if (folder.isEmpty())
         return std::nullopt;
     QDir().mkpath(folder);
