@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -254,6 +255,34 @@ TEST_F(DictationServiceTest, ASlowReplyBecomesSlowThenTimesOutAndItsLateArrivalC
     clock->advance(10000);
     EXPECT_EQ(service->state().kind, Kind::Error) << "the timeout's error stays until the next start";
     EXPECT_FALSE(service->lastResult());
+    EXPECT_TRUE(store->allItems().isEmpty());
+    EXPECT_TRUE(keyboard.posted.isEmpty());
+}
+
+// A 2xx reply that is no transcript is a failed upload like any other.
+TEST_F(DictationServiceTest, AReplyThatIsNoTranscriptFailsAndKeepsTheRecording)
+{
+    const QJsonValue replies[] = {
+        QStringLiteral("<html>not JSON</html>"),
+        QJsonObject{{"rawTranscript", 5}, {"polishedText", "x"}},
+        QJsonObject{{"polishedText", "x"}},
+        QJsonArray{"x"},
+    };
+    int kept = 0;
+    for (const QJsonValue& reply : replies) {
+        SCOPED_TRACE(QJsonDocument(QJsonArray{reply}).toJson(QJsonDocument::Compact).toStdString());
+        backend.script({{"method", "POST"}, {"path", "/api/dictation"}, {"status", 200}, {"body", reply}});
+        startRecording(&DictationService::toggleRecording);
+        service->stopRecording();
+        waitForOutcome();
+        EXPECT_EQ(service->state().kind, Kind::Error);
+        EXPECT_FALSE(service->state().message.isEmpty());
+        EXPECT_FALSE(service->lastResult());
+        EXPECT_EQ(keptRecordings().size(), ++kept);
+        EXPECT_TRUE(temporaryRecordings().isEmpty());
+        clock->advance(DictationService::errorToIdleMs);
+    }
+    clock->runPending();
     EXPECT_TRUE(store->allItems().isEmpty());
     EXPECT_TRUE(keyboard.posted.isEmpty());
 }
