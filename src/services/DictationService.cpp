@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QMetaEnum>
 #include <QPointer>
-#include <variant>
 
 #include "foundation/Log.h"
 #include "foundation/Text.h"
@@ -13,7 +12,6 @@
 #include "models/AppSettings.h"
 #include "models/DictationHistoryItem.h"
 #include "platform/MicrophonePermission.h"
-#include "platform/OutputMute.h"
 #include "platform/Pasteboard.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UrlOpener.h"
@@ -121,7 +119,7 @@ DictationService::DictationService(AudioRecorderService& recorder, MicrophonePer
       m_store(store),
       m_accessibility(accessibility),
       m_sounds(sounds),
-      m_outputMute(outputMute),
+      m_outputMute(outputMute, this),
       m_urlOpener(urlOpener),
       m_pasteboard(pasteboard)
 {
@@ -250,7 +248,7 @@ void DictationService::beginRecording()
                 return;
             }
         }
-        stopTimer(m_muteDelayTimer);
+        m_outputMute.cancelDelay();
         setState(State::error(AudioRecorderService::localizedDescription(error)));
         log(QStringLiteral("Failed to start: ") + caseName(error));
         return;
@@ -359,8 +357,8 @@ void DictationService::handleTranscriptionSuccess(const Attempt& attempt, const 
     setRecordingDuration(0);
 
     // Queued: should the user change before it runs, the item still goes to its own user.
-    Scheduler::shared().later(&m_store, [this, attempt, item] {
-        if (!m_store.addItem(item, attempt.userId))
+    Scheduler::shared().later(&m_store, [store = &m_store, userId = attempt.userId, item] {
+        if (!store->addItem(item, userId))
             log(QStringLiteral("Could not store the transcript for its user; dropped"));
     });
 
@@ -541,47 +539,13 @@ void DictationService::discardPendingRecording()
 
 void DictationService::muteAudioAfterDelay()
 {
-    if (!m_settings.muteMusicWhileDictating())
-        return;
-    stopTimer(m_muteDelayTimer);
-    m_muteDelayTimer = Scheduler::shared().schedule(muteDelayMs, this, [this] {
-        m_muteDelayTimer = 0;
-        muteSystemAudio();
-    });
-}
-
-void DictationService::muteSystemAudio()
-{
-    const std::variant<bool, OutputMute::Failure> muted = m_outputMute.isMuted();
-    if (const auto* failure = std::get_if<OutputMute::Failure>(&muted)) {
-        log(QStringLiteral("Failed to mute audio: ") + failure->message);
-        m_didMuteAudio = false;
-        return;
-    }
-    if (std::get<bool>(muted)) {
-        log(QStringLiteral("Audio already muted by user, not tracking"));
-        m_didMuteAudio = false;
-        return;
-    }
-    if (const std::optional<OutputMute::Failure> failure = m_outputMute.setMuted(true)) {
-        log(QStringLiteral("Failed to mute audio: ") + failure->message);
-        m_didMuteAudio = false;
-        return;
-    }
-    m_didMuteAudio = true;
-    log(QStringLiteral("Audio muted"));
+    if (m_settings.muteMusicWhileDictating())
+        m_outputMute.muteAfterDelay();
 }
 
 void DictationService::restoreSystemAudio()
 {
-    stopTimer(m_muteDelayTimer);
-    if (!m_didMuteAudio)
-        return;
-    if (const std::optional<OutputMute::Failure> failure = m_outputMute.setMuted(false))
-        log(QStringLiteral("Failed to unmute audio: ") + failure->message);
-    else
-        log(QStringLiteral("Audio unmuted"));
-    m_didMuteAudio = false;
+    m_outputMute.restore();
 }
 
 std::optional<QUrl> DictationService::saveAudioForHistory(const QUrl& recording, const std::optional<QString>& userId)

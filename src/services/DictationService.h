@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/Scheduler.h"
+#include "services/DictationOutputMute.h"
 #include "models/DictationHistoryItem.h"
 #include "models/DictationResult.h"
 
@@ -76,7 +77,7 @@ public:
     static constexpr double transcriptionHardTimeout = 60;
     static constexpr double undoDuration = 5;
     static constexpr qint64 undoTickMs = 100;
-    static constexpr qint64 muteDelayMs = 400;
+    static constexpr qint64 muteDelayMs = DictationOutputMute::muteDelayMs;
     static constexpr qint64 doneToIdleMs = 500;
     static constexpr qint64 errorToIdleMs = 3000;
 
@@ -165,7 +166,6 @@ private:
     void undoTick();
     void discardPendingRecording();
     void muteAudioAfterDelay();
-    void muteSystemAudio();
     std::optional<QUrl> saveAudioForHistory(const QUrl& recording, const std::optional<QString>& userId);
     void playSound(const QString& name, double volume);
     void openAIProvider(const QString& text);
@@ -182,7 +182,7 @@ private:
     DictationStore& m_store;
     AccessibilityService& m_accessibility;
     SoundPlayer& m_sounds;
-    OutputMute& m_outputMute;
+    DictationOutputMute m_outputMute;
     UrlOpener& m_urlOpener;
     Pasteboard& m_pasteboard;
 
@@ -197,7 +197,6 @@ private:
     // Whose recording is running, and whose is kept for an undo.
     std::optional<QString> m_recordingUserId;
     std::optional<QString> m_pendingCancelUserId;
-    bool m_didMuteAudio = false;
     // The attempt whose outcome is awaited; later outcomes of others are dropped.
     std::optional<Attempt> m_awaitedAttempt;
     // Attempts that timed out: their files are already dealt with when their outcome comes.
@@ -206,5 +205,4 @@ private:
     Scheduler::TimerId m_recordingTimer = 0;
     Scheduler::TimerId m_transcriptionTimeoutTimer = 0;
     Scheduler::TimerId m_undoTimer = 0;
-    Scheduler::TimerId m_muteDelayTimer = 0;
 };
