@@ -129,6 +129,7 @@ void AppDelegate::applicationWillTerminate()
 {
     unregisterGlobalHotkeys();
     stopKeyboardShortcuts();
+    AnalyticsService::shared().flushBeforeQuit();
     // A dictation cut short by the quit must not leave the user's sound muted.
     if (m_dictation)
         m_dictation->restoreSystemAudio();
@@ -330,6 +331,8 @@ void AppDelegate::installDictationShortcuts(KeyboardShortcutService& shortcuts, 
     m_accessibility = &accessibility;
     connect(&dictation, &DictationService::recordingStarted, this, &AppDelegate::recordingStarted,
             Qt::UniqueConnection);
+    connect(&shortcuts, &KeyboardShortcutService::currentlyPressedKeysChanged, this,
+            &AppDelegate::releaseHeldHandsFreeStart, Qt::UniqueConnection);
     shortcuts.onPushToTalkStart = [this] { handlePushToTalkStart(); };
     shortcuts.onPushToTalkEnd = [this] { handlePushToTalkEnd(); };
     shortcuts.onShortcutTriggered = [this](ShortcutAction action) { handleShortcutAction(action); };
@@ -352,7 +355,9 @@ void AppDelegate::handlePushToTalkStart()
             return;
         }
         DictationService& dictation = *m_dictation;
-        if (!(extendsHandsFreePress() && dictation.takeOverHandsFree(DictationService::RecordingMode::Normal)))
+        if (extendsHandsFreePress() && dictation.takeOverHandsFree(DictationService::RecordingMode::Normal))
+            m_handsFreeStartHeld = false;
+        else
             dictation.startPushToTalk();
         AnalyticsService::shared().capture(QStringLiteral("dictation_started"), {{"mode", "push_to_talk"}});
     });
@@ -389,7 +394,9 @@ void AppDelegate::handleShortcutAction(ShortcutAction action)
             announceDictationStart(DictationService::RecordingMode::HandsFree);
             return;
         case ShortcutAction::CommandMode:
-            if (!(extendsHandsFreePress() && dictation.takeOverHandsFree(DictationService::RecordingMode::Command)))
+            if (extendsHandsFreePress() && dictation.takeOverHandsFree(DictationService::RecordingMode::Command))
+                m_handsFreeStartHeld = false;
+            else
                 dictation.toggleCommandMode();
             announceDictationStart(DictationService::RecordingMode::Command);
             return;
@@ -439,9 +446,21 @@ void AppDelegate::recordingStarted(DictationService::RecordingMode mode)
 
 void AppDelegate::captureDictationStarted(DictationService::RecordingMode mode)
 {
+    if (mode == DictationService::RecordingMode::HandsFree && extendsHandsFreePress()) {
+        m_handsFreeStartHeld = true;
+        return;
+    }
     const QString analyticsMode =
         mode == DictationService::RecordingMode::Command ? QStringLiteral("command") : QStringLiteral("hands_free");
     AnalyticsService::shared().capture(QStringLiteral("dictation_started"), {{"mode", analyticsMode}});
+}
+
+void AppDelegate::releaseHeldHandsFreeStart()
+{
+    if (m_handsFreeStartHeld && !extendsHandsFreePress()) {
+        m_handsFreeStartHeld = false;
+        captureDictationStarted(DictationService::RecordingMode::HandsFree);
+    }
 }
 
 void AppDelegate::observeReadSelectedText()

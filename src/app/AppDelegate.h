@@ -61,6 +61,7 @@ private:
     void announceDictationStart(DictationService::RecordingMode mode);
     void recordingStarted(DictationService::RecordingMode mode);
     void captureDictationStarted(DictationService::RecordingMode mode);
+    void releaseHeldHandsFreeStart();
 
     Desktop m_desktop;
     NotificationCenter& m_notifications;
@@ -70,6 +71,9 @@ private:
     AccessibilityService* m_accessibility = nullptr;
     // The hands-free or command start a shortcut queued, announced once it has happened.
     std::optional<DictationService::RecordingMode> m_startToAnnounce;
+    // A hands-free start whose keys are still held may yet become push-to-talk or command mode:
+    // it is announced once they are let go, unless a longer binding took the recording over.
+    bool m_handsFreeStartHeld = false;
     StatusBarController* m_statusBarController = nullptr;
     FloatingHUDController* m_floatingHUD = nullptr;
     UniversalOverlayController* m_overlayController = nullptr;

@@ -132,8 +132,13 @@ QUrl APIService::endpoint(const QString& path, const std::optional<QString>& id,
     while (fullPath.endsWith(u'/'))
         fullPath.chop(1);
     fullPath += QStringLiteral("/api/") + path;
-    if (id)
+    if (id) {
+        // Percent-encoding leaves dots alone, and the path is normalised: "." and ".." would
+        // name the collection or its parent, an empty id the collection itself.
+        if (id->isEmpty() || *id == u"." || *id == u"..")
+            throw APIError::invalidURL();
         fullPath += u'/' + QString::fromLatin1(QUrl::toPercentEncoding(*id));
+    }
     url.setPath(fullPath, QUrl::TolerantMode);
     QStringList items;
     for (const auto& [key, value] : query) {
@@ -171,7 +176,7 @@ QCoro::Task<APIService::Response> APIService::perform(SerialExecutor::Turn& turn
         request.setRawHeader(header.key(), header.value());
     log(QString::fromLatin1(method) + u' ' + url.toString(QUrl::FullyEncoded));
 
-    const Transfer transfer = co_await turn.during(send(request, method, body));
+    const Transfer transfer = co_await turn.during(send(request, method, body, m_timeoutMs));
     if (transfer.failure) {
         log(QStringLiteral("Network error: ") + transfer.failure->description());
         throw APIError::networkError(*transfer.failure);
@@ -227,13 +232,17 @@ QCoro::Task<> APIService::callIgnoringReply(QUrl url, QByteArray method, std::op
 }
 
 QCoro::Task<APIService::Transfer> APIService::send(QNetworkRequest request, QByteArray method,
-                                                   std::optional<QByteArray> body)
+                                                   std::optional<QByteArray> body, qint64 timeoutMs)
 {
+    // A redirect would carry the bearer token to whatever host it names: a 3xx is a server error.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // The session's own idle limit must not end a transfer before this one does.
+    request.setTransferTimeout(int(timeoutMs));
     QNetworkReply* reply = body ? m_network.sendCustomRequest(request, method, *body)
                                 : m_network.sendCustomRequest(request, method);
     Scheduler& scheduler = Scheduler::shared();
     bool timedOut = false;
-    const Scheduler::TimerId timeout = scheduler.schedule(m_timeoutMs, reply, [reply, &timedOut] {
+    const Scheduler::TimerId timeout = scheduler.schedule(timeoutMs, reply, [reply, &timedOut] {
         timedOut = true;
         reply->abort();
     });
@@ -281,7 +290,7 @@ QCoro::Task<ContentItem> APIService::uploadPDF(QByteArray pdf, QString fileName,
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
     log(QStringLiteral("POST %1 (PDF upload, %2 bytes)").arg(url.toString(QUrl::FullyEncoded)).arg(pdf.size()));
 
-    const Transfer transfer = co_await turn.during(send(request, "POST", body.finished()));
+    const Transfer transfer = co_await turn.during(send(request, "POST", body.finished(), m_timeoutMs));
     if (transfer.failure) {
         log(QStringLiteral("Network error: ") + transfer.failure->description());
         throw APIError::networkError(*transfer.failure);
@@ -330,7 +339,7 @@ QCoro::Task<DictationResult> APIService::transcribeDictation(QUrl audioFile, QSt
     }
     log(QStringLiteral("POST ") + url.toString(QUrl::FullyEncoded));
 
-    const Transfer transfer = co_await turn.during(send(request, "POST", body.finished()));
+    const Transfer transfer = co_await turn.during(send(request, "POST", body.finished(), dictationTimeoutMs()));
     if (transfer.failure)
         throw *transfer.failure;
     if (!transfer.statusCode)

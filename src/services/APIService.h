@@ -58,6 +58,7 @@ public:
     };
 
     static constexpr qint64 defaultTimeoutMs = 60000;
+    qint64 dictationTimeoutMs() const { return m_timeoutMs * 3 / 2; }
 
     static APIService& shared();
 
@@ -84,6 +85,10 @@ public:
     QCoro::Task<QUrl> generateInstantTTS(QString text, std::optional<QString> voiceId,
                                          std::optional<VoiceSettings> voiceSettings);
     // `clientId` is sent also when empty; an empty vocabulary or prompt is left out.
+    //
+    // Its transfer may take half as long again as other requests: a dictation's own limit, which
+    // starts before the upload, is what ends a dictation that waits too long, and what it keeps
+    // of the recording depends on that.
     QCoro::Task<DictationResult> transcribeDictation(QUrl audioFile, QStringList vocabulary,
                                                      std::optional<QString> transformPrompt,
                                                      std::optional<QString> clientId);
@@ -116,7 +121,8 @@ private:
     };
 
     // "<base>/api/<path>", then "/<id>" percent-encoded as one segment, then the query items
-    // that have a value, in order, each value percent-encoded. Throws invalidURL.
+    // that have a value, in order, each value percent-encoded. Throws invalidURL, also for an
+    // id that would not stay one segment ("", ".", "..").
     QUrl endpoint(const QString& path, const std::optional<QString>& id = std::nullopt, const Query& query = {}) const;
     // A JSON request whose reply is read as Record; one that does not read is logged after
     // `decodeFailure` ("Decoding error for …: ").
@@ -127,8 +133,9 @@ private:
     // The steps of `request` inside the caller's turn.
     QCoro::Task<Response> perform(SerialExecutor::Turn& turn, QUrl url, QByteArray method,
                                   std::optional<QByteArray> body, bool retry);
-    // The reply to `method` on the shared session, ended after the timeout.
-    QCoro::Task<Transfer> send(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body);
+    // The reply to `method` on the shared session, ended after `timeoutMs`.
+    QCoro::Task<Transfer> send(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body,
+                               qint64 timeoutMs);
     void startSignOut();
     static void logErrorBody(const QByteArray& body);
 

@@ -1,5 +1,6 @@
 #include "services/AnalyticsClient.h"
 
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -111,6 +112,24 @@ void AnalyticsClient::flush()
         send();
 }
 
+void AnalyticsClient::flushBeforeQuit(qint64 waitMs)
+{
+    Scheduler& scheduler = Scheduler::shared();
+    const qint64 end = scheduler.monotonicMs() + waitMs;
+    while (m_started && !m_queue.isEmpty() && scheduler.monotonicMs() < end) {
+        const qsizetype before = m_queue.size();
+        flush();
+        if (!m_sending)
+            return;
+        QEventLoop loop;
+        connect(this, &AnalyticsClient::batchEnded, &loop, &QEventLoop::quit);
+        scheduler.schedule(end - scheduler.monotonicMs(), &loop, [&loop] { loop.quit(); });
+        loop.exec();
+        if (m_queue.size() >= before)
+            return;
+    }
+}
+
 QJsonObject AnalyticsClient::batchBody(qsizetype count) const
 {
     QJsonArray batch;
@@ -140,6 +159,7 @@ QCoro::Task<> AnalyticsClient::send()
     if (!self)
         co_return;
     m_sending = false;
+    emit batchEnded();
     if (!isSettled(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()))
         co_return;
     // Events may have given way to newer ones while the batch was out: remove by sequence.

@@ -42,11 +42,18 @@ public:
     void reset();
     // Sends what is queued now (one batch at a time).
     void flush();
+    // At quit, when no later flush will come: sends the queue batch after batch and waits for
+    // the deliveries, for at most `waitMs`; it stops early when a batch is not delivered.
+    void flushBeforeQuit(qint64 waitMs);
 
     QString distinctId() const { return m_distinctId; }
     bool isIdentified() const { return m_identified; }
     // Events not yet delivered, oldest first.
     QList<QJsonObject> queuedEvents() const;
+
+signals:
+    // A batch came back, delivered or not.
+    void batchEnded();
 
 private:
     struct Queued {

@@ -78,6 +78,11 @@ void AnalyticsService::captureError(const ErrorDetails& error, const QString& co
     Log::line(tag, QStringLiteral("Captured error: %1 - %2").arg(context, error.description));
 }
 
+void AnalyticsService::flushBeforeQuit()
+{
+    m_client.flushBeforeQuit(1000);
+}
+
 void AnalyticsService::reset()
 {
     m_client.reset();

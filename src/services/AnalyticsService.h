@@ -38,6 +38,8 @@ public:
     // Sends "app_error" about `error`, which happened during `context`.
     void captureError(const ErrorDetails& error, const QString& context, const QVariantMap& properties = {});
     void reset();
+    // At quit: what is still queued goes out, waiting about a second at most.
+    void flushBeforeQuit();
 
     AnalyticsClient& client() { return m_client; }
 

@@ -105,6 +105,7 @@ AudioRecorderService::AudioRecorderService(AppSettings& settings, MicrophonePerm
 
 AudioRecorderService::~AudioRecorderService()
 {
+    endSession();
     runOnCaptureThread([this] { finishCapture(); }, -1);
     m_captureThread.quit();
     m_captureThread.wait();
@@ -350,20 +351,33 @@ QUrl AudioRecorderService::startRecording()
 bool AudioRecorderService::startCapture(const CaptureDevice& device, std::unique_ptr<AudioFileWriter> writer)
 {
     const quint64 generation = ++m_generation;
-    bool running = false;
+    const QAudioFormat format = writer->inputFormat();
+    endSession();
     auto* handedOver = writer.release();
-    runOnCaptureThread([this, &device, &running, handedOver, generation] {
+    runOnCaptureThread([this, handedOver, generation] {
         finishCapture(); // a recording still running ends here, its file complete
         m_capture.writer.reset(handedOver);
         m_capture.format = handedOver->inputFormat();
         m_capture.generation = generation;
-        m_capture.session = std::make_unique<AudioCaptureSession>(
-            device.device, m_capture.format,
-            [this](const char* data, qsizetype bytes) { processSampleBuffer(data, bytes); },
-            [this] { handleDeviceLost(); });
-        running = m_capture.session->start();
     }, -1);
-    return running;
+    m_session = std::make_unique<AudioCaptureSession>(
+        device.device, format,
+        [this, generation](const char* data, qsizetype bytes) { deliver(generation, data, bytes); },
+        [this, generation] { handleDeviceLost(generation); });
+    return m_session->start();
+}
+
+void AudioRecorderService::deliver(quint64 generation, const char* data, qsizetype bytes)
+{
+    QMetaObject::invokeMethod(m_captureContext, [this, generation, buffer = QByteArray(data, bytes)] {
+        if (m_capture.generation == generation)
+            processSampleBuffer(buffer.constData(), buffer.size());
+    }, Qt::QueuedConnection);
+}
+
+void AudioRecorderService::endSession()
+{
+    m_session.reset();
 }
 
 void AudioRecorderService::processSampleBuffer(const char* data, qsizetype bytes)
@@ -411,28 +425,28 @@ void AudioRecorderService::stopWatchingDevice()
 void AudioRecorderService::loseDevice(quint64 generation)
 {
     stopWatchingDevice();
-    QMetaObject::invokeMethod(m_captureContext, [this, generation] {
-        if (m_capture.generation == generation)
-            handleDeviceLost();
-    }, Qt::QueuedConnection);
+    handleDeviceLost(generation);
 }
 
-// May be called from inside the capture session's own delivery, so the session is only
-// released on a later turn of the capture thread; the file is completed at once.
-void AudioRecorderService::handleDeviceLost()
+// May be called from inside the capture session's own signal, so the session is only released
+// on a later turn; the file is completed first, after the samples already handed over.
+void AudioRecorderService::handleDeviceLost(quint64 generation)
 {
-    if (m_capture.writer)
-        m_capture.writer->finish();
-    m_capture.writer.reset();
-    QMetaObject::invokeMethod(m_captureContext, [this] { m_capture.session.reset(); }, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(this, [this, generation = m_capture.generation] { deviceLost(generation); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_captureContext, [this, generation] {
+        if (m_capture.generation != generation)
+            return;
+        if (m_capture.writer)
+            m_capture.writer->finish();
+        m_capture.writer.reset();
+    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, generation] { deviceLost(generation); }, Qt::QueuedConnection);
 }
 
 void AudioRecorderService::deviceLost(quint64 generation)
 {
     if (generation != m_generation || !m_isRecording)
         return;
+    endSession();
     stopWatchingDevice();
     log(QStringLiteral("Recording device disappeared; the recording stopped"));
     setIsRecording(false);
@@ -442,7 +456,7 @@ void AudioRecorderService::deviceLost(quint64 generation)
 
 void AudioRecorderService::finishCapture()
 {
-    m_capture.session.reset();
+    m_capture.generation = 0; // samples still on their way belong to no recording
     if (m_capture.writer)
         m_capture.writer->finish();
     m_capture.writer.reset();
@@ -455,6 +469,7 @@ std::optional<QUrl> AudioRecorderService::stopRecording()
     const std::optional<QUrl> url = std::exchange(m_currentRecordingURL, std::nullopt);
     ++m_generation; // levels still on their way belong to the recording that ends here
     stopWatchingDevice();
+    endSession();
     runOnCaptureThread([this] { finishCapture(); }, kStopWaitMs);
     setIsRecording(false);
     setAudioLevel(0);

@@ -22,8 +22,11 @@ class MicrophonePermission;
 // audio level while it records. Bluetooth headsets record a 16 kHz WAV file, every other
 // input AAC in an M4A file.
 //
-// Samples are handled on the recorder's own capture thread, in the order they arrive; the
-// published properties change on the main thread only.
+// The sound server's streams live on the main thread, where Qt's PulseAudio engine lives: that
+// engine tears its connection down on its own thread when the server goes away, and a stream
+// used from another thread at that moment aborts the process inside libpulse. Samples are
+// written on the recorder's own capture thread, in the order they arrive; the published
+// properties change on the main thread only.
 class AudioRecorderService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
@@ -98,7 +101,6 @@ private:
     // Everything the capture thread owns while a recording runs; touched only by tasks on
     // that thread.
     struct Capture {
-        std::unique_ptr<AudioCaptureSession> session;
         std::unique_ptr<AudioFileWriter> writer;
         QAudioFormat format;
         bool isWriterStarted = false;
@@ -107,13 +109,16 @@ private:
     };
 
     bool startCapture(const CaptureDevice& device, std::unique_ptr<AudioFileWriter> writer);
+    // Hands samples of the recording `generation` from the main thread to the capture thread.
+    void deliver(quint64 generation, const char* data, qsizetype bytes);
     void processSampleBuffer(const char* data, qsizetype bytes);
+    void endSession();
     // The sound server quietly moves a stream whose device goes away to another device, so
     // the main thread checks the recording's device is still listed while it records.
     void watchDevice(const QByteArray& deviceId);
     void stopWatchingDevice();
     void loseDevice(quint64 generation);
-    void handleDeviceLost();
+    void handleDeviceLost(quint64 generation);
     void finishCapture();
     void deviceLost(quint64 generation);
     // Runs `task` on the capture thread and waits for it up to `waitMs` (-1: as long as it
@@ -135,6 +140,8 @@ private:
     quint64 m_generation = 0;
     Scheduler::TimerId m_deviceWatch = 0;
 
+    // The running stream, on the main thread.
+    std::unique_ptr<AudioCaptureSession> m_session;
     QThread m_captureThread;
     QObject* m_captureContext;
     Capture m_capture;

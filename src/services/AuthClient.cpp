@@ -221,6 +221,8 @@ QCoro::Task<QJsonObject> AuthClient::post(const QString& path, const QUrlQuery& 
     url.setPath(m_url.path() + path);
     url.setQuery(query);
     QNetworkRequest request(url);
+    // A redirect would carry the key, the token and the refresh token to whatever host it names.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("apikey", m_apiKey);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (!bearerToken.isEmpty())

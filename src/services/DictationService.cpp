@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QMetaEnum>
 #include <QPointer>
-#include <variant>
 
 #include "foundation/Log.h"
 #include "foundation/Text.h"
@@ -13,7 +12,6 @@
 #include "models/AppSettings.h"
 #include "models/DictationHistoryItem.h"
 #include "platform/MicrophonePermission.h"
-#include "platform/OutputMute.h"
 #include "platform/Pasteboard.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UrlOpener.h"
@@ -121,7 +119,7 @@ DictationService::DictationService(AudioRecorderService& recorder, MicrophonePer
       m_store(store),
       m_accessibility(accessibility),
       m_sounds(sounds),
-      m_outputMute(outputMute),
+      m_outputMute(outputMute, this),
       m_urlOpener(urlOpener),
       m_pasteboard(pasteboard)
 {
@@ -250,11 +248,12 @@ void DictationService::beginRecording()
                 return;
             }
         }
-        stopTimer(m_muteDelayTimer);
+        m_outputMute.cancelDelay();
         setState(State::error(AudioRecorderService::localizedDescription(error)));
         log(QStringLiteral("Failed to start: ") + caseName(error));
         return;
     }
+    m_recordingUserId = m_store.currentUserId();
     setRecordingDuration(0);
     setState({recordingKind(m_currentMode), {}});
     startRecordingTimer();
@@ -295,15 +294,16 @@ void DictationService::stopRecording()
     m_transcriptionStartTime = Scheduler::shared().now();
     startTranscriptionTimeoutTimer();
     log(QStringLiteral("Processing (mode: %1)...").arg(modeName(m_currentMode)));
-    transcribe(*recording);
+    transcribe(*recording, m_recordingUserId);
 }
 
-void DictationService::transcribe(const QUrl& recording)
+void DictationService::transcribe(const QUrl& recording, const std::optional<QString>& userId)
 {
     Attempt attempt;
     attempt.number = ++m_attemptCount;
     attempt.recording = recording;
-    attempt.historyCopy = saveAudioForHistory(recording);
+    attempt.userId = userId;
+    attempt.historyCopy = saveAudioForHistory(recording, userId);
     attempt.mode = m_currentMode;
     const QString prompt = m_settings.activeDictationMode().systemPrompt;
     if (!prompt.isEmpty())
@@ -332,7 +332,9 @@ QCoro::Task<> DictationService::upload(Attempt attempt, QStringList vocabulary)
     if (!self)
         co_return;
     if (!m_awaitedAttempt || m_awaitedAttempt->number != attempt.number) {
-        dropAttempt(attempt);
+        log(QStringLiteral("Dropped the outcome of an attempt no longer awaited"));
+        if (!m_settledAttempts.remove(attempt.number))
+            dropAttempt(attempt);
         co_return;
     }
     m_awaitedAttempt.reset();
@@ -345,19 +347,20 @@ QCoro::Task<> DictationService::upload(Attempt attempt, QStringList vocabulary)
 void DictationService::handleTranscriptionSuccess(const Attempt& attempt, const DictationResult& result)
 {
     stopTranscriptionTimeout();
+    const DictationHistoryItem item = historyItem(attempt, result);
+    if (attempt.userId != m_store.currentUserId()) {
+        keepForEarlierUser(attempt, item);
+        return;
+    }
     m_lastResult = result;
     setState({Kind::Done, {}});
     setRecordingDuration(0);
 
-    DictationHistoryItem item;
-    item.id = attempt.clientId;
-    item.rawTranscript = result.rawTranscript;
-    item.polishedText = result.polishedText;
-    item.createdAt = Scheduler::shared().now();
-    if (attempt.historyCopy)
-        item.audioFilePath = QFileInfo(attempt.historyCopy->toLocalFile()).fileName();
-    item.durationMs = result.durationMs;
-    Scheduler::shared().later(&m_store, [store = &m_store, item] { store->addItem(item); });
+    // Queued: should the user change before it runs, the item still goes to its own user.
+    Scheduler::shared().later(&m_store, [store = &m_store, userId = attempt.userId, item] {
+        if (!store->addItem(item, userId))
+            log(QStringLiteral("Could not store the transcript for its user; dropped"));
+    });
 
     if (attempt.mode == Mode::Command)
         openAIProvider(result.polishedText);
@@ -369,7 +372,35 @@ void DictationService::handleTranscriptionSuccess(const Attempt& attempt, const 
     log(QStringLiteral("Success (%1): %2...").arg(modeName(attempt.mode), Text::prefix(result.polishedText, 50)));
 }
 
-// The history copy stays in the user's folder, so what was said is not lost with the upload.
+DictationHistoryItem DictationService::historyItem(const Attempt& attempt, const DictationResult& result) const
+{
+    DictationHistoryItem item;
+    item.id = attempt.clientId;
+    item.rawTranscript = result.rawTranscript;
+    item.polishedText = result.polishedText;
+    item.createdAt = Scheduler::shared().now();
+    if (attempt.historyCopy)
+        item.audioFilePath = QFileInfo(attempt.historyCopy->toLocalFile()).fileName();
+    item.durationMs = result.durationMs;
+    return item;
+}
+
+// Another user (or nobody) is signed in now: the transcript is neither shown, pasted nor kept
+// as the last result, and it never enters the current user's history.
+void DictationService::keepForEarlierUser(const Attempt& attempt, const DictationHistoryItem& item)
+{
+    setState({Kind::Idle, {}});
+    setRecordingDuration(0);
+    const QString owner = attempt.userId.value_or(QStringLiteral("nil"));
+    if (m_store.addItem(item, attempt.userId)) {
+        removeFile(attempt.recording);
+        log(QStringLiteral("Transcript stored for user %1, who is no longer signed in").arg(owner));
+    } else {
+        log(QStringLiteral("Transcript of user %1 could not be stored; dropped").arg(owner));
+        keepRecording(attempt);
+    }
+}
+
 void DictationService::handleTranscriptionError(const Attempt& attempt, const QString& message,
                                                 const QString& debugText)
 {
@@ -377,10 +408,19 @@ void DictationService::handleTranscriptionError(const Attempt& attempt, const QS
     setState(State::error(message));
     setRecordingDuration(0);
     log(QStringLiteral("Error: ") + debugText);
-    removeFile(attempt.recording);
-    if (attempt.historyCopy)
-        log(QStringLiteral("Kept the recording as ") + QFileInfo(attempt.historyCopy->toLocalFile()).fileName());
+    keepRecording(attempt);
     returnToIdleLater(errorToIdleMs, [](const State& state) { return state.kind == Kind::Error; });
+}
+
+void DictationService::keepRecording(const Attempt& attempt)
+{
+    QString kept = attempt.recording.toLocalFile();
+    if (attempt.historyCopy) {
+        if (attempt.recording != m_pendingCancelURL)
+            removeFile(attempt.recording);
+        kept = attempt.historyCopy->toLocalFile();
+    }
+    log(QStringLiteral("Kept the recording at ") + kept);
 }
 
 void DictationService::dropAttempt(const Attempt& attempt)
@@ -407,7 +447,11 @@ void DictationService::checkTranscriptionTimeout()
         setState({Kind::TranscribingSlow, {}});
     if (elapsed >= transcriptionHardTimeout) {
         stopTranscriptionTimeout();
-        m_awaitedAttempt.reset();
+        // The upload's own limit is longer, so this decides; its late outcome changes nothing.
+        if (const std::optional<Attempt> attempt = std::exchange(m_awaitedAttempt, std::nullopt)) {
+            m_settledAttempts.insert(attempt->number);
+            keepRecording(*attempt);
+        }
         setState(State::error(QStringLiteral("Request timed out. Check your connection and try again.")));
     }
 }
@@ -425,6 +469,7 @@ void DictationService::cancelRecording()
     if (const std::optional<QUrl> recording = m_recorder.stopRecording()) {
         discardPendingRecording();
         m_pendingCancelURL = recording;
+        m_pendingCancelUserId = m_recordingUserId;
     }
     setRecordingDuration(0);
     setState({Kind::Cancelled, {}});
@@ -438,8 +483,10 @@ void DictationService::cancelRecording()
 void DictationService::cancelTranscription()
 {
     stopTranscriptionTimeout();
-    if (m_awaitedAttempt && !m_pendingCancelURL)
+    if (m_awaitedAttempt && !m_pendingCancelURL) {
         m_pendingCancelURL = m_awaitedAttempt->recording;
+        m_pendingCancelUserId = m_awaitedAttempt->userId;
+    }
     m_awaitedAttempt.reset();
     setState({Kind::CancelledWhileTranscribing, {}});
     setUndoCountdown(undoDuration);
@@ -474,7 +521,7 @@ void DictationService::undoCancel()
     setState({Kind::Transcribing, {}});
     m_transcriptionStartTime = Scheduler::shared().now();
     startTranscriptionTimeoutTimer();
-    transcribe(*kept);
+    transcribe(*kept, m_pendingCancelUserId);
     log(QStringLiteral("Undo - resuming transcription"));
 }
 
@@ -492,52 +539,18 @@ void DictationService::discardPendingRecording()
 
 void DictationService::muteAudioAfterDelay()
 {
-    if (!m_settings.muteMusicWhileDictating())
-        return;
-    stopTimer(m_muteDelayTimer);
-    m_muteDelayTimer = Scheduler::shared().schedule(muteDelayMs, this, [this] {
-        m_muteDelayTimer = 0;
-        muteSystemAudio();
-    });
-}
-
-void DictationService::muteSystemAudio()
-{
-    const std::variant<bool, OutputMute::Failure> muted = m_outputMute.isMuted();
-    if (const auto* failure = std::get_if<OutputMute::Failure>(&muted)) {
-        log(QStringLiteral("Failed to mute audio: ") + failure->message);
-        m_didMuteAudio = false;
-        return;
-    }
-    if (std::get<bool>(muted)) {
-        log(QStringLiteral("Audio already muted by user, not tracking"));
-        m_didMuteAudio = false;
-        return;
-    }
-    if (const std::optional<OutputMute::Failure> failure = m_outputMute.setMuted(true)) {
-        log(QStringLiteral("Failed to mute audio: ") + failure->message);
-        m_didMuteAudio = false;
-        return;
-    }
-    m_didMuteAudio = true;
-    log(QStringLiteral("Audio muted"));
+    if (m_settings.muteMusicWhileDictating())
+        m_outputMute.muteAfterDelay();
 }
 
 void DictationService::restoreSystemAudio()
 {
-    stopTimer(m_muteDelayTimer);
-    if (!m_didMuteAudio)
-        return;
-    if (const std::optional<OutputMute::Failure> failure = m_outputMute.setMuted(false))
-        log(QStringLiteral("Failed to unmute audio: ") + failure->message);
-    else
-        log(QStringLiteral("Audio unmuted"));
-    m_didMuteAudio = false;
+    m_outputMute.restore();
 }
 
-std::optional<QUrl> DictationService::saveAudioForHistory(const QUrl& recording)
+std::optional<QUrl> DictationService::saveAudioForHistory(const QUrl& recording, const std::optional<QString>& userId)
 {
-    const QString folder = m_store.userStorageDirectory();
+    const QString folder = DictationStore::userStorageDirectory(userId);
     if (folder.isEmpty())
         return std::nullopt;
     QDir().mkpath(folder);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -8,6 +9,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/Scheduler.h"
+#include "services/DictationOutputMute.h"
+#include "models/DictationHistoryItem.h"
 #include "models/DictationResult.h"
 
 class APIService;
@@ -74,7 +77,7 @@ public:
     static constexpr double transcriptionHardTimeout = 60;
     static constexpr double undoDuration = 5;
     static constexpr qint64 undoTickMs = 100;
-    static constexpr qint64 muteDelayMs = 400;
+    static constexpr qint64 muteDelayMs = DictationOutputMute::muteDelayMs;
     static constexpr qint64 doneToIdleMs = 500;
     static constexpr qint64 errorToIdleMs = 3000;
 
@@ -127,7 +130,8 @@ signals:
     void recordingStarted(DictationService::RecordingMode mode);
 
 private:
-    // One upload, from its start to its outcome.
+    // One upload, from its start to its outcome. It belongs to the user who was signed in when
+    // its recording started (none: nobody), whoever is signed in when its outcome arrives.
     struct Attempt {
         quint64 number = 0;
         QUrl recording;
@@ -135,6 +139,7 @@ private:
         QUuid clientId;
         std::optional<QString> prompt;
         RecordingMode mode = RecordingMode::Normal;
+        std::optional<QString> userId;
     };
 
     void toggle(RecordingMode mode);
@@ -142,10 +147,16 @@ private:
     void beginRecording();
     void startRecordingTimer();
     void recordingTick();
-    void transcribe(const QUrl& recording);
+    void transcribe(const QUrl& recording, const std::optional<QString>& userId);
     QCoro::Task<> upload(Attempt attempt, QStringList vocabulary);
     void handleTranscriptionSuccess(const Attempt& attempt, const DictationResult& result);
     void handleTranscriptionError(const Attempt& attempt, const QString& message, const QString& debugText);
+    // The result of a user who is no longer signed in goes only to that user's stored history.
+    void keepForEarlierUser(const Attempt& attempt, const DictationHistoryItem& item);
+    DictationHistoryItem historyItem(const Attempt& attempt, const DictationResult& result) const;
+    // What a failed attempt keeps of what was said: its copy in the user's folder, or the
+    // temporary recording when no copy could be made; the log says where.
+    void keepRecording(const Attempt& attempt);
     // The outcome of an attempt no longer awaited: what it holds goes, unless an undo keeps it.
     void dropAttempt(const Attempt& attempt);
     void startTranscriptionTimeoutTimer();
@@ -155,8 +166,7 @@ private:
     void undoTick();
     void discardPendingRecording();
     void muteAudioAfterDelay();
-    void muteSystemAudio();
-    std::optional<QUrl> saveAudioForHistory(const QUrl& recording);
+    std::optional<QUrl> saveAudioForHistory(const QUrl& recording, const std::optional<QString>& userId);
     void playSound(const QString& name, double volume);
     void openAIProvider(const QString& text);
     void returnToIdleLater(qint64 delayMs, bool (*stillExpected)(const State&));
@@ -172,7 +182,7 @@ private:
     DictationStore& m_store;
     AccessibilityService& m_accessibility;
     SoundPlayer& m_sounds;
-    OutputMute& m_outputMute;
+    DictationOutputMute m_outputMute;
     UrlOpener& m_urlOpener;
     Pasteboard& m_pasteboard;
 
@@ -184,12 +194,15 @@ private:
     bool m_isStartPending = false;
     std::optional<QDateTime> m_transcriptionStartTime;
     std::optional<QUrl> m_pendingCancelURL;
-    bool m_didMuteAudio = false;
+    // Whose recording is running, and whose is kept for an undo.
+    std::optional<QString> m_recordingUserId;
+    std::optional<QString> m_pendingCancelUserId;
     // The attempt whose outcome is awaited; later outcomes of others are dropped.
     std::optional<Attempt> m_awaitedAttempt;
+    // Attempts that timed out: their files are already dealt with when their outcome comes.
+    QSet<quint64> m_settledAttempts;
     quint64 m_attemptCount = 0;
     Scheduler::TimerId m_recordingTimer = 0;
     Scheduler::TimerId m_transcriptionTimeoutTimer = 0;
     Scheduler::TimerId m_undoTimer = 0;
-    Scheduler::TimerId m_muteDelayTimer = 0;
 };

@@ -80,7 +80,12 @@ void DictationStore::setDisplayLimit(int limit)
 
 QString DictationStore::storageKey() const
 {
-    return m_currentUserId ? storageKeyBase + QLatin1Char('_') + *m_currentUserId : storageKeyBase;
+    return storageKey(m_currentUserId);
+}
+
+QString DictationStore::storageKey(const std::optional<QString>& userId)
+{
+    return userId ? storageKeyBase + QLatin1Char('_') + *userId : storageKeyBase;
 }
 
 QString DictationStore::baseStorageDirectory()
@@ -90,7 +95,12 @@ QString DictationStore::baseStorageDirectory()
 
 QString DictationStore::userStorageDirectory() const
 {
-    return m_currentUserId ? baseStorageDirectory() + QLatin1Char('/') + *m_currentUserId : baseStorageDirectory();
+    return userStorageDirectory(m_currentUserId);
+}
+
+QString DictationStore::userStorageDirectory(const std::optional<QString>& userId)
+{
+    return userId ? baseStorageDirectory() + QLatin1Char('/') + *userId : baseStorageDirectory();
 }
 
 std::optional<QString> DictationStore::recordingPath(const DictationHistoryItem& item) const
@@ -126,6 +136,28 @@ void DictationStore::addItem(const DictationHistoryItem& item)
     m_allItems.prepend(item);
     saveToStorage();
     updateDisplayedItems();
+}
+
+bool DictationStore::addItem(const DictationHistoryItem& item, const std::optional<QString>& userId)
+{
+    if (userId == m_currentUserId) {
+        addItem(item);
+        return true;
+    }
+    const QString key = storageKey(userId);
+    const std::optional<QByteArray> data = m_defaults.data(key);
+    if (!data && m_defaults.contains(key))
+        return false;
+    std::optional<QList<DictationHistoryItem>> stored =
+        data ? DictationHistoryItem::fromStoredForm(*data) : QList<DictationHistoryItem>();
+    if (!stored)
+        return false;
+    stored->prepend(item);
+    const QList<DictationHistoryItem> kept = stored->mid(0, maxItems);
+    if (!m_defaults.setData(key, DictationHistoryItem::storedForm(kept)))
+        return false;
+    Log::line(tag, QStringLiteral("Saved %1 items for user %2").arg(kept.size()).arg(describe(userId)));
+    return true;
 }
 
 void DictationStore::deleteItem(const DictationHistoryItem& item)
@@ -264,9 +296,14 @@ void DictationStore::loadFromStorage()
     Log::line(tag, QStringLiteral("Loaded %1 items from storage").arg(m_allItems.size()));
 }
 
+// Each backup gets a key of its own, named by the time, so a second one never replaces the first.
 void DictationStore::keepUndecodable(const QByteArray& data)
 {
-    const QString backupKey = storageKey() + QStringLiteral("_undecodable");
+    const QString stamped = storageKey() + QStringLiteral("_undecodable_") +
+                            Scheduler::shared().now().toUTC().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+    QString backupKey = stamped;
+    for (int copy = 2; m_defaults.contains(backupKey); ++copy)
+        backupKey = stamped + QLatin1Char('-') + QString::number(copy);
     if (!m_defaults.setData(backupKey, data))
         return;
     m_defaults.remove(storageKey());

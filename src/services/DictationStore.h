@@ -60,11 +60,15 @@ public:
     void setDisplayLimit(int limit);
 
     QString storageKey() const;
+    // The storage key of `userId`'s history, or of the history kept with nobody signed in.
+    static QString storageKey(const std::optional<QString>& userId);
     // "Dictations" under Application Support.
     static QString baseStorageDirectory();
     // The current user's dictation folder, or the base folder itself with nobody signed in.
     // Reading it creates no folder for the dictations.
     QString userStorageDirectory() const;
+    // The dictation folder of `userId`, or the base folder for nobody.
+    static QString userStorageDirectory(const std::optional<QString>& userId);
     // Where the item's kept recording lies, if it has one.
     std::optional<QString> recordingPath(const DictationHistoryItem& item) const;
     // The shown page grouped by local day, newest day first.
@@ -72,6 +76,10 @@ public:
 
     // Puts the item first and stores the history; never synchronises.
     void addItem(const DictationHistoryItem& item);
+    // Puts the item first in `userId`'s history: the shown one when that user is current, else
+    // only the stored one. False when that history is stored in a form that cannot be read
+    // back, so the item could not be kept.
+    bool addItem(const DictationHistoryItem& item, const std::optional<QString>& userId);
     // Removes the item's recording at once, then, on a later turn, every item with its id.
     void deleteItem(const DictationHistoryItem& item);
     // Removes the current user's recordings at once (with nobody signed in only the files lying

@@ -64,6 +64,32 @@ void UpdateService::checkForUpdates()
     startCheck();
 }
 
+UpdateService::CheckState UpdateService::checkState() const
+{
+    if (m_isChecking)
+        return CheckState::Checking;
+    if (m_lastError)
+        return CheckState::Failed;
+    if (m_updateAvailable)
+        return CheckState::UpdateAvailable;
+    return m_lastCheckDate ? CheckState::UpToDate : CheckState::NotChecked;
+}
+
+QString UpdateService::checkMessage() const
+{
+    switch (checkState()) {
+    case CheckState::Failed:
+        return lastErrorOrEmpty();
+    case CheckState::UpdateAvailable:
+        return availableVersionOrEmpty();
+    case CheckState::NotChecked:
+    case CheckState::Checking:
+    case CheckState::UpToDate:
+        break;
+    }
+    return {};
+}
+
 void UpdateService::startCheck()
 {
     m_isChecking = true;

@@ -17,8 +17,16 @@ class UpdateService : public QObject, public UpdaterDelegate {
     Q_PROPERTY(QString availableVersion READ availableVersionOrEmpty NOTIFY stateChanged)
     Q_PROPERTY(QDateTime lastCheckDate READ lastCheckDateOrNull NOTIFY stateChanged)
     Q_PROPERTY(QString lastError READ lastErrorOrEmpty NOTIFY stateChanged)
+    Q_PROPERTY(CheckState checkState READ checkState NOTIFY stateChanged)
+    Q_PROPERTY(QString checkMessage READ checkMessage NOTIFY stateChanged)
 
 public:
+    // What a page shows of the checks, derived from the published fields so that no screen
+    // puts "up to date" beside an error: a check running, the last failure, an update found,
+    // the last check finding none, or no check ended yet.
+    enum class CheckState { NotChecked, Checking, Failed, UpdateAvailable, UpToDate };
+    Q_ENUM(CheckState)
+
     static UpdateService& shared();
 
     // Starts the updater at once and schedules the automatic check.
@@ -35,6 +43,9 @@ public:
     QString availableVersionOrEmpty() const { return m_availableVersion.value_or(QString()); }
     QDateTime lastCheckDateOrNull() const { return m_lastCheckDate.value_or(QDateTime()); }
     QString lastErrorOrEmpty() const { return m_lastError.value_or(QString()); }
+    CheckState checkState() const;
+    // The failure's text when the state is Failed, the version found when UpdateAvailable.
+    QString checkMessage() const;
 
     void didFindValidUpdate(const UpdateItem& item) override;
     void didNotFindUpdate(const UpdateError& error) override;

@@ -148,7 +148,7 @@ TEST_F(DictationEndToEndTest, PushToTalkTakesOverTheHandsFreeStartAndItsReleaseS
     keys.release(XK_Control_R);
     const QString text = dictation->lastResult()->polishedText;
     EXPECT_TRUE(waitFor([&] { return field.text().endsWith(text); })) << field.text().toStdString();
-    EXPECT_EQ(dictationStarts(), (QStringList{"hands_free", "push_to_talk"}));
+    EXPECT_EQ(dictationStarts(), QStringList{"push_to_talk"}) << "one dictation, in the mode it became";
 }
 
 // fn + Control makes the recording a command: the text goes to the chat site, not the field.
@@ -166,7 +166,7 @@ TEST_F(DictationEndToEndTest, CommandModeTakesOverAndHandsTheTextToTheChatSite)
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_TRUE(opener.opened[0].toString().startsWith("https://chatgpt.com/?q="));
     EXPECT_TRUE(field.text().isEmpty());
-    EXPECT_EQ(dictationStarts(), (QStringList{"hands_free", "command"}));
+    EXPECT_EQ(dictationStarts(), QStringList{"command"}) << "one dictation, in the mode it became";
 }
 
 // The callbacks themselves, as the key monitor calls them.

@@ -40,6 +40,20 @@ TEST_F(VirtualSchedulerTest, RunsDueTimersInDueOrderThenSchedulingOrderAtTheirDu
     EXPECT_EQ(scheduler.pendingCount(), 0);
 }
 
+// A repeating timer counts as scheduled again each time it fires, so a one-shot timer set at
+// the start runs before the repeating one's tick that falls due at the same instant. Code that
+// races two such timers (a 60 s limit counted in 1 s ticks against a 60 s transfer limit) sees
+// the same order here every time.
+TEST_F(VirtualSchedulerTest, ATieBetweenARepeatingTickAndAOneShotTimerRunsTheLaterScheduledLast)
+{
+    scheduler.repeat(1000, nullptr, record("tick"));
+    scheduler.schedule(3000, nullptr, record("limit"));
+    scheduler.schedule(1000, nullptr, record("first"));
+
+    scheduler.advance(3000);
+    EXPECT_EQ(calls, QStringList({"tick@1000", "first@1000", "tick@2000", "limit@3000", "tick@3000"}));
+}
+
 TEST_F(VirtualSchedulerTest, TimersScheduledByCallbacksRunWhenTheyFallDueWithinTheSpan)
 {
     scheduler.schedule(100, nullptr, [this] {

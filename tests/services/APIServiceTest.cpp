@@ -523,6 +523,53 @@ TEST_F(APIServiceTest, AnIdIsSentAsOnePercentEncodedPathSegment)
     EXPECT_TRUE(log.contains(R"([API] Error response: {"error":"No episode a/b c?d#e"})"));
 }
 
+// Dots are left alone by percent-encoding and the path is normalised, so "episodes/.." would
+// name "/api" itself.
+TEST_F(APIServiceTest, AnIdThatWouldNotStayOneSegmentIsRefusedBeforeAnythingIsSent)
+{
+    signIn();
+    for (const QString id : {QStringLiteral(".."), QStringLiteral("."), QString()}) {
+        SCOPED_TRACE(id.toStdString());
+        expectApiError(finish(api->deleteEpisode(id)), Kind::InvalidURL, "Invalid URL");
+        expectApiError(finish(api->deleteContent(id)), Kind::InvalidURL, "Invalid URL");
+        expectApiError(finish(api->fetchPodcastDetail(id)), Kind::InvalidURL, "Invalid URL");
+        expectApiError(finish(api->updatePlaybackPosition(id, 5)), Kind::InvalidURL, "Invalid URL");
+    }
+    for (const QJsonValue& entry : backend.journal())
+        EXPECT_FALSE(entry["path"].toString().startsWith("/api")) << qPrintable(entry["path"].toString());
+    // Dots inside an id are an ordinary segment.
+    expectApiError(finish(api->fetchEpisodeDetail(QStringLiteral("..a"))), Kind::ServerError, "Server error: 404");
+    EXPECT_EQ(backend.journal("/api/episodes/..a").size(), 1);
+}
+
+// A redirect to another host must not carry the bearer token, the auth key or the refresh token
+// there: a 3xx reply is a server error, and the other server hears nothing.
+TEST_F(APIServiceTest, ARedirectIsAServerErrorAndTheOtherServerSeesNothing)
+{
+    signIn();
+    DevBackend elsewhere;
+    ASSERT_FALSE(elsewhere.baseUrl().isEmpty());
+    const auto redirect = [&](const QString& method, const QString& path, int status) {
+        backend.script({{"method", method}, {"path", path}, {"status", status},
+                        {"headers", QJsonObject{{"Location", elsewhere.baseUrl().toString() + path}}}});
+    };
+    redirect("GET", "/api/audio", 302);
+    redirect("POST", "/api/dictation", 307);
+    redirect("POST", "/api/content/pdf", 308);
+    redirect("POST", "/auth/v1/token", 307);
+
+    expectApiError(finish(api->fetchAudioList(std::nullopt)), Kind::ServerError, "Server error: 302");
+    expectApiError(finish(api->transcribeDictation(recording(100), {}, std::nullopt, QStringLiteral("c"))),
+                   Kind::ServerError, "Server error: 307");
+    expectApiError(finish(api->uploadPDF(pdfShowing("x"), QStringLiteral("a.pdf"), false)), Kind::ServerError,
+                   "Server error: 308");
+    EXPECT_FALSE(finish(auth->refreshSession(true)).succeeded());
+    settle();
+    EXPECT_EQ(elsewhere.journal(), QJsonArray());
+    EXPECT_EQ(backend.journal("/api/audio").size(), 1);
+    EXPECT_EQ(backend.journal("/auth/v1/token").size(), 1);
+}
+
 TEST_F(APIServiceTest, TheLibraryIsSavedListedFetchedAndDeleted)
 {
     signIn();

@@ -169,6 +169,26 @@ TEST_F(AnalyticsServiceTest, FewEventsGoOutEvery30SecondsAndUndeliveredOnesWait)
     EXPECT_TRUE(QTest::qWaitFor([&] { return queued().isEmpty(); }, 10000));
 }
 
+// At quit nothing waits for the next 30 s: the queue goes out, batch after batch.
+TEST_F(AnalyticsServiceTest, AtQuitTheQueueIsSentInFull)
+{
+    analytics.setup();
+    for (int i = 0; i < 250; ++i)
+        analytics.capture("hotkey_triggered", {{"n", i}});
+    analytics.flushBeforeQuit();
+    EXPECT_TRUE(queued().isEmpty());
+    qsizetype sent = 0;
+    for (const QJsonValue& batch : batches())
+        sent += batch["batch"].toArray().size();
+    EXPECT_EQ(sent, 251) << "with the launch event";
+
+    // An undelivered batch ends the wait, and its events stay queued.
+    backend.script({{"path", "/batch/"}, {"status", 503}});
+    analytics.capture("app_launched");
+    analytics.flushBeforeQuit();
+    EXPECT_EQ(queued().size(), 1);
+}
+
 TEST_F(AnalyticsServiceTest, OfflineTheQueueKeepsTheNewestThousandEvents)
 {
     backend.stop();

@@ -82,17 +82,6 @@ qsizetype cutSoundServerConnections()
 
 class AudioRecorderServiceTest : public ::testing::Test {
 protected:
-    // Qt's PulseAudio engine belongs to the thread that first opens a stream, and reports a
-    // lost connection (and connects again) on that thread only. The recorders made here end
-    // their capture threads with them, so the engine is given the main thread first.
-    static void SetUpTestSuite()
-    {
-        const QAudioDevice input = QMediaDevices::defaultAudioInput();
-        QAudioSource source(input, input.preferredFormat());
-        source.start();
-        source.stop();
-    }
-
     void SetUp() override
     {
         m_previousTmp = qgetenv("TMPDIR");

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -215,7 +216,8 @@ TEST_F(DictationServiceTest, AFailedUploadKeepsTheCopyAndReturnsToIdleAfterThree
     EXPECT_TRUE(log.contains("[Dictation] Error: serverError(500)"));
     EXPECT_TRUE(temporaryRecordings().isEmpty());
     ASSERT_EQ(keptRecordings().size(), 1);
-    EXPECT_TRUE(log.contains("[Dictation] Kept the recording as " + keptRecordings()[0]));
+    EXPECT_TRUE(log.contains("[Dictation] Kept the recording at " +
+                             QDir(store->userStorageDirectory()).filePath(keptRecordings()[0])));
     clock->runPending();
     EXPECT_TRUE(store->allItems().isEmpty());
 
@@ -225,14 +227,14 @@ TEST_F(DictationServiceTest, AFailedUploadKeepsTheCopyAndReturnsToIdleAfterThree
     EXPECT_EQ(service->state().kind, Kind::Idle);
 }
 
+// The dictation's 60 s and the backend client's 60 s request limit fall due at the same instant:
+// the dictation's own limit decides, and the recording is kept as after any failed upload.
 TEST_F(DictationServiceTest, ASlowReplyBecomesSlowThenTimesOutAndItsLateArrivalChangesNothing)
 {
-    // A transfer that would give up only later, so that the dictation's own limit is what ends it.
-    APIService patient(network, *auth, backend.baseUrl(), 2 * APIService::defaultTimeoutMs);
-    uploadThrough(patient);
     holdReplies(1500);
     startRecording(&DictationService::toggleRecording);
     service->stopRecording();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uploads().size() == 1; }, 10000)) << "the transfer's timer is set";
     clock->advance(7000);
     EXPECT_EQ(service->state().kind, Kind::Transcribing);
     clock->advance(1000);
@@ -241,13 +243,122 @@ TEST_F(DictationServiceTest, ASlowReplyBecomesSlowThenTimesOutAndItsLateArrivalC
     EXPECT_EQ(service->state(),
               DictationService::State::error("Request timed out. Check your connection and try again."));
 
-    // The reply comes after all: nothing changes, and what the attempt held is gone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return temporaryRecordings().isEmpty() && keptRecordings().isEmpty(); }, 10000));
+    EXPECT_TRUE(temporaryRecordings().isEmpty());
+    ASSERT_EQ(keptRecordings().size(), 1);
+    EXPECT_TRUE(log.contains("[Dictation] Kept the recording at " +
+                             QDir(store->userStorageDirectory()).filePath(keptRecordings()[0])));
+
+    // The reply comes after all: nothing changes, and the kept recording stays.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return log.contains("[Dictation] Dropped the outcome of an attempt no longer awaited"); }, 10000));
+    EXPECT_EQ(keptRecordings().size(), 1);
     clock->advance(10000);
     EXPECT_EQ(service->state().kind, Kind::Error) << "the timeout's error stays until the next start";
     EXPECT_FALSE(service->lastResult());
     EXPECT_TRUE(store->allItems().isEmpty());
     EXPECT_TRUE(keyboard.posted.isEmpty());
+}
+
+// A 2xx reply that is no transcript is a failed upload like any other.
+TEST_F(DictationServiceTest, AReplyThatIsNoTranscriptFailsAndKeepsTheRecording)
+{
+    const QJsonValue replies[] = {
+        QStringLiteral("<html>not JSON</html>"),
+        QJsonObject{{"rawTranscript", 5}, {"polishedText", "x"}},
+        QJsonObject{{"polishedText", "x"}},
+        QJsonArray{"x"},
+    };
+    int kept = 0;
+    for (const QJsonValue& reply : replies) {
+        SCOPED_TRACE(QJsonDocument(QJsonArray{reply}).toJson(QJsonDocument::Compact).toStdString());
+        backend.script({{"method", "POST"}, {"path", "/api/dictation"}, {"status", 200}, {"body", reply}});
+        startRecording(&DictationService::toggleRecording);
+        service->stopRecording();
+        waitForOutcome();
+        EXPECT_EQ(service->state().kind, Kind::Error);
+        EXPECT_FALSE(service->state().message.isEmpty());
+        EXPECT_FALSE(service->lastResult());
+        EXPECT_EQ(keptRecordings().size(), ++kept);
+        EXPECT_TRUE(temporaryRecordings().isEmpty());
+        clock->advance(DictationService::errorToIdleMs);
+    }
+    clock->runPending();
+    EXPECT_TRUE(store->allItems().isEmpty());
+    EXPECT_TRUE(keyboard.posted.isEmpty());
+}
+
+TEST_F(DictationServiceTest, WithNoCopyAFailedUploadKeepsTheTemporaryRecording)
+{
+    // Something that is not a folder where the user's folder belongs: no copy can be made.
+    ASSERT_TRUE(QDir(store->userStorageDirectory()).removeRecursively());
+    QFile blocker(store->userStorageDirectory());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    holdReplies(0, 500);
+    startRecording(&DictationService::toggleRecording);
+    service->stopRecording();
+    waitForOutcome();
+    EXPECT_EQ(service->state(), DictationService::State::error("Server error: 500"));
+    EXPECT_EQ(log.withPrefix("[Dictation] Failed to save audio for history: ").size(), 1);
+    ASSERT_EQ(temporaryRecordings().size(), 1);
+    EXPECT_TRUE(log.contains("[Dictation] Kept the recording at " + QDir(tmp.path()).filePath(temporaryRecordings()[0])));
+}
+
+// Ada stops a dictation and Bob signs in before its transcript arrives: it is Ada's, stored in
+// her history beside her recording, and nothing of it reaches Bob's history, folder or account.
+TEST_F(DictationServiceTest, AReplyAfterAnotherUserSignedInGoesToTheUserWhoDictated)
+{
+    holdReplies(1500);
+    startRecording(&DictationService::toggleRecording);
+    service->stopRecording();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uploads().size() == 1; }, 10000));
+    const QString bob = signIn(QStringLiteral("bob@example.org"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->currentUserId() == bob; }, 10000));
+    waitForOutcome();
+    clock->runPending();
+
+    EXPECT_EQ(service->state().kind, Kind::Idle);
+    EXPECT_FALSE(service->lastResult());
+    EXPECT_TRUE(keyboard.posted.isEmpty());
+    EXPECT_TRUE(store->allItems().isEmpty());
+    EXPECT_TRUE(storedHistory(DictationStore::storageKey(bob)).isEmpty());
+    EXPECT_TRUE(keptRecordings().isEmpty()) << "Bob's folder";
+    const QList<DictationHistoryItem> adas = storedHistory(DictationStore::storageKey(userId));
+    ASSERT_EQ(adas.size(), 1);
+    EXPECT_EQ(adas[0].polishedText, "A held reply.");
+    EXPECT_EQ(QDir(DictationStore::userStorageDirectory(userId)).entryList(QDir::Files),
+              QStringList{adas[0].audioFilePath.value_or("")});
+    EXPECT_TRUE(temporaryRecordings().isEmpty());
+
+    // Bob's synchronisation sends nothing of Ada's.
+    local.settings.setPrivacyMode(false);
+    store->syncWithServer();
+    waitForSync();
+    for (const QJsonValue& request : backend.journal("/api/dictations"))
+        EXPECT_FALSE(request["body"].toString().contains("held")) << qPrintable(request["body"].toString());
+
+    // Back as Ada, it is in her history.
+    signIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->currentUserId() == userId; }, 10000));
+    ASSERT_EQ(store->allItems().size(), 1);
+    EXPECT_EQ(store->allItems()[0].polishedText, "A held reply.");
+}
+
+TEST_F(DictationServiceTest, AReplyAfterASignOutIsStoredForTheUserWhoDictated)
+{
+    holdReplies(1500);
+    startRecording(&DictationService::toggleRecording);
+    service->stopRecording();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uploads().size() == 1; }, 10000));
+    ASSERT_TRUE(finish(auth->signOut()).succeeded());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->currentUserId(); }, 10000));
+    waitForOutcome();
+    clock->runPending();
+
+    EXPECT_FALSE(local.defaults.contains(DictationStore::storageKey(std::nullopt)));
+    EXPECT_EQ(storedHistory(DictationStore::storageKey(userId)).size(), 1);
+    EXPECT_TRUE(keyboard.posted.isEmpty());
+    EXPECT_FALSE(service->lastResult());
 }
 
 TEST_F(DictationServiceTest, OnlyNormalTranscriptionsBecomeSlow)

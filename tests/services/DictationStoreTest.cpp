@@ -150,21 +150,54 @@ TEST_F(DictationStoreTest, AnUndecodableHistoryIsKeptAsideBeforeAnySaveAndTheRai
     store->setDisplayLimit(40);
     store->updateDisplayedItems();
 
+    // An item for the other user cannot go into a history that does not read: nothing is written.
+    EXPECT_FALSE(store->addItem(dictation("late", utc(2026, 1, 1, 12)), otherUser));
+    EXPECT_EQ(local.defaults.data(otherKey), R"([{"id":"not a uuid"}])");
+
     LogCapture log;
     switchTo(otherUser);
+    const QString firstBackup = otherKey + "_undecodable_20260101-120000-000";
     EXPECT_TRUE(store->allItems().isEmpty());
     EXPECT_TRUE(store->items().isEmpty());
     EXPECT_EQ(store->displayLimit(), 40);
     EXPECT_EQ(log.withPrefix("[DictationStore]"),
               QStringList({"[DictationStore] User changed from " + user + " to " + otherUser,
-                           "[DictationStore] Kept the undecodable history under " + otherKey + "_undecodable",
+                           "[DictationStore] Kept the undecodable history under " + firstBackup,
                            "[DictationStore] No history found or failed to decode",
                            "[DictationStore] Displaying 0/0 items, hasMore: false"}));
 
     store->addItem(dictation("after", utc(2026, 1, 1, 12)));
-    EXPECT_EQ(local.defaults.data(otherKey + "_undecodable"), R"([{"id":"not a uuid"}])");
+    EXPECT_EQ(local.defaults.data(firstBackup), R"([{"id":"not a uuid"}])");
     EXPECT_EQ(storedHistory(otherKey).size(), 1);
     EXPECT_EQ(storedHistory("dictation_history_v1_" + user), history);
+
+    // A second undecodable history, even in the same millisecond, gets a backup of its own.
+    switchTo(user);
+    local.defaults.setData(otherKey, "[");
+    switchTo(otherUser);
+    EXPECT_EQ(local.defaults.data(firstBackup), R"([{"id":"not a uuid"}])");
+    EXPECT_EQ(local.defaults.data(firstBackup + "-2"), "[");
+    clock->advance(1500);
+    switchTo(user);
+    local.defaults.setData(otherKey, "{}");
+    switchTo(otherUser);
+    EXPECT_EQ(local.defaults.data(otherKey + "_undecodable_20260101-120001-500"), "{}");
+}
+
+// A transcript of a user who is not the current one goes only to that user's stored history.
+TEST_F(DictationStoreTest, AnItemForAnotherUserIsStoredWithoutBeingShown)
+{
+    const QString user = signIn();
+    createStore();
+    const DictationHistoryItem mine = dictation("mine", utc(2026, 1, 1, 11));
+    EXPECT_TRUE(store->addItem(mine, user));
+    const DictationHistoryItem theirs = dictation("theirs", utc(2026, 1, 1, 12));
+    for (const std::optional<QString>& other : {std::optional<QString>(otherUser), std::optional<QString>()}) {
+        EXPECT_TRUE(store->addItem(theirs, other));
+        EXPECT_EQ(storedHistory(DictationStore::storageKey(other)), QList<DictationHistoryItem>{theirs});
+    }
+    EXPECT_EQ(store->allItems(), QList<DictationHistoryItem>{mine});
+    EXPECT_EQ(storedHistory("dictation_history_v1_" + user), QList<DictationHistoryItem>{mine});
 }
 
 TEST_F(DictationStoreTest, FollowsTheSessionAndSynchronisesASignInWithPrivacyModeOff)

@@ -94,6 +94,42 @@ TEST_F(UpdateServiceTest, AutoCheckFindsANewerVersionThenAFailureKeepsItAndTheDa
     EXPECT_EQ(error["properties"].toObject()["context"], "update_check");
 }
 
+// The fields keep their own rules (a failure keeps the date of the last check that ended); the
+// page reads the one derived state, which never says "up to date" beside an error.
+TEST_F(UpdateServiceTest, AFailureAfterFindingNothingReadsAsFailedNotAsUpToDate)
+{
+    using State = UpdateService::CheckState;
+    const auto service = make();
+    EXPECT_EQ(service->checkState(), State::NotChecked);
+    const struct {
+        int status;
+        QJsonObject feed;
+        State after;
+        QString message;
+    } checks[] = {
+        {200, {{"version", "2.0"}}, State::UpToDate, {}},
+        {500, {{"error", "down"}}, State::Failed, {}},
+        {200, {{"version", "2.2"}, {"build", "220"}}, State::UpdateAvailable, "2.2"},
+        {500, {{"error", "down"}}, State::Failed, {}},
+        {200, {{"version", "2.0"}}, State::UpToDate, {}},
+    };
+    for (const auto& check : checks) {
+        SCOPED_TRACE(check.status);
+        serveFeed(check.status, check.feed);
+        service->checkForUpdates();
+        EXPECT_EQ(service->checkState(), State::Checking);
+        ASSERT_TRUE(settled(*service));
+        EXPECT_EQ(service->checkState(), check.after);
+        if (check.after == State::Failed) {
+            EXPECT_TRUE(service->lastCheckDate().has_value()) << "the date of the last check that ended stays";
+            EXPECT_EQ(service->checkMessage(), service->lastErrorOrEmpty());
+            EXPECT_FALSE(service->checkMessage().isEmpty());
+        } else {
+            EXPECT_EQ(service->checkMessage(), check.message);
+        }
+    }
+}
+
 TEST_F(UpdateServiceTest, AFeedOnAClosedPortEndsTheCheckWithTheErrorAndKeepsTheDate)
 {
     const auto service = make(QUrl("http://127.0.0.1:9/feed"));
