@@ -13,6 +13,7 @@
 #include "platform/linux/DBusInstanceHandover.h"
 #include "platform/linux/XcbConnection.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
+#include "support/FakeStatusNotifierWatcher.h"
 #include "support/NotificationRecorder.h"
 #include "support/TestDesktop.h"
 
@@ -223,6 +224,33 @@ TEST(StandaloneInstanceTest, ClosingTheWindowKeepsItRunningUntilCtrlQ)
     EXPECT_EQ(instance.process.exitCode(), 0);
     EXPECT_TRUE(instance.logLines().contains("[Hotkey] Unregistered all hotkeys"));
     EXPECT_TRUE(readHotkeyIsFree());
+}
+
+// At login the panel often comes up after the program: its tray item appears with the panel,
+// and a left click on it shows the window that was closed.
+TEST(StandaloneInstanceTest, ALatePanelGetsTheTrayItemWhoseClickShowsTheWindow)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "needs the test session's X server and D-Bus";
+    RunningInstance instance;
+    ASSERT_TRUE(instance.start());
+    const XcbConnection x;
+    xcb_window_t window = XCB_NONE;
+    const auto shown = [&] {
+        window = mainWindowOf(x, instance.process.processId());
+        return window != XCB_NONE && isViewable(x, window);
+    };
+    ASSERT_TRUE(QTest::qWaitFor(shown));
+    closeThroughWindowManager(x, window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(); }));
+
+    FakeStatusNotifierWatcher panel;
+    ASSERT_TRUE(panel.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.items.isEmpty(); }, 10000));
+    EXPECT_EQ(panel.items.size(), 1);
+    panel.activate(panel.items.first());
+    ASSERT_TRUE(QTest::qWaitFor(shown));
+    EXPECT_TRUE(instance.isRunning());
 }
 
 } // namespace
