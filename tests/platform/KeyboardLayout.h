@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <xcb/xtest.h>
 
 #include "platform/linux/XcbConnection.h"
@@ -13,14 +14,14 @@ class KeyboardLayout {
 public:
     explicit KeyboardLayout(const QString& layouts, int group = 0) : m_groups(int(layouts.count(u',')) + 1)
     {
-        m_applied = setLayouts(layouts);
+        m_applied = setLayouts(layouts, {QStringLiteral("-option"), QStringLiteral("grp:caps_toggle")});
         switchGroups(group);
         m_group = group;
     }
     ~KeyboardLayout()
     {
         switchGroups((m_groups - m_group) % m_groups);
-        setLayouts(QStringLiteral("us"));
+        setLayouts(QStringLiteral("us"), {});
     }
     KeyboardLayout(const KeyboardLayout&) = delete;
     KeyboardLayout& operator=(const KeyboardLayout&) = delete;
@@ -28,11 +29,12 @@ public:
     bool applied() const { return m_applied; }
 
 private:
-    static bool setLayouts(const QString& layouts)
+    // The options given replace the earlier ones.
+    static bool setLayouts(const QString& layouts, const QStringList& options)
     {
         QProcess process;
-        process.start(QStringLiteral("setxkbmap"), {QStringLiteral("-option"), QString(), QStringLiteral("-option"),
-                                                    QStringLiteral("grp:caps_toggle"), QStringLiteral("-layout"), layouts});
+        process.start(QStringLiteral("setxkbmap"),
+                      QStringList{QStringLiteral("-option"), QString()} + options + QStringList{QStringLiteral("-layout"), layouts});
         return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
