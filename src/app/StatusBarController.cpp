@@ -49,13 +49,12 @@ StatusBarController::MenuItem separator()
 StatusBarController::StatusBarController(InstantTTSService& tts, SystemTray& tray, QObject* parent)
     : QObject(parent), m_tts(tts), m_tray(tray)
 {
+    buildMenu();
     // Qt decides once, when its first tray item is made, whether the desktop's tray speaks
     // StatusNotifierItem: the item is made only once a tray is there.
     connect(&m_tray, &SystemTray::appeared, this, &StatusBarController::createStatusItem);
     if (m_tray.isAvailable())
         createStatusItem();
-    updateIcon();
-    buildMenu();
     observeTTSState();
 }
 
@@ -69,7 +68,7 @@ void StatusBarController::createStatusItem()
             perform(leftClickAction(menuItems()));
     });
     updateIcon();
-    buildMenu();
+    m_statusItem->setContextMenu(m_menu.get());
     m_statusItem->show();
 }
 

@@ -1,4 +1,5 @@
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSignalSpy>
@@ -13,7 +14,6 @@
 #include "platform/linux/DBusInstanceHandover.h"
 #include "platform/linux/XcbConnection.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
-#include "support/FakeStatusNotifierWatcher.h"
 #include "support/NotificationRecorder.h"
 #include "support/TestDesktop.h"
 
@@ -244,13 +244,29 @@ TEST(StandaloneInstanceTest, ALatePanelGetsTheTrayItemWhoseClickShowsTheWindow)
     closeThroughWindowManager(x, window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(); }));
 
-    FakeStatusNotifierWatcher panel;
-    ASSERT_TRUE(panel.start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.items.isEmpty(); }, 10000));
-    EXPECT_EQ(panel.items.size(), 1);
-    panel.activate(panel.items.first());
+    QProcess panel;
+    panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    panel.start(KELVORA_FAKE_PANEL_BINARY);
+    QByteArray said;
+    // Items register under their bus connection; this test's own process may show one as well.
+    QDBusConnectionInterface& bus = *QDBusConnection::sessionBus().interface();
+    QStringList items;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        said += panel.readAllStandardOutput();
+        items.clear();
+        for (const QByteArray& line : said.split('\n')) {
+            const QString name = QString::fromUtf8(line.mid(11));
+            if (line.startsWith("registered ") && bus.servicePid(name).value() == instance.process.processId())
+                items.append(name);
+        }
+        return !items.isEmpty();
+    }, 10000)) << said.toStdString();
+    EXPECT_EQ(items.size(), 1);
+    panel.write("activate " + items.first().toUtf8() + "\n");
     ASSERT_TRUE(QTest::qWaitFor(shown));
     EXPECT_TRUE(instance.isRunning());
+    panel.closeWriteChannel();
+    EXPECT_TRUE(panel.waitForFinished());
 }
 
 } // namespace
