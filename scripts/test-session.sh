@@ -14,6 +14,9 @@ if [[ "${1:-}" != "--inside" ]]; then
   # child left by a crashed test would otherwise hold the caller's output open.
   export KELVORA_TEST_SESSION="$session"
   export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+  # The session is an X11 one, even when the tests are started from a Wayland desktop.
+  export XDG_SESSION_TYPE=x11
+  unset WAYLAND_DISPLAY
   mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
   chmod 700 "$XDG_RUNTIME_DIR"
 

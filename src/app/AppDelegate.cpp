@@ -54,15 +54,20 @@ struct Hotkey {
     quint32 id;
     int key;
     HotkeyRegistrar::Modifiers modifiers;
+    // As the log names it.
     QString name;
+    // As the user presses it.
+    QString keys;
 };
 
 // The log keeps the names the hotkeys have always had; on Linux, Super stands for Cmd.
 const Hotkey globalHotkeys[] = {
-    {AppDelegate::readHotkeyID, Qt::Key_E, HotkeyRegistrar::Super | HotkeyRegistrar::Shift, QStringLiteral("Cmd+Shift+E")},
+    {AppDelegate::readHotkeyID, Qt::Key_E, HotkeyRegistrar::Super | HotkeyRegistrar::Shift,
+     QStringLiteral("Cmd+Shift+E"), QStringLiteral("Super+Shift+E")},
     {AppDelegate::pauseHotkeyID, Qt::Key_Space, HotkeyRegistrar::Super | HotkeyRegistrar::Shift,
-     QStringLiteral("Cmd+Shift+Space")},
-    {AppDelegate::overlayHotkeyID, Qt::Key_E, HotkeyRegistrar::Super, QStringLiteral("Cmd+E")},
+     QStringLiteral("Cmd+Shift+Space"), QStringLiteral("Super+Shift+Space")},
+    {AppDelegate::overlayHotkeyID, Qt::Key_E, HotkeyRegistrar::Super, QStringLiteral("Cmd+E"),
+     QStringLiteral("Super+E")},
 };
 
 const QString scheme = QStringLiteral("kelvora");
@@ -170,10 +175,32 @@ void AppDelegate::setupGlobalHotkeys()
     }
     m_eventHandlerInstalled = true;
     connect(&hotkeys, &HotkeyRegistrar::pressed, this, &AppDelegate::handleHotkeyEvent, Qt::UniqueConnection);
+    QStringList taken;
     for (const Hotkey& hotkey : globalHotkeys) {
         const bool registered = hotkeys.registerHotkey(hotkey.id, hotkey.key, hotkey.modifiers);
         Log::line(hotkeyTag, QStringLiteral("%1: %2").arg(hotkey.name, registered ? "registered" : "failed"));
+        if (!registered)
+            taken.append(hotkey.keys);
     }
+    notifyHotkeysTaken(taken);
+}
+
+// Window managers often bind these keys themselves; the log alone would leave the user
+// wondering why a key does nothing. Said once per run, however often registration is tried.
+void AppDelegate::notifyHotkeysTaken(const QStringList& keys)
+{
+    if (keys.isEmpty() || m_toldHotkeysTaken)
+        return;
+    m_toldHotkeysTaken = true;
+    const bool one = keys.size() == 1;
+    const QString listed = one ? keys.first() : keys.mid(0, keys.size() - 1).join(QStringLiteral(", ")) +
+                                                    QStringLiteral(" and ") + keys.last();
+    NotificationService::shared().sendNotification(
+        one ? QStringLiteral("Hotkey not available") : QStringLiteral("Hotkeys not available"),
+        listed + (one ? QStringLiteral(" is") : QStringLiteral(" are")) +
+            QStringLiteral(" already used by another program, often the desktop itself, so Kelvora could not register ") +
+            (one ? QStringLiteral("it.") : QStringLiteral("them.")),
+        QStringLiteral("hotkeys-not-available"));
 }
 
 void AppDelegate::unregisterGlobalHotkeys()

@@ -57,6 +57,7 @@ private:
     void togglePlayback();
     QCoro::Task<> toggleOverlay();
     bool requestAccessibilityWhenMissing();
+    void notifyHotkeysTaken(const QStringList& keys);
     bool extendsHandsFreePress() const;
     void announceDictationStart(DictationService::RecordingMode mode);
     void recordingStarted(DictationService::RecordingMode mode);
@@ -66,6 +67,7 @@ private:
     Desktop m_desktop;
     NotificationCenter& m_notifications;
     bool m_eventHandlerInstalled = false;
+    bool m_toldHotkeysTaken = false;
     KeyboardShortcutService* m_shortcutService = nullptr;
     DictationService* m_dictation = nullptr;
     AccessibilityService* m_accessibility = nullptr;

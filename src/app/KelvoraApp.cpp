@@ -1,6 +1,7 @@
 #include "app/KelvoraApp.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickWindow>
 
@@ -43,6 +44,9 @@ KelvoraApp::~KelvoraApp()
 
 void KelvoraApp::launch()
 {
+    // The program lives on in the tray, its hotkeys and its dictation keys when its windows are
+    // closed; only Quit (Ctrl+Q, the tray's Quit) ends it.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     m_mainWindow = createWindow(QStringLiteral("app/MainWindow.qml"));
     m_delegate->applicationDidFinishLaunching();
     m_checkForUpdates = std::make_unique<CheckForUpdatesViewModel>(UpdateService::shared().updater());

@@ -17,6 +17,7 @@
 #include "platform/linux/SoundEffectPlayer.h"
 #include "platform/linux/KeychainSecretStore.h"
 #include "platform/linux/ClipboardPasteboard.h"
+#include "platform/linux/DesktopSystemTray.h"
 #include "platform/linux/DesktopUrlOpener.h"
 #include "platform/linux/FileManagerRevealer.h"
 #include "platform/linux/X11Accessibility.h"
@@ -91,7 +92,7 @@ ContextDetectionService& ContextDetectionService::shared() { return keep<Context
 AudioPlayerService& AudioPlayerService::shared() { return keep<AudioPlayerService>(); }
 FloatingHUDController& FloatingHUDController::shared() { return keep<FloatingHUDController>(); }
 UniversalOverlayController& UniversalOverlayController::shared() { return keep<UniversalOverlayController>(); }
-StatusBarController& StatusBarController::shared() { return keep<StatusBarController>(InstantTTSService::shared()); }
+StatusBarController& StatusBarController::shared() { return keep<StatusBarController>(InstantTTSService::shared(), keep<DesktopSystemTray>()); }
 Theme& Theme::shared() { return keep<Theme>(AppSettings::shared()); }
 IconTable& IconTable::shared() { return keep<IconTable>(); }
 Pasteboard& Pasteboard::general() { return keep<ClipboardPasteboard>(); }

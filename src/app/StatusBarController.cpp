@@ -8,6 +8,7 @@
 
 #include "foundation/Scheduler.h"
 #include "foundation/Text.h"
+#include "platform/SystemTray.h"
 #include "services/InstantTTSService.h"
 #include "views/IconTable.h"
 
@@ -45,15 +46,30 @@ StatusBarController::MenuItem separator()
 
 } // namespace
 
-StatusBarController::StatusBarController(InstantTTSService& tts, QObject* parent) : QObject(parent), m_tts(tts)
+StatusBarController::StatusBarController(InstantTTSService& tts, SystemTray& tray, QObject* parent)
+    : QObject(parent), m_tts(tts), m_tray(tray)
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_statusItem = new QSystemTrayIcon(this);
-        m_statusItem->show();
-    }
-    updateIcon();
     buildMenu();
+    // Qt decides once, when its first tray item is made, whether the desktop's tray speaks
+    // StatusNotifierItem: the item is made only once a tray is there.
+    connect(&m_tray, &SystemTray::appeared, this, &StatusBarController::createStatusItem);
+    if (m_tray.isAvailable())
+        createStatusItem();
     observeTTSState();
+}
+
+void StatusBarController::createStatusItem()
+{
+    if (m_statusItem)
+        return;
+    m_statusItem = new QSystemTrayIcon(this);
+    connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            perform(leftClickAction(menuItems()));
+    });
+    updateIcon();
+    m_statusItem->setContextMenu(m_menu.get());
+    m_statusItem->show();
 }
 
 StatusBarController::~StatusBarController() = default;
@@ -106,6 +122,15 @@ QList<StatusBarController::MenuItem> StatusBarController::menuItemsFor(Status st
     items.append(separator());
     items.append({QStringLiteral("Quit"), Action::Quit, true, false, QStringLiteral("Ctrl+Q")});
     return items;
+}
+
+StatusBarController::Action StatusBarController::leftClickAction(const QList<MenuItem>& items)
+{
+    for (const MenuItem& item : items) {
+        if (item.enabled && item.action != Action::None)
+            return item.action;
+    }
+    return Action::None;
 }
 
 void StatusBarController::buildMenu()

@@ -18,6 +18,8 @@
 #include "services/AnalyticsService.h"
 #include "services/AudioPlayerService.h"
 #include "services/InstantTTSService.h"
+#include "services/NotificationService.h"
+#include "support/FakeNotificationServer.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/LogCapture.h"
 #include "support/NotificationRecorder.h"
@@ -195,6 +197,34 @@ TEST_F(GlobalHotkeysTest, AKeyHeldByAnotherProgramFailsAloneAndSwitchedOffRegist
     delegate.unregisterGlobalHotkeys();
     EXPECT_TRUE(reads.posts.isEmpty());
     EXPECT_EQ(log.withPrefix("[Hotkey]").last(), "[Hotkey] Unregistered all hotkeys");
+}
+
+// The desktop's own bindings take these keys on many desktops: the user is told which, once.
+TEST_F(GlobalHotkeysTest, TakenHotkeysAreNamedInOneDesktopNotificationPerRun)
+{
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.isRunning());
+    XcbHotkeyRegistrar otherProgram;
+    ASSERT_TRUE(otherProgram.install());
+    ASSERT_TRUE(otherProgram.registerHotkey(9, Qt::Key_E, HotkeyRegistrar::Super));
+    ASSERT_TRUE(otherProgram.registerHotkey(8, Qt::Key_Space, HotkeyRegistrar::Super | HotkeyRegistrar::Shift));
+
+    delegate.setupGlobalHotkeys();
+    EXPECT_EQ(log.withPrefix("[Hotkey]"),
+              QStringList({"[Hotkey] Setting up global hotkeys, enabled: true", "[Hotkey] Cmd+Shift+E: registered",
+                           "[Hotkey] Cmd+Shift+Space: failed", "[Hotkey] Cmd+E: failed"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.shown.isEmpty(); }));
+    EXPECT_EQ(server.shown.first().summary, "Hotkeys not available");
+    EXPECT_EQ(server.shown.first().body, "Super+Shift+Space and Super+E are already used by another program, often "
+                                         "the desktop itself, so Kelvora could not register them.");
+
+    // Trying again in the same run tells nothing more: only the marker sent after it arrives.
+    delegate.unregisterGlobalHotkeys();
+    delegate.setupGlobalHotkeys();
+    EXPECT_TRUE(log.contains("[Hotkey] Cmd+E: failed"));
+    NotificationService::shared().sendNotification("Marker", "", "marker");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.shown.last().summary == "Marker"; }));
+    EXPECT_EQ(server.shown.size(), 2);
 }
 
 } // namespace

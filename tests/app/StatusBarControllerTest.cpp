@@ -1,9 +1,15 @@
+#include <QGuiApplication>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 #include "app/StatusBarController.h"
+#include "platform/linux/DesktopSystemTray.h"
+#include "platform/linux/XcbConnection.h"
 #include "services/InstantTTSService.h"
+#include "support/FakeSystemTray.h"
 
 namespace {
 
@@ -75,6 +81,11 @@ TEST(StatusBarControllerTest, MenuItemsCarryTheirActions)
     EXPECT_EQ(items.at(4).action, Action::StopPlayback);
     EXPECT_EQ(items.at(6).action, Action::ShowApp);
     EXPECT_EQ(items.last(), (Item{"Quit", Action::Quit, true, false, "Ctrl+Q"}));
+
+    // A left click does the first command: pause while reading, else show the window.
+    EXPECT_EQ(StatusBarController::leftClickAction(items), Action::TogglePlayback);
+    EXPECT_EQ(StatusBarController::leftClickAction(StatusBarController::menuItemsFor(Status::Idle, false, false, {})),
+              Action::ShowApp);
 }
 
 } // namespace
@@ -85,7 +96,8 @@ namespace {
 TEST(StatusBarControllerTest, FollowsReadAloudAndItsMenuDrivesIt)
 {
     InstantTTSService tts;
-    StatusBarController controller(tts);
+    FakeSystemTray noTray;
+    StatusBarController controller(tts, noTray);
     QSignalSpy showApp(&controller, &StatusBarController::showAppRequested);
 
     tts.speak("A sentence being read aloud right now, longer than forty characters.");
@@ -100,6 +112,81 @@ TEST(StatusBarControllerTest, FollowsReadAloudAndItsMenuDrivesIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.status() == Status::Idle; }));
     controller.showApp();
     EXPECT_EQ(showApp.count(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A panel of the XEmbed kind that starts after the program: it takes the tray selection of the
+// screen, announces it on the root window as trays do, and sees the items that ask to dock.
+class LatePanel {
+public:
+    LatePanel()
+    {
+        m_window = xcb_generate_id(m_x.get());
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_x.get())).data;
+        xcb_create_window(m_x.get(), XCB_COPY_FROM_PARENT, m_window, m_x.root(), 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const xcb_atom_t selection = m_x.atom(("_NET_SYSTEM_TRAY_S" + std::to_string(m_x.screenNumber())).c_str());
+        xcb_set_selection_owner(m_x.get(), m_window, selection, XCB_CURRENT_TIME);
+        xcb_client_message_event_t manager{};
+        manager.response_type = XCB_CLIENT_MESSAGE;
+        manager.format = 32;
+        manager.window = m_x.root();
+        manager.type = m_x.atom("MANAGER");
+        manager.data.data32[0] = XCB_CURRENT_TIME;
+        manager.data.data32[1] = selection;
+        manager.data.data32[2] = m_window;
+        xcb_send_event(m_x.get(), 0, m_x.root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&manager));
+        m_x.sync();
+    }
+
+    // Whether an item has asked to dock since the last look.
+    bool dockRequested()
+    {
+        bool requested = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_x.get())) {
+            const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+            requested |= (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+                         message->type == m_x.atom("_NET_SYSTEM_TRAY_OPCODE") && message->data.data32[1] == 0;
+            std::free(event);
+        }
+        return requested;
+    }
+
+private:
+    XcbConnection m_x;
+    xcb_window_t m_window = XCB_NONE;
+};
+
+TEST(StatusBarControllerTest, TheItemComesWithALateTrayAndALeftClickDoesTheFirstCommand)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the test session's X server";
+    DesktopSystemTray tray;
+    ASSERT_FALSE(tray.isAvailable());
+    InstantTTSService tts;
+    StatusBarController controller(tts, tray);
+    QSignalSpy showApp(&controller, &StatusBarController::showAppRequested);
+    EXPECT_EQ(controller.statusItem(), nullptr);
+
+    LatePanel panel;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.dockRequested(); }));
+    ASSERT_NE(controller.statusItem(), nullptr);
+    EXPECT_TRUE(tray.isAvailable());
+    EXPECT_EQ(controller.statusItem()->toolTip(), "Kelvora - Press Super+Shift+E to read selected text");
+
+    emit controller.statusItem()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(showApp.count(), 1);
+    tts.speak("Read while the panel shows us.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.status() == Status::Playing; }));
+    emit controller.statusItem()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(tts.isPaused());
+    emit controller.statusItem()->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(tts.isPaused());
+    EXPECT_EQ(showApp.count(), 1);
+    tts.stop();
 }
 
 } // namespace

@@ -1,13 +1,19 @@
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstdlib>
 
 #include "app/AppDelegate.h"
 #include "app/NotificationNames.h"
 #include "foundation/NotificationCenter.h"
 #include "platform/linux/DBusInstanceHandover.h"
+#include "platform/linux/XcbConnection.h"
+#include "platform/linux/XcbHotkeyRegistrar.h"
 #include "support/NotificationRecorder.h"
 #include "support/TestDesktop.h"
 
@@ -27,6 +33,13 @@ int runSecondProcess(const QString& program, const QStringList& arguments)
         return -1;
     }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+}
+
+void run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished();
 }
 
 class UrlHandoverTest : public ::testing::Test {
@@ -75,30 +88,185 @@ TEST_F(UrlHandoverTest, HostileAddressesAreIgnoredWithoutHarm)
     EXPECT_EQ(contentIds(), QStringList({"after"}));
 }
 
+// The program itself, started on its own and run until its main window's first frame.
+class RunningInstance {
+public:
+    RunningInstance()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KELVORA_REPORT_FIRST_FRAME", "1");
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+    }
+    ~RunningInstance()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    // False (with the program's output) when no first frame came.
+    ::testing::AssertionResult start(const QStringList& arguments = {})
+    {
+        QSignalSpy output(&process, &QProcess::readyReadStandardOutput);
+        process.start(KELVORA_BINARY, arguments);
+        while (!process.readAllStandardOutput().contains("first-frame") && finished.isEmpty()) {
+            if (!output.wait(20000))
+                return ::testing::AssertionFailure() << "no first frame";
+        }
+        if (!finished.isEmpty())
+            return ::testing::AssertionFailure() << process.readAllStandardError().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    bool isRunning() const { return finished.isEmpty(); }
+    QStringList logLines() { return QString::fromUtf8(process.readAllStandardError()).split(u'\n'); }
+
+    QProcess process;
+    QSignalSpy finished{&process, &QProcess::finished};
+};
+
 TEST(StandaloneInstanceTest, StartsOnItsOwnAndQuitsCleanlyOnSigterm)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("KELVORA_REPORT_FIRST_FRAME", "1");
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    QSignalSpy output(&process, &QProcess::readyReadStandardOutput);
-    QSignalSpy finished(&process, &QProcess::finished);
-    process.start(KELVORA_BINARY, {"kelvora://read/abc123"});
-    while (!process.readAllStandardOutput().contains("first-frame") && finished.isEmpty())
-        ASSERT_TRUE(output.wait(20000)) << "no first frame";
-    ASSERT_TRUE(finished.isEmpty()) << process.readAllStandardError().toStdString();
+    RunningInstance instance;
+    ASSERT_TRUE(instance.start({"kelvora://read/abc123"}));
 
-    ::kill(pid_t(process.processId()), SIGTERM);
-    ASSERT_TRUE(finished.wait(20000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
+    ::kill(pid_t(instance.process.processId()), SIGTERM);
+    ASSERT_TRUE(instance.finished.wait(20000));
+    EXPECT_EQ(instance.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(instance.process.exitCode(), 0);
     // The termination steps ran once, hotkeys first. Start-up also stops the shortcut monitor (to
     // start it afresh), so only a stop after the hotkeys' release is the termination's.
-    const QStringList lines = QString::fromUtf8(process.readAllStandardError()).split(u'\n');
+    const QStringList lines = instance.logLines();
     EXPECT_EQ(lines.count("[Hotkey] Unregistered all hotkeys"), 1) << qPrintable(lines.join(u'\n'));
     const qsizetype hotkeys = lines.indexOf("[Hotkey] Unregistered all hotkeys");
     EXPECT_EQ(lines.mid(hotkeys).count("[Shortcuts] Stopped monitoring"), 1) << qPrintable(lines.join(u'\n'));
+}
+
+// The program's main window on the X server: the top-level window of its process whose title
+// is the program's name.
+xcb_window_t mainWindowOf(const XcbConnection& x, qint64 pid)
+{
+    xcb_connection_t* connection = x.get();
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, x.root()), nullptr);
+    if (!tree)
+        return XCB_NONE;
+    xcb_window_t found = XCB_NONE;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_NONE; ++i) {
+        const QByteArray owner = x.property(children[i], x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+        const QByteArray title = x.property(children[i], x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING"));
+        if (owner.size() >= 4 && *reinterpret_cast<const uint32_t*>(owner.constData()) == pid && title == "Kelvora")
+            found = children[i];
+    }
+    std::free(tree);
+    return found;
+}
+
+bool isViewable(const XcbConnection& x, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return viewable;
+}
+
+// What a window manager sends when the user clicks a window's close button.
+void closeThroughWindowManager(const XcbConnection& x, xcb_window_t window)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = x.atom("WM_PROTOCOLS");
+    message.data.data32[0] = x.atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    x.sync();
+}
+
+// Whether another program can take Super+Shift+E now.
+bool readHotkeyIsFree()
+{
+    XcbHotkeyRegistrar otherProgram;
+    return otherProgram.install() && otherProgram.registerHotkey(1, Qt::Key_E, HotkeyRegistrar::Super | HotkeyRegistrar::Shift);
+}
+
+TEST(StandaloneInstanceTest, ClosingTheWindowKeepsItRunningUntilCtrlQ)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "needs the test session's X server and D-Bus";
+    RunningInstance instance;
+    ASSERT_TRUE(instance.start());
+    const XcbConnection x;
+    xcb_window_t window = XCB_NONE;
+    // The window on screen; closing it may destroy it, and showing it again make a new one.
+    const auto shown = [&] {
+        window = mainWindowOf(x, instance.process.processId());
+        return window != XCB_NONE && isViewable(x, window);
+    };
+    ASSERT_TRUE(QTest::qWaitFor(shown));
+    EXPECT_FALSE(readHotkeyIsFree());
+
+    closeThroughWindowManager(x, window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(); }));
+    // A quit would have followed the close on the same turn; a round trip to the program proves
+    // it is still serving.
+    EXPECT_EQ(runSecondProcess(KELVORA_BINARY, {}), 0);
+    ASSERT_TRUE(QTest::qWaitFor(shown));
+    EXPECT_TRUE(instance.isRunning());
+    EXPECT_FALSE(readHotkeyIsFree());
+
+    run("xdotool", {"windowfocus", "--sync", QString::number(window)});
+    run("xdotool", {"keydown", "ctrl+q", "sleep", "0.15", "keyup", "ctrl+q"});
+    ASSERT_TRUE(instance.finished.wait(20000));
+    EXPECT_EQ(instance.process.exitCode(), 0);
+    EXPECT_TRUE(instance.logLines().contains("[Hotkey] Unregistered all hotkeys"));
+    EXPECT_TRUE(readHotkeyIsFree());
+}
+
+// At login the panel often comes up after the program: its tray item appears with the panel,
+// and a left click on it shows the window that was closed.
+TEST(StandaloneInstanceTest, ALatePanelGetsTheTrayItemWhoseClickShowsTheWindow)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "needs the test session's X server and D-Bus";
+    RunningInstance instance;
+    ASSERT_TRUE(instance.start());
+    const XcbConnection x;
+    xcb_window_t window = XCB_NONE;
+    const auto shown = [&] {
+        window = mainWindowOf(x, instance.process.processId());
+        return window != XCB_NONE && isViewable(x, window);
+    };
+    ASSERT_TRUE(QTest::qWaitFor(shown));
+    closeThroughWindowManager(x, window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(); }));
+
+    QProcess panel;
+    panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    panel.start(KELVORA_FAKE_PANEL_BINARY);
+    QByteArray said;
+    // Items register under their bus connection; this test's own process may show one as well.
+    QDBusConnectionInterface& bus = *QDBusConnection::sessionBus().interface();
+    QStringList items;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        said += panel.readAllStandardOutput();
+        items.clear();
+        for (const QByteArray& line : said.split('\n')) {
+            const QString name = QString::fromUtf8(line.mid(11));
+            if (line.startsWith("registered ") && bus.servicePid(name).value() == instance.process.processId())
+                items.append(name);
+        }
+        return !items.isEmpty();
+    }, 10000)) << said.toStdString();
+    EXPECT_EQ(items.size(), 1);
+    panel.write("activate " + items.first().toUtf8() + "\n");
+    ASSERT_TRUE(QTest::qWaitFor(shown));
+    EXPECT_TRUE(instance.isRunning());
+    panel.closeWriteChannel();
+    EXPECT_TRUE(panel.waitForFinished());
 }
 
 } // namespace

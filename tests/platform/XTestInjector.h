@@ -22,6 +22,9 @@ public:
 
     void press(xcb_keysym_t keysym) { fake(XCB_KEY_PRESS, keycode(keysym)); }
     void release(xcb_keysym_t keysym) { fake(XCB_KEY_RELEASE, keycode(keysym)); }
+    // By place on the keyboard, whatever the layout types there.
+    void pressKeycode(xcb_keycode_t keycode) { fake(XCB_KEY_PRESS, keycode); }
+    void releaseKeycode(xcb_keycode_t keycode) { fake(XCB_KEY_RELEASE, keycode); }
     void tap(xcb_keysym_t keysym)
     {
         press(keysym);

@@ -123,4 +123,26 @@ TEST_F(XcbHotkeyRegistrarTest, ACombinationHeldByAnotherProgramFailsAndLeavesThe
     EXPECT_TRUE(registrar.registerHotkey(3, Qt::Key_E, M::Super));
 }
 
+// A second layout sets the group bits (13 and 14) of an event's state; they, Caps Lock and
+// Num Lock never decide a match, any other modifier does.
+TEST(XcbHotkeyRegistrarMatchTest, LocksAndLayoutGroupsAreIgnored)
+{
+    constexpr quint16 superShift = XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT;
+    constexpr quint16 numLock = XCB_MOD_MASK_2;
+    const struct {
+        quint16 state;
+        bool matches;
+    } cases[] = {
+        {superShift, true},
+        {superShift | 0x2000, true},
+        {superShift | 0x4000, true},
+        {superShift | 0x6000 | XCB_MOD_MASK_LOCK | numLock, true},
+        {superShift | 0x2000 | XCB_MOD_MASK_CONTROL, false},
+        {XCB_MOD_MASK_4 | 0x2000, false},
+        {superShift | XCB_MOD_MASK_5, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XcbHotkeyRegistrar::stateMatches(superShift, c.state, numLock), c.matches) << std::hex << c.state;
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <xcb/xtest.h>
 
+#include "foundation/Log.h"
 #include "platform/linux/XcbConnection.h"
 
 namespace {
@@ -13,11 +14,24 @@ constexpr int minimumXinputVersion = 200;
 
 } // namespace
 
+bool X11Accessibility::isWaylandSession(const QProcessEnvironment& environment)
+{
+    const QString sessionType = environment.value(QStringLiteral("XDG_SESSION_TYPE"));
+    if (!sessionType.isEmpty())
+        return sessionType == QLatin1String("wayland");
+    return !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
+}
+
 X11Accessibility::X11Accessibility()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     m_connection = std::make_unique<XcbConnection>();
+    if (isWaylandSession(QProcessEnvironment::systemEnvironment())) {
+        Log::line(QStringLiteral("Accessibility"),
+                  QStringLiteral("Wayland session: dictation and the global hotkeys need an X11 session"));
+        return;
+    }
     m_trusted = m_connection->hasExtension(xcb_test_id) && m_connection->xinputVersion() >= minimumXinputVersion;
 }
 

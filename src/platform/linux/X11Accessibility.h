@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <memory>
 
 #include "platform/DesktopAccessibility.h"
@@ -7,12 +8,16 @@
 class XcbConnection;
 
 // The desktop on X11. Trust means the display offers XTest (to send keys) and XInput2 (to
-// listen to them); the selected text is the PRIMARY selection; the application in front is
-// the window named by _NET_ACTIVE_WINDOW, or without a window manager the one with the focus.
+// listen to them) and the session is not a Wayland one; the selected text is the PRIMARY
+// selection; the application in front is the window named by _NET_ACTIVE_WINDOW, or without a
+// window manager the one with the focus.
 class X11Accessibility final : public DesktopAccessibility {
 public:
     X11Accessibility();
     ~X11Accessibility() override;
+
+    // Under Wayland the X display is XWayland's, which sees and reaches only X11 programs.
+    static bool isWaylandSession(const QProcessEnvironment& environment);
 
     bool isProcessTrusted() const override { return m_trusted; }
     std::optional<FocusedApplication> focusedApplication() const override;

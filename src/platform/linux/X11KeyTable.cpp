@@ -8,8 +8,8 @@
 
 namespace {
 
-// The first keysym of each key is the one synthetic keystrokes use.
-constexpr std::pair<xcb_keysym_t, KeyCode> table[] = {
+// The first keysym of each modifier is the one synthetic keystrokes use.
+constexpr std::pair<xcb_keysym_t, KeyCode> modifiers[] = {
     {XK_Control_R, KeyCode::Fn},
     {XK_Control_L, KeyCode::Control},
     {XK_Alt_L, KeyCode::Option},
@@ -20,81 +20,71 @@ constexpr std::pair<xcb_keysym_t, KeyCode> table[] = {
     {XK_Super_R, KeyCode::Command},
     {XK_Shift_L, KeyCode::Shift},
     {XK_Shift_R, KeyCode::Shift},
-    {XK_space, KeyCode::Space},
-    {XK_Return, KeyCode::Return},
-    {XK_Tab, KeyCode::Tab},
-    {XK_Escape, KeyCode::Escape},
-    {XK_BackSpace, KeyCode::Delete},
-    {XK_a, KeyCode::A},
-    {XK_b, KeyCode::B},
-    {XK_c, KeyCode::C},
-    {XK_d, KeyCode::D},
-    {XK_e, KeyCode::E},
-    {XK_f, KeyCode::F},
-    {XK_g, KeyCode::G},
-    {XK_h, KeyCode::H},
-    {XK_i, KeyCode::I},
-    {XK_j, KeyCode::J},
-    {XK_k, KeyCode::K},
-    {XK_l, KeyCode::L},
-    {XK_m, KeyCode::M},
-    {XK_n, KeyCode::N},
-    {XK_o, KeyCode::O},
-    {XK_p, KeyCode::P},
-    {XK_q, KeyCode::Q},
-    {XK_r, KeyCode::R},
-    {XK_s, KeyCode::S},
-    {XK_t, KeyCode::T},
-    {XK_u, KeyCode::U},
-    {XK_v, KeyCode::V},
-    {XK_w, KeyCode::W},
-    {XK_x, KeyCode::X},
-    {XK_y, KeyCode::Y},
-    {XK_z, KeyCode::Z},
-    {XK_0, KeyCode::Zero},
-    {XK_1, KeyCode::One},
-    {XK_2, KeyCode::Two},
-    {XK_3, KeyCode::Three},
-    {XK_4, KeyCode::Four},
-    {XK_5, KeyCode::Five},
-    {XK_6, KeyCode::Six},
-    {XK_7, KeyCode::Seven},
-    {XK_8, KeyCode::Eight},
-    {XK_9, KeyCode::Nine},
-    {XK_F1, KeyCode::F1},
-    {XK_F2, KeyCode::F2},
-    {XK_F3, KeyCode::F3},
-    {XK_F4, KeyCode::F4},
-    {XK_F5, KeyCode::F5},
-    {XK_F6, KeyCode::F6},
-    {XK_F7, KeyCode::F7},
-    {XK_F8, KeyCode::F8},
-    {XK_F9, KeyCode::F9},
-    {XK_F10, KeyCode::F10},
-    {XK_F11, KeyCode::F11},
-    {XK_F12, KeyCode::F12},
 };
+
+// Keycodes of the US layout. They are the same in the evdev numbering of today's servers and in
+// the older XFree86 one for every key listed here.
+constexpr std::pair<xcb_keycode_t, KeyCode> positions[] = {
+    {65, KeyCode::Space},  {36, KeyCode::Return}, {23, KeyCode::Tab},   {9, KeyCode::Escape},
+    {22, KeyCode::Delete}, {38, KeyCode::A},      {56, KeyCode::B},     {54, KeyCode::C},
+    {40, KeyCode::D},      {26, KeyCode::E},      {41, KeyCode::F},     {42, KeyCode::G},
+    {43, KeyCode::H},      {31, KeyCode::I},      {44, KeyCode::J},     {45, KeyCode::K},
+    {46, KeyCode::L},      {58, KeyCode::M},      {57, KeyCode::N},     {32, KeyCode::O},
+    {33, KeyCode::P},      {24, KeyCode::Q},      {27, KeyCode::R},     {39, KeyCode::S},
+    {28, KeyCode::T},      {30, KeyCode::U},      {55, KeyCode::V},     {25, KeyCode::W},
+    {53, KeyCode::X},      {29, KeyCode::Y},      {52, KeyCode::Z},     {19, KeyCode::Zero},
+    {10, KeyCode::One},    {11, KeyCode::Two},    {12, KeyCode::Three}, {13, KeyCode::Four},
+    {14, KeyCode::Five},   {15, KeyCode::Six},    {16, KeyCode::Seven}, {17, KeyCode::Eight},
+    {18, KeyCode::Nine},   {67, KeyCode::F1},     {68, KeyCode::F2},    {69, KeyCode::F3},
+    {70, KeyCode::F4},     {71, KeyCode::F5},     {72, KeyCode::F6},    {73, KeyCode::F7},
+    {74, KeyCode::F8},     {75, KeyCode::F9},     {76, KeyCode::F10},   {95, KeyCode::F11},
+    {96, KeyCode::F12},
+};
+
+// The second of the first pair whose first is `wanted`.
+template <typename Table, typename From>
+auto lookUp(const Table& table, From wanted) -> std::optional<decltype(table[0].second)>
+{
+    for (const auto& [from, to] : table) {
+        if (from == wanted)
+            return to;
+    }
+    return std::nullopt;
+}
+
+// The first of the first pair whose second is `wanted`.
+template <typename Table, typename To>
+auto lookBack(const Table& table, To wanted) -> std::optional<decltype(table[0].first)>
+{
+    for (const auto& [from, to] : table) {
+        if (to == wanted)
+            return from;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
 namespace X11KeyTable {
 
-std::optional<KeyCode> keyFor(xcb_keysym_t keysym)
+std::optional<KeyCode> modifierFor(xcb_keysym_t keysym)
 {
-    for (const auto& [candidate, key] : table) {
-        if (candidate == keysym)
-            return key;
-    }
-    return std::nullopt;
+    return lookUp(modifiers, keysym);
 }
 
-xcb_keysym_t keysymFor(KeyCode key)
+xcb_keysym_t keysymFor(KeyCode modifier)
 {
-    for (const auto& [keysym, candidate] : table) {
-        if (candidate == key)
-            return keysym;
-    }
-    return XCB_NO_SYMBOL;
+    return lookBack(modifiers, modifier).value_or(XCB_NO_SYMBOL);
+}
+
+std::optional<KeyCode> keyAtPosition(xcb_keycode_t keycode)
+{
+    return lookUp(positions, keycode);
+}
+
+std::optional<xcb_keycode_t> positionOf(KeyCode key)
+{
+    return lookBack(positions, key);
 }
 
 } // namespace X11KeyTable

@@ -17,11 +17,15 @@ X11Keymap::~X11Keymap()
 
 std::optional<KeyCode> X11Keymap::keyAt(xcb_keycode_t keycode) const
 {
-    return X11KeyTable::keyFor(xcb_key_symbols_get_keysym(m_symbols, keycode, 0));
+    if (const std::optional<KeyCode> modifier = X11KeyTable::modifierFor(xcb_key_symbols_get_keysym(m_symbols, keycode, 0)))
+        return modifier;
+    return X11KeyTable::keyAtPosition(keycode);
 }
 
 std::optional<xcb_keycode_t> X11Keymap::keycodeFor(KeyCode key) const
 {
+    if (!isModifier(key))
+        return X11KeyTable::positionOf(key);
     xcb_keycode_t* keycodes = xcb_key_symbols_get_keycode(m_symbols, X11KeyTable::keysymFor(key));
     if (!keycodes)
         return std::nullopt;

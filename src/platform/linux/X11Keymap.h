@@ -8,8 +8,8 @@
 
 typedef struct _XCBKeySymbols xcb_key_symbols_t;
 
-// The keyboard mapping of one connection: which key (keycode) carries which symbol, and
-// which shortcut key (X11KeyTable) that makes it.
+// The keyboard mapping of one connection and the shortcut key (X11KeyTable) each keycode
+// makes: modifiers by the symbol they carry now, every other key by its place.
 class X11Keymap {
 public:
     explicit X11Keymap(xcb_connection_t* connection);

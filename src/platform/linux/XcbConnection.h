@@ -20,6 +20,8 @@ public:
     bool isValid() const;
     xcb_connection_t* get() const { return m_connection; }
     xcb_window_t root() const { return m_root; }
+    // The number of the screen that $DISPLAY names.
+    int screenNumber() const { return m_screenNumber; }
     bool hasExtension(xcb_extension_t& extension) const;
     // The version of XInput the server offers, as major * 100 + minor; 0 without it.
     int xinputVersion() const;
@@ -32,4 +34,5 @@ public:
 private:
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = XCB_NONE;
+    int m_screenNumber = 0;
 };

@@ -3,32 +3,38 @@
 #include <QSocketNotifier>
 #include <X11/keysym.h>
 #include <cstdlib>
+#include <optional>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include "platform/linux/X11KeyTable.h"
 #include "platform/linux/XcbConnection.h"
 
 namespace {
 
-xcb_keysym_t keysymFor(int key)
+// The keys a hotkey may use, by their place on the keyboard, so that a hotkey works in every layout.
+std::optional<KeyCode> keyFor(int key)
 {
     if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return xcb_keysym_t(XK_a + (key - Qt::Key_A));
+        return KeyCode(int(KeyCode::A) + (key - Qt::Key_A));
     if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return xcb_keysym_t(XK_0 + (key - Qt::Key_0));
+        return KeyCode(int(KeyCode::Zero) + (key - Qt::Key_0));
     switch (key) {
     case Qt::Key_Space:
-        return XK_space;
+        return KeyCode::Space;
     case Qt::Key_Return:
-        return XK_Return;
+        return KeyCode::Return;
     case Qt::Key_Tab:
-        return XK_Tab;
+        return KeyCode::Tab;
     case Qt::Key_Escape:
-        return XK_Escape;
+        return KeyCode::Escape;
     default:
-        return 0;
+        return std::nullopt;
     }
 }
+
+// The bits of a key event's state that name the active XKB group (the second layout).
+constexpr quint16 groupMask = 0x6000;
 
 quint16 maskFor(HotkeyRegistrar::Modifiers modifiers)
 {
@@ -101,12 +107,11 @@ bool XcbHotkeyRegistrar::registerHotkey(quint32 id, int key, Modifiers modifiers
 {
     if (!m_connection)
         return false;
-    const xcb_keysym_t keysym = keysymFor(key);
-    xcb_keycode_t* keycodes = keysym ? xcb_key_symbols_get_keycode(m_symbols, keysym) : nullptr;
-    if (!keycodes)
+    const std::optional<KeyCode> wantedKey = keyFor(key);
+    const std::optional<xcb_keycode_t> keycode = wantedKey ? X11KeyTable::positionOf(*wantedKey) : std::nullopt;
+    if (!keycode)
         return false;
-    const Grab wanted{keycodes[0], maskFor(modifiers)};
-    std::free(keycodes);
+    const Grab wanted{*keycode, maskFor(modifiers)};
     if (!grab(wanted))
         return false;
     m_grabs.insert(id, wanted);
@@ -165,18 +170,23 @@ void XcbHotkeyRegistrar::ungrab(const Grab& existing)
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
+// The server matches a grab whatever the layout group, but may report the group in the state.
+bool XcbHotkeyRegistrar::stateMatches(quint16 grabModifiers, quint16 state, quint16 numLockMask)
+{
+    const quint16 ignored = quint16(XCB_MOD_MASK_LOCK | numLockMask | groupMask);
+    return quint16(state & ~ignored) == grabModifiers;
+}
+
 // A grabbed key's release always reaches us: the grab its press started lasts until then.
 void XcbHotkeyRegistrar::readEvents()
 {
-    const quint16 ignoredLocks = quint16(XCB_MOD_MASK_LOCK | m_numLockMask);
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         const quint8 type = event->response_type & 0x7f;
         if (type == XCB_KEY_PRESS) {
             const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
-            const quint16 state = quint16(press->state & ~ignoredLocks);
             if (!m_held.contains(press->detail)) {
                 for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {
-                    if (it->keycode == press->detail && it->modifiers == state) {
+                    if (it->keycode == press->detail && stateMatches(it->modifiers, press->state, m_numLockMask)) {
                         m_held.insert(press->detail);
                         emit pressed(it.key());
                     }

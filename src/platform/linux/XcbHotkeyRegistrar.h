@@ -11,8 +11,9 @@ struct _XCBKeySymbols;
 class QSocketNotifier;
 
 // Grabs each combination on the root window over a connection of its own, once for every
-// state of the lock keys (CapsLock, NumLock), so the hotkeys work whichever is on. A held key
-// reports one press: the keyboard's auto-repeat is told apart from a new press.
+// state of the lock keys (CapsLock, NumLock), so the hotkeys work whichever is on. Keys go by
+// their place on the keyboard, and presses match in every layout group. A held key reports one
+// press: the keyboard's auto-repeat is told apart from a new press.
 class XcbHotkeyRegistrar final : public HotkeyRegistrar {
     Q_OBJECT
 
@@ -24,6 +25,10 @@ public:
     bool registerHotkey(quint32 id, int key, Modifiers modifiers) override;
     void unregisterHotkey(quint32 id) override;
     void uninstall() override;
+
+    // Whether a key event's state holds exactly a grab's modifiers, ignoring Caps Lock, Num Lock
+    // (on `numLockMask`) and the XKB layout group.
+    static bool stateMatches(quint16 grabModifiers, quint16 state, quint16 numLockMask);
 
 private:
     struct Grab {
