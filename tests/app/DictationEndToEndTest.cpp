@@ -98,7 +98,7 @@ protected:
     X11KeyEventMonitor monitor;
     X11Accessibility desktop;
     KeyboardShortcutService shortcuts{local.settings, local.center, monitor, desktop};
-    XTestKeyboard keyboard;
+    XTestKeyboard keyboard{desktop};
     ClipboardPasteboard pasteboard;
     AccessibilityService accessibility{desktop, keyboard, pasteboard, shortcuts};
     FakeSoundPlayer sounds;

@@ -60,7 +60,7 @@ protected:
     FakeKeyEventMonitor monitors;
     X11Accessibility desktop;
     KeyboardShortcutService shortcuts{settings, store.center, monitors, desktop};
-    XTestKeyboard keyboard;
+    XTestKeyboard keyboard{desktop};
     ClipboardPasteboard pasteboard;
     LogCapture log;
     QLineEdit field;

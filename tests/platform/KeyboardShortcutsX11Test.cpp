@@ -163,7 +163,7 @@ TEST_F(KeyboardShortcutsX11Test, TypedTextIsNeitherKeptNorLogged)
 // further V pastes again.
 TEST_F(KeyboardShortcutsX11Test, APasteFiresNothingAndLeavesTheUsersKeysHeld)
 {
-    XTestKeyboard keyboard;
+    XTestKeyboard keyboard{desktop};
     const struct {
         const char* label;
         QList<xcb_keysym_t> held;
