@@ -256,10 +256,13 @@ void KeyboardShortcutService::fire(const CustomKeyboardShortcut& shortcut, KeyCo
         });
         return;
     case ShortcutAction::HandsFree:
-        // Without fn there is no fn release to wait for: each fresh press toggles.
-        if (containsFn(shortcut) && m_isHandsFreeActive)
-            return;
-        m_isHandsFreeActive = true;
+        // Without fn there is no fn release to wait for: each fresh press toggles, and the
+        // guard of the bindings with fn is left alone.
+        if (containsFn(shortcut)) {
+            if (m_isHandsFreeActive)
+                return;
+            m_isHandsFreeActive = true;
+        }
         log(QStringLiteral("Hands-free triggered"));
         break;
     case ShortcutAction::CommandMode:

@@ -181,6 +181,10 @@ TEST_F(KeyboardShortcutServiceTest, CustomBindingsEndAndToggleOnTheirOwnKeys)
         keyboard.release(KeyCode::H);
     }
     EXPECT_EQ(callsAfterThisTurn(), QStringList({"hands_free", "hands_free"}));
+    keyboard.release(KeyCode::Option);
+    keyboard.press(KeyCode::Fn);
+    keyboard.release(KeyCode::Fn);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"hands_free"});
 }
 
 TEST_F(KeyboardShortcutServiceTest, PasteFiresOnEveryFreshPressOfV)
