@@ -11,6 +11,7 @@
 #include "platform/linux/X11Keymap.h"
 #include "platform/linux/XTestKeyboard.h"
 #include "services/KeyboardShortcutService.h"
+#include "support/FakeScreenSaver.h"
 #include "support/LogCapture.h"
 #include "support/TemporarySettings.h"
 #include "support/TextFieldProcess.h"
@@ -120,6 +121,18 @@ TEST_F(KeyboardShortcutsX11Test, WhileAnotherClientHoldsTheKeyboardRightCtrlStar
 
     xcb_ungrab_keyboard(locker.get(), XCB_CURRENT_TIME);
     locker.sync();
+    keys.hold({XK_Control_R}, 150);
+    EXPECT_EQ(settle(), QStringList{"hands_free"});
+}
+
+TEST_F(KeyboardShortcutsX11Test, WhileTheDesktopReportsItsLockScreenRightCtrlStartsNothing)
+{
+    FakeScreenSaver screenSaver;
+    ASSERT_TRUE(screenSaver.registered);
+    screenSaver.active = true;
+    keys.hold({XK_Control_R}, 150);
+    EXPECT_EQ(settle(), QStringList{});
+    screenSaver.active = false;
     keys.hold({XK_Control_R}, 150);
     EXPECT_EQ(settle(), QStringList{"hands_free"});
 }
