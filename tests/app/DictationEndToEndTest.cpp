@@ -151,6 +151,26 @@ TEST_F(DictationEndToEndTest, RightCtrlAndSpaceIsPushToTalkAndItsReleaseStops)
     EXPECT_EQ(dictationStarts(), QStringList{"push_to_talk"});
 }
 
+// A hands-free recording started by a tap is not taken over by a later Right Ctrl + Space: the
+// tap grew out of nothing still held, so letting go of Space does not end it.
+TEST_F(DictationEndToEndTest, PushToTalkDoesNotTakeOverARecordingStartedByATap)
+{
+    keys.hold({XK_Control_R}, 150);
+    ASSERT_TRUE(waitForState(Kind::RecordingHandsFree));
+    keys.press(XK_Control_R);
+    keys.press(XK_space);
+    // The push-to-talk start has been acted on while both keys are still held.
+    ASSERT_TRUE(waitFor([&] { return log.contains("[Shortcut] Push-to-talk start"); }));
+    clock->runPending();
+    keys.release(XK_space);
+    keys.release(XK_Control_R);
+    ASSERT_TRUE(waitFor([&] { return log.contains("[Shortcut] Push-to-talk end"); }));
+    clock->runPending();
+    EXPECT_EQ(dictation->state().kind, Kind::RecordingHandsFree);
+    EXPECT_EQ(dictation->currentMode(), DictationService::RecordingMode::HandsFree);
+    EXPECT_TRUE(backend.journal("/api/dictation").isEmpty());
+}
+
 // Right Ctrl + Left Ctrl records a command: the text goes to the chat site, not the field.
 TEST_F(DictationEndToEndTest, CommandModeHandsTheTextToTheChatSite)
 {
