@@ -164,7 +164,7 @@ void BM_TranscriptToCtrlV(benchmark::State& state)
     AppSettings settings(defaults, center);
     X11KeyEventMonitor monitors;
     KeyboardShortcutService shortcuts(settings, center, monitors, desktop);
-    XTestKeyboard keyboard;
+    XTestKeyboard keyboard(desktop);
     ClipboardPasteboard pasteboard;
     AccessibilityService accessibility(desktop, keyboard, pasteboard, shortcuts);
 

@@ -216,8 +216,12 @@ void AppDelegate::unregisterGlobalHotkeys()
 }
 
 // The press is reported handled at once; its action runs on a later turn of the event loop.
+// On a locked session the keys belong to the lock screen. (While another client holds the
+// keyboard, as screen lockers do, the server does not report the hotkeys at all.)
 void AppDelegate::handleHotkeyEvent(quint32 id)
 {
+    if (AccessibilityService::shared().isSessionLocked())
+        return;
     Scheduler::shared().later(this, [this, id] {
         switch (id) {
         case readHotkeyID:
@@ -441,14 +445,16 @@ void AppDelegate::handleShortcutAction(ShortcutAction action)
 }
 
 // The keys of the hands-free binding are all still held: a longer binding pressed now grows
-// out of the press that started the hands-free recording.
+// out of the press that started the hands-free recording. fn alone starts hands-free only when
+// it is let go, so a longer binding held with it grows out of nothing.
 bool AppDelegate::extendsHandsFreePress() const
 {
     if (!m_shortcutService)
         return false;
     for (const CustomKeyboardShortcut& shortcut : AppSettings::shared().shortcuts()) {
         if (shortcut.action == ShortcutAction::HandsFree)
-            return m_shortcutService->currentlyPressedKeys().contains(shortcut.keySet());
+            return !KeyboardShortcutService::firesOnFnTap(shortcut) &&
+                   m_shortcutService->currentlyPressedKeys().contains(shortcut.keySet());
     }
     return false;
 }

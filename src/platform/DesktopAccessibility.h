@@ -21,4 +21,8 @@ public:
     virtual bool hasFocusedElement() const = 0;
     // The text selected in the desktop, or nothing.
     virtual std::optional<QString> selectedText() const = 0;
+    // The desktop reports its lock screen as up.
+    virtual bool isSessionLocked() const = 0;
+    // Another client holds the keyboard, as a screen locker does: what is typed now goes to it.
+    virtual bool isKeyboardGrabbed() const = 0;
 };

@@ -159,6 +159,11 @@ void AccessibilityService::pasteText(const QString& text)
     log(QStringLiteral("Pasted text: ") + shortened(text, 30));
 }
 
+bool AccessibilityService::isSessionLocked() const
+{
+    return m_desktop.isSessionLocked();
+}
+
 void AccessibilityService::setHasAccessibilityPermission(bool value)
 {
     m_hasAccessibilityPermission = value;

@@ -53,6 +53,8 @@ public:
     std::optional<QString> getTextViaClipboard();
     // The text goes onto the clipboard, where it stays, and a synthetic paste shortcut follows.
     void pasteText(const QString& text);
+    // The desktop reports its lock screen as up: keys pressed now are typed into it.
+    bool isSessionLocked() const;
 
 signals:
     void hasAccessibilityPermissionChanged();

@@ -32,10 +32,9 @@ bool isModifiersOnly(const CustomKeyboardShortcut& shortcut)
     return std::all_of(shortcut.keys.begin(), shortcut.keys.end(), isModifier);
 }
 
-// The binding of fn alone for hands-free, which the fn press itself judges.
-bool isFnHandsFree(const CustomKeyboardShortcut& shortcut)
+bool containsFn(const CustomKeyboardShortcut& shortcut)
 {
-    return shortcut.action == ShortcutAction::HandsFree && shortcut.keySet() == QSet<KeyCode>{KeyCode::Fn};
+    return shortcut.keys.contains(KeyCode::Fn);
 }
 
 } // namespace
@@ -141,8 +140,7 @@ void KeyboardShortcutService::handleEvent(const KeyEvent& event)
 }
 
 // A modifier press that makes the held keys exactly a binding made only of modifiers fires
-// that binding (fn + control for command mode, say), in place of the fn press's own rule for
-// fn alone; otherwise the fn press judges the binding of fn alone, whatever else is held.
+// that binding (fn + control for command mode, say). fn alone is judged at its release.
 void KeyboardShortcutService::handleFlagsChanged(const KeyEvent& event)
 {
     const QSet<KeyCode> before = m_currentlyPressedKeys;
@@ -155,37 +153,63 @@ void KeyboardShortcutService::handleFlagsChanged(const KeyEvent& event)
         m_fnKeyHeld = fn;
         emit fnKeyHeldChanged();
         if (fn)
-            setCurrentlyPressedKeys(m_currentlyPressedKeys + QSet<KeyCode>{KeyCode::Fn});
+            handleFnDown();
         else
             handleFnUp();
     }
 
+    const QSet<KeyCode> released = before - m_currentlyPressedKeys - QSet<KeyCode>{KeyCode::Fn};
+    if (m_isPushToTalkActive && released.intersects(m_pushToTalkKeys))
+        endPushToTalk(QStringLiteral("Push-to-talk ended"));
+
     const QList<KeyCode> pressed = inKeyOrder(m_currentlyPressedKeys - before);
     if (pressed.isEmpty())
         return;
+    if (!fnWentDown)
+        keyJoinedFn();
     const std::optional<CustomKeyboardShortcut> shortcut = findMatchingShortcut(m_currentlyPressedKeys);
-    if (shortcut && isModifiersOnly(*shortcut) && !isFnHandsFree(*shortcut))
+    if (shortcut && isModifiersOnly(*shortcut) && !firesOnFnTap(*shortcut))
         fire(*shortcut, pressed.first());
-    else if (fnWentDown)
-        handleFnDown();
 }
 
+// A press of fn alone is a tap only if no other key goes down before fn comes up again: with
+// a key joining it, Right Ctrl is the user's Control (Right Ctrl+C), not a dictation key.
 void KeyboardShortcutService::handleFnDown()
 {
-    const std::optional<CustomKeyboardShortcut> shortcut = findMatchingShortcut({KeyCode::Fn});
-    if (!shortcut || shortcut->action != ShortcutAction::HandsFree || m_isHandsFreeActive)
-        return;
-    m_isHandsFreeActive = true;
-    log(QStringLiteral("fn → Hands-free triggered"));
-    fireShortcut(ShortcutAction::HandsFree);
+    setCurrentlyPressedKeys(m_currentlyPressedKeys + QSet<KeyCode>{KeyCode::Fn});
+    m_isFnTapClean = true;
+}
+
+void KeyboardShortcutService::keyJoinedFn()
+{
+    if (m_lastFnState)
+        m_isFnTapClean = false;
 }
 
 void KeyboardShortcutService::handleFnUp()
 {
     setCurrentlyPressedKeys(m_currentlyPressedKeys - QSet<KeyCode>{KeyCode::Fn});
+    if (std::exchange(m_isFnTapClean, false))
+        handleFnTap();
     if (m_isPushToTalkActive)
         endPushToTalk(QStringLiteral("Push-to-talk ended"));
     m_isHandsFreeActive = false;
+}
+
+void KeyboardShortcutService::handleFnTap()
+{
+    const std::optional<CustomKeyboardShortcut> shortcut = findMatchingShortcut({KeyCode::Fn});
+    if (!shortcut || !firesOnFnTap(*shortcut))
+        return;
+    if (shortcut->action != ShortcutAction::HandsFree) {
+        fire(*shortcut, KeyCode::Fn);
+        return;
+    }
+    if (m_isHandsFreeActive || isSessionLocked())
+        return;
+    m_isHandsFreeActive = true;
+    log(QStringLiteral("fn → Hands-free triggered"));
+    fireShortcut(ShortcutAction::HandsFree);
 }
 
 void KeyboardShortcutService::handleKeyDown(const KeyEvent& event)
@@ -193,6 +217,7 @@ void KeyboardShortcutService::handleKeyDown(const KeyEvent& event)
     const std::optional<KeyCode> key = keyCodeForVirtualKeyCode(event.virtualKeyCode);
     if (!key || event.isRepeat)
         return;
+    keyJoinedFn();
     setCurrentlyPressedKeys(m_currentlyPressedKeys + QSet<KeyCode>{*key});
     if (const std::optional<CustomKeyboardShortcut> shortcut = findMatchingShortcut(m_currentlyPressedKeys))
         fire(*shortcut, *key);
@@ -205,16 +230,24 @@ void KeyboardShortcutService::handleKeyUp(const KeyEvent& event)
         return;
     if (*key == KeyCode::Space && m_isPushToTalkActive)
         endPushToTalk(QStringLiteral("Push-to-talk ended (space released)"));
+    else if (m_isPushToTalkActive && m_pushToTalkKeys.contains(*key))
+        endPushToTalk(QStringLiteral("Push-to-talk ended"));
     setCurrentlyPressedKeys(m_currentlyPressedKeys - QSet<KeyCode>{*key});
 }
 
+// Nothing starts while the session is locked: the keys are typed into the lock screen.
 void KeyboardShortcutService::fire(const CustomKeyboardShortcut& shortcut, KeyCode key)
 {
+    if (isSessionLocked())
+        return;
+    // Whatever fires while fn is held makes that press part of a chord, not a tap.
+    m_isFnTapClean = false;
     switch (shortcut.action) {
     case ShortcutAction::PushToTalk:
         if (m_isPushToTalkActive)
             return;
         m_isPushToTalkActive = true;
+        m_pushToTalkKeys = shortcut.keySet();
         m_isHandsFreeActive = true;
         log(QStringLiteral("fn+%1 → Push-to-talk started").arg(displayName(key)));
         Scheduler::shared().later(this, [this] {
@@ -223,9 +256,13 @@ void KeyboardShortcutService::fire(const CustomKeyboardShortcut& shortcut, KeyCo
         });
         return;
     case ShortcutAction::HandsFree:
-        if (m_isHandsFreeActive)
-            return;
-        m_isHandsFreeActive = true;
+        // Without fn there is no fn release to wait for: each fresh press toggles, and the
+        // guard of the bindings with fn is left alone.
+        if (containsFn(shortcut)) {
+            if (m_isHandsFreeActive)
+                return;
+            m_isHandsFreeActive = true;
+        }
         log(QStringLiteral("Hands-free triggered"));
         break;
     case ShortcutAction::CommandMode:
@@ -254,6 +291,16 @@ void KeyboardShortcutService::endPushToTalk(const QString& logMessage)
         if (onPushToTalkEnd)
             onPushToTalkEnd();
     });
+}
+
+bool KeyboardShortcutService::firesOnFnTap(const CustomKeyboardShortcut& shortcut)
+{
+    return shortcut.keySet() == QSet<KeyCode>{KeyCode::Fn} && shortcut.action != ShortcutAction::PushToTalk;
+}
+
+bool KeyboardShortcutService::isSessionLocked() const
+{
+    return m_desktop.isSessionLocked() || m_desktop.isKeyboardGrabbed();
 }
 
 std::optional<CustomKeyboardShortcut> KeyboardShortcutService::findMatchingShortcut(const QSet<KeyCode>& keys) const
@@ -304,6 +351,8 @@ void KeyboardShortcutService::startRecording()
     setRecording(true);
     setRecordedKeys({});
     setCurrentlyPressedKeys({});
+    // Keys pressed for the editor are no tap of fn.
+    m_isFnTapClean = false;
     log(QStringLiteral("Started recording"));
 }
 

@@ -54,6 +54,9 @@ public:
     void handleEvent(const KeyEvent& event);
     // The first binding whose keys, as a set, equal `keys`.
     std::optional<CustomKeyboardShortcut> findMatchingShortcut(const QSet<KeyCode>& keys) const;
+    // fn alone (Right Ctrl) fires when it is let go after a press that no other key joined;
+    // push-to-talk on fn alone starts on the press, as it must be held.
+    static bool firesOnFnTap(const CustomKeyboardShortcut& shortcut);
 
     void startRecording();
     QList<KeyCode> stopRecording();
@@ -73,6 +76,11 @@ private:
     void handleKeyUp(const KeyEvent& event);
     void handleFnDown();
     void handleFnUp();
+    void handleFnTap();
+    // Another key went down: a press of fn that is still held is no longer a tap.
+    void keyJoinedFn();
+    // The lock screen is up or another client holds the keyboard.
+    bool isSessionLocked() const;
     void updateModifierKeys(ModifierFlags flags);
     void recordKeyEvent(const KeyEvent& event);
     // Acts on a binding that the press of `key` completed, under the binding's guard.
@@ -100,8 +108,13 @@ private:
     quint64 m_shortcutObserver = 0;
     // Push-to-talk has started and not yet ended.
     bool m_isPushToTalkActive = false;
-    // Hands-free may not fire again until fn is released or the bindings are saved.
+    // The keys of the push-to-talk binding that started: letting go of one of them ends it,
+    // as does letting go of Space or fn.
+    QSet<KeyCode> m_pushToTalkKeys;
+    // A binding with fn may not fire hands-free again until fn is released or the bindings are saved.
     bool m_isHandsFreeActive = false;
+    // fn is held and no other key has gone down since it did.
+    bool m_isFnTapClean = false;
     // The fn bit of the last modifier change that was judged.
     bool m_lastFnState = false;
 };

@@ -23,6 +23,7 @@
 #include "support/FakeSoundPlayer.h"
 #include "support/FakeUrlOpener.h"
 #include "support/LogCapture.h"
+#include "support/TextFieldProcess.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ protected:
     X11KeyEventMonitor monitor;
     X11Accessibility desktop;
     KeyboardShortcutService shortcuts{local.settings, local.center, monitor, desktop};
-    XTestKeyboard keyboard;
+    XTestKeyboard keyboard{desktop};
     ClipboardPasteboard pasteboard;
     AccessibilityService accessibility{desktop, keyboard, pasteboard, shortcuts};
     FakeSoundPlayer sounds;
@@ -116,10 +117,10 @@ protected:
 
 TEST_F(DictationEndToEndTest, RightCtrlTwiceDictatesIntoTheFocusedField)
 {
-    keys.tap(XK_Control_R);
+    keys.hold({XK_Control_R}, 150);
     ASSERT_TRUE(waitForState(Kind::RecordingHandsFree));
     ASSERT_TRUE(waitForAudio());
-    keys.tap(XK_Control_R);
+    keys.hold({XK_Control_R}, 150);
     ASSERT_TRUE(waitFor([&] { return dictation->lastResult().has_value(); }));
     const QString text = dictation->lastResult()->polishedText;
     ASSERT_TRUE(waitFor([&] { return field.text() == text; })) << field.text().toStdString();
@@ -134,39 +135,85 @@ TEST_F(DictationEndToEndTest, RightCtrlTwiceDictatesIntoTheFocusedField)
     EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
 }
 
-// fn + Space grows out of the fn press that started a hands-free recording: the recording
-// becomes push-to-talk, and letting go of Space ends it.
-TEST_F(DictationEndToEndTest, PushToTalkTakesOverTheHandsFreeStartAndItsReleaseStops)
+// Right Ctrl + Space is push-to-talk from the start (Right Ctrl alone would act only when let
+// go), and letting go of Space ends it.
+TEST_F(DictationEndToEndTest, RightCtrlAndSpaceIsPushToTalkAndItsReleaseStops)
 {
     keys.press(XK_Control_R);
-    ASSERT_TRUE(waitForState(Kind::RecordingHandsFree));
     keys.press(XK_space);
     ASSERT_TRUE(waitForState(Kind::Recording));
     ASSERT_TRUE(waitForAudio());
     keys.release(XK_space);
-    ASSERT_TRUE(waitFor([&] { return dictation->lastResult().has_value(); }));
     keys.release(XK_Control_R);
+    ASSERT_TRUE(waitFor([&] { return dictation->lastResult().has_value(); }));
     const QString text = dictation->lastResult()->polishedText;
     EXPECT_TRUE(waitFor([&] { return field.text().endsWith(text); })) << field.text().toStdString();
     EXPECT_EQ(dictationStarts(), QStringList{"push_to_talk"}) << "one dictation, in the mode it became";
 }
 
-// fn + Control makes the recording a command: the text goes to the chat site, not the field.
-TEST_F(DictationEndToEndTest, CommandModeTakesOverAndHandsTheTextToTheChatSite)
+// A hands-free recording started by a tap is not taken over by a later Right Ctrl + Space: the
+// tap grew out of nothing still held, so letting go of Space does not end it.
+TEST_F(DictationEndToEndTest, PushToTalkDoesNotTakeOverARecordingStartedByATap)
+{
+    keys.hold({XK_Control_R}, 150);
+    ASSERT_TRUE(waitForState(Kind::RecordingHandsFree));
+    keys.press(XK_Control_R);
+    keys.press(XK_space);
+    // The push-to-talk start has been acted on while both keys are still held.
+    ASSERT_TRUE(waitFor([&] { return log.contains("[Shortcut] Push-to-talk start"); }));
+    clock->runPending();
+    keys.release(XK_space);
+    keys.release(XK_Control_R);
+    ASSERT_TRUE(waitFor([&] { return log.contains("[Shortcut] Push-to-talk end"); }));
+    clock->runPending();
+    EXPECT_EQ(dictation->state().kind, Kind::RecordingHandsFree);
+    EXPECT_EQ(dictation->currentMode(), DictationService::RecordingMode::HandsFree);
+    EXPECT_TRUE(backend.journal("/api/dictation").isEmpty());
+}
+
+// Right Ctrl + Left Ctrl records a command: the text goes to the chat site, not the field.
+TEST_F(DictationEndToEndTest, CommandModeHandsTheTextToTheChatSite)
 {
     keys.press(XK_Control_R);
-    ASSERT_TRUE(waitForState(Kind::RecordingHandsFree));
     keys.press(XK_Control_L);
     ASSERT_TRUE(waitForState(Kind::RecordingCommand));
     keys.release(XK_Control_L);
     keys.release(XK_Control_R);
     ASSERT_TRUE(waitForAudio());
-    keys.tap(XK_Control_R);
+    keys.hold({XK_Control_R}, 150);
     ASSERT_TRUE(waitFor([&] { return dictation->lastResult().has_value(); }));
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_TRUE(opener.opened[0].toString().startsWith("https://chatgpt.com/?q="));
     EXPECT_TRUE(field.text().isEmpty());
     EXPECT_EQ(dictationStarts(), QStringList{"command"}) << "one dictation, in the mode it became";
+}
+
+// Right Ctrl is also the Control of the user's own chords: copying and pasting with it in
+// another application records nothing and uploads nothing, and the application gets its keys.
+TEST_F(DictationEndToEndTest, RightCtrlChordsInAnotherApplicationRecordNothing)
+{
+    TextFieldProcess other({.text = "some text", .select = true});
+    ASSERT_TRUE(other.isReady());
+    QList<KeyEvent> seen;
+    const std::optional<KeyEventMonitor::Token> watch =
+        monitor.addGlobalMonitor([&](const KeyEvent& event) { seen.append(event); });
+    ASSERT_TRUE(watch);
+    keys.press(XK_Control_R);
+    keys.hold({XK_c}, 120);
+    keys.release(XK_Control_R);
+    keys.press(XK_Control_R);
+    keys.hold({XK_v}, 120);
+    keys.release(XK_Control_R);
+    ASSERT_TRUE(other.waitFor([&] { return other.keys().size() == 2; }));
+    EXPECT_EQ(other.keys(), QStringList({"Ctrl+C", "Ctrl+V"}));
+    // Every key has reached the monitor, and what it fired has run.
+    ASSERT_TRUE(waitFor([&] { return seen.size() >= 8; }));
+    monitor.removeMonitor(*watch);
+    clock->runPending();
+    EXPECT_EQ(dictation->state().kind, Kind::Idle);
+    EXPECT_FALSE(dictation->isStartPending());
+    EXPECT_TRUE(backend.journal("/api/dictation").isEmpty());
+    EXPECT_TRUE(dictationStarts().isEmpty());
 }
 
 // The callbacks themselves, as the key monitor calls them.

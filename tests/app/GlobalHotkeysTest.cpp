@@ -3,9 +3,11 @@
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <X11/keysym.h>
 
 #include "app/AppDelegate.h"
 #include "app/NotificationNames.h"
@@ -20,9 +22,12 @@
 #include "services/InstantTTSService.h"
 #include "services/NotificationService.h"
 #include "support/FakeNotificationServer.h"
+#include "platform/XTestInjector.h"
+#include "support/FakeScreenSaver.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/LogCapture.h"
 #include "support/NotificationRecorder.h"
+#include "support/TextFieldProcess.h"
 
 namespace {
 
@@ -107,6 +112,53 @@ TEST_F(GlobalHotkeysTest, ReadHotkeyTakesTheSelectionWhateverTheLockKeys)
     EXPECT_EQ(sent[1].first, "tts_started");
     EXPECT_EQ(sent[1].second["source"], "hotkey");
     EXPECT_EQ(sent[1].second["text_length"].toInteger(), selection.size());
+}
+
+// Held like a person, the hotkey's passive grab stays active until its keys are up: the copy
+// shortcut of the clipboard fallback waits for that, so the field in front gets it and its
+// selection is read, not what was on the clipboard before.
+TEST_F(GlobalHotkeysTest, ReadHotkeyHeldLikeAPersonCopiesTheSelectionOfTheFieldInFront)
+{
+    select("", "the old clipboard");
+    TextFieldProcess field({.text = "selected in the field", .select = true});
+    ASSERT_TRUE(field.isReady());
+    delegate.setupGlobalHotkeys();
+    {
+        HeldKeys person({XK_Super_L, XK_Shift_L, XK_e}, 300);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.posts.isEmpty(); }, 10000));
+    }
+    EXPECT_EQ(reads.posts.first(), QVariantMap({{"text", "selected in the field"}}));
+    EXPECT_EQ(pasteboard.string(), "the old clipboard");
+}
+
+// Keys typed into a lock screen are not hotkeys: neither while the desktop reports its lock
+// screen up, nor while another client holds the keyboard.
+TEST_F(GlobalHotkeysTest, NoHotkeyFiresWhileTheSessionIsLocked)
+{
+    FakeScreenSaver screenSaver;
+    ASSERT_TRUE(screenSaver.registered);
+    delegate.setupGlobalHotkeys();
+    QSignalSpy presses(&hotkeys, &HotkeyRegistrar::pressed);
+    const auto triggered = [&] { return log.withPrefix("[Hotkey]").filter("triggered"); };
+
+    screenSaver.active = true;
+    press("super+shift+space");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses.size() == 1; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(triggered().isEmpty());
+
+    screenSaver.active = false;
+    XcbConnection locker;
+    std::free(xcb_grab_keyboard_reply(
+        locker.get(),
+        xcb_grab_keyboard(locker.get(), 0, locker.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    press("super+shift+space");
+    xcb_ungrab_keyboard(locker.get(), XCB_CURRENT_TIME);
+    locker.sync();
+    press("super+shift+space");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !triggered().isEmpty(); }, 10000));
+    EXPECT_EQ(triggered(), QStringList{"[Hotkey] Cmd+Shift+Space triggered!"});
 }
 
 TEST_F(GlobalHotkeysTest, NothingToReadRingsTheBell)

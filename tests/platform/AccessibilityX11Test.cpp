@@ -19,6 +19,7 @@
 #include "support/FakeKeyEventMonitor.h"
 #include "support/LogCapture.h"
 #include "support/TemporarySettings.h"
+#include "support/TextFieldProcess.h"
 #include "XTestInjector.h"
 
 namespace {
@@ -60,7 +61,7 @@ protected:
     FakeKeyEventMonitor monitors;
     X11Accessibility desktop;
     KeyboardShortcutService shortcuts{settings, store.center, monitors, desktop};
-    XTestKeyboard keyboard;
+    XTestKeyboard keyboard{desktop};
     ClipboardPasteboard pasteboard;
     LogCapture log;
     QLineEdit field;
@@ -78,21 +79,44 @@ TEST_F(AccessibilityX11Test, TheDisplayGrantsTrustAndNamesTheApplicationInFront)
 }
 
 // The user is often still on shortcut keys (Ctrl+Super to paste, fn being Right Ctrl): the
-// field sees a plain Ctrl+V all the same.
-TEST_F(AccessibilityX11Test, PastedTextReachesTheFocusedFieldWhileShortcutKeysAreHeld)
+// paste waits until they are up, and the field sees a plain Ctrl+V.
+TEST_F(AccessibilityX11Test, PastedTextReachesTheFocusedFieldOnceShortcutKeysAreReleased)
 {
     AccessibilityService& s = make([](qint64) {});
     for (const QList<xcb_keysym_t>& held : {QList<xcb_keysym_t>{XK_Control_L, XK_Super_L}, {XK_Control_R}}) {
         field.clear();
-        XTestInjector keys;
-        for (xcb_keysym_t key : held)
-            keys.press(key);
-        keys.sync();
-
-        s.pasteText(QStringLiteral("Pasted by Kelvora ✓"));
+        {
+            HeldKeys person(held, 200);
+            s.pasteText(QStringLiteral("Pasted by Kelvora ✓"));
+        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == QStringLiteral("Pasted by Kelvora ✓"); }))
             << field.text().toStdString();
         EXPECT_EQ(pasteboard.string(), QStringLiteral("Pasted by Kelvora ✓"));
+    }
+}
+
+// In a terminal Ctrl+C interrupts and Ctrl+V types a control character: there copying and
+// pasting take Ctrl+Shift, chosen by the window class of the application in front.
+TEST_F(AccessibilityX11Test, TerminalsGetCtrlShiftCAndCtrlShiftV)
+{
+    AccessibilityService& s = make([](qint64) {});
+    const struct {
+        QString windowClass;
+        QStringList keys;
+    } cases[] = {
+        {"XTerm", {"Ctrl+Shift+V", "Ctrl+Shift+C"}},
+        {"kitty", {"Ctrl+Shift+V", "Ctrl+Shift+C"}},
+        {"gnome-terminal-server", {"Ctrl+Shift+V", "Ctrl+Shift+C"}},
+        {"Gedit", {"Ctrl+V", "Ctrl+C"}},
+    };
+    for (const auto& c : cases) {
+        TextFieldProcess other({c.windowClass});
+        ASSERT_TRUE(other.isReady()) << c.windowClass.toStdString();
+        ASSERT_EQ(desktop.focusedApplication().value_or(FocusedApplication{}).name.toLower(), c.windowClass.toLower());
+        s.pasteText(QStringLiteral("ls"));
+        s.getTextViaClipboard();
+        EXPECT_TRUE(other.waitFor([&] { return other.keys().size() == 2; })) << c.windowClass.toStdString();
+        EXPECT_EQ(other.keys(), c.keys) << c.windowClass.toStdString();
     }
 }
 

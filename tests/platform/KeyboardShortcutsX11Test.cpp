@@ -8,10 +8,13 @@
 
 #include "platform/linux/X11Accessibility.h"
 #include "platform/linux/X11KeyEventMonitor.h"
+#include "platform/linux/X11Keymap.h"
 #include "platform/linux/XTestKeyboard.h"
 #include "services/KeyboardShortcutService.h"
+#include "support/FakeScreenSaver.h"
 #include "support/LogCapture.h"
 #include "support/TemporarySettings.h"
+#include "support/TextFieldProcess.h"
 #include "support/VirtualScheduler.h"
 #include "XTestInjector.h"
 
@@ -64,8 +67,11 @@ protected:
 
 TEST_F(KeyboardShortcutsX11Test, RightCtrlIsFnForHandsFreeAndPushToTalk)
 {
-    keys.press(XK_Control_R);
+    // Held like a person, Right Ctrl alone starts hands-free when it is let go.
+    keys.hold({XK_Control_R}, 150);
     EXPECT_EQ(settle(), QStringList{"hands_free"});
+    keys.press(XK_Control_R);
+    EXPECT_EQ(settle(), QStringList{});
     EXPECT_EQ(service.currentlyPressedKeys(), QSet<KeyCode>{KeyCode::Fn});
     keys.press(XK_space);
     EXPECT_EQ(settle(), QStringList{"start"});
@@ -77,7 +83,58 @@ TEST_F(KeyboardShortcutsX11Test, RightCtrlIsFnForHandsFreeAndPushToTalk)
     // Left Ctrl is control: with Right Ctrl it is the command-mode binding.
     keys.press(XK_Control_R);
     keys.press(XK_Control_L);
-    EXPECT_EQ(settle(), QStringList({"hands_free", "command_mode"}));
+    EXPECT_EQ(settle(), QStringList({"command_mode"}));
+}
+
+// Right Ctrl is also the Control of the user's chords: the application in front gets them,
+// and no dictation starts.
+TEST_F(KeyboardShortcutsX11Test, RightCtrlChordsGoToTheApplicationAndStartNothing)
+{
+    TextFieldProcess field;
+    ASSERT_TRUE(field.isReady());
+    keys.press(XK_Control_R);
+    keys.hold({XK_c}, 120);
+    keys.hold({XK_v}, 120);
+    keys.release(XK_Control_R);
+    EXPECT_TRUE(field.waitFor([&] { return field.keys().size() == 2; }));
+    EXPECT_EQ(field.keys(), QStringList({"Ctrl+C", "Ctrl+V"}));
+    EXPECT_EQ(settle(), QStringList{});
+}
+
+// A screen locker holds the keyboard; XInput2 still reports every key to us.
+TEST_F(KeyboardShortcutsX11Test, WhileAnotherClientHoldsTheKeyboardRightCtrlStartsNothing)
+{
+    XcbConnection locker;
+    xcb_grab_keyboard_reply_t* grab = xcb_grab_keyboard_reply(
+        locker.get(),
+        xcb_grab_keyboard(locker.get(), 0, locker.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+    std::free(grab);
+    keys.hold({XK_Control_R}, 150);
+    keys.press(XK_Control_L);
+    keys.press(XK_Super_L);
+    keys.hold({XK_v}, 120);
+    keys.release(XK_Super_L);
+    keys.release(XK_Control_L);
+    EXPECT_EQ(settle(), QStringList{});
+
+    xcb_ungrab_keyboard(locker.get(), XCB_CURRENT_TIME);
+    locker.sync();
+    keys.hold({XK_Control_R}, 150);
+    EXPECT_EQ(settle(), QStringList{"hands_free"});
+}
+
+TEST_F(KeyboardShortcutsX11Test, WhileTheDesktopReportsItsLockScreenRightCtrlStartsNothing)
+{
+    FakeScreenSaver screenSaver;
+    ASSERT_TRUE(screenSaver.registered);
+    screenSaver.active = true;
+    keys.hold({XK_Control_R}, 150);
+    EXPECT_EQ(settle(), QStringList{});
+    screenSaver.active = false;
+    keys.hold({XK_Control_R}, 150);
+    EXPECT_EQ(settle(), QStringList{"hands_free"});
 }
 
 TEST_F(KeyboardShortcutsX11Test, CtrlAndSuperHeldPasteOnEveryPressOfV)
@@ -105,7 +162,7 @@ TEST_F(KeyboardShortcutsX11Test, AHeldKeyFiresOnce)
     for (int i = 0; i < 4; ++i)
         keys.press(XK_space);
     keys.release(XK_space);
-    EXPECT_EQ(settle(), QStringList({"hands_free", "start", "end"}));
+    EXPECT_EQ(settle(), QStringList({"start", "end"}));
 }
 
 TEST_F(KeyboardShortcutsX11Test, NumLockAndCapsLockChangeNothing)
@@ -113,6 +170,7 @@ TEST_F(KeyboardShortcutsX11Test, NumLockAndCapsLockChangeNothing)
     keys.tap(XK_Num_Lock);
     keys.tap(XK_Caps_Lock);
     EXPECT_EQ(settle(), QStringList{});
+    keys.hold({XK_Control_R}, 100);
     keys.press(XK_Control_R);
     keys.press(XK_space);
     keys.release(XK_space);
@@ -158,44 +216,51 @@ TEST_F(KeyboardShortcutsX11Test, TypedTextIsNeitherKeptNorLogged)
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
 }
 
-// A paste is a synthetic Ctrl+V, often sent while the user is still on shortcut keys. It fires
-// no binding, and the keys the user holds are held again after it: Ctrl+Super held, every
-// further V pastes again.
-TEST_F(KeyboardShortcutsX11Test, APasteFiresNothingAndLeavesTheUsersKeysHeld)
+// A paste is a synthetic Ctrl+V, often asked for while the user is still on shortcut keys.
+// It waits until they are let go, so the application gets a plain Ctrl+V; the user's keys are
+// never pressed again (none is left down afterwards), and the paste fires no binding.
+// (Under Xvfb the person shares the program's XTest device, whose releases the server would
+// obey: what shows the fault here is the order of the keys, not a modifier left stuck.)
+TEST_F(KeyboardShortcutsX11Test, APasteWaitsForTheUsersKeysToBeReleased)
 {
-    XTestKeyboard keyboard;
+    XTestKeyboard keyboard{desktop};
+    TextFieldProcess field;
+    ASSERT_TRUE(field.isReady());
     const struct {
         const char* label;
         QList<xcb_keysym_t> held;
-        QSet<KeyCode> pressed;
     } cases[] = {
-        {"Ctrl+Super", {XK_Control_L, XK_Super_L}, {KeyCode::Control, KeyCode::Command}},
-        {"fn", {XK_Control_R}, {KeyCode::Fn}},
-        {"fn+Shift", {XK_Control_R, XK_Shift_L}, {KeyCode::Fn, KeyCode::Shift}},
-        {"Alt+Super", {XK_Alt_L, XK_Super_L}, {KeyCode::Option, KeyCode::Command}},
+        {"Ctrl+Super", {XK_Control_L, XK_Super_L}},
+        {"Alt+Super", {XK_Alt_L, XK_Super_L}},
+        {"Shift+Super+E", {XK_Shift_L, XK_Super_L, XK_e}},
+        {"Right Ctrl+Shift", {XK_Control_R, XK_Shift_L}},
     };
     for (const auto& c : cases) {
-        for (xcb_keysym_t key : c.held)
-            keys.press(key);
-        settle();
-        keyboard.postCommandShortcut(KeyCode::V);
+        const qsizetype before = field.keys().size();
+        seen.clear();
+        {
+            HeldKeys person(c.held, 300);
+            keyboard.postCommandShortcut(KeyCode::V);
+        }
+        // The field also gets the held letter, as the user typed it.
+        const auto pastes = [&] { return field.keys().mid(before).filter("V"); };
+        EXPECT_TRUE(field.waitFor([&] { return !pastes().isEmpty(); })) << c.label;
+        EXPECT_EQ(pastes(), QStringList{"Ctrl+V"}) << c.label;
         EXPECT_EQ(settle(), QStringList{}) << c.label;
-        EXPECT_EQ(service.currentlyPressedKeys(), c.pressed) << c.label;
-        for (xcb_keysym_t key : c.held)
-            keys.release(key);
-        settle();
+        // Every key of the user's was up before the paste's own Control went down.
+        const quint16 v = virtualKeyCode(KeyCode::V).value();
+        QList<int> flagsBeforePaste;
+        for (const KeyEvent& event : seen) {
+            if (event.type == KeyEvent::Type::KeyDown && event.virtualKeyCode == v)
+                break;
+            if (event.type == KeyEvent::Type::FlagsChanged)
+                flagsBeforePaste.append(event.modifierFlags.toInt());
+        }
+        EXPECT_EQ(flagsBeforePaste.mid(flagsBeforePaste.size() - 2),
+                  QList<int>({0, ModifierFlags(ModifierFlag::Control).toInt()})) << c.label;
+        XcbConnection server;
+        EXPECT_TRUE(X11Keymap(server.get()).keysDown().isEmpty()) << c.label;
     }
-
-    // The server takes our presses and the paste's keys on two connections: each paste waits
-    // until the presses before it are in, as a user's keys are long before a paste.
-    keys.press(XK_Control_L);
-    keys.press(XK_Super_L);
-    for (int i = 0; i < 3; ++i) {
-        keys.tap(XK_v);
-        keys.sync();
-        keyboard.postCommandShortcut(KeyCode::V);
-    }
-    EXPECT_EQ(settle(), QStringList(3, "paste_transcript"));
 }
 
 // Restarting the monitor (as every successful trust check does) keeps track of held keys.

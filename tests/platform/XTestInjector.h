@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QSet>
+#include <chrono>
 #include <cstdlib>
+#include <latch>
+#include <thread>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
@@ -30,6 +34,17 @@ public:
         press(keysym);
         release(keysym);
     }
+    // Presses the keys in order, holds them for `ms` as a person does, and lets go in reverse.
+    void hold(const QList<xcb_keysym_t>& keysyms, int ms)
+    {
+        for (xcb_keysym_t keysym : keysyms)
+            press(keysym);
+        sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        for (auto it = keysyms.crbegin(); it != keysyms.crend(); ++it)
+            release(*it);
+        sync();
+    }
     // Returns once the server has handled every key sent so far.
     void sync() { m_connection.sync(); }
 
@@ -55,4 +70,31 @@ private:
     XcbConnection m_connection;
     xcb_key_symbols_t* m_symbols;
     QSet<xcb_keycode_t> m_down;
+};
+
+// A person at the keyboard, on a thread of their own: the keys are down when the constructor
+// returns and are let go `ms` later, whatever the test's own thread is doing meanwhile (the
+// program may be blocked waiting for them).
+class HeldKeys {
+public:
+    HeldKeys(QList<xcb_keysym_t> keysyms, int ms)
+        : m_thread([this, keysyms, ms] {
+            XTestInjector keys;
+            for (xcb_keysym_t keysym : keysyms)
+                keys.press(keysym);
+            keys.sync();
+            m_pressed.count_down();
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            for (auto it = keysyms.crbegin(); it != keysyms.crend(); ++it)
+                keys.release(*it);
+            keys.sync();
+        })
+    {
+        m_pressed.wait();
+    }
+    ~HeldKeys() { m_thread.join(); }
+
+private:
+    std::latch m_pressed{1};
+    std::thread m_thread;
 };

@@ -52,11 +52,15 @@ protected:
     LogCapture log;
 };
 
-TEST_F(KeyboardShortcutServiceTest, FnStartsHandsFreeAndSpaceWhileHeldIsPushToTalk)
+TEST_F(KeyboardShortcutServiceTest, AFnTapIsHandsFreeAndSpaceWhileFnIsHeldIsPushToTalk)
 {
     keyboard.press(KeyCode::Fn);
-    EXPECT_EQ(callsAfterThisTurn(), QStringList{"hands_free"});
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{});
     EXPECT_TRUE(service.fnKeyHeld());
+    keyboard.release(KeyCode::Fn);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"hands_free"});
+
+    keyboard.press(KeyCode::Fn);
     keyboard.press(KeyCode::Space);
     EXPECT_EQ(callsAfterThisTurn(), QStringList{"start"});
     keyboard.repeat(KeyCode::Space);
@@ -65,7 +69,7 @@ TEST_F(KeyboardShortcutServiceTest, FnStartsHandsFreeAndSpaceWhileHeldIsPushToTa
     EXPECT_EQ(callsAfterThisTurn(), QStringList{"end"});
     keyboard.press(KeyCode::Space);
     EXPECT_EQ(callsAfterThisTurn(), QStringList{"start"});
-    // fn's release ends push-to-talk; Space's later release ends nothing more.
+    // fn's release ends push-to-talk and is no tap; Space's later release ends nothing more.
     keyboard.release(KeyCode::Fn);
     keyboard.release(KeyCode::Space);
     EXPECT_EQ(callsAfterThisTurn(), QStringList{"end"});
@@ -79,41 +83,107 @@ TEST_F(KeyboardShortcutServiceTest, FnStartsHandsFreeAndSpaceWhileHeldIsPushToTa
                                           "[Shortcuts] Push-to-talk ended"}));
 }
 
-TEST_F(KeyboardShortcutServiceTest, HandsFreeWaitsForFnToBeReleasedAfterAnyFiring)
+// Right Ctrl is fn, and also the Control of the user's chords in other applications.
+TEST_F(KeyboardShortcutServiceTest, AChordWithFnIsNoTap)
 {
-    keyboard.press(KeyCode::Shift);
-    keyboard.press(KeyCode::Fn);
-    EXPECT_EQ(callsAfterThisTurn(), QStringList{"hands_free"});
-    keyboard.release(KeyCode::Fn);
-    keyboard.release(KeyCode::Shift);
+    const struct {
+        const char* label;
+        QList<KeyCode> before; // held before fn, let go after it
+        QList<KeyCode> during; // pressed and let go while fn is held
+        QStringList fired;
+    } cases[] = {
+        {"fn+C", {}, {KeyCode::C}, {}},
+        {"fn+V twice", {}, {KeyCode::V, KeyCode::V}, {}},
+        {"fn+Shift+Z", {}, {KeyCode::Shift, KeyCode::Z}, {}},
+        {"fn+Alt", {}, {KeyCode::Option}, {}},
+        {"Shift held, then fn", {KeyCode::Shift}, {}, {"hands_free"}},
+        {"A held, then fn", {KeyCode::A}, {}, {"hands_free"}},
+        {"A held, then fn+C", {KeyCode::A}, {KeyCode::C}, {}},
+    };
+    for (const auto& c : cases) {
+        for (KeyCode key : c.before)
+            keyboard.press(key);
+        keyboard.press(KeyCode::Fn);
+        for (KeyCode key : c.during) {
+            keyboard.press(key);
+            keyboard.release(key);
+        }
+        keyboard.release(KeyCode::Fn);
+        for (KeyCode key : c.before)
+            keyboard.release(key);
+        EXPECT_EQ(callsAfterThisTurn(), c.fired) << c.label;
+        EXPECT_TRUE(service.currentlyPressedKeys().isEmpty()) << c.label;
+    }
+}
 
-    // A push-to-talk binding without fn keeps hands-free quiet until fn has been released once.
+// Keys typed into a lock screen, or while another client holds the keyboard, start nothing.
+TEST_F(KeyboardShortcutServiceTest, NothingFiresWhileTheSessionIsLockedOrTheKeyboardGrabbed)
+{
+    for (bool* locked : {&desktop.locked, &desktop.grabbed}) {
+        *locked = true;
+        keyboard.press(KeyCode::Fn);
+        keyboard.release(KeyCode::Fn);
+        keyboard.press(KeyCode::Fn);
+        keyboard.press(KeyCode::Space);
+        keyboard.release(KeyCode::Space);
+        keyboard.release(KeyCode::Fn);
+        keyboard.press(KeyCode::Control);
+        keyboard.press(KeyCode::Command);
+        keyboard.press(KeyCode::V);
+        keyboard.release(KeyCode::V);
+        keyboard.release(KeyCode::Command);
+        keyboard.release(KeyCode::Control);
+        EXPECT_EQ(callsAfterThisTurn(), QStringList{});
+        *locked = false;
+        keyboard.press(KeyCode::Fn);
+        keyboard.release(KeyCode::Fn);
+        EXPECT_EQ(callsAfterThisTurn(), QStringList{"hands_free"});
+    }
+
+    // A push-to-talk that began before the lock still ends.
+    keyboard.press(KeyCode::Fn);
+    keyboard.press(KeyCode::Space);
+    desktop.locked = true;
+    keyboard.release(KeyCode::Space);
+    keyboard.release(KeyCode::Fn);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList({"start", "end"}));
+}
+
+TEST_F(KeyboardShortcutServiceTest, CustomBindingsEndAndToggleOnTheirOwnKeys)
+{
+    // Shift held before fn does not spoil the tap, and push-to-talk keeps hands-free quiet
+    // until fn has been released once.
     bind({{{KeyCode::Fn}, ShortcutAction::HandsFree},
           {{KeyCode::Control, KeyCode::Option, KeyCode::P}, ShortcutAction::PushToTalk},
           {{KeyCode::Option, KeyCode::H}, ShortcutAction::HandsFree}});
     keyboard.press(KeyCode::Control);
     keyboard.press(KeyCode::Option);
     keyboard.press(KeyCode::P);
-    keyboard.release(KeyCode::P);
-    keyboard.release(KeyCode::Control);
     EXPECT_EQ(callsAfterThisTurn(), QStringList{"start"});
-    keyboard.press(KeyCode::H);
-    keyboard.release(KeyCode::H);
+    // Push-to-talk without Space or fn ends when one of its own keys is let go.
+    keyboard.release(KeyCode::P);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"end"});
+    keyboard.press(KeyCode::P);
+    keyboard.release(KeyCode::Control);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList({"start", "end"}));
+    keyboard.release(KeyCode::P);
     keyboard.release(KeyCode::Option);
     keyboard.press(KeyCode::Fn);
-    EXPECT_EQ(callsAfterThisTurn(), QStringList{});
     keyboard.release(KeyCode::Fn);
-    EXPECT_EQ(callsAfterThisTurn(), QStringList{"end"});
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{});
 
-    // A hands-free binding of ordinary keys fires once until fn is released or the list saved.
+    // A hands-free binding without fn toggles on every fresh press: the second stops the
+    // recording the first started.
     keyboard.press(KeyCode::Option);
     for (int i = 0; i < 2; ++i) {
         keyboard.press(KeyCode::H);
+        keyboard.repeat(KeyCode::H);
         keyboard.release(KeyCode::H);
     }
-    EXPECT_EQ(callsAfterThisTurn(), QStringList{"hands_free"});
-    settings.setShortcuts(settings.shortcuts());
-    keyboard.press(KeyCode::H);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList({"hands_free", "hands_free"}));
+    keyboard.release(KeyCode::Option);
+    keyboard.press(KeyCode::Fn);
+    keyboard.release(KeyCode::Fn);
     EXPECT_EQ(callsAfterThisTurn(), QStringList{"hands_free"});
 }
 
@@ -134,12 +204,13 @@ TEST_F(KeyboardShortcutServiceTest, PasteFiresOnEveryFreshPressOfV)
     EXPECT_EQ(callsAfterThisTurn(), QStringList{});
 }
 
-// Bindings made only of modifiers fire on the modifier press that completes them.
+// Bindings made only of modifiers fire on the modifier press that completes them; that press
+// is no tap of fn.
 TEST_F(KeyboardShortcutServiceTest, ModifierOnlyBindingsFireWhenTheirLastModifierGoesDown)
 {
     keyboard.press(KeyCode::Fn);
     keyboard.press(KeyCode::Control);
-    EXPECT_EQ(callsAfterThisTurn(), QStringList({"hands_free", "command_mode"}));
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"command_mode"});
     keyboard.release(KeyCode::Control);
     keyboard.press(KeyCode::Control);
     EXPECT_EQ(callsAfterThisTurn(), QStringList{"command_mode"});
@@ -153,17 +224,24 @@ TEST_F(KeyboardShortcutServiceTest, ModifierOnlyBindingsFireWhenTheirLastModifie
     EXPECT_EQ(callsAfterThisTurn(), QStringList{"command_mode"});
     keyboard.release(KeyCode::Fn);
     keyboard.release(KeyCode::Control);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{});
 
-    // fn alone for another action, and push-to-talk of modifiers with its guard and its end.
+    // fn alone for another action fires on the tap too; push-to-talk of modifiers ends when
+    // one of its keys is let go.
     bind({{{KeyCode::Fn}, ShortcutAction::CommandMode}, {{KeyCode::Fn, KeyCode::Shift}, ShortcutAction::PushToTalk}});
     log.clear();
+    keyboard.press(KeyCode::Fn);
+    keyboard.release(KeyCode::Fn);
     keyboard.press(KeyCode::Fn);
     keyboard.press(KeyCode::Shift);
     keyboard.release(KeyCode::Shift);
     keyboard.press(KeyCode::Shift);
     keyboard.release(KeyCode::Fn);
-    EXPECT_EQ(callsAfterThisTurn(), QStringList({"command_mode", "start", "end"}));
+    keyboard.release(KeyCode::Shift);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList({"command_mode", "start", "end", "start", "end"}));
     EXPECT_EQ(shortcutLog(), QStringList({"[Shortcuts] Command mode triggered",
+                                          "[Shortcuts] fn+⇧ Shift → Push-to-talk started",
+                                          "[Shortcuts] Push-to-talk ended",
                                           "[Shortcuts] fn+⇧ Shift → Push-to-talk started",
                                           "[Shortcuts] Push-to-talk ended"}));
 }
@@ -187,9 +265,10 @@ TEST_F(KeyboardShortcutServiceTest, WithDictationShortcutsOffAnEventChangesNothi
     EXPECT_TRUE(service.currentlyPressedKeys().isEmpty());
     EXPECT_FALSE(service.fnKeyHeld());
 
-    // fn was never seen going down, so with the setting back on its next change is an edge.
+    // fn was never seen going down, so with the setting back on its next changes are edges.
     settings.setDictationHotkeyEnabled(true);
     keyboard.send({KeyEvent::Type::FlagsChanged, 0, false, ModifierFlag::Function});
+    keyboard.send({KeyEvent::Type::FlagsChanged, 0, false, {}});
     EXPECT_EQ(callsAfterThisTurn(), QStringList{"hands_free"});
 }
 
@@ -197,7 +276,7 @@ TEST_F(KeyboardShortcutServiceTest, SavingTheBindingsClearsTheGuardsWithoutEndin
 {
     keyboard.press(KeyCode::Fn);
     keyboard.press(KeyCode::Space);
-    EXPECT_EQ(callsAfterThisTurn(), QStringList({"hands_free", "start"}));
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"start"});
     log.clear();
     settings.setShortcuts(settings.shortcuts());
     EXPECT_EQ(shortcutLog(), QStringList{"[Shortcuts] Configuration changed"});
@@ -209,9 +288,11 @@ TEST_F(KeyboardShortcutServiceTest, SavingTheBindingsClearsTheGuardsWithoutEndin
 TEST_F(KeyboardShortcutServiceTest, CallbacksAreReadWhenTheyRunAndSkippedWhenMissing)
 {
     keyboard.press(KeyCode::Fn);
+    keyboard.release(KeyCode::Fn);
     service.onShortcutTriggered = nullptr;
     scheduler->runPending();
     EXPECT_TRUE(shortcutLog().contains("[Shortcuts] fn → Hands-free triggered"));
+    keyboard.press(KeyCode::Fn);
     keyboard.press(KeyCode::Space);
     service.onPushToTalkStart = [this] { calls.append("late start"); };
     EXPECT_EQ(callsAfterThisTurn(), QStringList{"late start"});
@@ -241,18 +322,20 @@ TEST_F(KeyboardShortcutServiceTest, RecordingListsTheHeldKeysModifiersFirstAndFi
     EXPECT_EQ(shortcutLog().last(), "[Shortcuts] Cancelled recording");
 }
 
-// fn held as a recording starts and released during it: the monitor still believes it held.
+// fn held as a recording starts and released during it: the monitor still believes it held,
+// and the press is no tap.
 TEST_F(KeyboardShortcutServiceTest, AFnReleaseDuringARecordingLeavesTheOldFnState)
 {
     keyboard.press(KeyCode::Fn);
-    EXPECT_EQ(callsAfterThisTurn(), QStringList{"hands_free"});
     service.startRecording();
     keyboard.release(KeyCode::Fn);
     service.cancelRecording();
     keyboard.press(KeyCode::Fn);
-    EXPECT_EQ(callsAfterThisTurn(), QStringList{});
+    EXPECT_TRUE(service.fnKeyHeld());
     keyboard.release(KeyCode::Fn);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{});
     keyboard.press(KeyCode::Fn);
+    keyboard.release(KeyCode::Fn);
     EXPECT_EQ(callsAfterThisTurn(), QStringList{"hands_free"});
 }
 

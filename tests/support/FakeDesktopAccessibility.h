@@ -13,10 +13,14 @@ public:
     std::optional<FocusedApplication> focusedApplication() const override { return application; }
     bool hasFocusedElement() const override { return focusedElement; }
     std::optional<QString> selectedText() const override { return selection; }
+    bool isSessionLocked() const override { return locked; }
+    bool isKeyboardGrabbed() const override { return grabbed; }
 
     bool trusted = true;
     std::optional<FocusedApplication> application = FocusedApplication{QStringLiteral("Editor"), 4242};
     bool focusedElement = true;
     std::optional<QString> selection;
+    bool locked = false;
+    bool grabbed = false;
     mutable int trustChecks = 0;
 };

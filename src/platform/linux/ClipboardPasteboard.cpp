@@ -3,6 +3,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -20,19 +24,49 @@ bool isProtocolTarget(const QString& format)
 
 std::optional<QString> ClipboardPasteboard::string() const
 {
+    catchUpWithServerTime();
     const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (!data || !data->hasText())
         return std::nullopt;
     return data->text();
 }
 
+// Qt takes the clipboard, and asks its owner for the content, with the server time of the last
+// event it handled. A program in the background handles few events (its hotkeys and key
+// monitor have connections of their own), so that time may be older than the clipboard's last
+// change by another application: the server then ignores the take-over and the owner refuses
+// the request as too old, so the old content would be pasted, or nothing read back as copied.
+// A property change on the root window brings Qt an event with the time of now; handling it
+// also tells Qt of the clipboard's change of owner.
+void ClipboardPasteboard::catchUpWithServerTime() const
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t* connection = x11->connection();
+    const char name[] = "_KELVORA_SERVER_TIME";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    if (!atom)
+        return;
+    for (xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection)); screens.rem > 0;
+         xcb_screen_next(&screens))
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, screens.data->root, atom->atom, XCB_ATOM_INTEGER, 32, 0,
+                            nullptr);
+    std::free(atom);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void ClipboardPasteboard::setString(const QString& text)
 {
+    catchUpWithServerTime();
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }
 
 Pasteboard::Contents ClipboardPasteboard::contents() const
 {
+    catchUpWithServerTime();
     Contents contents;
     const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (!data)
@@ -46,6 +80,7 @@ Pasteboard::Contents ClipboardPasteboard::contents() const
 
 void ClipboardPasteboard::setContents(const Contents& contents)
 {
+    catchUpWithServerTime();
     auto* data = new QMimeData;
     for (const auto& [format, bytes] : contents)
         data->setData(format, bytes);
@@ -54,5 +89,6 @@ void ClipboardPasteboard::setContents(const Contents& contents)
 
 void ClipboardPasteboard::clearContents()
 {
+    catchUpWithServerTime();
     QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
 }

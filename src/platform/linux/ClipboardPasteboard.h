@@ -10,4 +10,7 @@ public:
     Contents contents() const override;
     void setContents(const Contents& contents) override;
     void clearContents() override;
+
+private:
+    void catchUpWithServerTime() const;
 };

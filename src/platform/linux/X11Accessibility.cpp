@@ -73,6 +73,30 @@ std::optional<QString> X11Accessibility::selectedText() const
     return text;
 }
 
+// XInput2 still reports every key while a screen locker holds the keyboard. Only another
+// client's active grab makes the server refuse ours; when ours succeeds it is let go at once.
+bool X11Accessibility::isKeyboardGrabbed() const
+{
+    if (!m_connection || !m_connection->isValid())
+        return false;
+    xcb_connection_t* connection = m_connection->get();
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+        connection,
+        xcb_grab_keyboard(connection, 0, m_connection->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                          XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    if (!reply)
+        return false;
+    const uint8_t status = reply->status;
+    std::free(reply);
+    if (status == XCB_GRAB_STATUS_SUCCESS) {
+        xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+        m_connection->sync();
+        return false;
+    }
+    return status == XCB_GRAB_STATUS_ALREADY_GRABBED || status == XCB_GRAB_STATUS_FROZEN;
+}
+
 // The window with the keyboard focus; nothing when the focus is nowhere or follows the pointer.
 std::optional<uint32_t> X11Accessibility::focusWindow() const
 {

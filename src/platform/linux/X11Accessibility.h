@@ -4,13 +4,15 @@
 #include <memory>
 
 #include "platform/DesktopAccessibility.h"
+#include "platform/linux/DBusSessionLock.h"
 
 class XcbConnection;
 
 // The desktop on X11. Trust means the display offers XTest (to send keys) and XInput2 (to
 // listen to them) and the session is not a Wayland one; the selected text is the PRIMARY
 // selection; the application in front is the window named by _NET_ACTIVE_WINDOW, or without a
-// window manager the one with the focus.
+// window manager the one with the focus. A keyboard grab of another client is found by trying to
+// take the keyboard for an instant.
 class X11Accessibility final : public DesktopAccessibility {
 public:
     X11Accessibility();
@@ -23,6 +25,8 @@ public:
     std::optional<FocusedApplication> focusedApplication() const override;
     bool hasFocusedElement() const override;
     std::optional<QString> selectedText() const override;
+    bool isSessionLocked() const override { return m_sessionLock.isLocked(); }
+    bool isKeyboardGrabbed() const override;
 
 private:
     std::optional<uint32_t> focusWindow() const;
@@ -30,4 +34,5 @@ private:
 
     std::unique_ptr<XcbConnection> m_connection;
     bool m_trusted = false;
+    DBusSessionLock m_sessionLock;
 };

@@ -1,13 +1,19 @@
 #include "platform/linux/XTestKeyboard.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QThread>
 #include <cstdlib>
 #include <xcb/xtest.h>
 
+#include "platform/DesktopAccessibility.h"
+#include "platform/linux/TerminalEmulators.h"
 #include "platform/linux/X11Keymap.h"
 #include "platform/linux/XcbConnection.h"
 
 namespace {
+
+constexpr int releasePollMs = 10;
 
 void fakeKey(xcb_connection_t* connection, uint8_t type, std::optional<xcb_keycode_t> keycode)
 {
@@ -15,30 +21,9 @@ void fakeKey(xcb_connection_t* connection, uint8_t type, std::optional<xcb_keyco
         xcb_test_fake_input(connection, type, *keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
 
-// The modifier keys down now: whether a Ctrl key is among them (Right Ctrl is fn), and the others.
-struct HeldModifiers {
-    bool control = false;
-    QList<xcb_keycode_t> others;
-};
-
-HeldModifiers heldModifiers(const X11Keymap& keymap)
-{
-    HeldModifiers held;
-    for (xcb_keycode_t keycode : keymap.keysDown()) {
-        const std::optional<KeyCode> key = keymap.keyAt(keycode);
-        if (!key || !isModifier(*key))
-            continue;
-        if (*key == KeyCode::Control || *key == KeyCode::Fn)
-            held.control = true;
-        else
-            held.others.append(keycode);
-    }
-    return held;
-}
-
 } // namespace
 
-XTestKeyboard::XTestKeyboard()
+XTestKeyboard::XTestKeyboard(const DesktopAccessibility& desktop) : m_desktop(desktop)
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         m_connection = std::make_unique<XcbConnection>();
@@ -57,21 +42,39 @@ void XTestKeyboard::postCommandShortcut(KeyCode key)
         std::free(event);
     const X11Keymap keymap(connection);
 
-    // The user is often still on the keys of the shortcut that led here. A Ctrl key they hold
-    // already gives the shortcut its Control and stays down, so no dictation binding sees an fn
-    // or Control press. Their other modifiers are let go for the shortcut and pressed again
-    // after it: the user still holds them, and the application and the key monitor must know.
-    const HeldModifiers held = heldModifiers(keymap);
-    const std::optional<xcb_keycode_t> control =
-        held.control ? std::nullopt : keymap.keycodeFor(KeyCode::Control);
+    waitForHeldKeysToBeReleased(keymap);
+    const std::optional<xcb_keycode_t> control = keymap.keycodeFor(KeyCode::Control);
+    const std::optional<xcb_keycode_t> shift =
+        isTerminalInFront() ? keymap.keycodeFor(KeyCode::Shift) : std::nullopt;
     const std::optional<xcb_keycode_t> target = keymap.keycodeFor(key);
-    for (xcb_keycode_t keycode : held.others)
-        fakeKey(connection, XCB_KEY_RELEASE, keycode);
     fakeKey(connection, XCB_KEY_PRESS, control);
+    fakeKey(connection, XCB_KEY_PRESS, shift);
     fakeKey(connection, XCB_KEY_PRESS, target);
     fakeKey(connection, XCB_KEY_RELEASE, target);
+    fakeKey(connection, XCB_KEY_RELEASE, shift);
     fakeKey(connection, XCB_KEY_RELEASE, control);
-    for (xcb_keycode_t keycode : held.others)
-        fakeKey(connection, XCB_KEY_PRESS, keycode);
     m_connection->sync();
+}
+
+// The keys down when a shortcut is asked for are the user's, most often those of the hotkey or
+// dictation shortcut that led here. Sent while they are held, the shortcut would go to the
+// hotkey's own grab (a passive grab is active until its key is up) or reach the application
+// with the user's modifiers added; and the user's keys cannot be let go for them, as the server
+// ignores a synthetic release of a key that a physical keyboard holds. So the shortcut waits
+// until those keys are up, for a limited time; keys pressed meanwhile do not count.
+void XTestKeyboard::waitForHeldKeysToBeReleased(const X11Keymap& keymap) const
+{
+    QList<xcb_keycode_t> held = keymap.keysDown();
+    const QDeadlineTimer deadline(releaseWaitLimitMs);
+    while (!held.isEmpty() && !deadline.hasExpired()) {
+        QThread::msleep(releasePollMs);
+        const QList<xcb_keycode_t> down = keymap.keysDown();
+        held.removeIf([&down](xcb_keycode_t keycode) { return !down.contains(keycode); });
+    }
+}
+
+bool XTestKeyboard::isTerminalInFront() const
+{
+    const std::optional<FocusedApplication> application = m_desktop.focusedApplication();
+    return application && TerminalEmulators::isTerminalEmulator(application->name);
 }

@@ -1,0 +1,42 @@
+#include "support/TextFieldProcess.h"
+
+#include <QTest>
+
+TextFieldProcess::TextFieldProcess(const Options& options)
+{
+    QStringList arguments{QStringLiteral("--class"), options.windowClass, QStringLiteral("--text"), options.text};
+    if (options.select)
+        arguments.append(QStringLiteral("--select"));
+    m_text = options.text;
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { readLines(); });
+    m_process.start(QStringLiteral(KELVORA_TEST_FIELD_BINARY), arguments);
+    waitFor([this] { return m_ready || m_process.state() == QProcess::NotRunning; });
+}
+
+TextFieldProcess::~TextFieldProcess()
+{
+    m_process.kill();
+    m_process.waitForFinished();
+}
+
+bool TextFieldProcess::waitFor(const std::function<bool()>& done)
+{
+    return QTest::qWaitFor(done, 10000);
+}
+
+void TextFieldProcess::readLines()
+{
+    m_pending += m_process.readAllStandardOutput();
+    qsizetype end;
+    while ((end = m_pending.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(m_pending.left(end));
+        m_pending.remove(0, end + 1);
+        if (line == QLatin1String("ready"))
+            m_ready = true;
+        else if (line.startsWith(QLatin1String("key ")))
+            m_keys.append(line.mid(4));
+        else if (line.startsWith(QLatin1String("text ")))
+            m_text = line.mid(5);
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+
+// Runs the test's text field (tests/helpers/TextFieldWindow.cpp) as another application on the
+// test session's desktop, focused, and collects what it reports: the key combinations it got
+// and its text.
+class TextFieldProcess {
+public:
+    struct Options {
+        QString windowClass = QStringLiteral("kelvora-test-field");
+        QString text;
+        bool select = false;
+    };
+
+    explicit TextFieldProcess(const Options& options);
+    explicit TextFieldProcess() : TextFieldProcess(Options{}) {}
+    ~TextFieldProcess();
+
+    // The field runs, has the keyboard focus and reports.
+    bool isReady() const { return m_ready; }
+    // Key presses with modifiers, as "Ctrl+V", in the order received.
+    QStringList keys() const { return m_keys; }
+    QString text() const { return m_text; }
+    // Runs the event loop until `done` holds (or 10 s have passed).
+    bool waitFor(const std::function<bool()>& done);
+
+private:
+    void readLines();
+
+    QProcess m_process;
+    QByteArray m_pending;
+    bool m_ready = false;
+    QStringList m_keys;
+    QString m_text;
+};
