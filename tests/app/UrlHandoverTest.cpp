@@ -193,28 +193,46 @@ bool readHotkeyIsFree()
     return otherProgram.install() && otherProgram.registerHotkey(1, Qt::Key_E, HotkeyRegistrar::Super | HotkeyRegistrar::Shift);
 }
 
-TEST(StandaloneInstanceTest, ClosingTheWindowKeepsItRunningUntilCtrlQ)
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !QDBusConnection::sessionBus().isConnected())
-        GTEST_SKIP() << "needs the test session's X server and D-Bus";
-    RunningInstance instance;
-    ASSERT_TRUE(instance.start());
-    const XcbConnection x;
-    xcb_window_t window = XCB_NONE;
-    // The window on screen; closing it may destroy it, and showing it again make a new one.
-    const auto shown = [&] {
+// The program running with its main window on screen, as a user sees it. Closing the window may
+// destroy it, and showing it again make a new one, so it is looked up afresh each time.
+class ShownWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || !QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "needs the test session's X server and D-Bus";
+        ASSERT_TRUE(instance.start());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(); }));
+    }
+
+    bool isShown()
+    {
         window = mainWindowOf(x, instance.process.processId());
         return window != XCB_NONE && isViewable(x, window);
-    };
-    ASSERT_TRUE(QTest::qWaitFor(shown));
+    }
+
+    ::testing::AssertionResult closeWindow()
+    {
+        closeThroughWindowManager(x, window);
+        if (!QTest::qWaitFor([&] { return !isShown(); }))
+            return ::testing::AssertionFailure() << "the window stayed on screen";
+        return ::testing::AssertionSuccess();
+    }
+
+    RunningInstance instance;
+    const XcbConnection x;
+    xcb_window_t window = XCB_NONE;
+};
+
+TEST_F(ShownWindowTest, ClosingTheWindowKeepsItRunningUntilCtrlQ)
+{
     EXPECT_FALSE(readHotkeyIsFree());
 
-    closeThroughWindowManager(x, window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(); }));
+    ASSERT_TRUE(closeWindow());
     // A quit would have followed the close on the same turn; a round trip to the program proves
     // it is still serving.
     EXPECT_EQ(runSecondProcess(KELVORA_BINARY, {}), 0);
-    ASSERT_TRUE(QTest::qWaitFor(shown));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(); }));
     EXPECT_TRUE(instance.isRunning());
     EXPECT_FALSE(readHotkeyIsFree());
 
@@ -226,23 +244,9 @@ TEST(StandaloneInstanceTest, ClosingTheWindowKeepsItRunningUntilCtrlQ)
     EXPECT_TRUE(readHotkeyIsFree());
 }
 
-// At login the panel often comes up after the program: its tray item appears with the panel,
-// and a left click on it shows the window that was closed.
-TEST(StandaloneInstanceTest, ALatePanelGetsTheTrayItemWhoseClickShowsTheWindow)
+TEST_F(ShownWindowTest, ALatePanelGetsTheTrayItemWhoseClickShowsTheWindow)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !QDBusConnection::sessionBus().isConnected())
-        GTEST_SKIP() << "needs the test session's X server and D-Bus";
-    RunningInstance instance;
-    ASSERT_TRUE(instance.start());
-    const XcbConnection x;
-    xcb_window_t window = XCB_NONE;
-    const auto shown = [&] {
-        window = mainWindowOf(x, instance.process.processId());
-        return window != XCB_NONE && isViewable(x, window);
-    };
-    ASSERT_TRUE(QTest::qWaitFor(shown));
-    closeThroughWindowManager(x, window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(); }));
+    ASSERT_TRUE(closeWindow());
 
     QProcess panel;
     panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -263,7 +267,7 @@ TEST(StandaloneInstanceTest, ALatePanelGetsTheTrayItemWhoseClickShowsTheWindow)
     }, 10000)) << said.toStdString();
     EXPECT_EQ(items.size(), 1);
     panel.write("activate " + items.first().toUtf8() + "\n");
-    ASSERT_TRUE(QTest::qWaitFor(shown));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(); }));
     EXPECT_TRUE(instance.isRunning());
     panel.closeWriteChannel();
     EXPECT_TRUE(panel.waitForFinished());
