@@ -18,9 +18,9 @@
 
 namespace {
 
-// From a key pressed through XTest to the dictation shortcut's callback on the main thread:
-// Right Ctrl (fn) fires hands-free; each iteration presses it, waits for the callback, and
-// releases it again. Needs an X server with XTest and XInput2 (make bench runs one).
+// From a key sent through XTest to the dictation shortcut's callback on the main thread: a tap
+// of Right Ctrl (fn) fires hands-free when it is let go; each iteration presses it, then times
+// its release to the callback. Needs an X server with XTest and XInput2 (make bench runs one).
 void BM_KeyEventToCallback(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -54,8 +54,12 @@ void BM_KeyEventToCallback(benchmark::State& state)
     for (auto _ : state) {
         firedNs = 0;
         const Scheduler::TimerId guard = Scheduler::shared().schedule(2000, &loop, [&] { loop.quit(); });
-        clock.start();
+        // A tap of Right Ctrl fires when it is let go: the latency runs from the release.
         sendKey(XCB_KEY_PRESS);
+        while (!service.fnKeyHeld())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        clock.start();
+        sendKey(XCB_KEY_RELEASE);
         loop.exec();
         Scheduler::shared().cancel(guard);
         if (firedNs == 0) {
@@ -64,9 +68,6 @@ void BM_KeyEventToCallback(benchmark::State& state)
         }
         state.SetIterationTime(double(firedNs) / 1e9);
         latenciesMs.append(double(firedNs) / 1e6);
-        sendKey(XCB_KEY_RELEASE);
-        while (service.fnKeyHeld())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     std::sort(latenciesMs.begin(), latenciesMs.end());
     state.counters["median_ms"] = latenciesMs.at(latenciesMs.size() / 2);
