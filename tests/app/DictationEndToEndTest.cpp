@@ -45,7 +45,7 @@ protected:
         createStore();
         dictation = std::make_unique<DictationService>(recorder, permission, local.settings, *api, *store,
                                                        accessibility, sounds, mute, opener, pasteboard);
-        delegate.installDictationShortcuts(shortcuts, *dictation, accessibility);
+        delegate.setupKeyboardShortcuts();
         firstEvent = AnalyticsService::shared().client().queuedEvents().size();
 
         field.resize(400, 40);
@@ -58,6 +58,16 @@ protected:
         shortcuts.stopMonitoring();
         dictation.reset();
         qputenv("TMPDIR", previousTmp);
+    }
+
+    // The program's own services but for the dictation road, which is this test's.
+    AppServices delegateServices()
+    {
+        AppServices services = AppServices::shared();
+        services.accessibility = [this]() -> AccessibilityService& { return accessibility; };
+        services.dictation = [this]() -> DictationService& { return *dictation; };
+        services.shortcuts = [this]() -> KeyboardShortcutService& { return shortcuts; };
+        return services;
     }
 
     // Runs the event loop, and what falls due on the virtual clock, until `done` holds.
@@ -106,7 +116,7 @@ protected:
     PulseOutputMute mute;
     FakeUrlOpener opener;
     FakeHotkeyRegistrar hotkeys;
-    AppDelegate delegate{Desktop{pasteboard, hotkeys, sounds}, local.center};
+    AppDelegate delegate{Desktop{pasteboard, hotkeys, sounds}, local.center, delegateServices()};
     std::unique_ptr<DictationService> dictation;
     XTestInjector keys;
     QLineEdit field;
