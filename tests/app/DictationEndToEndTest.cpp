@@ -7,22 +7,18 @@
 #include "app/AppDelegate.h"
 #include "models/AppSettings.h"
 #include "platform/XTestInjector.h"
-#include "platform/linux/ClipboardPasteboard.h"
 #include "platform/linux/GrantedMicrophonePermission.h"
 #include "platform/linux/PulseOutputMute.h"
-#include "platform/linux/X11Accessibility.h"
-#include "platform/linux/X11KeyEventMonitor.h"
-#include "platform/linux/XTestKeyboard.h"
-#include "services/AccessibilityService.h"
 #include "services/AnalyticsService.h"
 #include "services/AudioRecorderService.h"
 #include "services/DictationService.h"
-#include "services/KeyboardShortcutService.h"
 #include "support/DictationStoreFixture.h"
 #include "support/FakeHotkeyRegistrar.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/FakeUrlOpener.h"
+#include "support/KeyboardBundle.h"
 #include "support/LogCapture.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TextFieldProcess.h"
 
 namespace {
@@ -39,8 +35,6 @@ protected:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs the test session's X server";
         DictationStoreFixture::SetUp();
-        previousTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", tmp.path().toUtf8());
         userId = signIn();
         createStore();
         dictation = std::make_unique<DictationService>(recorder, permission, local.settings, *api, *store,
@@ -57,7 +51,6 @@ protected:
     {
         shortcuts.stopMonitoring();
         dictation.reset();
-        qputenv("TMPDIR", previousTmp);
     }
 
     // The program's own services but for the dictation road, which is this test's.
@@ -101,17 +94,16 @@ protected:
     }
 
     QTemporaryDir tmp;
-    QByteArray previousTmp;
+    ScopedEnvironmentVariable temporaryFolder{"TMPDIR", tmp.path().toUtf8()};
     QString userId;
     qsizetype firstEvent = 0;
     GrantedMicrophonePermission permission;
     AudioRecorderService recorder{local.settings, permission};
-    X11KeyEventMonitor monitor;
-    X11Accessibility desktop;
-    KeyboardShortcutService shortcuts{local.settings, local.center, monitor, desktop};
-    XTestKeyboard keyboard{desktop};
-    ClipboardPasteboard pasteboard;
-    AccessibilityService accessibility{desktop, keyboard, pasteboard, shortcuts};
+    X11KeyboardBundle parts{local.settings, local.center};
+    X11KeyEventMonitor& monitor = parts.monitors;
+    KeyboardShortcutService& shortcuts = parts.shortcuts;
+    ClipboardPasteboard& pasteboard = parts.pasteboard;
+    AccessibilityService& accessibility = parts.startAccessibility();
     FakeSoundPlayer sounds;
     PulseOutputMute mute;
     FakeUrlOpener opener;
