@@ -101,6 +101,7 @@ void AppDelegate::setupServices()
 {
     m_services.analytics().setup();
     m_services.analytics().capture(QStringLiteral("app_launched"));
+    // Reached only to be made now, in the start-up order; they work on their own from here.
     m_services.updates();
     m_services.notifier();
     setupGlobalHotkeys();

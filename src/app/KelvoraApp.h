@@ -34,6 +34,7 @@ class KelvoraApp : public QObject {
     Q_PROPERTY(CheckForUpdatesViewModel* checkForUpdates READ checkForUpdates NOTIFY checkForUpdatesChanged)
 
 public:
+    // `services` are handed on to the delegate.
     KelvoraApp(Desktop desktop, NotificationCenter& notifications, AppServices services, QObject* parent = nullptr);
     ~KelvoraApp() override;
 
