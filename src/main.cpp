@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     ClipboardPasteboard pasteboard;
     XcbHotkeyRegistrar hotkeys;
     SoundEffectPlayer sounds;
-    KelvoraApp app(Desktop{pasteboard, hotkeys, sounds}, NotificationCenter::shared());
+    KelvoraApp app(Desktop{pasteboard, hotkeys, sounds}, NotificationCenter::shared(), AppServices::shared());
     QObject::connect(&handover, &InstanceHandover::urlsReceived, &app, &KelvoraApp::openURLs);
     app.launch();
     reportFirstFrame(app.mainWindow());

@@ -1,9 +1,8 @@
 #include "app/AppDelegate.h"
 
 #include <QPointer>
-#include <QRegularExpression>
-#include <QUrl>
 
+#include "app/ContentURL.h"
 #include "app/NotificationNames.h"
 #include "foundation/Scheduler.h"
 #include "foundation/Text.h"
@@ -70,58 +69,10 @@ const Hotkey globalHotkeys[] = {
      QStringLiteral("Super+E")},
 };
 
-const QString scheme = QStringLiteral("kelvora");
-const QString readHost = QStringLiteral("read");
-// Far beyond any real content address; longer ones are refused rather than posted.
-constexpr qsizetype maximumUrlLength = 8192;
-
-// The host exactly as written: QUrl lower-cases it, and "READ" is not our host.
-QString rawHost(const QString& url)
-{
-    const qsizetype start = url.indexOf(QLatin1String("://"));
-    if (start < 0)
-        return {};
-    QString authority = url.mid(start + 3);
-    const qsizetype end = authority.indexOf(QRegularExpression(QStringLiteral("[/?#]")));
-    if (end >= 0)
-        authority.truncate(end);
-    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
-    if (at >= 0)
-        authority.remove(0, at + 1);
-    const qsizetype colon = authority.indexOf(QLatin1Char(':'));
-    if (colon >= 0)
-        authority.truncate(colon);
-    return authority;
-}
-
-// The path split as the desktop splits it: "/" first, then each non-empty segment.
-QStringList pathComponents(const QString& path)
-{
-    QStringList components;
-    if (path.startsWith(QLatin1Char('/')))
-        components.append(QStringLiteral("/"));
-    components.append(path.split(QLatin1Char('/'), Qt::SkipEmptyParts));
-    return components;
-}
-
-QString contentId(const QString& url)
-{
-    if (url.size() > maximumUrlLength || !url.startsWith(scheme + QLatin1Char(':')) || rawHost(url) != readHost)
-        return {};
-    const QUrl parsed(url, QUrl::StrictMode);
-    if (!parsed.isValid())
-        return {};
-    const QString path = parsed.path(QUrl::FullyDecoded);
-    const QStringList components = pathComponents(path);
-    if (components.size() > 1)
-        return components.at(1);
-    return QString(path).remove(QLatin1Char('/'));
-}
-
 } // namespace
 
-AppDelegate::AppDelegate(Desktop desktop, NotificationCenter& notifications, QObject* parent)
-    : QObject(parent), m_desktop(desktop), m_notifications(notifications)
+AppDelegate::AppDelegate(Desktop desktop, NotificationCenter& notifications, AppServices services, QObject* parent)
+    : QObject(parent), m_desktop(desktop), m_notifications(notifications), m_services(std::move(services))
 {
 }
 
@@ -134,7 +85,7 @@ void AppDelegate::applicationWillTerminate()
 {
     unregisterGlobalHotkeys();
     stopKeyboardShortcuts();
-    AnalyticsService::shared().flushBeforeQuit();
+    m_services.analytics().flushBeforeQuit();
     // A dictation cut short by the quit must not leave the user's sound muted.
     if (m_dictation)
         m_dictation->restoreSystemAudio();
@@ -148,23 +99,24 @@ void AppDelegate::openURLs(const QStringList& urls)
 
 void AppDelegate::setupServices()
 {
-    AnalyticsService::shared().setup();
-    AnalyticsService::shared().capture(QStringLiteral("app_launched"));
-    UpdateService::shared();
-    NotificationService::shared();
+    m_services.analytics().setup();
+    m_services.analytics().capture(QStringLiteral("app_launched"));
+    // Reached only to be made now, in the start-up order; they work on their own from here.
+    m_services.updates();
+    m_services.notifier();
     setupGlobalHotkeys();
     setupKeyboardShortcuts();
     observeReadSelectedText();
-    m_statusBarController = &StatusBarController::shared();
-    m_floatingHUD = &FloatingHUDController::shared();
-    m_overlayController = &UniversalOverlayController::shared();
-    if (!AccessibilityService::shared().checkPermission())
+    m_statusBarController = &m_services.statusBar();
+    m_floatingHUD = &m_services.floatingHUD();
+    m_overlayController = &m_services.overlay();
+    if (!m_services.accessibility().checkPermission())
         Log::line(QStringLiteral("App"), QStringLiteral("Accessibility permission not granted - hotkey capture may be limited"));
 }
 
 void AppDelegate::setupGlobalHotkeys()
 {
-    const bool enabled = AppSettings::shared().globalHotkeyEnabled();
+    const bool enabled = m_services.settings().globalHotkeyEnabled();
     Log::line(hotkeyTag, QStringLiteral("Setting up global hotkeys, enabled: ") + (enabled ? "true" : "false"));
     if (!enabled)
         return;
@@ -195,7 +147,7 @@ void AppDelegate::notifyHotkeysTaken(const QStringList& keys)
     const bool one = keys.size() == 1;
     const QString listed = one ? keys.first() : keys.mid(0, keys.size() - 1).join(QStringLiteral(", ")) +
                                                     QStringLiteral(" and ") + keys.last();
-    NotificationService::shared().sendNotification(
+    m_services.notifier().sendNotification(
         one ? QStringLiteral("Hotkey not available") : QStringLiteral("Hotkeys not available"),
         listed + (one ? QStringLiteral(" is") : QStringLiteral(" are")) +
             QStringLiteral(" already used by another program, often the desktop itself, so Kelvora could not register ") +
@@ -220,7 +172,7 @@ void AppDelegate::unregisterGlobalHotkeys()
 // keyboard, as screen lockers do, the server does not report the hotkeys at all.)
 void AppDelegate::handleHotkeyEvent(quint32 id)
 {
-    if (AccessibilityService::shared().isSessionLocked())
+    if (m_services.accessibility().isSessionLocked())
         return;
     Scheduler::shared().later(this, [this, id] {
         switch (id) {
@@ -261,7 +213,7 @@ void AppDelegate::handleOverlayHotkey()
 
 bool AppDelegate::requestAccessibilityWhenMissing()
 {
-    AccessibilityService& accessibility = AccessibilityService::shared();
+    AccessibilityService& accessibility = m_services.accessibility();
     if (accessibility.hasAccessibilityPermission())
         return false;
     Log::line(hotkeyTag, QStringLiteral("No accessibility permission - requesting..."));
@@ -271,7 +223,7 @@ bool AppDelegate::requestAccessibilityWhenMissing()
 
 void AppDelegate::readSelectedTextAloud()
 {
-    AnalyticsService& analytics = AnalyticsService::shared();
+    AnalyticsService& analytics = m_services.analytics();
     analytics.capture(QStringLiteral("hotkey_triggered"), {{QStringLiteral("hotkey"), QStringLiteral("read")}});
     if (requestAccessibilityWhenMissing())
         return;
@@ -281,7 +233,7 @@ void AppDelegate::readSelectedTextAloud()
                                                           {QStringLiteral("text_length"), Text::characterCount(text)}});
         m_notifications.post(NotificationName::readSelectedText, {{QStringLiteral("text"), text}});
     };
-    const std::optional<QString> selected = AccessibilityService::shared().getSelectedText();
+    const std::optional<QString> selected = m_services.accessibility().getSelectedText();
     if (selected && !selected->isEmpty()) {
         Log::line(hotkeyTag, QStringLiteral("Captured selected text: ") + Text::prefix(*selected, logCharacters) +
                                  QStringLiteral("..."));
@@ -302,16 +254,16 @@ void AppDelegate::readSelectedTextAloud()
 // Read-aloud comes first; only when nothing is being read does the key drive the library player.
 void AppDelegate::togglePlayback()
 {
-    AnalyticsService& analytics = AnalyticsService::shared();
+    AnalyticsService& analytics = m_services.analytics();
     analytics.capture(QStringLiteral("hotkey_triggered"), {{QStringLiteral("hotkey"), QStringLiteral("pause_toggle")}});
-    InstantTTSService& tts = InstantTTSService::shared();
+    InstantTTSService& tts = m_services.readAloud();
     if (tts.isSpeaking() || tts.isPaused()) {
         const bool wasPaused = tts.isPaused();
         tts.togglePause();
         analytics.capture(wasPaused ? QStringLiteral("tts_resumed") : QStringLiteral("tts_paused"));
         return;
     }
-    AudioPlayerService& library = AudioPlayerService::shared();
+    AudioPlayerService& library = m_services.library();
     if (!library.currentAudioId())
         return;
     if (library.isPlaying()) {
@@ -328,20 +280,20 @@ void AppDelegate::togglePlayback()
 QCoro::Task<> AppDelegate::toggleOverlay()
 {
     QPointer<AppDelegate> self(this);
-    AnalyticsService::shared().capture(QStringLiteral("hotkey_triggered"),
+    m_services.analytics().capture(QStringLiteral("hotkey_triggered"),
                                        {{QStringLiteral("hotkey"), QStringLiteral("overlay")}});
     requestAccessibilityWhenMissing();
-    const AppContext context = co_await ContextDetectionService::shared().detectContext();
+    const AppContext context = co_await m_services.contextDetection().detectContext();
     if (!self)
         co_return;
-    UniversalOverlayController& overlay = UniversalOverlayController::shared();
+    UniversalOverlayController& overlay = m_services.overlay();
     if (overlay.isVisible()) {
         overlay.hide();
-        AnalyticsService::shared().capture(QStringLiteral("overlay_closed"));
+        m_services.analytics().capture(QStringLiteral("overlay_closed"));
         co_return;
     }
     overlay.show(context);
-    AnalyticsService::shared().capture(QStringLiteral("overlay_opened"),
+    m_services.analytics().capture(QStringLiteral("overlay_opened"),
                                        {{QStringLiteral("has_text"), context.selectedText.has_value()},
                                         {QStringLiteral("has_url"), context.browserURL.has_value()},
                                         {QStringLiteral("source_app"), context.frontmostApp.name}});
@@ -350,16 +302,11 @@ QCoro::Task<> AppDelegate::toggleOverlay()
 // The dictation shortcut monitor is started and stopped here once it exists.
 void AppDelegate::setupKeyboardShortcuts()
 {
-    installDictationShortcuts(KeyboardShortcutService::shared(), DictationService::shared(),
-                              AccessibilityService::shared());
-}
-
-void AppDelegate::installDictationShortcuts(KeyboardShortcutService& shortcuts, DictationService& dictation,
-                                            AccessibilityService& accessibility)
-{
-    m_shortcutService = &shortcuts;
+    m_accessibility = &m_services.accessibility();
+    DictationService& dictation = m_services.dictation();
     m_dictation = &dictation;
-    m_accessibility = &accessibility;
+    KeyboardShortcutService& shortcuts = m_services.shortcuts();
+    m_shortcutService = &shortcuts;
     connect(&dictation, &DictationService::recordingStarted, this, &AppDelegate::recordingStarted,
             Qt::UniqueConnection);
     connect(&shortcuts, &KeyboardShortcutService::currentlyPressedKeysChanged, this,
@@ -380,8 +327,8 @@ void AppDelegate::handlePushToTalkStart()
 {
     Log::line(shortcutTag, QStringLiteral("Push-to-talk start"));
     Scheduler::shared().later(this, [this] {
-        AnalyticsService::shared().capture(QStringLiteral("hotkey_triggered"), {{"hotkey", "push_to_talk"}});
-        if (!AppSettings::shared().dictationHotkeyEnabled()) {
+        m_services.analytics().capture(QStringLiteral("hotkey_triggered"), {{"hotkey", "push_to_talk"}});
+        if (!m_services.settings().dictationHotkeyEnabled()) {
             Log::line(shortcutTag, QStringLiteral("Dictation hotkey disabled"));
             return;
         }
@@ -390,7 +337,7 @@ void AppDelegate::handlePushToTalkStart()
             m_handsFreeStartHeld = false;
         else
             dictation.startPushToTalk();
-        AnalyticsService::shared().capture(QStringLiteral("dictation_started"), {{"mode", "push_to_talk"}});
+        m_services.analytics().capture(QStringLiteral("dictation_started"), {{"mode", "push_to_talk"}});
     });
 }
 
@@ -411,8 +358,8 @@ void AppDelegate::handleShortcutAction(ShortcutAction action)
 {
     Log::line(shortcutTag, QStringLiteral("Triggered: ") + displayName(action));
     Scheduler::shared().later(this, [this, action] {
-        AnalyticsService::shared().capture(QStringLiteral("hotkey_triggered"), {{"hotkey", hotkeyValue(action)}});
-        if (!AppSettings::shared().dictationHotkeyEnabled()) {
+        m_services.analytics().capture(QStringLiteral("hotkey_triggered"), {{"hotkey", hotkeyValue(action)}});
+        if (!m_services.settings().dictationHotkeyEnabled()) {
             Log::line(shortcutTag, QStringLiteral("Dictation hotkey disabled"));
             return;
         }
@@ -451,7 +398,7 @@ bool AppDelegate::extendsHandsFreePress() const
 {
     if (!m_shortcutService)
         return false;
-    for (const CustomKeyboardShortcut& shortcut : AppSettings::shared().shortcuts()) {
+    for (const CustomKeyboardShortcut& shortcut : m_services.settings().shortcuts()) {
         if (shortcut.action == ShortcutAction::HandsFree)
             return !KeyboardShortcutService::firesOnFnTap(shortcut) &&
                    m_shortcutService->currentlyPressedKeys().contains(shortcut.keySet());
@@ -485,7 +432,7 @@ void AppDelegate::captureDictationStarted(DictationService::RecordingMode mode)
     }
     const QString analyticsMode =
         mode == DictationService::RecordingMode::Command ? QStringLiteral("command") : QStringLiteral("hands_free");
-    AnalyticsService::shared().capture(QStringLiteral("dictation_started"), {{"mode", analyticsMode}});
+    m_services.analytics().capture(QStringLiteral("dictation_started"), {{"mode", analyticsMode}});
 }
 
 void AppDelegate::releaseHeldHandsFreeStart()
@@ -500,17 +447,17 @@ void AppDelegate::observeReadSelectedText()
 {
     m_notifications.addObserver(
         NotificationName::readSelectedText,
-        [](const QVariantMap& userInfo) {
+        [this](const QVariantMap& userInfo) {
             const QVariant text = userInfo.value(QStringLiteral("text"));
             if (text.typeId() == QMetaType::QString)
-                InstantTTSService::shared().speak(text.toString());
+                m_services.readAloud().speak(text.toString());
         },
         this, NotificationCenter::Delivery::Queued);
 }
 
 void AppDelegate::handleOpenURL(const QString& url)
 {
-    const QString id = contentId(url);
+    const QString id = ContentURL::contentId(url);
     if (!id.isEmpty())
         m_notifications.post(NotificationName::loadContent, {{QStringLiteral("contentId"), id}});
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include "app/AppServices.h"
 #include "app/Desktop.h"
 #include "models/ShortcutAction.h"
 #include "services/DictationService.h"
@@ -25,7 +26,7 @@ public:
     static constexpr quint32 pauseHotkeyID = 2;
     static constexpr quint32 overlayHotkeyID = 3;
 
-    AppDelegate(Desktop desktop, NotificationCenter& notifications, QObject* parent = nullptr);
+    AppDelegate(Desktop desktop, NotificationCenter& notifications, AppServices services, QObject* parent = nullptr);
 
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
@@ -35,10 +36,8 @@ public:
     void setupServices();
     void setupGlobalHotkeys();
     void unregisterGlobalHotkeys();
+    // Connects the dictation shortcuts to dictation and starts watching the keyboard.
     void setupKeyboardShortcuts();
-    // Connects the dictation shortcuts to `dictation` and starts watching the keyboard.
-    void installDictationShortcuts(KeyboardShortcutService& shortcuts, DictationService& dictation,
-                                   AccessibilityService& accessibility);
     void stopKeyboardShortcuts();
     // The dictation shortcuts' callbacks: each logs at once and acts on a later turn.
     void handlePushToTalkStart();
@@ -66,8 +65,10 @@ private:
 
     Desktop m_desktop;
     NotificationCenter& m_notifications;
+    AppServices m_services;
     bool m_eventHandlerInstalled = false;
     bool m_toldHotkeysTaken = false;
+    // Set once the dictation shortcuts are installed.
     KeyboardShortcutService* m_shortcutService = nullptr;
     DictationService* m_dictation = nullptr;
     AccessibilityService* m_accessibility = nullptr;

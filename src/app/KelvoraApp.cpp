@@ -24,11 +24,11 @@ const QString modulePath = QStringLiteral("qrc:/qt-project.org/imports/Kelvora/"
 constexpr int pasteLogCharacters = 50;
 } // namespace
 
-KelvoraApp::KelvoraApp(Desktop desktop, NotificationCenter& notifications, QObject* parent)
+KelvoraApp::KelvoraApp(Desktop desktop, NotificationCenter& notifications, AppServices services, QObject* parent)
     : QObject(parent),
       m_desktop(desktop),
       m_notifications(notifications),
-      m_delegate(std::make_unique<AppDelegate>(desktop, notifications)),
+      m_delegate(std::make_unique<AppDelegate>(desktop, notifications, std::move(services))),
       m_state(std::make_unique<AppState>(AuthService::shared(), AppSettings::shared()))
 {
     registerKelvoraQmlModule();

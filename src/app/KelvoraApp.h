@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <memory>
 
+#include "app/AppServices.h"
 #include "app/CheckForUpdatesViewModel.h"
 #include "app/Desktop.h"
 #include "models/AppSettings.h"
@@ -33,7 +34,8 @@ class KelvoraApp : public QObject {
     Q_PROPERTY(CheckForUpdatesViewModel* checkForUpdates READ checkForUpdates NOTIFY checkForUpdatesChanged)
 
 public:
-    KelvoraApp(Desktop desktop, NotificationCenter& notifications, QObject* parent = nullptr);
+    // `services` are handed on to the delegate.
+    KelvoraApp(Desktop desktop, NotificationCenter& notifications, AppServices services, QObject* parent = nullptr);
     ~KelvoraApp() override;
 
     // Opens the main window, then runs the start-up sequence.

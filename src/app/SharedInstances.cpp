@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QVersionNumber>
 
+#include "app/AppServices.h"
 #include "app/Configuration.h"
 #include "app/StatusBarController.h"
 #include "foundation/NotificationCenter.h"
@@ -98,3 +99,11 @@ IconTable& IconTable::shared() { return keep<IconTable>(); }
 Pasteboard& Pasteboard::general() { return keep<ClipboardPasteboard>(); }
 UrlOpener& UrlOpener::shared() { return keep<DesktopUrlOpener>(); }
 FileRevealer& FileRevealer::shared() { return keep<FileManagerRevealer>(UrlOpener::shared()); }
+AppServices AppServices::shared()
+{
+    return {&AppSettings::shared,        &AnalyticsService::shared,           &UpdateService::shared,
+            &NotificationService::shared, &StatusBarController::shared,        &FloatingHUDController::shared,
+            &UniversalOverlayController::shared, &AccessibilityService::shared, &KeyboardShortcutService::shared,
+            &DictationService::shared,    &InstantTTSService::shared,          &AudioPlayerService::shared,
+            &ContextDetectionService::shared};
+}

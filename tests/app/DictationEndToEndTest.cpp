@@ -7,22 +7,18 @@
 #include "app/AppDelegate.h"
 #include "models/AppSettings.h"
 #include "platform/XTestInjector.h"
-#include "platform/linux/ClipboardPasteboard.h"
 #include "platform/linux/GrantedMicrophonePermission.h"
 #include "platform/linux/PulseOutputMute.h"
-#include "platform/linux/X11Accessibility.h"
-#include "platform/linux/X11KeyEventMonitor.h"
-#include "platform/linux/XTestKeyboard.h"
-#include "services/AccessibilityService.h"
 #include "services/AnalyticsService.h"
 #include "services/AudioRecorderService.h"
 #include "services/DictationService.h"
-#include "services/KeyboardShortcutService.h"
 #include "support/DictationStoreFixture.h"
 #include "support/FakeHotkeyRegistrar.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/FakeUrlOpener.h"
+#include "support/KeyboardBundle.h"
 #include "support/LogCapture.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TextFieldProcess.h"
 
 namespace {
@@ -39,13 +35,11 @@ protected:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs the test session's X server";
         DictationStoreFixture::SetUp();
-        previousTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", tmp.path().toUtf8());
         userId = signIn();
         createStore();
         dictation = std::make_unique<DictationService>(recorder, permission, local.settings, *api, *store,
                                                        accessibility, sounds, mute, opener, pasteboard);
-        delegate.installDictationShortcuts(shortcuts, *dictation, accessibility);
+        delegate.setupKeyboardShortcuts();
         firstEvent = AnalyticsService::shared().client().queuedEvents().size();
 
         field.resize(400, 40);
@@ -57,7 +51,16 @@ protected:
     {
         shortcuts.stopMonitoring();
         dictation.reset();
-        qputenv("TMPDIR", previousTmp);
+    }
+
+    // The program's own services but for the dictation road, which is this test's.
+    AppServices delegateServices()
+    {
+        AppServices services = AppServices::shared();
+        services.accessibility = [this]() -> AccessibilityService& { return accessibility; };
+        services.dictation = [this]() -> DictationService& { return *dictation; };
+        services.shortcuts = [this]() -> KeyboardShortcutService& { return shortcuts; };
+        return services;
     }
 
     // Runs the event loop, and what falls due on the virtual clock, until `done` holds.
@@ -91,22 +94,21 @@ protected:
     }
 
     QTemporaryDir tmp;
-    QByteArray previousTmp;
+    ScopedEnvironmentVariable temporaryFolder{"TMPDIR", tmp.path().toUtf8()};
     QString userId;
     qsizetype firstEvent = 0;
     GrantedMicrophonePermission permission;
     AudioRecorderService recorder{local.settings, permission};
-    X11KeyEventMonitor monitor;
-    X11Accessibility desktop;
-    KeyboardShortcutService shortcuts{local.settings, local.center, monitor, desktop};
-    XTestKeyboard keyboard{desktop};
-    ClipboardPasteboard pasteboard;
-    AccessibilityService accessibility{desktop, keyboard, pasteboard, shortcuts};
+    X11KeyboardBundle parts{local.settings, local.center};
+    X11KeyEventMonitor& monitor = parts.monitors;
+    KeyboardShortcutService& shortcuts = parts.shortcuts;
+    ClipboardPasteboard& pasteboard = parts.pasteboard;
+    AccessibilityService& accessibility = parts.startAccessibility();
     FakeSoundPlayer sounds;
     PulseOutputMute mute;
     FakeUrlOpener opener;
     FakeHotkeyRegistrar hotkeys;
-    AppDelegate delegate{Desktop{pasteboard, hotkeys, sounds}, local.center};
+    AppDelegate delegate{Desktop{pasteboard, hotkeys, sounds}, local.center, delegateServices()};
     std::unique_ptr<DictationService> dictation;
     XTestInjector keys;
     QLineEdit field;

@@ -81,7 +81,7 @@ protected:
     XcbHotkeyRegistrar hotkeys;
     FakeSoundPlayer sounds;
     NotificationCenter center;
-    AppDelegate delegate{Desktop{pasteboard, hotkeys, sounds}, center};
+    AppDelegate delegate{Desktop{pasteboard, hotkeys, sounds}, center, AppServices::shared()};
     NotificationRecorder reads{center, NotificationName::readSelectedText};
     LogCapture log;
 };

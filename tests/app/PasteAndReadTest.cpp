@@ -43,7 +43,7 @@ protected:
     ClipboardPasteboard pasteboard;
     TestDesktop fakes;
     NotificationCenter center;
-    KelvoraApp app{Desktop{pasteboard, fakes.hotkeys, fakes.sounds}, center};
+    KelvoraApp app{Desktop{pasteboard, fakes.hotkeys, fakes.sounds}, center, AppServices::shared()};
     NotificationRecorder posted{center, NotificationName::pasteFromClipboard};
     LogCapture log;
 };

@@ -51,7 +51,7 @@ protected:
     static void SetUpTestSuite()
     {
         log = new LogCapture;
-        app = new KelvoraApp(desktop.desktop(), NotificationCenter::shared());
+        app = new KelvoraApp(desktop.desktop(), NotificationCenter::shared(), AppServices::shared());
         app->launch();
         ASSERT_TRUE(app->mainWindow());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(app->mainWindow()));

@@ -64,7 +64,8 @@ protected:
 
     NotificationCenter center;
     TestDesktop desktop;
-    AppDelegate delegate{desktop.desktop(), center};
+    // Addresses reach no service: the delegate gets none.
+    AppDelegate delegate{desktop.desktop(), center, AppServices{}};
     DBusInstanceHandover handover;
     NotificationRecorder loadContent{center, NotificationName::loadContent};
 };

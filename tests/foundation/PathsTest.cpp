@@ -4,6 +4,7 @@
 
 #include "ScopedXdgHome.h"
 #include "foundation/Paths.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 TEST(Paths, FollowTheXdgVariablesAndCreateTheFolders)
 {
@@ -17,14 +18,12 @@ TEST(Paths, FollowTheXdgVariablesAndCreateTheFolders)
 TEST(Paths, FallBackToTheHomeFolderWhenTheVariablesAreUnsetOrRelative)
 {
     ScopedXdgHome home;
-    const QByteArray oldHome = qgetenv("HOME");
-    qputenv("HOME", home.root().toUtf8());
+    const ScopedEnvironmentVariable homeFolder("HOME", home.root().toUtf8());
     qunsetenv("XDG_DATA_HOME");
     qputenv("XDG_CONFIG_HOME", "relative/config");
 
     const QString support = Paths::applicationSupport();
     const QString config = Paths::configDirectory();
-    qputenv("HOME", oldHome);
 
     EXPECT_EQ(support, home.root() + QStringLiteral("/.local/share/Kelvora"));
     EXPECT_EQ(config, home.root() + QStringLiteral("/.config/Kelvora"));
@@ -34,10 +33,6 @@ TEST(Paths, FallBackToTheHomeFolderWhenTheVariablesAreUnsetOrRelative)
 TEST(Paths, TemporaryDirectoryFollowsTmpdir)
 {
     ScopedXdgHome home;
-    const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
-    const QByteArray old = qgetenv("TMPDIR");
-    qputenv("TMPDIR", (home.root() + QStringLiteral("/tmp/")).toUtf8());
-    const QString temporary = Paths::temporaryDirectory();
-    wasSet ? qputenv("TMPDIR", old) : qunsetenv("TMPDIR");
-    EXPECT_EQ(temporary, home.root() + QStringLiteral("/tmp"));
+    const ScopedEnvironmentVariable tmpdir("TMPDIR", (home.root() + QStringLiteral("/tmp/")).toUtf8());
+    EXPECT_EQ(Paths::temporaryDirectory(), home.root() + QStringLiteral("/tmp"));
 }

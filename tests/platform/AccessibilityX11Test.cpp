@@ -11,12 +11,8 @@
 #define XK_LATIN1
 #include <X11/keysymdef.h>
 
-#include "platform/linux/ClipboardPasteboard.h"
-#include "platform/linux/X11Accessibility.h"
-#include "platform/linux/XTestKeyboard.h"
 #include "services/AccessibilityService.h"
-#include "services/KeyboardShortcutService.h"
-#include "support/FakeKeyEventMonitor.h"
+#include "support/KeyboardBundle.h"
 #include "support/LogCapture.h"
 #include "support/TemporarySettings.h"
 #include "support/TextFieldProcess.h"
@@ -50,22 +46,16 @@ protected:
         ASSERT_TRUE(field.hasFocus());
     }
 
-    AccessibilityService& make(AccessibilityService::BlockingWait wait)
-    {
-        service = std::make_unique<AccessibilityService>(desktop, keyboard, pasteboard, shortcuts, std::move(wait));
-        return *service;
-    }
+    AccessibilityService& make(AccessibilityService::BlockingWait wait) { return parts.startAccessibility(std::move(wait)); }
 
     TemporarySettings store;
     AppSettings& settings = store.settings;
-    FakeKeyEventMonitor monitors;
-    X11Accessibility desktop;
-    KeyboardShortcutService shortcuts{settings, store.center, monitors, desktop};
-    XTestKeyboard keyboard{desktop};
-    ClipboardPasteboard pasteboard;
+    // The key monitor is faked: these tests watch what the desktop receives, not the shortcuts.
+    KeyboardBundle<FakeKeyEventMonitor, X11Accessibility, XTestKeyboard, ClipboardPasteboard> parts{settings, store.center};
+    X11Accessibility& desktop = parts.desktop;
+    ClipboardPasteboard& pasteboard = parts.pasteboard;
     LogCapture log;
     QLineEdit field;
-    std::unique_ptr<AccessibilityService> service;
 };
 
 TEST_F(AccessibilityX11Test, TheDisplayGrantsTrustAndNamesTheApplicationInFront)

@@ -6,12 +6,9 @@
 #define XK_LATIN1
 #include <X11/keysymdef.h>
 
-#include "platform/linux/X11Accessibility.h"
-#include "platform/linux/X11KeyEventMonitor.h"
 #include "platform/linux/X11Keymap.h"
-#include "platform/linux/XTestKeyboard.h"
-#include "services/KeyboardShortcutService.h"
 #include "support/FakeScreenSaver.h"
+#include "support/KeyboardBundle.h"
 #include "support/LogCapture.h"
 #include "support/TemporarySettings.h"
 #include "support/TextFieldProcess.h"
@@ -56,10 +53,11 @@ protected:
     ScopedScheduler scheduler;
     TemporarySettings store;
     AppSettings& settings = store.settings;
-    X11KeyEventMonitor monitors;
-    X11Accessibility desktop;
     LogCapture log;
-    KeyboardShortcutService service{settings, store.center, monitors, desktop};
+    X11KeyboardBundle parts{settings, store.center};
+    X11KeyEventMonitor& monitors = parts.monitors;
+    X11Accessibility& desktop = parts.desktop;
+    KeyboardShortcutService& service = parts.shortcuts;
     XTestInjector keys;
     QList<KeyEvent> seen;
     QStringList calls;
@@ -223,7 +221,7 @@ TEST_F(KeyboardShortcutsX11Test, TypedTextIsNeitherKeptNorLogged)
 // obey: what shows the fault here is the order of the keys, not a modifier left stuck.)
 TEST_F(KeyboardShortcutsX11Test, APasteWaitsForTheUsersKeysToBeReleased)
 {
-    XTestKeyboard keyboard{desktop};
+    XTestKeyboard& keyboard = parts.keyboard;
     TextFieldProcess field;
     ASSERT_TRUE(field.isReady());
     const struct {

@@ -7,10 +7,7 @@
 #include "platform/linux/X11Accessibility.h"
 #include "services/AccessibilityService.h"
 #include "services/KeyboardShortcutService.h"
-#include "support/FakeDesktopAccessibility.h"
-#include "support/FakeKeyEventMonitor.h"
-#include "support/FakePasteboard.h"
-#include "support/FakeSyntheticKeyboard.h"
+#include "support/KeyboardBundle.h"
 #include "support/LogCapture.h"
 #include "support/TemporarySettings.h"
 #include "support/VirtualScheduler.h"
@@ -26,26 +23,19 @@ TEST(X11AccessibilityTest, WithoutAnX11DisplayThereIsNoAccess)
 
 class AccessibilityServiceTest : public ::testing::Test {
 protected:
-    AccessibilityService& make()
-    {
-        service = std::make_unique<AccessibilityService>(desktop, keyboard, pasteboard, shortcuts,
-                                                         [this](qint64 ms) { waits.append(ms); });
-        return *service;
-    }
+    AccessibilityService& make() { return parts.startAccessibility([this](qint64 ms) { waits.append(ms); }); }
     QStringList accessibilityLog() const { return log.withPrefix("[Accessibility]"); }
-    bool globalMonitorInstalled() const { return !monitors.globalHandlers.isEmpty(); }
+    bool globalMonitorInstalled() const { return !parts.monitors.globalHandlers.isEmpty(); }
 
     ScopedScheduler scheduler;
     TemporarySettings store;
     AppSettings& settings = store.settings;
-    FakeKeyEventMonitor monitors;
-    FakeDesktopAccessibility desktop;
-    KeyboardShortcutService shortcuts{settings, store.center, monitors, desktop};
-    FakeSyntheticKeyboard keyboard;
-    FakePasteboard pasteboard;
+    FakeKeyboardBundle parts{settings, store.center};
+    FakeDesktopAccessibility& desktop = parts.desktop;
+    FakeSyntheticKeyboard& keyboard = parts.keyboard;
+    FakePasteboard& pasteboard = parts.pasteboard;
     QList<qint64> waits;
     LogCapture log;
-    std::unique_ptr<AccessibilityService> service;
 };
 
 TEST_F(AccessibilityServiceTest, CreationChecksTrustAndRestartsTheShortcutMonitor)
@@ -102,7 +92,7 @@ TEST_F(AccessibilityServiceTest, APollGivesUpOnTheFirstTickAfterTwoMinutesAndARe
 TEST_F(AccessibilityServiceTest, ARequestThatFindsTrustNeitherPollsNorRestartsTheMonitor)
 {
     AccessibilityService& s = make();
-    shortcuts.stopMonitoring();
+    parts.shortcuts.stopMonitoring();
     log.clear();
     s.requestPermission();
     EXPECT_FALSE(s.isPollingForPermission());

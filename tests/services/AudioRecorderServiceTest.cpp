@@ -18,6 +18,7 @@
 #include "support/FakeMicrophonePermission.h"
 #include "support/LogCapture.h"
 #include "support/PulseSource.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/VirtualScheduler.h"
 
 namespace {
@@ -82,13 +83,6 @@ qsizetype cutSoundServerConnections()
 
 class AudioRecorderServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_previousTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", tmp.path().toUtf8());
-    }
-    void TearDown() override { qputenv("TMPDIR", m_previousTmp); }
-
     QStringList recordingsLeft() const { return QDir(tmp.path()).entryList({"dictation_*"}, QDir::Files); }
     void recordUntilLost(const PulseSource& source, const std::function<void()>& lose);
 
@@ -113,14 +107,13 @@ protected:
 
     QTemporaryDir dir;
     QTemporaryDir tmp;
+    // Recordings are made in the temporary folder: this test's own.
+    ScopedEnvironmentVariable temporaryFolder{"TMPDIR", tmp.path().toUtf8()};
     UserDefaults defaults{dir.filePath("defaults.json")};
     NotificationCenter center;
     AppSettings settings{defaults, center};
     GrantedMicrophonePermission granted;
     QList<float> levels;
-
-private:
-    QByteArray m_previousTmp;
 };
 
 TEST_F(AudioRecorderServiceTest, HeadsetRecordsSixteenKilohertzMonoWav)

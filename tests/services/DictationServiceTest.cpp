@@ -11,16 +11,14 @@
 #include "services/DictationService.h"
 #include "services/KeyboardShortcutService.h"
 #include "support/DictationStoreFixture.h"
-#include "support/FakeDesktopAccessibility.h"
-#include "support/FakeKeyEventMonitor.h"
 #include "support/FakeMicrophonePermission.h"
 #include "support/FakeOutputMute.h"
-#include "support/FakePasteboard.h"
 #include "support/FakeSoundPlayer.h"
-#include "support/FakeSyntheticKeyboard.h"
 #include "support/FakeUrlOpener.h"
+#include "support/KeyboardBundle.h"
 #include "support/LogCapture.h"
 #include "support/PulseSource.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 namespace {
 
@@ -48,8 +46,6 @@ protected:
     void SetUp() override
     {
         DictationStoreFixture::SetUp();
-        previousTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", tmp.path().toUtf8());
         userId = signIn();
         createStore();
         local.settings.setCustomVocabulary({"Kelvora"});
@@ -60,11 +56,7 @@ protected:
         service = std::make_unique<DictationService>(recorder, permission, local.settings, client, *store,
                                                      accessibility, sounds, mute, opener, pasteboard);
     }
-    void TearDown() override
-    {
-        service.reset();
-        qputenv("TMPDIR", previousTmp);
-    }
+    void TearDown() override { service.reset(); }
 
     // Starts a recording with `toggle` and waits until the microphone's first samples are in.
     void startRecording(void (DictationService::*toggle)())
@@ -91,16 +83,14 @@ protected:
     }
 
     QTemporaryDir tmp;
-    QByteArray previousTmp;
+    ScopedEnvironmentVariable temporaryFolder{"TMPDIR", tmp.path().toUtf8()};
     QString userId;
     FakeMicrophonePermission permission;
     AudioRecorderService recorder{local.settings, permission};
-    FakeKeyEventMonitor monitors;
-    FakeDesktopAccessibility desktop;
-    KeyboardShortcutService shortcuts{local.settings, local.center, monitors, desktop};
-    FakeSyntheticKeyboard keyboard;
-    FakePasteboard pasteboard;
-    AccessibilityService accessibility{desktop, keyboard, pasteboard, shortcuts, [](qint64) {}};
+    FakeKeyboardBundle parts{local.settings, local.center};
+    FakeSyntheticKeyboard& keyboard = parts.keyboard;
+    FakePasteboard& pasteboard = parts.pasteboard;
+    AccessibilityService& accessibility = parts.startAccessibility([](qint64) {});
     FakeSoundPlayer sounds;
     FakeOutputMute mute;
     FakeUrlOpener opener;

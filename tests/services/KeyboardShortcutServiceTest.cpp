@@ -2,8 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "services/KeyboardShortcutService.h"
-#include "support/FakeDesktopAccessibility.h"
-#include "support/FakeKeyEventMonitor.h"
+#include "support/KeyboardBundle.h"
 #include "support/LogCapture.h"
 #include "support/TemporarySettings.h"
 #include "support/VirtualScheduler.h"
@@ -45,9 +44,10 @@ protected:
     ScopedScheduler scheduler;
     TemporarySettings store;
     AppSettings& settings = store.settings;
-    FakeKeyEventMonitor keyboard;
-    FakeDesktopAccessibility desktop;
-    KeyboardShortcutService service{settings, store.center, keyboard, desktop};
+    FakeKeyboardBundle parts{settings, store.center};
+    FakeKeyEventMonitor& keyboard = parts.monitors;
+    FakeDesktopAccessibility& desktop = parts.desktop;
+    KeyboardShortcutService& service = parts.shortcuts;
     QStringList calls;
     LogCapture log;
 };

@@ -1,45 +1,22 @@
 #pragma once
 
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QTest>
-#include <gtest/gtest.h>
-#include <memory>
+#include <QJsonObject>
 
 #include "foundation/UserDefaults.h"
 #include "models/DictationHistoryItem.h"
-#include "platform/linux/KeychainSecretStore.h"
 #include "services/APIService.h"
-#include "services/AnalyticsService.h"
-#include "services/AuthService.h"
 #include "services/DictationStore.h"
-#include "services/SupabaseService.h"
-#include "support/DevBackend.h"
-#include "support/TaskOutcome.h"
-#include "support/TemporarySettings.h"
-#include "support/VirtualScheduler.h"
+#include "support/SignInFixture.h"
 
-// The history store of a session signed in to the local backend, with settings and history in a
-// settings file of its own and time on a virtual clock.
-class DictationStoreFixture : public ::testing::Test {
+// The history store of a session of the local backend, ready to sign in, with settings and
+// history in a settings file of its own and time on a virtual clock.
+class DictationStoreFixture : public SignInFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(backend.baseUrl().isEmpty());
-        network.setProxy(QNetworkProxy::NoProxy);
-        finish(keychain.remove(AuthClient::sessionKey));
-        auth = std::make_unique<AuthService>(client, analytics, local.center);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return auth->isReady(); }, 10000));
+        SignInFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(waitUntilReady());
         api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
-    }
-
-    // Signs in (signing up an unknown address); the user's id.
-    QString signIn(const QString& email = QStringLiteral("ada@example.org"))
-    {
-        EXPECT_TRUE(finish(auth->sendOTP(email)).succeeded());
-        const QString code = backend.lastSignInCode();
-        EXPECT_TRUE(finish(auth->verifyOTP(email, code)).succeeded());
-        return auth->user() ? auth->user()->id : QString();
     }
 
     // The store as the program creates it, once its start-up turn has run.
@@ -74,18 +51,6 @@ protected:
                                    {"body", body}, {"times", times}});
     }
 
-    ScopedScheduler clock;
-    DevBackend backend;
-    QNetworkAccessManager network;
-    // A service name of its own, so that other test programs of the same session keep theirs.
-    KeychainSecretStore keychain{SupabaseService::keychainService + QStringLiteral(".dictation-store.") +
-                                 qEnvironmentVariable("KELVORA_TEST_AREA")};
-    // Its settings observe "userDidChange" before the session and the store exist.
-    TemporarySettings local;
-    AnalyticsService analytics{network, QStringLiteral("kva_test"), QUrl(QStringLiteral("http://127.0.0.1:9"))};
-    AuthClient client{network, keychain, SupabaseService::authUrl(backend.baseUrl()), QStringLiteral("test-key")};
-    std::unique_ptr<AuthService> auth;
     std::unique_ptr<APIService> api;
     std::unique_ptr<DictationStore> store;
 };
-

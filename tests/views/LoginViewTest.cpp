@@ -2,8 +2,8 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
-#include "SignInFixture.h"
 #include "support/FakePasteboard.h"
+#include "support/SignInFixture.h"
 #include "views/LoginView.h"
 
 namespace {
@@ -192,9 +192,9 @@ TEST_F(LoginViewTest, OnlyClipboardTextsWithSixNumbersFillTheCode)
 TEST_F(LoginViewTest, TheSlowMailHintComesAfterTwentySecondsOnTheCodeStepOnly)
 {
     reachCodeStep();
-    scheduler->advance(LoginView::slowEmailHintDelayMs - 1);
+    clock->advance(LoginView::slowEmailHintDelayMs - 1);
     EXPECT_FALSE(view->showSlowEmailHint());
-    scheduler->advance(1);
+    clock->advance(1);
     EXPECT_TRUE(view->showSlowEmailHint());
 
     view->setOtpCode(QStringLiteral("12"));
@@ -206,17 +206,17 @@ TEST_F(LoginViewTest, TheSlowMailHintComesAfterTwentySecondsOnTheCodeStepOnly)
 
     view->sendCode();
     settle();
-    scheduler->advance(LoginView::slowEmailHintDelayMs / 2);
+    clock->advance(LoginView::slowEmailHintDelayMs / 2);
     view->returnToEmailStep();
-    scheduler->advance(10 * LoginView::slowEmailHintDelayMs);
+    clock->advance(10 * LoginView::slowEmailHintDelayMs);
     EXPECT_FALSE(view->showSlowEmailHint());
-    EXPECT_EQ(scheduler->pendingCount(), 0);
+    EXPECT_EQ(clock->pendingCount(), 0);
 }
 
 TEST_F(LoginViewTest, AFailedResendKeepsTheHintHiddenAndASuccessfulOneStartsItsTimerAgain)
 {
     reachCodeStep();
-    scheduler->advance(LoginView::slowEmailHintDelayMs);
+    clock->advance(LoginView::slowEmailHintDelayMs);
     ASSERT_TRUE(view->showSlowEmailHint());
 
     backend.script({{"path", "/auth/v1/otp"}, {"status", 429}, {"body", QJsonObject{{"msg", "Email rate limit exceeded"}}}});
@@ -224,7 +224,7 @@ TEST_F(LoginViewTest, AFailedResendKeepsTheHintHiddenAndASuccessfulOneStartsItsT
     EXPECT_FALSE(view->showSlowEmailHint());
     settle();
     EXPECT_EQ(view->errorMessage(), "Email rate limit exceeded");
-    scheduler->advance(10 * LoginView::slowEmailHintDelayMs);
+    clock->advance(10 * LoginView::slowEmailHintDelayMs);
     EXPECT_FALSE(view->showSlowEmailHint());
     EXPECT_TRUE(view->showOTPInput());
 
@@ -232,9 +232,9 @@ TEST_F(LoginViewTest, AFailedResendKeepsTheHintHiddenAndASuccessfulOneStartsItsT
     EXPECT_FALSE(view->hasError());
     settle();
     EXPECT_EQ(backend.journal("/auth/v1/otp").size(), 3);
-    scheduler->advance(LoginView::slowEmailHintDelayMs - 1);
+    clock->advance(LoginView::slowEmailHintDelayMs - 1);
     EXPECT_FALSE(view->showSlowEmailHint());
-    scheduler->advance(1);
+    clock->advance(1);
     EXPECT_TRUE(view->showSlowEmailHint());
 }
 
@@ -246,15 +246,15 @@ TEST_F(LoginViewTest, RepliesAfterTheScreenIsGoneAreDropped)
     ASSERT_TRUE(auth->isLoading());
     view.reset();
     settle();
-    EXPECT_EQ(scheduler->pendingCount(), 0);
+    EXPECT_EQ(clock->pendingCount(), 0);
 
     view = std::make_unique<LoginView>(*auth, pasteboard);
     view->setEmail(email);
     view->sendCode();
     view.reset();
     settle();
-    scheduler->advance(10 * LoginView::slowEmailHintDelayMs);
-    EXPECT_EQ(scheduler->pendingCount(), 0);
+    clock->advance(10 * LoginView::slowEmailHintDelayMs);
+    EXPECT_EQ(clock->pendingCount(), 0);
 }
 
 } // namespace

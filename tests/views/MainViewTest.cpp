@@ -4,12 +4,11 @@
 #include <QQuickWindow>
 #include <gtest/gtest.h>
 
-#include "SignInFixture.h"
 #include "models/AppSettings.h"
 #include "services/APIService.h"
 #include "services/DictationStore.h"
 #include "services/InstantTTSService.h"
-#include "support/TemporarySettings.h"
+#include "support/SignInFixture.h"
 #include "views/LoginView.h"
 #include "views/Theme.h"
 
@@ -25,7 +24,7 @@ protected:
         SignInFixture::SetUp();
         QQmlComponent component(&engine, mainView);
         api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
-        store = std::make_unique<DictationStore>(local.defaults, center, *auth, AppSettings::shared(), *api);
+        store = std::make_unique<DictationStore>(local.defaults, local.center, *auth, AppSettings::shared(), *api);
         root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
             {{"auth", QVariant::fromValue(auth.get())},
              {"settings", QVariant::fromValue(&AppSettings::shared())},
@@ -58,7 +57,6 @@ protected:
         EXPECT_EQ(find(item)->property("color").value<QColor>(), Theme::adaptiveSurfaceColor(Theme::Scheme::Light));
     }
 
-    TemporarySettings local;
     std::unique_ptr<APIService> api;
     std::unique_ptr<DictationStore> store;
     QQmlEngine engine;
@@ -134,7 +132,7 @@ TEST_F(MainViewTest, TheErrorRowShowsTheMessageAndTheHintItsButton)
     EXPECT_EQ(find("errorMessage")->property("text").toString(), "Invalid verification code");
 
     EXPECT_FALSE(find("slowEmailHint")->isVisible());
-    scheduler->advance(LoginView::slowEmailHintDelayMs);
+    clock->advance(LoginView::slowEmailHintDelayMs);
     EXPECT_TRUE(find("slowEmailHint")->isVisible());
     QMetaObject::invokeMethod(find("sendNewCodeButton"), "clicked");
     EXPECT_FALSE(find("slowEmailHint")->isVisible());

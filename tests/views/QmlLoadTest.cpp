@@ -40,7 +40,7 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
 {
     TestDesktop desktop;
     NotificationCenter center;
-    KelvoraApp app(desktop.desktop(), center);
+    KelvoraApp app(desktop.desktop(), center, AppServices::shared());
     const QVariantMap requiredProperties{
         {"app", QVariant::fromValue(&app)},
         {"auth", QVariant::fromValue(&AuthService::shared())},

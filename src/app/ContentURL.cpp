@@ -1,0 +1,57 @@
+#include "app/ContentURL.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUrl>
+
+namespace {
+
+const QString scheme = QStringLiteral("kelvora");
+const QString readHost = QStringLiteral("read");
+// Far beyond any real content address; longer ones are refused rather than posted.
+constexpr qsizetype maximumUrlLength = 8192;
+
+// The host exactly as written: QUrl lower-cases it, and "READ" is not our host.
+QString rawHost(const QString& url)
+{
+    const qsizetype start = url.indexOf(QLatin1String("://"));
+    if (start < 0)
+        return {};
+    QString authority = url.mid(start + 3);
+    const qsizetype end = authority.indexOf(QRegularExpression(QStringLiteral("[/?#]")));
+    if (end >= 0)
+        authority.truncate(end);
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0)
+        authority.remove(0, at + 1);
+    const qsizetype colon = authority.indexOf(QLatin1Char(':'));
+    if (colon >= 0)
+        authority.truncate(colon);
+    return authority;
+}
+
+// The path split as the desktop splits it: "/" first, then each non-empty segment.
+QStringList pathComponents(const QString& path)
+{
+    QStringList components;
+    if (path.startsWith(QLatin1Char('/')))
+        components.append(QStringLiteral("/"));
+    components.append(path.split(QLatin1Char('/'), Qt::SkipEmptyParts));
+    return components;
+}
+
+} // namespace
+
+QString ContentURL::contentId(const QString& url)
+{
+    if (url.size() > maximumUrlLength || !url.startsWith(scheme + QLatin1Char(':')) || rawHost(url) != readHost)
+        return {};
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid())
+        return {};
+    const QString path = parsed.path(QUrl::FullyDecoded);
+    const QStringList components = pathComponents(path);
+    if (components.size() > 1)
+        return components.at(1);
+    return QString(path).remove(QLatin1Char('/'));
+}
