@@ -33,4 +33,6 @@ struct KeyEvent {
     bool isRepeat = false;
     // The modifiers held once the event has happened.
     ModifierFlags modifierFlags;
+    // When the X server saw the key, in its milliseconds; 0 where no server time is known.
+    quint32 serverTime = 0;
 };

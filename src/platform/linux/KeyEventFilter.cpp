@@ -34,9 +34,11 @@ bool KeyEventFilter::eventFilter(QObject* watched, QEvent* event)
     if (key->isAutoRepeat())
         return false;
     const auto keycode = xcb_keycode_t(key->nativeScanCode());
-    const std::optional<KeyEvent> keyEvent =
+    std::optional<KeyEvent> keyEvent =
         event->type() == QEvent::KeyPress ? m_tracker->keyPressed(keycode) : m_tracker->keyReleased(keycode);
-    if (keyEvent)
+    if (keyEvent) {
+        keyEvent->serverTime = quint32(key->timestamp());
         m_handler(*keyEvent);
+    }
     return false;
 }

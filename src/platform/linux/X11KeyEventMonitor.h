@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <memory>
 
@@ -23,11 +24,16 @@ public:
     void removeMonitor(Token token) override;
 
 private:
+    void noteGlobalEvent(const KeyEvent& event);
+    bool takeGlobalTwin(const KeyEvent& event);
     void deliver(const QMap<Token, Handler>& handlers, const KeyEvent& event) const;
 
     QMap<Token, Handler> m_localHandlers;
     QMap<Token, Handler> m_globalHandlers;
     Token m_nextToken = 1;
+    // What the global monitors reported in the latest millisecond of the server's clock.
+    quint32 m_lastGlobalTime = 0;
+    QList<KeyEvent> m_lastGlobalEvents;
     std::unique_ptr<KeyEventFilter> m_filter;
     std::unique_ptr<XInputKeyListener> m_listener;
 };

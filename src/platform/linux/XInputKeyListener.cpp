@@ -84,6 +84,8 @@ void XInputKeyListener::handle(xcb_generic_event_t* event)
         keyEvent = m_tracker->keyPressed(xcb_keycode_t(raw->detail));
     else if (generic->event_type == XCB_INPUT_RAW_KEY_RELEASE)
         keyEvent = m_tracker->keyReleased(xcb_keycode_t(raw->detail));
-    if (keyEvent)
+    if (keyEvent) {
+        keyEvent->serverTime = raw->time;
         m_handler(*keyEvent);
+    }
 }
