@@ -312,7 +312,8 @@ DictationHistoryItem DictationService::historyItem(const Attempt& attempt, const
 // Queued: should the user change before it runs, the item still goes to its own user.
 void DictationService::addToHistoryLater(const Attempt& attempt, const DictationResult& result)
 {
-    Scheduler::shared().later(&m_store, [store = &m_store, userId = attempt.userId, item = historyItem(attempt, result)] {
+    const DictationHistoryItem item = historyItem(attempt, result);
+    Scheduler::shared().later(&m_store, [store = &m_store, userId = attempt.userId, item] {
         if (!store->addItem(item, userId))
             log(QStringLiteral("Could not store the transcript for its user; dropped"));
     });

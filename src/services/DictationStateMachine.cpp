@@ -181,7 +181,8 @@ Machine::Intents DictationStateMachine::recordingTick()
 {
     m_recordingDuration += 1;
     if (m_recordingDuration >= recordingWarningTime && m_recordingDuration < maxRecordingDuration)
-        m_state = State::recordingWarning(QStringLiteral("%1s left").arg(qint64(maxRecordingDuration - m_recordingDuration)));
+        m_state = State::recordingWarning(
+            QStringLiteral("%1s left").arg(qint64(maxRecordingDuration - m_recordingDuration)));
     if (m_recordingDuration < maxRecordingDuration)
         return {};
     Intents intents{logLine(QStringLiteral("Max recording duration reached, auto-stopping"))};
