@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <QMetaEnum>
 #include <QPointer>
+#include <QUuid>
 
 #include "foundation/Log.h"
-#include "foundation/Text.h"
 #include "models/AIProvider.h"
 #include "models/AppSettings.h"
 #include "models/DictationHistoryItem.h"

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <QUuid>
 #include <array>
 #include <optional>
 #include <qcoro/qcorotask.h>
