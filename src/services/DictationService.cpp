@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <QMetaEnum>
 #include <QPointer>
+#include <QUuid>
 
 #include "foundation/Log.h"
-#include "foundation/Text.h"
 #include "models/AIProvider.h"
 #include "models/AppSettings.h"
 #include "models/DictationHistoryItem.h"
@@ -30,40 +30,14 @@ void log(const QString& message)
     Log::line(tag, message);
 }
 
-using Kind = DictationService::State::Kind;
+using Machine = DictationStateMachine;
 using Mode = DictationService::RecordingMode;
 
-Kind recordingKind(Mode mode)
-{
-    switch (mode) {
-    case Mode::HandsFree:
-        return Kind::RecordingHandsFree;
-    case Mode::Command:
-        return Kind::RecordingCommand;
-    case Mode::Normal:
-        break;
-    }
-    return Kind::Recording;
-}
-
-Kind transcribingKind(Mode mode)
-{
-    switch (mode) {
-    case Mode::HandsFree:
-        return Kind::TranscribingHandsFree;
-    case Mode::Command:
-        return Kind::TranscribingCommand;
-    case Mode::Normal:
-        break;
-    }
-    return Kind::Transcribing;
-}
-
-void removeFile(const std::optional<QUrl>& file)
-{
-    if (file)
-        QFile::remove(file->toLocalFile());
-}
+// The helper for std::visit over the intents.
+template <typename... Cases>
+struct Overloaded : Cases... {
+    using Cases::operator()...;
+};
 
 QUrl chatStartPage(AIProvider provider)
 {
@@ -90,23 +64,6 @@ QString caseName(AudioRecorderService::RecordingError error)
 
 } // namespace
 
-bool DictationService::State::isRecording() const
-{
-    return kind == Kind::Recording || kind == Kind::RecordingHandsFree || kind == Kind::RecordingCommand ||
-           kind == Kind::RecordingWarning;
-}
-
-bool DictationService::State::isTranscribing() const
-{
-    return kind == Kind::Transcribing || kind == Kind::TranscribingHandsFree || kind == Kind::TranscribingCommand ||
-           kind == Kind::TranscribingSlow;
-}
-
-bool DictationService::State::isCancelled() const
-{
-    return kind == Kind::Cancelled || kind == Kind::CancelledWhileTranscribing;
-}
-
 DictationService::DictationService(AudioRecorderService& recorder, MicrophonePermission& permission,
                                    AppSettings& settings, APIService& api, DictationStore& store,
                                    AccessibilityService& accessibility, SoundPlayer& sounds, OutputMute& outputMute,
@@ -123,12 +80,8 @@ DictationService::DictationService(AudioRecorderService& recorder, MicrophonePer
       m_urlOpener(urlOpener),
       m_pasteboard(pasteboard)
 {
-    // A microphone that goes away ends the recording; what it heard until then is transcribed.
     connect(&m_recorder, &AudioRecorderService::recordingFailed, this, [this](AudioRecorderService::RecordingError error) {
-        if (!m_state.isRecording())
-            return;
-        log(QStringLiteral("Recording ended: ") + caseName(error));
-        stopRecording();
+        run(m_machine.recordingEnded(caseName(error)));
     });
 }
 
@@ -136,19 +89,6 @@ DictationService::DictationService(AudioRecorderService& recorder, MicrophonePer
 DictationService::~DictationService()
 {
     restoreSystemAudio();
-}
-
-QString DictationService::modeName(RecordingMode mode)
-{
-    switch (mode) {
-    case Mode::HandsFree:
-        return QStringLiteral("handsFree");
-    case Mode::Command:
-        return QStringLiteral("command");
-    case Mode::Normal:
-        break;
-    }
-    return QStringLiteral("normal");
 }
 
 QString DictationService::historyFileName(const QDateTime& at)
@@ -161,155 +101,174 @@ QString DictationService::historyFileName(const QDateTime& at)
 
 void DictationService::toggleRecording()
 {
-    toggle(Mode::Normal);
+    run(m_machine.toggle(Mode::Normal));
 }
 
 void DictationService::toggleHandsFree()
 {
-    toggle(Mode::HandsFree);
+    run(m_machine.toggle(Mode::HandsFree));
 }
 
 void DictationService::toggleCommandMode()
 {
-    toggle(Mode::Command);
-}
-
-// Any toggle stops any recording; from a cancelled state it gives up the undo first.
-void DictationService::toggle(RecordingMode mode)
-{
-    if (m_state.isTranscribing())
-        return;
-    if (m_state.isRecording()) {
-        stopRecording();
-        return;
-    }
-    if (m_state.isCancelled())
-        dismissUndo();
-    start(mode);
+    run(m_machine.toggle(Mode::Command));
 }
 
 void DictationService::startPushToTalk()
 {
-    if (m_state.kind == Kind::Idle || m_state.kind == Kind::Done || m_state.kind == Kind::Error)
-        start(Mode::Normal);
+    run(m_machine.startPushToTalk());
 }
 
 bool DictationService::takeOverHandsFree(RecordingMode mode)
 {
-    if (m_currentMode != Mode::HandsFree || !(m_isStartPending || m_state.kind == Kind::RecordingHandsFree))
+    if (!m_machine.canTakeOverHandsFree())
         return false;
-    m_currentMode = mode;
-    if (!m_isStartPending)
-        setState({recordingKind(mode), {}});
-    log(QStringLiteral("Hands-free recording taken over (mode: %1)").arg(modeName(mode)));
+    run(m_machine.takeOverHandsFree(mode));
     return true;
-}
-
-// The recording begins on a later turn, so a toggle returns before the state changes.
-void DictationService::start(RecordingMode mode)
-{
-    m_currentMode = mode;
-    if (m_isStartPending)
-        return;
-    m_isStartPending = true;
-    Scheduler::shared().later(this, [this] {
-        m_isStartPending = false;
-        beginRecording();
-    });
-}
-
-void DictationService::beginRecording()
-{
-    QUrl recording;
-    try {
-        recording = m_recorder.startRecording();
-    } catch (AudioRecorderService::RecordingError error) {
-        if (error == AudioRecorderService::RecordingError::PermissionNotRequested) {
-            setState({Kind::Idle, {}});
-            switch (m_permission.authorizationStatus()) {
-            case MicrophonePermission::Status::NotDetermined:
-                m_recorder.requestPermission([self = QPointer(this)](bool granted) {
-                    if (!self)
-                        return;
-                    if (granted)
-                        self->beginRecording();
-                    else
-                        self->setState(State::error(QStringLiteral("Microphone permission denied")));
-                });
-                return;
-            case MicrophonePermission::Status::Authorized:
-                m_recorder.setHasPermission(true);
-                beginRecording();
-                return;
-            case MicrophonePermission::Status::Denied:
-            case MicrophonePermission::Status::Restricted:
-                m_recorder.setHasPermission(false);
-                setState(State::error(QStringLiteral("Microphone permission denied")));
-                return;
-            }
-        }
-        m_outputMute.cancelDelay();
-        setState(State::error(AudioRecorderService::localizedDescription(error)));
-        log(QStringLiteral("Failed to start: ") + caseName(error));
-        return;
-    }
-    m_recordingUserId = m_store.currentUserId();
-    setRecordingDuration(0);
-    setState({recordingKind(m_currentMode), {}});
-    startRecordingTimer();
-    playSound(QStringLiteral("Tink"), 0.3);
-    muteAudioAfterDelay();
-    log(QStringLiteral("Recording started (mode: %1)").arg(modeName(m_currentMode)));
-    emit recordingStarted(m_currentMode);
-}
-
-void DictationService::startRecordingTimer()
-{
-    stopTimer(m_recordingTimer);
-    m_recordingTimer = Scheduler::shared().repeat(recordingTickMs, this, [this] { recordingTick(); });
-}
-
-void DictationService::recordingTick()
-{
-    setRecordingDuration(m_recordingDuration + 1);
-    if (m_recordingDuration >= recordingWarningTime && m_recordingDuration < maxRecordingDuration)
-        setState(State::recordingWarning(QStringLiteral("%1s left").arg(qint64(maxRecordingDuration - m_recordingDuration))));
-    if (m_recordingDuration >= maxRecordingDuration) {
-        log(QStringLiteral("Max recording duration reached, auto-stopping"));
-        stopRecording();
-    }
 }
 
 void DictationService::stopRecording()
 {
-    stopTimer(m_recordingTimer);
-    restoreSystemAudio();
-    const std::optional<QUrl> recording = m_recorder.stopRecording();
-    if (!recording) {
-        setState(State::error(QStringLiteral("No recording to process")));
-        return;
-    }
-    setState({transcribingKind(m_currentMode), {}});
-    playSound(QStringLiteral("Pop"), 0.4);
-    m_transcriptionStartTime = Scheduler::shared().now();
-    startTranscriptionTimeoutTimer();
-    log(QStringLiteral("Processing (mode: %1)...").arg(modeName(m_currentMode)));
-    transcribe(*recording, m_recordingUserId);
+    run(m_machine.stopRecording());
 }
 
-void DictationService::transcribe(const QUrl& recording, const std::optional<QString>& userId)
+void DictationService::cancelRecording()
+{
+    run(m_machine.cancelRecording());
+}
+
+void DictationService::cancelTranscription()
+{
+    run(m_machine.cancelTranscription());
+}
+
+void DictationService::undoCancel()
+{
+    run(m_machine.undoCancel());
+}
+
+void DictationService::dismissUndo()
+{
+    run(m_machine.dismissUndo());
+}
+
+void DictationService::restoreSystemAudio()
+{
+    m_outputMute.restore();
+}
+
+void DictationService::run(const Intents& intents)
+{
+    for (const Intent& intent : intents)
+        perform(intent);
+    publish();
+}
+
+void DictationService::perform(const Intent& intent)
+{
+    std::visit(
+        Overloaded{
+            [this](const Machine::ScheduleStart&) {
+                Scheduler::shared().later(this, [this] { run(m_machine.startDue()); });
+            },
+            [this](const Machine::StartRecorder&) { startRecorder(); },
+            [this](const Machine::StopRecorder& stop) {
+                run(m_machine.recorderStopped(m_recorder.stopRecording(), stop.forCancel));
+            },
+            [this](const Machine::RequestPermission&) { requestPermission(); },
+            [this](const Machine::SetHasPermission& set) { m_recorder.setHasPermission(set.granted); },
+            [this](const Machine::StartTimer& start) { startTimer(start.timer); },
+            [this](const Machine::StopTimer& stop) { stopTimer(stop.timer); },
+            [this](const Machine::PlaySound& sound) { playSound(sound.name, sound.volume); },
+            [this](const Machine::MuteOutputAfterDelay&) {
+                if (m_settings.muteMusicWhileDictating())
+                    m_outputMute.muteAfterDelay();
+            },
+            [this](const Machine::CancelMuteDelay&) { m_outputMute.cancelDelay(); },
+            [this](const Machine::RestoreOutput&) { restoreSystemAudio(); },
+            [this](const Machine::Transcribe& transcription) { transcribe(transcription); },
+            [this](const Machine::AddToHistory& add) { addToHistoryLater(add.attempt, add.result); },
+            [this](const Machine::StoreForEarlierUser& store) {
+                const bool stored = m_store.addItem(historyItem(store.attempt, store.result), store.attempt.userId);
+                run(m_machine.earlierUserStored(store.attempt, stored));
+            },
+            [this](const Machine::Paste& text) { paste(text.text); },
+            [this](const Machine::OpenChat& text) { openAIProvider(text.text); },
+            [](const Machine::RemoveFile& file) { QFile::remove(file.file.toLocalFile()); },
+            [this](const Machine::ReturnToIdleLater& later) { returnToIdleLater(later.delayMs, later.expected); },
+            [this](const Machine::AnnounceRecordingStarted& started) { emit recordingStarted(started.mode); },
+            [](const Machine::LogLine& line) { log(line.text); },
+        },
+        intent);
+}
+
+void DictationService::startRecorder()
+{
+    try {
+        m_recorder.startRecording();
+    } catch (AudioRecorderService::RecordingError error) {
+        if (error == AudioRecorderService::RecordingError::PermissionNotRequested)
+            run(m_machine.permissionNotRequested(m_permission.authorizationStatus()));
+        else
+            run(m_machine.recorderFailed(caseName(error), AudioRecorderService::localizedDescription(error)));
+        return;
+    }
+    run(m_machine.recorderStarted(m_store.currentUserId()));
+}
+
+void DictationService::requestPermission()
+{
+    m_recorder.requestPermission([self = QPointer(this)](bool granted) {
+        if (self)
+            self->run(self->m_machine.permissionAnswered(granted));
+    });
+}
+
+void DictationService::startTimer(Timer timer)
+{
+    stopTimer(timer);
+    Scheduler& scheduler = Scheduler::shared();
+    Scheduler::TimerId& id = m_timers[size_t(timer)];
+    switch (timer) {
+    case Timer::Recording:
+        id = scheduler.repeat(recordingTickMs, this, [this] { run(m_machine.recordingTick()); });
+        break;
+    case Timer::TranscriptionTimeout:
+        m_transcriptionStartTime = scheduler.now();
+        id = scheduler.repeat(transcriptionTickMs, this, [this] {
+            if (!m_transcriptionStartTime)
+                return;
+            const double elapsed = double(m_transcriptionStartTime->msecsTo(Scheduler::shared().now())) / 1000.0;
+            run(m_machine.transcriptionTick(elapsed));
+        });
+        break;
+    case Timer::Undo:
+        id = scheduler.repeat(undoTickMs, this, [this] { run(m_machine.undoTick()); });
+        break;
+    }
+}
+
+void DictationService::stopTimer(Timer timer)
+{
+    if (Scheduler::TimerId& id = m_timers[size_t(timer)])
+        Scheduler::shared().cancel(std::exchange(id, 0));
+    if (timer == Timer::TranscriptionTimeout)
+        m_transcriptionStartTime.reset();
+}
+
+void DictationService::transcribe(const Machine::Transcribe& transcription)
 {
     Attempt attempt;
-    attempt.number = ++m_attemptCount;
-    attempt.recording = recording;
-    attempt.userId = userId;
-    attempt.historyCopy = saveAudioForHistory(recording, userId);
-    attempt.mode = m_currentMode;
+    attempt.number = transcription.attempt;
+    attempt.recording = transcription.recording;
+    attempt.userId = transcription.userId;
+    attempt.historyCopy = saveAudioForHistory(transcription.recording, transcription.userId);
+    attempt.mode = transcription.mode;
     const QString prompt = m_settings.activeDictationMode().systemPrompt;
     if (!prompt.isEmpty())
         attempt.prompt = prompt;
     attempt.clientId = QUuid::createUuid();
-    m_awaitedAttempt = attempt;
+    m_machine.attemptStarted(attempt);
     // Read here, on the main thread, where the settings live.
     upload(attempt, m_settings.customVocabulary());
 }
@@ -331,45 +290,10 @@ QCoro::Task<> DictationService::upload(Attempt attempt, QStringList vocabulary)
     }
     if (!self)
         co_return;
-    if (!m_awaitedAttempt || m_awaitedAttempt->number != attempt.number) {
-        log(QStringLiteral("Dropped the outcome of an attempt no longer awaited"));
-        if (!m_settledAttempts.remove(attempt.number))
-            dropAttempt(attempt);
-        co_return;
-    }
-    m_awaitedAttempt.reset();
     if (result)
-        handleTranscriptionSuccess(attempt, *result);
+        run(m_machine.transcriptionSucceeded(attempt, *result, m_store.currentUserId()));
     else
-        handleTranscriptionError(attempt, message, debugText);
-}
-
-void DictationService::handleTranscriptionSuccess(const Attempt& attempt, const DictationResult& result)
-{
-    stopTranscriptionTimeout();
-    const DictationHistoryItem item = historyItem(attempt, result);
-    if (attempt.userId != m_store.currentUserId()) {
-        keepForEarlierUser(attempt, item);
-        return;
-    }
-    m_lastResult = result;
-    setState({Kind::Done, {}});
-    setRecordingDuration(0);
-
-    // Queued: should the user change before it runs, the item still goes to its own user.
-    Scheduler::shared().later(&m_store, [store = &m_store, userId = attempt.userId, item] {
-        if (!store->addItem(item, userId))
-            log(QStringLiteral("Could not store the transcript for its user; dropped"));
-    });
-
-    if (attempt.mode == Mode::Command)
-        openAIProvider(result.polishedText);
-    else if (m_settings.autoPasteAfterDictation())
-        m_accessibility.pasteText(result.polishedText);
-
-    removeFile(attempt.recording);
-    returnToIdleLater(doneToIdleMs, [](const State& state) { return state.kind == Kind::Done; });
-    log(QStringLiteral("Success (%1): %2...").arg(modeName(attempt.mode), Text::prefix(result.polishedText, 50)));
+        run(m_machine.transcriptionFailed(attempt, message, debugText));
 }
 
 DictationHistoryItem DictationService::historyItem(const Attempt& attempt, const DictationResult& result) const
@@ -385,167 +309,20 @@ DictationHistoryItem DictationService::historyItem(const Attempt& attempt, const
     return item;
 }
 
-// Another user (or nobody) is signed in now: the transcript is neither shown, pasted nor kept
-// as the last result, and it never enters the current user's history.
-void DictationService::keepForEarlierUser(const Attempt& attempt, const DictationHistoryItem& item)
+// Queued: should the user change before it runs, the item still goes to its own user.
+void DictationService::addToHistoryLater(const Attempt& attempt, const DictationResult& result)
 {
-    setState({Kind::Idle, {}});
-    setRecordingDuration(0);
-    const QString owner = attempt.userId.value_or(QStringLiteral("nil"));
-    if (m_store.addItem(item, attempt.userId)) {
-        removeFile(attempt.recording);
-        log(QStringLiteral("Transcript stored for user %1, who is no longer signed in").arg(owner));
-    } else {
-        log(QStringLiteral("Transcript of user %1 could not be stored; dropped").arg(owner));
-        keepRecording(attempt);
-    }
+    const DictationHistoryItem item = historyItem(attempt, result);
+    Scheduler::shared().later(&m_store, [store = &m_store, userId = attempt.userId, item] {
+        if (!store->addItem(item, userId))
+            log(QStringLiteral("Could not store the transcript for its user; dropped"));
+    });
 }
 
-void DictationService::handleTranscriptionError(const Attempt& attempt, const QString& message,
-                                                const QString& debugText)
+void DictationService::paste(const QString& text)
 {
-    stopTranscriptionTimeout();
-    setState(State::error(message));
-    setRecordingDuration(0);
-    log(QStringLiteral("Error: ") + debugText);
-    keepRecording(attempt);
-    returnToIdleLater(errorToIdleMs, [](const State& state) { return state.kind == Kind::Error; });
-}
-
-void DictationService::keepRecording(const Attempt& attempt)
-{
-    QString kept = attempt.recording.toLocalFile();
-    if (attempt.historyCopy) {
-        if (attempt.recording != m_pendingCancelURL)
-            removeFile(attempt.recording);
-        kept = attempt.historyCopy->toLocalFile();
-    }
-    log(QStringLiteral("Kept the recording at ") + kept);
-}
-
-void DictationService::dropAttempt(const Attempt& attempt)
-{
-    const bool inUse = attempt.recording == m_pendingCancelURL ||
-                       (m_awaitedAttempt && m_awaitedAttempt->recording == attempt.recording);
-    if (!inUse)
-        removeFile(attempt.recording);
-    removeFile(attempt.historyCopy);
-}
-
-void DictationService::startTranscriptionTimeoutTimer()
-{
-    stopTimer(m_transcriptionTimeoutTimer);
-    m_transcriptionTimeoutTimer = Scheduler::shared().repeat(1000, this, [this] { checkTranscriptionTimeout(); });
-}
-
-void DictationService::checkTranscriptionTimeout()
-{
-    if (!m_transcriptionStartTime)
-        return;
-    const double elapsed = double(m_transcriptionStartTime->msecsTo(Scheduler::shared().now())) / 1000.0;
-    if (elapsed >= transcriptionTimeout && m_state.kind == Kind::Transcribing)
-        setState({Kind::TranscribingSlow, {}});
-    if (elapsed >= transcriptionHardTimeout) {
-        stopTranscriptionTimeout();
-        // The upload's own limit is longer, so this decides; its late outcome changes nothing.
-        if (const std::optional<Attempt> attempt = std::exchange(m_awaitedAttempt, std::nullopt)) {
-            m_settledAttempts.insert(attempt->number);
-            keepRecording(*attempt);
-        }
-        setState(State::error(QStringLiteral("Request timed out. Check your connection and try again.")));
-    }
-}
-
-void DictationService::stopTranscriptionTimeout()
-{
-    stopTimer(m_transcriptionTimeoutTimer);
-    m_transcriptionStartTime.reset();
-}
-
-void DictationService::cancelRecording()
-{
-    stopTimer(m_recordingTimer);
-    restoreSystemAudio();
-    if (const std::optional<QUrl> recording = m_recorder.stopRecording()) {
-        discardPendingRecording();
-        m_pendingCancelURL = recording;
-        m_pendingCancelUserId = m_recordingUserId;
-    }
-    setRecordingDuration(0);
-    setState({Kind::Cancelled, {}});
-    setUndoCountdown(undoDuration);
-    startUndoTimer();
-    playSound(QStringLiteral("Tink"), 0.3);
-    log(QStringLiteral("Cancelled with undo option"));
-}
-
-// The cancelled attempt's own recording is what an undo transcribes again.
-void DictationService::cancelTranscription()
-{
-    stopTranscriptionTimeout();
-    if (m_awaitedAttempt && !m_pendingCancelURL) {
-        m_pendingCancelURL = m_awaitedAttempt->recording;
-        m_pendingCancelUserId = m_awaitedAttempt->userId;
-    }
-    m_awaitedAttempt.reset();
-    setState({Kind::CancelledWhileTranscribing, {}});
-    setUndoCountdown(undoDuration);
-    startUndoTimer();
-    log(QStringLiteral("Transcription cancelled with undo option"));
-}
-
-void DictationService::startUndoTimer()
-{
-    stopTimer(m_undoTimer);
-    m_undoTimer = Scheduler::shared().repeat(undoTickMs, this, [this] { undoTick(); });
-}
-
-void DictationService::undoTick()
-{
-    setUndoCountdown(m_undoCountdown - 0.1);
-    if (m_undoCountdown <= 0) {
-        stopTimer(m_undoTimer);
-        discardPendingRecording();
-        setState({Kind::Idle, {}});
-    }
-}
-
-void DictationService::undoCancel()
-{
-    stopTimer(m_undoTimer);
-    const std::optional<QUrl> kept = std::exchange(m_pendingCancelURL, std::nullopt);
-    if (!kept) {
-        setState({Kind::Idle, {}});
-        return;
-    }
-    setState({Kind::Transcribing, {}});
-    m_transcriptionStartTime = Scheduler::shared().now();
-    startTranscriptionTimeoutTimer();
-    transcribe(*kept, m_pendingCancelUserId);
-    log(QStringLiteral("Undo - resuming transcription"));
-}
-
-void DictationService::dismissUndo()
-{
-    stopTimer(m_undoTimer);
-    discardPendingRecording();
-    setState({Kind::Idle, {}});
-}
-
-void DictationService::discardPendingRecording()
-{
-    removeFile(std::exchange(m_pendingCancelURL, std::nullopt));
-}
-
-void DictationService::muteAudioAfterDelay()
-{
-    if (m_settings.muteMusicWhileDictating())
-        m_outputMute.muteAfterDelay();
-}
-
-void DictationService::restoreSystemAudio()
-{
-    m_outputMute.restore();
+    if (m_settings.autoPasteAfterDictation())
+        m_accessibility.pasteText(text);
 }
 
 std::optional<QUrl> DictationService::saveAudioForHistory(const QUrl& recording, const std::optional<QString>& userId)
@@ -584,40 +361,17 @@ void DictationService::openAIProvider(const QString& text)
     log(QStringLiteral("Copied to clipboard and opened ") + name);
 }
 
-void DictationService::returnToIdleLater(qint64 delayMs, bool (*stillExpected)(const State&))
+void DictationService::returnToIdleLater(qint64 delayMs, State::Kind expected)
 {
-    Scheduler::shared().schedule(delayMs, this, [this, stillExpected] {
-        if (stillExpected(m_state))
-            setState({Kind::Idle, {}});
-    });
+    Scheduler::shared().schedule(delayMs, this, [this, expected] { run(m_machine.idleDue(expected)); });
 }
 
-void DictationService::setState(const State& state)
+void DictationService::publish()
 {
-    if (state == m_state)
-        return;
-    m_state = state;
-    emit stateChanged();
-}
-
-void DictationService::setRecordingDuration(double seconds)
-{
-    if (seconds == m_recordingDuration)
-        return;
-    m_recordingDuration = seconds;
-    emit recordingDurationChanged();
-}
-
-void DictationService::setUndoCountdown(double seconds)
-{
-    if (seconds == m_undoCountdown)
-        return;
-    m_undoCountdown = seconds;
-    emit undoCountdownChanged();
-}
-
-void DictationService::stopTimer(Scheduler::TimerId& timer)
-{
-    if (timer)
-        Scheduler::shared().cancel(std::exchange(timer, 0));
+    if (std::exchange(m_publishedState, state()) != state())
+        emit stateChanged();
+    if (std::exchange(m_publishedRecordingDuration, recordingDuration()) != recordingDuration())
+        emit recordingDurationChanged();
+    if (std::exchange(m_publishedUndoCountdown, undoCountdown()) != undoCountdown())
+        emit undoCountdownChanged();
 }

@@ -1,15 +1,15 @@
 #pragma once
 
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QUrl>
-#include <QUuid>
+#include <array>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "foundation/Scheduler.h"
 #include "services/DictationOutputMute.h"
+#include "services/DictationStateMachine.h"
 #include "models/DictationHistoryItem.h"
 #include "models/DictationResult.h"
 
@@ -30,6 +30,9 @@ class UrlOpener;
 // warning before the maximum length, the slow and hard transcription timeouts, a five-second
 // undo after a cancel, the start and stop sounds, and muting the sound output while recording.
 //
+// The rules live in DictationStateMachine; this runs what they decide with the recorder, the
+// timers, the files, the upload, the paste and the chat site, and feeds back what comes of it.
+//
 // Everything runs on the main thread; only the upload's transfer runs alongside.
 class DictationService : public QObject {
     Q_OBJECT
@@ -39,47 +42,20 @@ class DictationService : public QObject {
     Q_PROPERTY(double undoCountdown READ undoCountdown NOTIFY undoCountdownChanged)
 
 public:
-    enum class RecordingMode { Normal, HandsFree, Command };
-    Q_ENUM(RecordingMode)
-
-    struct State {
-        enum class Kind {
-            RecordingWarning,
-            Error,
-            Idle,
-            Recording,
-            RecordingHandsFree,
-            RecordingCommand,
-            Transcribing,
-            TranscribingHandsFree,
-            TranscribingCommand,
-            TranscribingSlow,
-            Done,
-            Cancelled,
-            CancelledWhileTranscribing,
-        };
-        Kind kind = Kind::Idle;
-        // The seconds left of a warning, the text of an error; empty for the other kinds.
-        QString message;
-
-        static State recordingWarning(const QString& message) { return {Kind::RecordingWarning, message}; }
-        static State error(const QString& message) { return {Kind::Error, message}; }
-        bool operator==(const State&) const = default;
-        bool isRecording() const;
-        bool isTranscribing() const;
-        bool isCancelled() const;
-    };
+    using RecordingMode = DictationStateMachine::RecordingMode;
+    using State = DictationStateMachine::State;
 
     static constexpr qint64 recordingTickMs = 1000;
-    static constexpr double maxRecordingDuration = 360;
-    static constexpr double recordingWarningTime = 300;
-    static constexpr double transcriptionTimeout = 8;
-    static constexpr double transcriptionHardTimeout = 60;
-    static constexpr double undoDuration = 5;
+    static constexpr qint64 transcriptionTickMs = 1000;
+    static constexpr double maxRecordingDuration = DictationStateMachine::maxRecordingDuration;
+    static constexpr double recordingWarningTime = DictationStateMachine::recordingWarningTime;
+    static constexpr double transcriptionTimeout = DictationStateMachine::transcriptionTimeout;
+    static constexpr double transcriptionHardTimeout = DictationStateMachine::transcriptionHardTimeout;
+    static constexpr double undoDuration = DictationStateMachine::undoDuration;
     static constexpr qint64 undoTickMs = 100;
     static constexpr qint64 muteDelayMs = DictationOutputMute::muteDelayMs;
-    static constexpr qint64 doneToIdleMs = 500;
-    static constexpr qint64 errorToIdleMs = 3000;
+    static constexpr qint64 doneToIdleMs = DictationStateMachine::doneToIdleMs;
+    static constexpr qint64 errorToIdleMs = DictationStateMachine::errorToIdleMs;
 
     static DictationService& shared();
 
@@ -89,17 +65,17 @@ public:
                      QObject* parent = nullptr);
     ~DictationService() override;
 
-    const State& state() const { return m_state; }
-    int stateKind() const { return int(m_state.kind); }
-    QString stateMessage() const { return m_state.message; }
-    const std::optional<DictationResult>& lastResult() const { return m_lastResult; }
-    double recordingDuration() const { return m_recordingDuration; }
-    double undoCountdown() const { return m_undoCountdown; }
-    RecordingMode currentMode() const { return m_currentMode; }
+    const State& state() const { return m_machine.state(); }
+    int stateKind() const { return int(state().kind); }
+    QString stateMessage() const { return state().message; }
+    const std::optional<DictationResult>& lastResult() const { return m_machine.lastResult(); }
+    double recordingDuration() const { return m_machine.recordingDuration(); }
+    double undoCountdown() const { return m_machine.undoCountdown(); }
+    RecordingMode currentMode() const { return m_machine.currentMode(); }
     // A toggle has asked for a recording that has not started yet.
-    bool isStartPending() const { return m_isStartPending; }
+    bool isStartPending() const { return m_machine.isStartPending(); }
     // The recording kept for an undo, if any.
-    std::optional<QUrl> pendingCancelURL() const { return m_pendingCancelURL; }
+    std::optional<QUrl> pendingCancelURL() const { return m_machine.pendingCancelURL(); }
 
     Q_INVOKABLE void toggleRecording();
     Q_INVOKABLE void toggleHandsFree();
@@ -120,7 +96,7 @@ public:
     // The name of a kept recording: "dictation_" and the seconds since 1970 in their shortest
     // exact form, always with a fraction (".0" when whole), then ".m4a".
     static QString historyFileName(const QDateTime& at);
-    static QString modeName(RecordingMode mode);
+    static QString modeName(RecordingMode mode) { return DictationStateMachine::modeName(mode); }
 
 signals:
     void stateChanged();
@@ -130,50 +106,28 @@ signals:
     void recordingStarted(DictationService::RecordingMode mode);
 
 private:
-    // One upload, from its start to its outcome. It belongs to the user who was signed in when
-    // its recording started (none: nobody), whoever is signed in when its outcome arrives.
-    struct Attempt {
-        quint64 number = 0;
-        QUrl recording;
-        std::optional<QUrl> historyCopy;
-        QUuid clientId;
-        std::optional<QString> prompt;
-        RecordingMode mode = RecordingMode::Normal;
-        std::optional<QString> userId;
-    };
+    using Attempt = DictationStateMachine::Attempt;
+    using Intent = DictationStateMachine::Intent;
+    using Intents = DictationStateMachine::Intents;
+    using Timer = DictationStateMachine::Timer;
 
-    void toggle(RecordingMode mode);
-    void start(RecordingMode mode);
-    void beginRecording();
-    void startRecordingTimer();
-    void recordingTick();
-    void transcribe(const QUrl& recording, const std::optional<QString>& userId);
+    // Runs the intents in order, then announces what changed.
+    void run(const Intents& intents);
+    void perform(const Intent& intent);
+    void startRecorder();
+    void requestPermission();
+    void startTimer(Timer timer);
+    void stopTimer(Timer timer);
+    void transcribe(const DictationStateMachine::Transcribe& intent);
     QCoro::Task<> upload(Attempt attempt, QStringList vocabulary);
-    void handleTranscriptionSuccess(const Attempt& attempt, const DictationResult& result);
-    void handleTranscriptionError(const Attempt& attempt, const QString& message, const QString& debugText);
-    // The result of a user who is no longer signed in goes only to that user's stored history.
-    void keepForEarlierUser(const Attempt& attempt, const DictationHistoryItem& item);
     DictationHistoryItem historyItem(const Attempt& attempt, const DictationResult& result) const;
-    // What a failed attempt keeps of what was said: its copy in the user's folder, or the
-    // temporary recording when no copy could be made; the log says where.
-    void keepRecording(const Attempt& attempt);
-    // The outcome of an attempt no longer awaited: what it holds goes, unless an undo keeps it.
-    void dropAttempt(const Attempt& attempt);
-    void startTranscriptionTimeoutTimer();
-    void checkTranscriptionTimeout();
-    void stopTranscriptionTimeout();
-    void startUndoTimer();
-    void undoTick();
-    void discardPendingRecording();
-    void muteAudioAfterDelay();
     std::optional<QUrl> saveAudioForHistory(const QUrl& recording, const std::optional<QString>& userId);
     void playSound(const QString& name, double volume);
+    void addToHistoryLater(const Attempt& attempt, const DictationResult& result);
+    void paste(const QString& text);
     void openAIProvider(const QString& text);
-    void returnToIdleLater(qint64 delayMs, bool (*stillExpected)(const State&));
-    void setState(const State& state);
-    void setRecordingDuration(double seconds);
-    void setUndoCountdown(double seconds);
-    void stopTimer(Scheduler::TimerId& timer);
+    void returnToIdleLater(qint64 delayMs, DictationStateMachine::State::Kind expected);
+    void publish();
 
     AudioRecorderService& m_recorder;
     MicrophonePermission& m_permission;
@@ -186,23 +140,12 @@ private:
     UrlOpener& m_urlOpener;
     Pasteboard& m_pasteboard;
 
-    State m_state;
-    std::optional<DictationResult> m_lastResult;
-    double m_recordingDuration = 0;
-    double m_undoCountdown = 0;
-    RecordingMode m_currentMode = RecordingMode::Normal;
-    bool m_isStartPending = false;
+    DictationStateMachine m_machine;
+    // What the signals last announced.
+    State m_publishedState;
+    double m_publishedRecordingDuration = 0;
+    double m_publishedUndoCountdown = 0;
+    // One per DictationStateMachine::Timer.
+    std::array<Scheduler::TimerId, 3> m_timers{};
     std::optional<QDateTime> m_transcriptionStartTime;
-    std::optional<QUrl> m_pendingCancelURL;
-    // Whose recording is running, and whose is kept for an undo.
-    std::optional<QString> m_recordingUserId;
-    std::optional<QString> m_pendingCancelUserId;
-    // The attempt whose outcome is awaited; later outcomes of others are dropped.
-    std::optional<Attempt> m_awaitedAttempt;
-    // Attempts that timed out: their files are already dealt with when their outcome comes.
-    QSet<quint64> m_settledAttempts;
-    quint64 m_attemptCount = 0;
-    Scheduler::TimerId m_recordingTimer = 0;
-    Scheduler::TimerId m_transcriptionTimeoutTimer = 0;
-    Scheduler::TimerId m_undoTimer = 0;
 };
