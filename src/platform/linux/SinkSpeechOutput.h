@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QAudioDevice>
+#include <QHash>
+#include <QPointer>
+#include <memory>
+
+#include "foundation/Scheduler.h"
+#include "platform/SpeechOutput.h"
+#include "platform/linux/SpeechStream.h"
+
+class QAudioSink;
+
+// Speech on the desktop's sound server: each item is decoded to PCM on its own thread and
+// played through one QAudioSink that stays open for the whole read, so items follow each
+// other without a gap; a time stretcher between them sets the rate without touching the pitch.
+class SinkSpeechOutput final : public SpeechOutput {
+    Q_OBJECT
+
+public:
+    // How often the sink's progress is looked at: item ends, position, a sound server that hangs.
+    static constexpr qint64 pollIntervalMs = 40;
+    // No progress for this long while playing fails the item.
+    static constexpr qint64 stallTimeoutMs = 10000;
+
+    explicit SinkSpeechOutput(QAudioDevice device = {}, QObject* parent = nullptr);
+    ~SinkSpeechOutput() override;
+
+    void load(const QUrl& url) override;
+    void playNow(const QUrl& url) override;
+    void playNext(const QUrl& url) override;
+    void pause() override;
+    void resume() override;
+    void stop() override;
+    void setRate(double rate) override;
+    double currentTime() const override;
+    double duration() const override;
+
+    // Decoded PCM held for the items of this output, in bytes (benchmarks).
+    qint64 bufferedBytes() const;
+    // Output samples handed to the sink since the read started (benchmarks).
+    qint64 writtenSamples() const { return m_stream.written(); }
+
+private:
+    std::shared_ptr<SpeechDecoder> decoderFor(const QUrl& url);
+    void startSink();
+    void stopSink();
+    void poll();
+    void failStalled();
+    qint64 played() const;
+
+    QAudioDevice m_device;
+    std::unique_ptr<QAudioSink> m_sink;
+    SpeechStream m_stream;
+    QHash<QUrl, std::shared_ptr<SpeechDecoder>> m_loaded;
+    bool m_paused = false;
+    Scheduler::TimerId m_poll = 0;
+    qint64 m_lastPlayed = -1;
+    qint64 m_lastProgressMs = 0;
+    QUrl m_sounding;
+};
