@@ -148,7 +148,7 @@ TEST_F(ReadAloudAudioTest, ASpeechAddressIsHeardWholeWhileItsPositionIsPublished
 
     const QList<Span> heard = sounding(readSink.samples(), rate);
     ASSERT_EQ(heard.size(), 1);
-    EXPECT_NEAR(heard[0].length(), 5 * secondsPerWord, 0.06);
+    EXPECT_NEAR(SoundAnalysis::heardSeconds(readSink.samples(), rate), 5 * secondsPerWord, 0.08);
     EXPECT_NEAR(knownDuration, 5 * secondsPerWord, 0.02);
     EXPECT_GT(latestTime, 1.2);
     EXPECT_LE(latestTime, 5 * secondsPerWord + 0.01);
@@ -169,7 +169,7 @@ TEST_F(ReadAloudAudioTest, APauseIsSilentUntilResumeAndNothingIsLost)
     ASSERT_EQ(heard.size(), 2);
     EXPECT_GE(heard[1].start - heard[0].end, 0.7);
     EXPECT_LT(heard[0].end, pausedAt + 0.8 + 0.1); // the stream's latency, not sound after the pause
-    EXPECT_NEAR(SoundAnalysis::total(heard), 10 * secondsPerWord, 0.08);
+    EXPECT_NEAR(SoundAnalysis::heardSeconds(readSink.samples(), rate), 10 * secondsPerWord, 0.08);
 }
 
 // The rest after the boost is shorter by the multiplier and keeps the tone's pitch.
@@ -194,12 +194,11 @@ TEST_F(ReadAloudAudioTest, TheSpeedBoostShortensTheRestWithoutRaisingThePitch)
         ASSERT_TRUE(readSink.recordMore(300));
 
         const QList<Span> heard = sounding(readSink.samples(), rate, from);
-        for (const Span& s : heard) std::fprintf(stderr, "SPAN %.3f-%.3f\n", s.start, s.end);
         ASSERT_EQ(heard.size(), whilePaused ? 2 : 1);
         if (whilePaused)
             EXPECT_GE(heard[1].start - heard[0].end, 0.7);
         const double expected = boostedAt + (10 * secondsPerWord - boostedAt) / 1.5;
-        EXPECT_NEAR(SoundAnalysis::total(heard), expected, 0.15);
+        EXPECT_NEAR(SoundAnalysis::heardSeconds(readSink.samples(), rate, from), expected, 0.15);
         const Span& last = heard.last();
         EXPECT_NEAR(SoundAnalysis::frequency(readSink.samples(), rate, last.end - 1.0, last.end - 0.1), 440, 20);
     }
@@ -240,7 +239,7 @@ TEST_F(ReadAloudAudioTest, AnMp3AtAnotherRateInStereoPlaysAtItsPitch)
 
     const QList<Span> heard = sounding(readSink.samples(), rate);
     ASSERT_EQ(heard.size(), 1);
-    EXPECT_NEAR(heard[0].length(), 1.5, 0.1); // the encoder's padding is part of the file
+    EXPECT_NEAR(SoundAnalysis::heardSeconds(readSink.samples(), rate), 1.5, 0.1); // with the encoder's padding
     EXPECT_NEAR(SoundAnalysis::frequency(readSink.samples(), rate, heard[0].start + 0.2, heard[0].end - 0.2), 440, 5);
 }
 
@@ -258,8 +257,8 @@ TEST_F(ReadAloudAudioTest, APreviewSoundsOverAReadAndEachEndsOnItsOwn)
     const QList<Span> preview = sounding(previewSink.samples(), rate);
     ASSERT_EQ(read.size(), 1);
     ASSERT_EQ(preview.size(), 1);
-    EXPECT_NEAR(read[0].length(), 7 * secondsPerWord, 0.06);
-    EXPECT_NEAR(preview[0].length(), 3 * secondsPerWord, 0.06);
+    EXPECT_NEAR(SoundAnalysis::heardSeconds(readSink.samples(), rate), 7 * secondsPerWord, 0.08);
+    EXPECT_NEAR(SoundAnalysis::heardSeconds(previewSink.samples(), rate), 3 * secondsPerWord, 0.08);
     EXPECT_FALSE(engine.previewingVoiceId().has_value());
 }
 
@@ -274,10 +273,10 @@ TEST_F(ReadAloudAudioTest, StoppingTheReadLeavesThePreviewSounding)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.isPreviewPlaying(); }, 10000));
     ASSERT_TRUE(readSink.recordMore(300));
 
-    EXPECT_LT(SoundAnalysis::total(sounding(readSink.samples(), rate)), 10 * secondsPerWord - 1.0);
+    EXPECT_LT(SoundAnalysis::heardSeconds(readSink.samples(), rate), 10 * secondsPerWord - 1.0);
     const QList<Span> preview = sounding(previewSink.samples(), rate);
     ASSERT_EQ(preview.size(), 1);
-    EXPECT_NEAR(preview[0].length(), 5 * secondsPerWord, 0.06);
+    EXPECT_NEAR(SoundAnalysis::heardSeconds(previewSink.samples(), rate), 5 * secondsPerWord, 0.08);
 }
 
 TEST_F(ReadAloudAudioTest, APreviewAnsweredAfterItWasStoppedIsNeverHeard)

@@ -11,6 +11,10 @@
 // A null sink of the test session's sound server made for one test, with everything played to
 // it recorded from its monitor (mono, 16-bit, 24 kHz) from the moment it is made. The recording's
 // sample index is its clock: 24000 samples a second.
+//
+// The recorder's latency is kept small: when a stream pauses, the server takes back the sound it
+// had rendered ahead, also from a monitor's recording that has not been read yet, which would
+// look like sound lost at the pause.
 class SinkRecorder {
 public:
     static constexpr int rate = 24000;

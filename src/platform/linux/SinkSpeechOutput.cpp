@@ -6,20 +6,35 @@
 #include <cmath>
 
 namespace {
-// The sink's own buffer: small, so that a pause is silent and a new rate is heard at once.
-constexpr qint64 sinkBufferMs = 120;
+// The sound server's buffer for the stream: small enough that a new rate is heard at once (a
+// pause stops the server at once whatever it holds), large enough to ride out a busy machine.
+constexpr qint64 sinkBufferMs = 200;
 } // namespace
 
 SinkSpeechOutput::SinkSpeechOutput(QAudioDevice device, QObject* parent) : SpeechOutput(parent), m_device(std::move(device))
 {
-    m_stream.open(QIODevice::ReadOnly);
+    // Unbuffered: what the sink reads comes straight from the stretcher at the current rate.
+    m_stream.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    m_audioThread.setObjectName(QStringLiteral("speech-output"));
+    m_audioContext = new QObject;
+    m_audioContext->moveToThread(&m_audioThread);
+    QObject::connect(&m_audioThread, &QThread::finished, m_audioContext, &QObject::deleteLater);
+    m_audioThread.start(QThread::HighPriority);
 }
 
 SinkSpeechOutput::~SinkSpeechOutput()
 {
     stopSink();
+    onAudioThread([this] { m_sink.reset(); });
+    m_audioThread.quit();
+    m_audioThread.wait();
     m_stream.clear();
     m_loaded.clear();
+}
+
+void SinkSpeechOutput::onAudioThread(const std::function<void()>& work) const
+{
+    QMetaObject::invokeMethod(m_audioContext, work, Qt::BlockingQueuedConnection);
 }
 
 std::shared_ptr<SpeechDecoder> SinkSpeechOutput::decoderFor(const QUrl& url)
@@ -63,8 +78,8 @@ void SinkSpeechOutput::playNext(const QUrl& url)
 void SinkSpeechOutput::pause()
 {
     m_paused = true;
-    if (m_sink && m_poll)
-        m_sink->suspend();
+    if (m_poll)
+        onAudioThread([this] { m_sink->suspend(); });
 }
 
 void SinkSpeechOutput::resume()
@@ -73,8 +88,8 @@ void SinkSpeechOutput::resume()
         return;
     m_paused = false;
     m_lastProgressMs = Scheduler::shared().monotonicMs();
-    if (m_sink && m_poll)
-        m_sink->resume();
+    if (m_poll)
+        onAudioThread([this] { m_sink->resume(); });
 }
 
 void SinkSpeechOutput::stop()
@@ -116,17 +131,19 @@ qint64 SinkSpeechOutput::bufferedBytes() const
 // again, so the earlier connection goes first.
 void SinkSpeechOutput::startSink()
 {
-    if (!m_sink) {
-        QAudioFormat format;
-        format.setSampleRate(SpeechDecoder::sampleRate);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
-        const QAudioDevice device = m_device.isNull() ? QMediaDevices::defaultAudioOutput() : m_device;
-        m_sink = std::make_unique<QAudioSink>(device, format);
-        m_sink->setBufferSize(format.bytesForDuration(sinkBufferMs * 1000));
-    }
-    QObject::disconnect(&m_stream, &QIODevice::readyRead, nullptr, nullptr);
-    m_sink->start(&m_stream);
+    const QAudioDevice device = m_device.isNull() ? QMediaDevices::defaultAudioOutput() : m_device;
+    onAudioThread([this, device] {
+        if (!m_sink) {
+            QAudioFormat format;
+            format.setSampleRate(SpeechDecoder::sampleRate);
+            format.setChannelCount(1);
+            format.setSampleFormat(QAudioFormat::Int16);
+            m_sink = std::make_unique<QAudioSink>(device, format);
+            m_sink->setBufferSize(format.bytesForDuration(sinkBufferMs * 1000));
+        }
+        QObject::disconnect(&m_stream, &QIODevice::readyRead, nullptr, nullptr);
+        m_sink->start(&m_stream);
+    });
     m_lastPlayed = -1;
     m_lastProgressMs = Scheduler::shared().monotonicMs();
     m_poll = Scheduler::shared().repeat(pollIntervalMs, this, [this] { poll(); });
@@ -134,46 +151,70 @@ void SinkSpeechOutput::startSink()
 
 void SinkSpeechOutput::stopSink()
 {
+    m_drainingSinceMs = 0;
+    m_lastEnd.reset();
     if (m_poll) {
         Scheduler::shared().cancel(m_poll);
         m_poll = 0;
     }
-    if (m_sink)
-        m_sink->stop();
+    onAudioThread([this] {
+        if (m_sink)
+            m_sink->stop();
+    });
 }
 
 qint64 SinkSpeechOutput::played() const
 {
-    return m_sink ? m_sink->processedUSecs() * SpeechDecoder::sampleRate / 1000000 : 0;
+    qint64 usecs = 0;
+    onAudioThread([&] { usecs = m_sink ? m_sink->processedUSecs() : 0; });
+    return usecs * SpeechDecoder::sampleRate / 1000000;
+}
+
+bool SinkSpeechOutput::announce(const SpeechStream::Event& event)
+{
+    const Scheduler::TimerId read = m_poll;
+    switch (event.kind) {
+    case SpeechStream::Event::Kind::Started:
+        emit itemStarted(event.url);
+        break;
+    case SpeechStream::Event::Kind::Finished:
+        emit itemFinished(event.url);
+        break;
+    case SpeechStream::Event::Kind::Failed:
+        emit itemFailed(event.url, event.message);
+        break;
+    }
+    return m_poll == read;
 }
 
 void SinkSpeechOutput::poll()
 {
     m_stream.pump();
     const qint64 now = played();
-    const Scheduler::TimerId read = m_poll;
-    for (const SpeechStream::Event& event : m_stream.takeEvents(now)) {
-        switch (event.kind) {
-        case SpeechStream::Event::Kind::Started:
-            emit itemStarted(event.url);
-            break;
-        case SpeechStream::Event::Kind::Finished:
-            emit itemFinished(event.url);
-            break;
-        case SpeechStream::Event::Kind::Failed:
-            emit itemFailed(event.url, event.message);
+    // The sink counts in microseconds: a sample's rounding must not hold an item's end back.
+    const QList<SpeechStream::Event> due = m_stream.takeEvents(now + SpeechDecoder::sampleRate / 1000);
+    const bool over = m_stream.isIdle() && !m_stream.hasEvents();
+    for (qsizetype i = 0; i < due.size(); ++i) {
+        // The read's last end waits until its sound has left the server (below).
+        if (over && i == due.size() - 1 && due[i].kind != SpeechStream::Event::Kind::Started) {
+            m_lastEnd = due[i];
             break;
         }
-        if (m_poll != read)
+        if (!announce(due[i]))
             return; // a listener stopped the read or started another one
     }
     m_stream.forget(now);
-    if (m_stream.isIdle() && !m_stream.hasEvents()) {
-        stopSink();
-        m_stream.clear();
+
+    if (over) {
+        drain();
         return;
     }
-    const bool sinkBroken = m_sink->state() == QAudio::StoppedState && m_sink->error() != QAudio::NoError;
+    m_drainingSinceMs = 0;
+    // An item queued while the last one drained: that one is simply over now.
+    if (m_lastEnd && !announce(*std::exchange(m_lastEnd, std::nullopt)))
+        return;
+    bool sinkBroken = false;
+    onAudioThread([&] { sinkBroken = m_sink->state() == QAudio::StoppedState && m_sink->error() != QAudio::NoError; });
     if (m_paused && !sinkBroken)
         return;
     const qint64 nowMs = Scheduler::shared().monotonicMs();
@@ -183,6 +224,22 @@ void SinkSpeechOutput::poll()
     } else if (sinkBroken || nowMs - m_lastProgressMs >= stallTimeoutMs) {
         failStalled();
     }
+}
+
+// Stopping the sink drops what the sound server still holds: the read's last sound is let out
+// first, for as long as the server's buffer takes, and only then is the last item over.
+void SinkSpeechOutput::drain()
+{
+    const qint64 nowMs = Scheduler::shared().monotonicMs();
+    if (!m_drainingSinceMs)
+        m_drainingSinceMs = nowMs;
+    if (nowMs - m_drainingSinceMs < sinkBufferMs + pollIntervalMs)
+        return;
+    const std::optional<SpeechStream::Event> last = std::exchange(m_lastEnd, std::nullopt);
+    stopSink();
+    m_stream.clear();
+    if (last)
+        announce(*last);
 }
 
 // The sound server has stopped taking sound (or the sink broke): the item sounding fails and

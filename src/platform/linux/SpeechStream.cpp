@@ -22,6 +22,7 @@ SpeechStream::~SpeechStream()
 
 void SpeechStream::clear()
 {
+    std::lock_guard lock(m_mutex);
     sonicDestroyStream(m_sonic);
     m_sonic = sonicCreateStream(SpeechDecoder::sampleRate, 1);
     sonicSetSpeed(m_sonic, float(m_rate));
@@ -36,22 +37,26 @@ void SpeechStream::clear()
 
 void SpeechStream::append(std::shared_ptr<SpeechDecoder> item)
 {
+    std::lock_guard lock(m_mutex);
     m_queue.push_back(std::move(item));
 }
 
 void SpeechStream::setRate(double rate)
 {
+    std::lock_guard lock(m_mutex);
     m_rate = rate;
     sonicSetSpeed(m_sonic, float(rate));
 }
 
 void SpeechStream::pump()
 {
+    std::lock_guard lock(m_mutex);
     produce(nullptr, 0);
 }
 
 QList<SpeechStream::Event> SpeechStream::takeEvents(qint64 played)
 {
+    std::lock_guard lock(m_mutex);
     QList<Event> due;
     while (!m_events.isEmpty() && m_events.first().outputSample <= played)
         due.append(m_events.takeFirst());
@@ -60,12 +65,14 @@ QList<SpeechStream::Event> SpeechStream::takeEvents(qint64 played)
 
 void SpeechStream::forget(qint64 played)
 {
+    std::lock_guard lock(m_mutex);
     while (m_marks.size() > 1 && m_marks[1].outputEnd <= played)
         m_marks.pop_front();
 }
 
 qint64 SpeechStream::bufferedSamples() const
 {
+    std::lock_guard lock(m_mutex);
     qint64 total = m_current ? m_current->buffered() : 0;
     for (const auto& item : m_queue)
         total += item->buffered();
@@ -74,6 +81,7 @@ qint64 SpeechStream::bufferedSamples() const
 
 SpeechStream::Position SpeechStream::positionAt(qint64 played) const
 {
+    std::lock_guard lock(m_mutex);
     if (m_marks.empty()) {
         if (!m_current)
             return {};
@@ -86,14 +94,27 @@ SpeechStream::Position SpeechStream::positionAt(qint64 played) const
     return {mark.item->url(), media, mark.item->lengthSamples()};
 }
 
-qint64 SpeechStream::bytesAvailable() const
+bool SpeechStream::isIdle() const
 {
-    const qint64 ready = sonicSamplesAvailable(m_sonic) + (m_current ? m_current->buffered() : 0);
-    return QIODevice::bytesAvailable() + ready * 2;
+    std::lock_guard lock(m_mutex);
+    return !m_current && m_queue.empty();
+}
+
+bool SpeechStream::hasEvents() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_events.isEmpty();
+}
+
+qint64 SpeechStream::written() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_written;
 }
 
 qint64 SpeechStream::readData(char* data, qint64 maxSize)
 {
+    std::lock_guard lock(m_mutex);
     return qint64(produce(reinterpret_cast<qint16*>(data), qsizetype(maxSize / 2))) * 2;
 }
 

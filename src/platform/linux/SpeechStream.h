@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <deque>
 #include <memory>
+#include <mutex>
 
 #include "platform/linux/SpeechDecoder.h"
 
@@ -17,6 +18,9 @@ struct sonicStreamStruct;
 // sample the sink reports as played, which item sounds and where in its own audio. Item
 // starts and ends become events at their output sample; the owner takes those the sink has
 // played.
+//
+// The sink reads it on the audio thread; everything else is called on the main thread, so every
+// member takes the stream's lock.
 //
 // The device never reports its end: a sink treats the end of its source as the end of the
 // stream, and an item still decoding must read as a wait, not as the end.
@@ -43,7 +47,7 @@ public:
     // Forgets every item and starts counting from zero.
     void clear();
     void append(std::shared_ptr<SpeechDecoder> item);
-    bool isIdle() const { return !m_current && m_queue.empty(); }
+    bool isIdle() const;
     void setRate(double rate);
 
     // Moves past items whose decoding has ended with nothing left to play, so that an empty or
@@ -51,17 +55,16 @@ public:
     void pump();
     // Events at or before `played` output samples, oldest first, removed from the stream.
     QList<Event> takeEvents(qint64 played);
-    bool hasEvents() const { return !m_events.isEmpty(); }
+    bool hasEvents() const;
     // Drops what only served positions before `played`.
     void forget(qint64 played);
     // The item sounding at `played` output samples and the media position there.
     Position positionAt(qint64 played) const;
-    qint64 written() const { return m_written; }
+    qint64 written() const;
     // Decoded samples of the current and queued items not handed out yet.
     qint64 bufferedSamples() const;
 
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override;
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -80,6 +83,7 @@ private:
     void endCurrent();
     void addMark(qsizetype produced);
 
+    mutable std::mutex m_mutex;
     sonicStreamStruct* m_sonic = nullptr;
     double m_rate = 1.0;
     std::shared_ptr<SpeechDecoder> m_current;
