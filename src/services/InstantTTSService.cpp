@@ -131,9 +131,8 @@ void InstantTTSService::outputItemFailed(const QUrl& url, const QString& message
     if (m_audio != url)
         return;
     endSingleAudio();
-    const QString reason = message.isEmpty() ? playbackFailed : message;
-    Log::line(tag, QStringLiteral("Playback failed: ") + reason);
-    setError(reason);
+    Log::line(tag, message.isEmpty() ? playbackFailed : playbackFailed + QStringLiteral(": ") + message);
+    setError(message.isEmpty() ? playbackFailed : message);
 }
 
 void InstantTTSService::outputProgress(double currentTime, double duration)
@@ -172,7 +171,7 @@ void InstantTTSService::previewItemFailed(const QUrl& url, const QString& messag
 {
     if (m_previewAudio != url)
         return;
-    Log::line(tag, QStringLiteral("Preview failed: ") + (message.isEmpty() ? playbackFailed : message));
+    Log::line(tag, message.isEmpty() ? QStringLiteral("Preview failed") : QStringLiteral("Preview failed: ") + message);
     stopPreview();
 }
 

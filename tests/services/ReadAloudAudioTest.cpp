@@ -226,6 +226,46 @@ TEST_F(ReadAloudAudioTest, AnAddressThatGivesNoAudioEndsInAnError)
     EXPECT_TRUE(sounding(readSink.samples(), rate).isEmpty());
 }
 
+// A valid file without a single sample still ends, and ends well.
+TEST_F(ReadAloudAudioTest, AnAudioWithoutSoundEndsAtOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("empty.wav");
+    ASSERT_EQ(QProcess::execute("ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i", "anullsrc=r=24000:cl=mono", "-t", "0",
+                                           path}),
+              0);
+    engine.playAudio(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(waitUntilFinished());
+    EXPECT_FALSE(engine.isSpeaking());
+    EXPECT_FALSE(engine.error().has_value());
+}
+
+// Sound that stops moving, because the sound server hangs or the audio stops arriving, fails
+// the playback after 10 s instead of showing a player that plays nothing.
+TEST_F(ReadAloudAudioTest, PlaybackThatMakesNoProgressFailsAfterTenSeconds)
+{
+    backend->script(QJsonObject{{"method", "GET"}, {"path", "/media/slow.wav"}, {"status", 200}, {"delayMs", 60000}});
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"a hung sound server",
+         [&] {
+             engine.playAudio(speechOf(60));
+             ASSERT_TRUE(waitUntilPlayedTo(0.3));
+             QProcess::execute("pactl", {"suspend-sink", readSink.name(), "1"});
+         }},
+        {"a stalled connection", [&] { engine.playAudio(QUrl(backend->baseUrl().toString() + "/media/slow.wav")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return engine.error().has_value(); }, 20000));
+        EXPECT_FALSE(engine.isSpeaking());
+        QProcess::execute("pactl", {"suspend-sink", readSink.name(), "0"});
+    }
+}
+
 TEST_F(ReadAloudAudioTest, AnMp3AtAnotherRateInStereoPlaysAtItsPitch)
 {
     QTemporaryDir dir;

@@ -42,6 +42,7 @@ public:
     SinkRecorder(const SinkRecorder&) = delete;
     SinkRecorder& operator=(const SinkRecorder&) = delete;
 
+    const QString& name() const { return m_name; }
     bool isReady() const { return !m_module.isEmpty() && m_parec.state() == QProcess::Running; }
 
     // The sink as Qt lists it, once the server has announced it; null when it never shows.
