@@ -121,10 +121,10 @@ double SinkSpeechOutput::duration() const
 
 qint64 SinkSpeechOutput::bufferedBytes() const
 {
-    qint64 samples = m_stream.bufferedSamples();
+    qint64 bytes = m_stream.heldBytes();
     for (const auto& loaded : m_loaded)
-        samples += loaded->buffered();
-    return samples * 2;
+        bytes += loaded->heldBytes();
+    return bytes;
 }
 
 // The sink is opened once per read; every start() connects the sink to the device's readyRead

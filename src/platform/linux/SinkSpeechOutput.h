@@ -42,7 +42,7 @@ public:
     double currentTime() const override;
     double duration() const override;
 
-    // Decoded PCM held for the items of this output, in bytes (benchmarks).
+    // Memory held for the decoded PCM of this output's items, in bytes (benchmarks).
     qint64 bufferedBytes() const;
     // Output samples handed to the sink since the read started (benchmarks).
     qint64 writtenSamples() const { return m_stream.written(); }

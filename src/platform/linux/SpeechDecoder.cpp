@@ -90,6 +90,12 @@ qsizetype SpeechDecoder::buffered() const
     return (m_pcm.size() - m_readPos) / 2;
 }
 
+qsizetype SpeechDecoder::heldBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pcm.capacity();
+}
+
 int SpeechDecoder::interrupted(void* self)
 {
     return static_cast<SpeechDecoder*>(self)->m_cancelled.load() ? 1 : 0;

@@ -38,6 +38,8 @@ public:
     QString error() const;
     // Samples waiting to be taken.
     qsizetype buffered() const;
+    // Memory held for decoded PCM, taken or not, in bytes.
+    qsizetype heldBytes() const;
     // The length in samples: the container's figure while decoding, the decoded count once
     // complete; 0 while unknown.
     qint64 lengthSamples() const { return m_length.load(); }

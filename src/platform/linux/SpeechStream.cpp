@@ -70,12 +70,12 @@ void SpeechStream::forget(qint64 played)
         m_marks.pop_front();
 }
 
-qint64 SpeechStream::bufferedSamples() const
+qint64 SpeechStream::heldBytes() const
 {
     std::lock_guard lock(m_mutex);
-    qint64 total = m_current ? m_current->buffered() : 0;
+    qint64 total = m_current ? m_current->heldBytes() : 0;
     for (const auto& item : m_queue)
-        total += item->buffered();
+        total += item->heldBytes();
     return total;
 }
 

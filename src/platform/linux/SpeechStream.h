@@ -61,8 +61,8 @@ public:
     // The item sounding at `played` output samples and the media position there.
     Position positionAt(qint64 played) const;
     qint64 written() const;
-    // Decoded samples of the current and queued items not handed out yet.
-    qint64 bufferedSamples() const;
+    // Memory held for the decoded PCM of the current and queued items, in bytes.
+    qint64 heldBytes() const;
 
     bool isSequential() const override { return true; }
 
