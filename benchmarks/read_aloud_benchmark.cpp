@@ -1,12 +1,18 @@
 // Read-aloud playback on the session's sound server: how soon a speech address starts sounding,
 // how soon a pause is silent and a speed boost is heard (measured in a recording of the sink's
 // monitor), and how much decoded PCM an hour-long audio holds while it plays.
+//
+// Each benchmark plays to a null sink of its own whose monitor is recorded with a small latency:
+// an unobserved null sink renders two seconds at a time and would ask for sound that late, where
+// a sound card asks within tens of milliseconds.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtMath>
@@ -21,12 +27,17 @@ namespace {
 
 constexpr int rate = SinkRecorder::rate;
 
+// Runs the event loop until `done`, looking every half millisecond; objects deleted later are
+// deleted on the way, as the program's own event loop does.
 void runEventLoopUntil(const std::function<bool()>& done, int ms = 10000)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+    while (!done() && clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::usleep(500);
+    }
 }
 
 double median(std::vector<double> values)
@@ -82,7 +93,9 @@ public:
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    if (!socket->readAll().contains("\r\n\r\n"))
+                    const QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+                    socket->setProperty("request", request);
+                    if (!request.contains("\r\n\r\n"))
                         return;
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/wav\r\nConnection: close\r\nContent-Length: "
                                   + QByteArray::number(m_body.size()) + "\r\n\r\n");
@@ -118,7 +131,8 @@ void BM_SpeechAddressToFirstSample(benchmark::State& state)
 {
     // A 4000-character chunk is about 650 words: some four and a half minutes of speech.
     MediaServer server(toneWav(260, 22050));
-    SinkSpeechOutput output;
+    SinkRecorder sink(QStringLiteral("kelvora_bench_first"));
+    SinkSpeechOutput output(sink.device());
     std::vector<double> samples;
     int n = 0;
     const auto once = [&] {
@@ -126,13 +140,17 @@ void BM_SpeechAddressToFirstSample(benchmark::State& state)
         clock.start();
         output.playNow(server.url(++n));
         runEventLoopUntil([&] { return output.writtenSamples() > 0; });
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const double ms = output.writtenSamples() > 0 ? double(clock.nsecsElapsed()) / 1e6 : -1;
         output.stop();
         return ms;
     };
     once(); // warm: the sink, the decoder's libraries
     for (auto _ : state) {
         const double ms = once();
+        if (ms < 0) {
+            state.SkipWithError("the sink never asked for sound");
+            return;
+        }
         state.SetIterationTime(ms / 1000.0);
         samples.push_back(ms);
     }
@@ -158,8 +176,13 @@ void BM_PauseToSilence(benchmark::State& state)
         output.pause();
         recorder.recordMore(500);
         const qint64 silent = firstBlock(recorder.samples(), mark, false);
+        const bool sounded = firstBlock(recorder.samples(), mark - rate / 10, true) == mark - rate / 10;
         output.stop();
-        const double ms = silent < 0 ? 500 : double(silent - mark) * 1000 / rate;
+        if (!sounded || silent < 0) {
+            state.SkipWithError(sounded ? "the pause was not heard" : "nothing sounded before the pause");
+            return;
+        }
+        const double ms = double(silent - mark) * 1000 / rate;
         state.SetIterationTime(ms / 1000.0);
         samples.push_back(ms);
     }
@@ -201,7 +224,11 @@ void BM_BoostToHeard(benchmark::State& state)
                 heard = at;
             at = firstBlock(recorded, off, true);
         }
-        const double ms = heard < 0 ? 800 : double(heard - mark) * 1000 / rate;
+        if (heard < 0) {
+            state.SkipWithError("the boost was not heard");
+            return;
+        }
+        const double ms = double(heard - mark) * 1000 / rate;
         state.SetIterationTime(ms / 1000.0);
         samples.push_back(ms);
     }
@@ -219,7 +246,8 @@ void BM_DecodedPcmOfAnHourLongAudio(benchmark::State& state)
     file.write(wavHeader(hour, rate));
     file.resize(44 + hour * 2); // silence, without writing it
     file.close();
-    SinkSpeechOutput output;
+    SinkRecorder sink(QStringLiteral("kelvora_bench_hour"));
+    SinkSpeechOutput output(sink.device());
     for (auto _ : state) {
         output.playNow(QUrl::fromLocalFile(file.fileName()));
         qint64 peak = 0;

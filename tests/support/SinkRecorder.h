@@ -49,13 +49,13 @@ public:
     QAudioDevice device() const
     {
         QAudioDevice found;
-        QTest::qWaitFor([&] {
+        const bool listed = QTest::qWaitFor([&] {
             for (const QAudioDevice& d : QMediaDevices::audioOutputs())
                 if (d.id() == m_name.toUtf8())
                     found = d;
             return !found.isNull();
         }, 5000);
-        return found;
+        return listed ? found : QAudioDevice();
     }
 
     // Samples recorded so far.

@@ -205,14 +205,17 @@ bool SpeechDecoder::decode()
 // Waits for room when the queue is full; false once cancelled.
 bool SpeechDecoder::append(const qint16* samples, qsizetype count)
 {
+    bool wasEmpty = false;
     {
         std::unique_lock lock(m_mutex);
         m_roomAvailable.wait(lock, [&] { return m_cancelled || (m_pcm.size() - m_readPos) / 2 < m_aheadSamples; });
         if (m_cancelled)
             return false;
+        wasEmpty = m_readPos == m_pcm.size();
         m_pcm.append(reinterpret_cast<const char*>(samples), count * 2);
     }
-    if (count > 0 && m_onData)
+    // Only a reader that found nothing can be waiting for more.
+    if (count > 0 && wasEmpty && m_onData)
         m_onData();
     return true;
 }

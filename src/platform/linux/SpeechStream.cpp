@@ -32,6 +32,7 @@ void SpeechStream::clear()
     m_marks.clear();
     m_events.clear();
     m_written = 0;
+    m_handedOut = 0;
     m_flushed = false;
 }
 
@@ -106,12 +107,6 @@ bool SpeechStream::hasEvents() const
     return !m_events.isEmpty();
 }
 
-qint64 SpeechStream::written() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_written;
-}
-
 qint64 SpeechStream::readData(char* data, qint64 maxSize)
 {
     std::lock_guard lock(m_mutex);
@@ -129,6 +124,7 @@ qsizetype SpeechStream::produce(qint16* out, qsizetype max)
             const int count = sonicReadShortFromStream(m_sonic, out + produced, int(max - produced));
             produced += count;
             m_written += count;
+            m_handedOut = m_written;
             addMark(count);
             continue;
         }

@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QList>
 #include <QUrl>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -60,7 +61,8 @@ public:
     void forget(qint64 played);
     // The item sounding at `played` output samples and the media position there.
     Position positionAt(qint64 played) const;
-    qint64 written() const;
+    // Output samples handed out since the read started; read without the lock, for benchmarks.
+    qint64 written() const { return m_handedOut.load(); }
     // Memory held for the decoded PCM of the current and queued items, in bytes.
     qint64 heldBytes() const;
 
@@ -92,5 +94,6 @@ private:
     std::deque<Mark> m_marks;
     QList<Event> m_events;
     qint64 m_written = 0;
+    std::atomic<qint64> m_handedOut{0};
     bool m_flushed = false;
 };
