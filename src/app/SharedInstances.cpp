@@ -6,6 +6,7 @@
 
 #include "app/AppServices.h"
 #include "app/Configuration.h"
+#include "app/ReadAloudEffects.h"
 #include "app/StatusBarController.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
@@ -15,6 +16,7 @@
 #include "platform/linux/FreedesktopNotificationPresenter.h"
 #include "platform/linux/GrantedMicrophonePermission.h"
 #include "platform/linux/PulseOutputMute.h"
+#include "platform/linux/SinkSpeechOutput.h"
 #include "platform/linux/SoundEffectPlayer.h"
 #include "platform/linux/KeychainSecretStore.h"
 #include "platform/linux/ClipboardPasteboard.h"
@@ -88,7 +90,21 @@ DictationService& DictationService::shared()
                                   Pasteboard::general());
 }
 AudioRecorderService& AudioRecorderService::shared() { return keep<AudioRecorderService>(AppSettings::shared(), keep<GrantedMicrophonePermission>()); }
-InstantTTSService& InstantTTSService::shared() { return keep<InstantTTSService>(); }
+// Reads and voice previews each have an output of their own, so a preview can sound over a read.
+// The backend client is reached only when speech is asked for.
+InstantTTSService& InstantTTSService::shared()
+{
+    static InstantTTSService* engine = [] {
+        auto* created = new InstantTTSService(&AppSettings::shared());
+        new ReadAloudEffects(*created, *new SinkSpeechOutput({}, created), *new SinkSpeechOutput({}, created),
+                             [](QString text, std::optional<QString> voiceId, std::optional<VoiceSettings> settings) {
+                                 return APIService::shared().generateInstantTTS(text, voiceId, settings);
+                             },
+                             created);
+        return created;
+    }();
+    return *engine;
+}
 ContextDetectionService& ContextDetectionService::shared() { return keep<ContextDetectionService>(); }
 AudioPlayerService& AudioPlayerService::shared() { return keep<AudioPlayerService>(); }
 FloatingHUDController& FloatingHUDController::shared() { return keep<FloatingHUDController>(); }

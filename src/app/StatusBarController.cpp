@@ -156,7 +156,9 @@ void StatusBarController::buildMenu()
 // Read-aloud's state is taken on a later turn of the event loop, once now and after every change.
 void StatusBarController::observeTTSState()
 {
-    connect(&m_tts, &InstantTTSService::stateChanged, this, [this] { Scheduler::shared().later(this, [this] { applyTTSState(); }); });
+    for (auto changed : {&InstantTTSService::isLoadingChanged, &InstantTTSService::isSpeakingChanged, &InstantTTSService::isPausedChanged,
+                         &InstantTTSService::errorChanged, &InstantTTSService::currentTextChanged})
+        connect(&m_tts, changed, this, [this] { Scheduler::shared().later(this, [this] { applyTTSState(); }); });
     Scheduler::shared().later(this, [this] { applyTTSState(); });
 }
 

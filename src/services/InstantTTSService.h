@@ -2,27 +2,66 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 #include <optional>
 
-// Read-aloud. For now a text it is given counts as being read at once, so the tray and the
-// hotkeys have state to follow; generating and playing speech arrives with the speech pipeline.
+#include "models/VoiceSettings.h"
+
+class AppSettings;
+
+// The read-aloud engine. It decides and publishes; it owns no player, request or timer. What it
+// wants done goes out as the ...Requested signals, and what happened comes back through the
+// facts below; ReadAloudEffects connects both to the real outputs, the backend and the clock.
+//
+// For now `speak` only marks a text as being read, so that the tray and the hotkeys have state to
+// follow; a ready audio (playAudio) and the voice preview really play.
 class InstantTTSService : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool isSpeaking READ isSpeaking NOTIFY stateChanged)
-    Q_PROPERTY(bool isPaused READ isPaused NOTIFY stateChanged)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
-    Q_PROPERTY(QString currentText READ currentTextOrEmpty NOTIFY stateChanged)
+    Q_PROPERTY(bool isSpeaking READ isSpeaking NOTIFY isSpeakingChanged)
+    Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString currentText READ currentTextOrEmpty NOTIFY currentTextChanged)
+    Q_PROPERTY(QString error READ errorOrEmpty NOTIFY errorChanged)
+    Q_PROPERTY(int currentChunk READ currentChunk NOTIFY currentChunkChanged)
+    Q_PROPERTY(int totalChunks READ totalChunks NOTIFY totalChunksChanged)
+    Q_PROPERTY(double currentTime READ currentTime NOTIFY currentTimeChanged)
+    Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
+    Q_PROPERTY(bool isSpeedBoosted READ isSpeedBoosted NOTIFY isSpeedBoostedChanged)
+    Q_PROPERTY(bool isPreviewPlaying READ isPreviewPlaying NOTIFY isPreviewPlayingChanged)
+    Q_PROPERTY(QString previewingVoiceId READ previewingVoiceIdOrEmpty NOTIFY previewingVoiceIdChanged)
 
 public:
     static InstantTTSService& shared();
-    using QObject::QObject;
+    // Without settings the speed boost multiplier is taken as 1.
+    explicit InstantTTSService(const AppSettings* settings = nullptr, QObject* parent = nullptr);
 
     // Reads `text` aloud; an empty text is ignored.
-    void speak(const QString& text);
+    Q_INVOKABLE void speak(const QString& text);
+    // Stops everything and plays one ready audio from its start.
+    Q_INVOKABLE void playAudio(const QUrl& url);
+    Q_INVOKABLE void pause();
+    Q_INVOKABLE void resume();
     // Resumes when paused, else pauses while speaking, else does nothing.
-    void togglePause();
-    // Stops and forgets everything that was being read.
+    Q_INVOKABLE void togglePause();
+    Q_INVOKABLE void toggleSpeedBoost();
+    // Stops and forgets everything that was being read; the voice preview goes on.
     Q_INVOKABLE void stop();
+    // The multiplier of the settings while boosted (1 when it is not a number above 0), else 1.
+    float effectivePlaybackRate() const;
+
+    void previewVoice(const QString& voiceId, const QString& text, const VoiceSettings& settings);
+    Q_INVOKABLE void stopPreview();
+
+    // Facts: the main output's items and position.
+    void outputItemStarted(const QUrl& url);
+    void outputItemFinished(const QUrl& url);
+    void outputItemFailed(const QUrl& url, const QString& message);
+    void outputProgress(double currentTime, double duration);
+    // Facts: the preview's speech request (tagged with the preview it was made for) and its item.
+    void previewSpeechArrived(quint64 preview, const QUrl& url);
+    void previewSpeechFailed(quint64 preview, const QString& message);
+    void previewItemFinished(const QUrl& url);
+    void previewItemFailed(const QUrl& url, const QString& message);
 
     bool isSpeaking() const { return m_isSpeaking; }
     bool isPaused() const { return m_isPaused; }
@@ -30,18 +69,80 @@ public:
     const std::optional<QString>& currentText() const { return m_currentText; }
     QString currentTextOrEmpty() const { return m_currentText.value_or(QString()); }
     const std::optional<QString>& error() const { return m_error; }
+    QString errorOrEmpty() const { return m_error.value_or(QString()); }
+    int currentChunk() const { return m_currentChunk; }
+    int totalChunks() const { return m_totalChunks; }
+    double currentTime() const { return m_currentTime; }
+    double duration() const { return m_duration; }
+    bool isSpeedBoosted() const { return m_isSpeedBoosted; }
+    bool isPreviewPlaying() const { return m_isPreviewPlaying; }
+    const std::optional<QString>& previewingVoiceId() const { return m_previewingVoiceId; }
+    QString previewingVoiceIdOrEmpty() const { return m_previewingVoiceId.value_or(QString()); }
 
     const QStringList& requestedTexts() const { return m_requested; }
 
 signals:
-    // Any of speaking, paused, loading, current text or error changed.
-    void stateChanged();
+    void isSpeakingChanged();
+    void isPausedChanged();
+    void isLoadingChanged();
+    void currentTextChanged();
+    void errorChanged();
+    void currentChunkChanged();
+    void totalChunksChanged();
+    void currentTimeChanged();
+    void durationChanged();
+    void isSpeedBoostedChanged();
+    void isPreviewPlayingChanged();
+    void previewingVoiceIdChanged();
+
+    // Intents for the main output.
+    void playRequested(const QUrl& url, double rate);
+    void pauseRequested();
+    void resumeRequested(double rate);
+    void rateRequested(double rate);
+    void stopRequested();
+    // Intents for the voice preview: speech for `preview`, then playing or stopping it.
+    void previewSpeechRequested(quint64 preview, const QString& voiceId, const QString& text,
+                                const VoiceSettings& settings);
+    void previewPlayRequested(const QUrl& url);
+    void previewStopRequested();
 
 private:
+    void endSingleAudio();
+    // Assigns and announces the change, only when there is one.
+    template <typename T>
+    void publish(T& member, const T& value, void (InstantTTSService::*changed)());
+    void setIsSpeaking(bool value);
+    void setIsPaused(bool value);
+    void setIsLoading(bool value);
+    void setCurrentText(const std::optional<QString>& value);
+    void setError(const std::optional<QString>& value);
+    void setCurrentChunk(int value);
+    void setTotalChunks(int value);
+    void setCurrentTime(double value);
+    void setDuration(double value);
+    void setIsSpeedBoosted(bool value);
+    void setIsPreviewPlaying(bool value);
+    void setPreviewingVoiceId(const std::optional<QString>& value);
+
+    const AppSettings* m_settings;
     bool m_isSpeaking = false;
     bool m_isPaused = false;
     bool m_isLoading = false;
     std::optional<QString> m_currentText;
     std::optional<QString> m_error;
+    int m_currentChunk = 0;
+    int m_totalChunks = 0;
+    double m_currentTime = 0;
+    double m_duration = 0;
+    bool m_isSpeedBoosted = false;
+    bool m_isPreviewPlaying = false;
+    std::optional<QString> m_previewingVoiceId;
+
+    // The single audio on the main output, until it ends or is replaced.
+    std::optional<QUrl> m_audio;
+    // Each preview gets a new number; a reply for an older one is dropped.
+    quint64 m_preview = 0;
+    std::optional<QUrl> m_previewAudio;
     QStringList m_requested;
 };

@@ -1,0 +1,266 @@
+// Read-aloud playback on the session's sound server: how soon a speech address starts sounding,
+// how soon a pause is silent and a speed boost is heard (measured in a recording of the sink's
+// monitor), and how much decoded PCM an hour-long audio holds while it plays.
+//
+// Each benchmark plays to a null sink of its own whose monitor is recorded with a small latency:
+// an unobserved null sink renders two seconds at a time and would ask for sound that late, where
+// a sound card asks within tens of milliseconds.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtMath>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <functional>
+
+#include "platform/linux/SinkSpeechOutput.h"
+#include "support/SinkRecorder.h"
+
+namespace {
+
+constexpr int rate = SinkRecorder::rate;
+
+// Runs the event loop until `done`, looking every half millisecond; objects deleted later are
+// deleted on the way, as the program's own event loop does.
+void runEventLoopUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::usleep(500);
+    }
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A mono 16-bit WAV header for `samples` samples at `sampleRate`.
+QByteArray wavHeader(qint64 samples, int sampleRate)
+{
+    QByteArray header(44, '\0');
+    char* h = header.data();
+    const auto u32 = [&](int at, quint32 v) { qToLittleEndian(v, h + at); };
+    const auto u16 = [&](int at, quint16 v) { qToLittleEndian(v, h + at); };
+    memcpy(h, "RIFF", 4);
+    u32(4, quint32(36 + samples * 2));
+    memcpy(h + 8, "WAVEfmt ", 8);
+    u32(16, 16);
+    u16(20, 1);
+    u16(22, 1);
+    u32(24, quint32(sampleRate));
+    u32(28, quint32(sampleRate * 2));
+    u16(32, 2);
+    u16(34, 16);
+    memcpy(h + 36, "data", 4);
+    u32(40, quint32(samples * 2));
+    return header;
+}
+
+// A 440 Hz tone, switched on and off every `gateMs` when given, so that its tempo shows in a recording.
+QByteArray toneWav(double seconds, int sampleRate, int gateMs = 0)
+{
+    const qint64 count = qint64(seconds * sampleRate);
+    QByteArray wav = wavHeader(count, sampleRate);
+    wav.resize(44 + count * 2);
+    for (qint64 i = 0; i < count; ++i) {
+        const bool on = gateMs == 0 || (i * 1000 / sampleRate / gateMs) % 2 == 0;
+        const auto sample = qint16(on ? 8000 * qSin(2 * M_PI * 440 * double(i) / sampleRate) : 0);
+        qToLittleEndian(sample, wav.data() + 44 + i * 2);
+    }
+    return wav;
+}
+
+// Serves one body to every GET on loopback, as the backend serves speech.
+class MediaServer : public QObject {
+public:
+    explicit MediaServer(QByteArray body) : m_body(std::move(body))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+                    socket->setProperty("request", request);
+                    if (!request.contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/wav\r\nConnection: close\r\nContent-Length: "
+                                  + QByteArray::number(m_body.size()) + "\r\n\r\n");
+                    socket->write(m_body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QUrl url(int n) const { return QUrl(QStringLiteral("http://127.0.0.1:%1/media/%2.wav").arg(m_server.serverPort()).arg(n)); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_body;
+};
+
+// The first recorded sample after `from` where 5 ms blocks turn loud (or quiet).
+qint64 firstBlock(const std::vector<qint16>& samples, qint64 from, bool loud)
+{
+    const qint64 block = rate / 200;
+    for (qint64 at = from; at + block <= qint64(samples.size()); at += block) {
+        double sum = 0;
+        for (qint64 i = at; i < at + block; ++i)
+            sum += double(samples[size_t(i)]) * samples[size_t(i)];
+        if ((std::sqrt(sum / double(block)) > 1000) == loud)
+            return at;
+    }
+    return -1;
+}
+
+void BM_SpeechAddressToFirstSample(benchmark::State& state)
+{
+    // A 4000-character chunk is about 650 words: some four and a half minutes of speech.
+    MediaServer server(toneWav(260, 22050));
+    SinkRecorder sink(QStringLiteral("kelvora_bench_first"));
+    SinkSpeechOutput output(sink.device());
+    std::vector<double> samples;
+    int n = 0;
+    const auto once = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        output.playNow(server.url(++n));
+        runEventLoopUntil([&] { return output.writtenSamples() > 0; });
+        const double ms = output.writtenSamples() > 0 ? double(clock.nsecsElapsed()) / 1e6 : -1;
+        output.stop();
+        return ms;
+    };
+    once(); // warm: the sink, the decoder's libraries
+    for (auto _ : state) {
+        const double ms = once();
+        if (ms < 0) {
+            state.SkipWithError("the sink never asked for sound");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        samples.push_back(ms);
+    }
+    state.counters["median_ms"] = median(samples);
+}
+BENCHMARK(BM_SpeechAddressToFirstSample)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_PauseToSilence(benchmark::State& state)
+{
+    SinkRecorder recorder(QStringLiteral("kelvora_bench_pause"));
+    QTemporaryDir dir;
+    QFile file(dir.filePath("tone.wav"));
+    file.open(QIODevice::WriteOnly);
+    file.write(toneWav(60, rate));
+    file.close();
+    SinkSpeechOutput output(recorder.device());
+    std::vector<double> samples;
+    for (auto _ : state) {
+        output.playNow(QUrl::fromLocalFile(file.fileName()));
+        runEventLoopUntil([&] { return output.currentTime() > 1.0; });
+        recorder.recordMore(300);
+        const qint64 mark = recorder.length();
+        output.pause();
+        recorder.recordMore(500);
+        const qint64 silent = firstBlock(recorder.samples(), mark, false);
+        const bool sounded = firstBlock(recorder.samples(), mark - rate / 10, true) == mark - rate / 10;
+        output.stop();
+        if (!sounded || silent < 0) {
+            state.SkipWithError(sounded ? "the pause was not heard" : "nothing sounded before the pause");
+            return;
+        }
+        const double ms = double(silent - mark) * 1000 / rate;
+        state.SetIterationTime(ms / 1000.0);
+        samples.push_back(ms);
+    }
+    state.counters["median_ms"] = median(samples);
+}
+BENCHMARK(BM_PauseToSilence)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A tone gated every 25 ms: boosted by 1.5 its on and off stretches last 17 ms. The boost is
+// heard where the first short stretch starts.
+void BM_BoostToHeard(benchmark::State& state)
+{
+    constexpr int gateMs = 25;
+    SinkRecorder recorder(QStringLiteral("kelvora_bench_boost"));
+    QTemporaryDir dir;
+    QFile file(dir.filePath("gated.wav"));
+    file.open(QIODevice::WriteOnly);
+    file.write(toneWav(60, rate, gateMs));
+    file.close();
+    SinkSpeechOutput output(recorder.device());
+    std::vector<double> samples;
+    for (auto _ : state) {
+        output.setRate(1.0);
+        output.playNow(QUrl::fromLocalFile(file.fileName()));
+        runEventLoopUntil([&] { return output.currentTime() > 1.0; });
+        recorder.recordMore(300);
+        const qint64 mark = recorder.length();
+        output.setRate(1.5);
+        recorder.recordMore(800);
+        output.stop();
+        // Walk the on and off stretches after the mark until one is clearly shorter than a gate.
+        const std::vector<qint16>& recorded = recorder.samples();
+        qint64 at = firstBlock(recorded, mark, true);
+        qint64 heard = -1;
+        while (at >= 0 && heard < 0) {
+            const qint64 off = firstBlock(recorded, at, false);
+            if (off < 0)
+                break;
+            if (double(off - at) * 1000 / rate < gateMs * 0.8)
+                heard = at;
+            at = firstBlock(recorded, off, true);
+        }
+        if (heard < 0) {
+            state.SkipWithError("the boost was not heard");
+            return;
+        }
+        const double ms = double(heard - mark) * 1000 / rate;
+        state.SetIterationTime(ms / 1000.0);
+        samples.push_back(ms);
+    }
+    state.counters["median_ms"] = median(samples);
+}
+BENCHMARK(BM_BoostToHeard)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// An hour of audio: decoding stays a few minutes ahead of what plays.
+void BM_DecodedPcmOfAnHourLongAudio(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("hour.wav"));
+    file.open(QIODevice::WriteOnly);
+    const qint64 hour = qint64(rate) * 3600;
+    file.write(wavHeader(hour, rate));
+    file.resize(44 + hour * 2); // silence, without writing it
+    file.close();
+    SinkRecorder sink(QStringLiteral("kelvora_bench_hour"));
+    SinkSpeechOutput output(sink.device());
+    for (auto _ : state) {
+        output.playNow(QUrl::fromLocalFile(file.fileName()));
+        qint64 peak = 0;
+        QElapsedTimer clock;
+        clock.start();
+        runEventLoopUntil([&] {
+            peak = std::max(peak, output.bufferedBytes());
+            return clock.elapsed() > 5000;
+        }, 6000);
+        output.stop();
+        state.counters["peak_MB"] = double(peak) / (1024 * 1024);
+    }
+}
+BENCHMARK(BM_DecodedPcmOfAnHourLongAudio)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
