@@ -154,6 +154,24 @@ TEST_F(ReadAloudAudioTest, ASpeechAddressIsHeardWholeWhileItsPositionIsPublished
     EXPECT_LE(latestTime, 5 * secondsPerWord + 0.01);
 }
 
+// The output's sink is reused by every read: the tenth read sounds as the first did.
+TEST_F(ReadAloudAudioTest, EveryReadOnALongLivedOutputIsHeard)
+{
+    for (int read = 1; read < 10; ++read) {
+        engine.playAudio(speechOf(5));
+        ASSERT_TRUE(waitUntilPlayedTo(0.2)) << "read " << read;
+        engine.stop();
+    }
+    ASSERT_TRUE(readSink.recordMore(300));
+    const qint64 lastReadFrom = readSink.length();
+    engine.playAudio(speechOf(2));
+    ASSERT_TRUE(waitUntilFinished());
+    ASSERT_TRUE(readSink.recordMore(300));
+
+    EXPECT_EQ(sounding(readSink.samples(), rate, lastReadFrom).size(), 1);
+    EXPECT_NEAR(SoundAnalysis::heardSeconds(readSink.samples(), rate, lastReadFrom), 2 * secondsPerWord, 0.08);
+}
+
 TEST_F(ReadAloudAudioTest, APauseIsSilentUntilResumeAndNothingIsLost)
 {
     engine.playAudio(speechOf(10));

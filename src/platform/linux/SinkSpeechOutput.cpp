@@ -129,6 +129,11 @@ qint64 SinkSpeechOutput::bufferedBytes() const
 
 // The sink is opened once per read; every start() connects the sink to the device's readyRead
 // again, so the earlier connection goes first.
+//
+// The buffer size is asked for again on every start: the sink keeps what the server granted the
+// last stream as its next request, and the server grants less than asked (it keeps room for its
+// own latency), so a reused sink's buffer shrinks with each read until it is below the 20 ms the
+// sink reads at a time, and from then on the sink never reads at all.
 void SinkSpeechOutput::startSink()
 {
     const QAudioDevice device = m_device.isNull() ? QMediaDevices::defaultAudioOutput() : m_device;
@@ -139,8 +144,8 @@ void SinkSpeechOutput::startSink()
             format.setChannelCount(1);
             format.setSampleFormat(QAudioFormat::Int16);
             m_sink = std::make_unique<QAudioSink>(device, format);
-            m_sink->setBufferSize(format.bytesForDuration(sinkBufferMs * 1000));
         }
+        m_sink->setBufferSize(m_sink->format().bytesForDuration(sinkBufferMs * 1000));
         QObject::disconnect(&m_stream, &QIODevice::readyRead, nullptr, nullptr);
         m_sink->start(&m_stream);
     });
