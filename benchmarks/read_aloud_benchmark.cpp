@@ -191,7 +191,7 @@ void BM_PauseToSilence(benchmark::State& state)
 BENCHMARK(BM_PauseToSilence)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A tone gated every 25 ms: boosted by 1.5 its on and off stretches last 17 ms. The boost is
-// heard where the first short stretch starts.
+// heard where the first short period starts.
 void BM_BoostToHeard(benchmark::State& state)
 {
     constexpr int gateMs = 25;
@@ -212,17 +212,21 @@ void BM_BoostToHeard(benchmark::State& state)
         output.setRate(1.5);
         recorder.recordMore(800);
         output.stop();
-        // Walk the on and off stretches after the mark until one is clearly shorter than a gate.
+        // Walk the on-and-off periods that start after the mark (the one the mark falls in is cut
+        // short by it) until one is clearly shorter than two gates. A period runs from one onset
+        // to the next, so the 5 ms blocks misjudge both ends alike: 45-55 ms at 1.0, 28-38 at 1.5.
         const std::vector<qint16>& recorded = recorder.samples();
-        qint64 at = firstBlock(recorded, mark, true);
+        const qint64 quiet = firstBlock(recorded, mark, false);
+        qint64 at = quiet < 0 ? -1 : firstBlock(recorded, quiet, true);
         qint64 heard = -1;
         while (at >= 0 && heard < 0) {
             const qint64 off = firstBlock(recorded, at, false);
-            if (off < 0)
+            const qint64 next = off < 0 ? -1 : firstBlock(recorded, off, true);
+            if (next < 0)
                 break;
-            if (double(off - at) * 1000 / rate < gateMs * 0.8)
+            if (double(next - at) * 1000 / rate < 2 * gateMs * 0.85)
                 heard = at;
-            at = firstBlock(recorded, off, true);
+            at = next;
         }
         if (heard < 0) {
             state.SkipWithError("the boost was not heard");
