@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <functional>
 
+#include "foundation/WaveHeader.h"
 #include "platform/linux/SinkSpeechOutput.h"
 #include "support/SinkRecorder.h"
 
@@ -51,23 +52,7 @@ double median(std::vector<double> values)
 // A mono 16-bit WAV header for `samples` samples at `sampleRate`.
 QByteArray wavHeader(qint64 samples, int sampleRate)
 {
-    QByteArray header(44, '\0');
-    char* h = header.data();
-    const auto u32 = [&](int at, quint32 v) { qToLittleEndian(v, h + at); };
-    const auto u16 = [&](int at, quint16 v) { qToLittleEndian(v, h + at); };
-    memcpy(h, "RIFF", 4);
-    u32(4, quint32(36 + samples * 2));
-    memcpy(h + 8, "WAVEfmt ", 8);
-    u32(16, 16);
-    u16(20, 1);
-    u16(22, 1);
-    u32(24, quint32(sampleRate));
-    u32(28, quint32(sampleRate * 2));
-    u16(32, 2);
-    u16(34, 16);
-    memcpy(h + 36, "data", 4);
-    u32(40, quint32(samples * 2));
-    return header;
+    return WaveHeader::pcm({.sampleRate = sampleRate}, quint32(samples * 2));
 }
 
 // A 440 Hz tone, switched on and off every `gateMs` when given, so that its tempo shows in a recording.
