@@ -6,9 +6,9 @@
 
 #include "app/KelvoraApp.h"
 #include "foundation/NotificationCenter.h"
+#include "platform/SoundPlayer.h"
 #include "platform/linux/ClipboardPasteboard.h"
 #include "platform/linux/DBusInstanceHandover.h"
-#include "platform/linux/SoundEffectPlayer.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
 #include "platform/linux/TerminationSignals.h"
 
@@ -62,8 +62,7 @@ int main(int argc, char** argv)
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     ClipboardPasteboard pasteboard;
     XcbHotkeyRegistrar hotkeys;
-    SoundEffectPlayer sounds;
-    KelvoraApp app(Desktop{pasteboard, hotkeys, sounds}, NotificationCenter::shared(), AppServices::shared());
+    KelvoraApp app(Desktop{pasteboard, hotkeys, SoundPlayer::shared()}, NotificationCenter::shared(), AppServices::shared());
     QObject::connect(&handover, &InstanceHandover::urlsReceived, &app, &KelvoraApp::openURLs);
     app.launch();
     reportFirstFrame(app.mainWindow());

@@ -86,7 +86,7 @@ DictationService& DictationService::shared()
 {
     return keep<DictationService>(AudioRecorderService::shared(), keep<GrantedMicrophonePermission>(), AppSettings::shared(),
                                   APIService::shared(), DictationStore::shared(), AccessibilityService::shared(),
-                                  keep<SoundEffectPlayer>(), keep<PulseOutputMute>(), UrlOpener::shared(),
+                                  SoundPlayer::shared(), keep<PulseOutputMute>(), UrlOpener::shared(),
                                   Pasteboard::general());
 }
 AudioRecorderService& AudioRecorderService::shared() { return keep<AudioRecorderService>(AppSettings::shared(), keep<GrantedMicrophonePermission>()); }
@@ -112,6 +112,7 @@ UniversalOverlayController& UniversalOverlayController::shared() { return keep<U
 StatusBarController& StatusBarController::shared() { return keep<StatusBarController>(InstantTTSService::shared(), keep<DesktopSystemTray>()); }
 Theme& Theme::shared() { return keep<Theme>(AppSettings::shared()); }
 IconTable& IconTable::shared() { return keep<IconTable>(); }
+SoundPlayer& SoundPlayer::shared() { return keep<SoundEffectPlayer>(); }
 Pasteboard& Pasteboard::general() { return keep<ClipboardPasteboard>(); }
 UrlOpener& UrlOpener::shared() { return keep<DesktopUrlOpener>(); }
 FileRevealer& FileRevealer::shared() { return keep<FileManagerRevealer>(UrlOpener::shared()); }

@@ -9,4 +9,7 @@ public:
     // Plays the named sound at `volume` (0 to 1); false when there is no sound of that name.
     virtual bool play(const QString& name, double volume = 1.0) = 0;
     virtual void beep() = 0;
+
+    // The process's one player, whose sound files are removed when the program quits.
+    static SoundPlayer& shared();
 };

@@ -70,6 +70,9 @@ SoundEffectPlayer::SoundEffectPlayer(QObject* parent) : QObject(parent)
         sound->setSource(QUrl::fromLocalFile(path));
         m_effects.insert(name, sound);
     }
+    // The shared player is never destroyed, so its folder would outlive every run in /tmp.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { m_folder.remove(); });
 }
 
 SoundEffectPlayer::~SoundEffectPlayer() = default;
