@@ -217,7 +217,7 @@ qint64 delayReference(int wpm)
 
 TEST_F(ReaderStateTest, RampedRunFollowsTheLineTickByTickUpToAndPastItsEnd)
 {
-    for (const auto [start, target] : {std::pair{200, 300}, std::pair{300, 200}}) {
+    for (const auto& [start, target] : {std::pair{200, 300}, std::pair{300, 200}}) {
         SCOPED_TRACE(start < target ? "rising" : "falling");
         SetUp();
         settings->setRampEnabled(true);
