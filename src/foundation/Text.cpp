@@ -162,6 +162,14 @@ QString prefix(const QString& text, qsizetype count)
     return text.left(end);
 }
 
+QString lastCharacter(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.toEnd();
+    const qsizetype start = finder.toPreviousBoundary();
+    return start < 0 ? QString() : text.mid(start);
+}
+
 QString trimmedSpaces(const QString& text)
 {
     return trimmed(text, [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; });

@@ -14,6 +14,8 @@ namespace Text {
 qsizetype characterCount(const QString& text);
 // The first `count` characters of `text` (all of it when shorter); never splits a cluster.
 QString prefix(const QString& text, qsizetype count);
+// The last character of `text` (a whole cluster, combining marks included); empty for empty text.
+QString lastCharacter(const QString& text);
 // Removes spaces and tabs (not line breaks) from both ends.
 QString trimmedSpaces(const QString& text);
 // Removes all white space, line breaks included, from both ends.

@@ -127,6 +127,12 @@ AppSettings::AppSettings(UserDefaults& defaults, NotificationCenter& notificatio
     m_focusReaderLineSpacing = read(QStringLiteral("focusReaderLineSpacing"), 1.6);
     m_focusReaderMaxWidth = read(QStringLiteral("focusReaderMaxWidth"), 680);
     m_focusReaderTheme = read(QStringLiteral("focusReaderTheme"), FocusReaderTheme::Light);
+    m_targetWPM = read(QStringLiteral("targetWPM"), 300);
+    m_rampEnabled = read(QStringLiteral("rampEnabled"), true);
+    m_rampStartWPM = read(QStringLiteral("rampStartWPM"), 200);
+    m_rampDuration = read(QStringLiteral("rampDuration"), 15.0);
+    m_pauseOnPunctuation = read(QStringLiteral("pauseOnPunctuation"), true);
+    m_punctuationPauseMs = read(QStringLiteral("punctuationPauseMs"), 150);
 
     loadShortcuts();
 
@@ -521,3 +527,32 @@ void AppSettings::setFocusReaderTheme(FocusReaderTheme value)
     assign(&AppSettings::m_focusReaderTheme, value, "focusReaderTheme", &AppSettings::focusReaderThemeChanged);
 }
 
+void AppSettings::setTargetWPM(int value)
+{
+    assign(&AppSettings::m_targetWPM, value, "targetWPM", &AppSettings::targetWPMChanged);
+}
+
+void AppSettings::setRampEnabled(bool value)
+{
+    assign(&AppSettings::m_rampEnabled, value, "rampEnabled", &AppSettings::rampEnabledChanged);
+}
+
+void AppSettings::setRampStartWPM(int value)
+{
+    assign(&AppSettings::m_rampStartWPM, value, "rampStartWPM", &AppSettings::rampStartWPMChanged);
+}
+
+void AppSettings::setRampDuration(double value)
+{
+    assign(&AppSettings::m_rampDuration, value, "rampDuration", &AppSettings::rampDurationChanged);
+}
+
+void AppSettings::setPauseOnPunctuation(bool value)
+{
+    assign(&AppSettings::m_pauseOnPunctuation, value, "pauseOnPunctuation", &AppSettings::pauseOnPunctuationChanged);
+}
+
+void AppSettings::setPunctuationPauseMs(int value)
+{
+    assign(&AppSettings::m_punctuationPauseMs, value, "punctuationPauseMs", &AppSettings::punctuationPauseMsChanged);
+}

@@ -50,6 +50,12 @@ class AppSettings : public QObject {
     Q_PROPERTY(QString focusReaderFontFamily READ focusReaderFontFamily WRITE setFocusReaderFontFamily NOTIFY focusReaderFontFamilyChanged)
     Q_PROPERTY(double focusReaderLineSpacing READ focusReaderLineSpacing WRITE setFocusReaderLineSpacing NOTIFY focusReaderLineSpacingChanged)
     Q_PROPERTY(int focusReaderMaxWidth READ focusReaderMaxWidth WRITE setFocusReaderMaxWidth NOTIFY focusReaderMaxWidthChanged)
+    Q_PROPERTY(int targetWPM READ targetWPM WRITE setTargetWPM NOTIFY targetWPMChanged)
+    Q_PROPERTY(bool rampEnabled READ rampEnabled WRITE setRampEnabled NOTIFY rampEnabledChanged)
+    Q_PROPERTY(int rampStartWPM READ rampStartWPM WRITE setRampStartWPM NOTIFY rampStartWPMChanged)
+    Q_PROPERTY(double rampDuration READ rampDuration WRITE setRampDuration NOTIFY rampDurationChanged)
+    Q_PROPERTY(bool pauseOnPunctuation READ pauseOnPunctuation WRITE setPauseOnPunctuation NOTIFY pauseOnPunctuationChanged)
+    Q_PROPERTY(int punctuationPauseMs READ punctuationPauseMs WRITE setPunctuationPauseMs NOTIFY punctuationPauseMsChanged)
     Q_PROPERTY(QString themeMode READ themeModeText NOTIFY themeModeChanged)
     Q_PROPERTY(QStringList selectedLanguages READ selectedLanguageList NOTIFY selectedLanguagesChanged)
 
@@ -127,6 +133,19 @@ public:
     void setFocusReaderMaxWidth(int value);
     FocusReaderTheme focusReaderTheme() const { return m_focusReaderTheme; }
     void setFocusReaderTheme(FocusReaderTheme value);
+    // The word-by-word engine's rates (words per minute), ramp and punctuation pause.
+    int targetWPM() const { return m_targetWPM; }
+    void setTargetWPM(int value);
+    bool rampEnabled() const { return m_rampEnabled; }
+    void setRampEnabled(bool value);
+    int rampStartWPM() const { return m_rampStartWPM; }
+    void setRampStartWPM(int value);
+    double rampDuration() const { return m_rampDuration; }
+    void setRampDuration(double value);
+    bool pauseOnPunctuation() const { return m_pauseOnPunctuation; }
+    void setPauseOnPunctuation(bool value);
+    int punctuationPauseMs() const { return m_punctuationPauseMs; }
+    void setPunctuationPauseMs(int value);
 
     QString themeModeText() const { return rawValue(m_themeMode); }
     QStringList selectedLanguageList() const;
@@ -189,6 +208,12 @@ signals:
     void focusReaderLineSpacingChanged();
     void focusReaderMaxWidthChanged();
     void focusReaderThemeChanged();
+    void targetWPMChanged();
+    void rampEnabledChanged();
+    void rampStartWPMChanged();
+    void rampDurationChanged();
+    void pauseOnPunctuationChanged();
+    void punctuationPauseMsChanged();
 
 private:
     void handleUserChange(const QVariantMap& userInfo);
@@ -250,4 +275,10 @@ private:
     double m_focusReaderLineSpacing;
     int m_focusReaderMaxWidth;
     FocusReaderTheme m_focusReaderTheme;
+    int m_targetWPM;
+    bool m_rampEnabled;
+    int m_rampStartWPM;
+    double m_rampDuration;
+    bool m_pauseOnPunctuation;
+    int m_punctuationPauseMs;
 };

@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <cmath>
 
+#include "foundation/Text.h"
+
 namespace WireCoding {
 namespace {
 
@@ -74,6 +76,21 @@ bool read(const QJsonValue& json, double& out, WireError& error)
     return true;
 }
 
+bool read(const QJsonValue& json, QDateTime& out, WireError& error)
+{
+    if (!json.isString()) {
+        error = typeError(json, "an ISO 8601 date");
+        return false;
+    }
+    const std::optional<QDateTime> date = Text::parseIso8601(json.toString());
+    if (!date) {
+        error = {{}, QStringLiteral("expected an ISO 8601 date with a time and a zone")};
+        return false;
+    }
+    out = *date;
+    return true;
+}
+
 Decoded<QJsonValue> parse(const QByteArray& text)
 {
     QJsonParseError error;
@@ -98,6 +115,11 @@ QJsonValue write(qint64 value)
 QJsonValue write(double value)
 {
     return value;
+}
+
+QJsonValue write(const QDateTime& value)
+{
+    return Text::formatIso8601(value);
 }
 
 } // namespace WireCoding

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -17,6 +18,8 @@
 //   QString / qint64 / double / QList<T> / a nested record   required
 //   std::optional<...> of those                              optional: missing and null read as absent,
 //                                                            absent is left out when written
+//   QDateTime                                                ISO 8601 text with a time and a zone,
+//                                                            written in UTC with milliseconds
 // Integers take JSON numbers with an integral value in the signed 64-bit range (12.0 is 12;
 // 12.5, "12" and true are refused). One bad field or list element fails the whole record;
 // unknown keys are ignored.
@@ -31,6 +34,7 @@ concept Record = requires(Decoder& decoder, T& record) { T::coding(decoder, reco
 bool read(const QJsonValue& json, QString& out, WireError& error);
 bool read(const QJsonValue& json, qint64& out, WireError& error);
 bool read(const QJsonValue& json, double& out, WireError& error);
+bool read(const QJsonValue& json, QDateTime& out, WireError& error);
 template <Record T>
 bool read(const QJsonValue& json, T& out, WireError& error);
 template <typename T>
@@ -41,6 +45,7 @@ bool read(const QJsonValue& json, std::optional<T>& out, WireError& error);
 QJsonValue write(const QString& value);
 QJsonValue write(qint64 value);
 QJsonValue write(double value);
+QJsonValue write(const QDateTime& value);
 template <Record T>
 QJsonValue write(const T& record);
 template <typename T>

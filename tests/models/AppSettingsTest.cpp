@@ -280,3 +280,54 @@ TEST_F(AppSettingsTest, UnreadableFileIsKeptAsideAndTheProgramStartsWithDefaults
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AppSettingsTest, WordEngineSettingsDefaultRejectWrongTypesAndRoundTrip)
+{
+    const auto expectDefaults = [](const AppSettings& s) {
+        EXPECT_EQ(s.targetWPM(), 300);
+        EXPECT_TRUE(s.rampEnabled());
+        EXPECT_EQ(s.rampStartWPM(), 200);
+        EXPECT_EQ(s.rampDuration(), 15.0);
+        EXPECT_TRUE(s.pauseOnPunctuation());
+        EXPECT_EQ(s.punctuationPauseMs(), 150);
+    };
+    expectDefaults(open());
+    seed([](UserDefaults& d) {
+        d.setString("targetWPM", "450");
+        d.setInteger("rampEnabled", 0);
+        d.setDouble("rampStartWPM", 250.5);
+        d.setString("rampDuration", "10");
+        d.setString("pauseOnPunctuation", "false");
+        d.setBool("punctuationPauseMs", true);
+    });
+    {
+        AppSettings& s = open();
+        expectDefaults(s);
+
+        s.setTargetWPM(420);
+        s.setRampEnabled(false);
+        s.setRampStartWPM(180);
+        s.setRampDuration(7.5);
+        s.setPauseOnPunctuation(false);
+        s.setPunctuationPauseMs(90);
+    }
+    const UserDefaults disk = onDisk();
+    EXPECT_EQ(disk.integer("targetWPM"), 420);
+    EXPECT_EQ(disk.boolean("rampEnabled"), false);
+    EXPECT_EQ(disk.integer("rampStartWPM"), 180);
+    EXPECT_EQ(disk.doubleValue("rampDuration"), 7.5);
+    EXPECT_EQ(disk.boolean("pauseOnPunctuation"), false);
+    EXPECT_EQ(disk.integer("punctuationPauseMs"), 90);
+
+    AppSettings& again = open();
+    EXPECT_EQ(again.targetWPM(), 420);
+    EXPECT_FALSE(again.rampEnabled());
+    EXPECT_EQ(again.rampStartWPM(), 180);
+    EXPECT_EQ(again.rampDuration(), 7.5);
+    EXPECT_FALSE(again.pauseOnPunctuation());
+    EXPECT_EQ(again.punctuationPauseMs(), 90);
+}
+
+} // namespace
