@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <cmath>
 
+#include "foundation/Text.h"
+
 namespace WireCoding {
 namespace {
 
@@ -74,6 +76,18 @@ bool read(const QJsonValue& json, double& out, WireError& error)
     return true;
 }
 
+bool read(const QJsonValue& json, QDateTime& out, WireError& error)
+{
+    const std::optional<QDateTime> date = json.isString() ? Text::parseIso8601Seconds(json.toString()) : std::nullopt;
+    if (!date) {
+        error = json.isString() ? WireError{{}, QStringLiteral("expected a date-time such as 2026-01-01T12:00:00Z")}
+                                : typeError(json, "a date-time");
+        return false;
+    }
+    out = *date;
+    return true;
+}
+
 Decoded<QJsonValue> parse(const QByteArray& text)
 {
     QJsonParseError error;
@@ -98,6 +112,11 @@ QJsonValue write(qint64 value)
 QJsonValue write(double value)
 {
     return value;
+}
+
+QJsonValue write(const QDateTime& value)
+{
+    return Text::formatIso8601Seconds(value);
 }
 
 } // namespace WireCoding

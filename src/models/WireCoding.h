@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -15,6 +16,8 @@
 // `coding(coder, record)` table that calls `coder("key", record.field)` for each field; the
 // C++ type of the field says how it is read and written:
 //   QString / qint64 / double / QList<T> / a nested record   required
+//   QDateTime                                                required: UTC text in whole seconds,
+//                                                            "2026-12-12T11:00:00Z", and only that form
 //   std::optional<...> of those                              optional: missing and null read as absent,
 //                                                            absent is left out when written
 // Integers take JSON numbers with an integral value in the signed 64-bit range (12.0 is 12;
@@ -31,6 +34,7 @@ concept Record = requires(Decoder& decoder, T& record) { T::coding(decoder, reco
 bool read(const QJsonValue& json, QString& out, WireError& error);
 bool read(const QJsonValue& json, qint64& out, WireError& error);
 bool read(const QJsonValue& json, double& out, WireError& error);
+bool read(const QJsonValue& json, QDateTime& out, WireError& error);
 template <Record T>
 bool read(const QJsonValue& json, T& out, WireError& error);
 template <typename T>
@@ -41,6 +45,7 @@ bool read(const QJsonValue& json, std::optional<T>& out, WireError& error);
 QJsonValue write(const QString& value);
 QJsonValue write(qint64 value);
 QJsonValue write(double value);
+QJsonValue write(const QDateTime& value);
 template <Record T>
 QJsonValue write(const T& record);
 template <typename T>
