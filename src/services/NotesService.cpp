@@ -82,13 +82,15 @@ void NotesService::loadNotes()
     m_runBackground([service = QPointer(this), folder = notesDirectory()] {
         QString error;
         std::optional<QList<Note>> loaded = readNotes(folder, &error);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [service, loaded = std::move(loaded), error] {
-                if (service)
-                    service->publishLoad(loaded, error);
-            },
-            Qt::QueuedConnection);
+        // Once the application is gone (a load still running at exit), nobody waits for the list.
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application,
+                [service, loaded = std::move(loaded), error] {
+                    if (service)
+                        service->publishLoad(loaded, error);
+                },
+                Qt::QueuedConnection);
     });
 }
 
