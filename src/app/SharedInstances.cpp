@@ -9,6 +9,7 @@
 #include "app/ReadAloudEffects.h"
 #include "app/StatusBarController.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
 #include "models/AppSettings.h"
 #include "panels/FloatingHUDController.h"
@@ -38,6 +39,7 @@
 #include "services/DictationStore.h"
 #include "services/InstantTTSService.h"
 #include "services/KeyboardShortcutService.h"
+#include "services/NotesService.h"
 #include "services/NotificationService.h"
 #include "services/SupabaseService.h"
 #include "services/UpdateService.h"
@@ -107,6 +109,7 @@ InstantTTSService& InstantTTSService::shared()
 }
 ContextDetectionService& ContextDetectionService::shared() { return keep<ContextDetectionService>(); }
 AudioPlayerService& AudioPlayerService::shared() { return keep<AudioPlayerService>(); }
+NotesService& NotesService::shared() { return keep<NotesService>(Paths::applicationSupport()); }
 FloatingHUDController& FloatingHUDController::shared() { return keep<FloatingHUDController>(); }
 UniversalOverlayController& UniversalOverlayController::shared() { return keep<UniversalOverlayController>(); }
 StatusBarController& StatusBarController::shared() { return keep<StatusBarController>(InstantTTSService::shared(), keep<DesktopSystemTray>()); }

@@ -26,9 +26,16 @@ QString trimmedWhitespace(const QString& text);
 std::optional<QDateTime> parseIso8601(const QString& text);
 // UTC with milliseconds, e.g. "2026-12-12T11:00:00.123Z".
 QString formatIso8601(const QDateTime& dateTime);
+// UTC in whole seconds, e.g. "2026-12-12T11:00:00Z" (a fraction is dropped); the form of the
+// local JSON files.
+QString formatIso8601Seconds(const QDateTime& dateTime);
+// Only the form formatIso8601Seconds writes: no fraction, no zone but "Z". Returns UTC, or nothing.
+std::optional<QDateTime> parseIso8601Seconds(const QString& text);
 
 // A UUID written as 36 characters with hyphens, in either case; nothing for any other text.
 std::optional<QUuid> parseUuid(const QString& text);
+// A new random UUID as 36 upper-case characters with hyphens.
+QString newUuidText();
 
 // printf-style formatting of one number, e.g. format("%.1f", 2.25) -> "2.2" (C locale).
 QString format(const char* pattern, double value);

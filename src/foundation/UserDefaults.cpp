@@ -7,11 +7,11 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <atomic>
 #include <cmath>
 #include <limits>
 
+#include "foundation/Files.h"
 #include "foundation/Paths.h"
 #include "foundation/Scheduler.h"
 
@@ -306,15 +306,7 @@ bool UserDefaults::save() const
     if (m_writeBlocked)
         return false;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return Files::writeAtomically(m_filePath, QJsonDocument(toJson()).toJson(QJsonDocument::Indented));
 }
 
 QJsonObject UserDefaults::toJson() const

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <cmath>
 
+#include "foundation/Files.h"
 #include "foundation/Text.h"
 #include "models/WireCoding.h"
 
@@ -68,7 +69,7 @@ std::optional<QString> DictationHistoryItem::recordingFileName() const
     if (!audioFilePath)
         return std::nullopt;
     const QString name = QFileInfo(*audioFilePath).fileName();
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    if (!Files::isSafeFileName(name))
         return std::nullopt;
     return name;
 }

@@ -78,13 +78,10 @@ bool read(const QJsonValue& json, double& out, WireError& error)
 
 bool read(const QJsonValue& json, QDateTime& out, WireError& error)
 {
-    if (!json.isString()) {
-        error = typeError(json, "an ISO 8601 date");
-        return false;
-    }
-    const std::optional<QDateTime> date = Text::parseIso8601(json.toString());
+    const std::optional<QDateTime> date = json.isString() ? Text::parseIso8601Seconds(json.toString()) : std::nullopt;
     if (!date) {
-        error = {{}, QStringLiteral("expected an ISO 8601 date with a time and a zone")};
+        error = json.isString() ? WireError{{}, QStringLiteral("expected a date-time such as 2026-01-01T12:00:00Z")}
+                                : typeError(json, "a date-time");
         return false;
     }
     out = *date;
@@ -119,7 +116,7 @@ QJsonValue write(double value)
 
 QJsonValue write(const QDateTime& value)
 {
-    return Text::formatIso8601(value);
+    return Text::formatIso8601Seconds(value);
 }
 
 } // namespace WireCoding

@@ -16,10 +16,10 @@
 // `coding(coder, record)` table that calls `coder("key", record.field)` for each field; the
 // C++ type of the field says how it is read and written:
 //   QString / qint64 / double / QList<T> / a nested record   required
+//   QDateTime                                                required: UTC text in whole seconds,
+//                                                            "2026-12-12T11:00:00Z", and only that form
 //   std::optional<...> of those                              optional: missing and null read as absent,
 //                                                            absent is left out when written
-//   QDateTime                                                ISO 8601 text with a time and a zone,
-//                                                            written in UTC with milliseconds
 // Integers take JSON numbers with an integral value in the signed 64-bit range (12.0 is 12;
 // 12.5, "12" and true are refused). One bad field or list element fails the whole record;
 // unknown keys are ignored.

@@ -9,7 +9,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
-#include <QUuid>
 #include <qcoro/qcoronetworkreply.h>
 #include <algorithm>
 #include <stdexcept>
@@ -51,11 +50,6 @@ QString titleOrUntitled(const std::optional<QString>& title)
 QByteArray compact(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-QString newUuidText()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
 // How an error reads in a log line: an APIError as its case, others as their own description.
@@ -280,7 +274,7 @@ QCoro::Task<ContentItem> APIService::uploadPDF(QByteArray pdf, QString fileName,
 {
     SerialExecutor::Turn turn = co_await m_executor.turn();
     const QUrl url = endpoint(QStringLiteral("content/pdf"));
-    MultipartBody body("Boundary-" + newUuidText().toLatin1());
+    MultipartBody body("Boundary-" + Text::newUuidText().toLatin1());
     body.addFile("file", fileName, "application/pdf", pdf);
     body.addField("saveToLibrary", saveToLibrary ? "true" : "false");
     body.addField("filename", fileName.toUtf8());
@@ -320,7 +314,7 @@ QCoro::Task<DictationResult> APIService::transcribeDictation(QUrl audioFile, QSt
     QFile file(audioFile.toLocalFile());
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(file.errorString().toStdString());
-    MultipartBody body(newUuidText().toLatin1());
+    MultipartBody body(Text::newUuidText().toLatin1());
     body.addFile("audio", QStringLiteral("dictation.m4a"), "audio/mp4", file.readAll());
     file.close();
     if (!vocabulary.isEmpty())

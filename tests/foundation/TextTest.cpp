@@ -121,6 +121,28 @@ TEST(Text, FormatIso8601WritesUtcWithMilliseconds)
     EXPECT_EQ(Text::parseIso8601(Text::formatIso8601(offset)), offset);
 }
 
+// The form of the local JSON files: whole seconds and "Z", read back only in that form.
+TEST(Text, Iso8601SecondsIsOneExactForm)
+{
+    const QDateTime offset(QDate(2026, 12, 12), QTime(13, 0, 5, 999), Qt::OffsetFromUTC, 2 * 3600);
+    EXPECT_EQ(Text::formatIso8601Seconds(offset), QStringLiteral("2026-12-12T11:00:05Z"));
+    EXPECT_EQ(Text::formatIso8601Seconds(QDateTime()), QString());
+    EXPECT_EQ(Text::parseIso8601Seconds(QStringLiteral("2026-12-12T11:00:05Z")),
+              QDateTime(QDate(2026, 12, 12), QTime(11, 0, 5), Qt::UTC));
+    for (const char* text : {"2026-12-12T11:00:05.000Z", "2026-12-12T11:00:05+00:00", "2026-12-12T11:00:05",
+                             "2026-12-12T11:00Z", "2026-12-12 11:00:05Z", "2026-12-12T11:00:05z", "2026-02-30T11:00:05Z",
+                             "2026-12-12T24:00:00Z", "2026-12-12T11:00:60Z", " 2026-12-12T11:00:05Z", ""})
+        EXPECT_FALSE(Text::parseIso8601Seconds(QString::fromLatin1(text)).has_value()) << '"' << text << '"';
+}
+
+TEST(Text, NewUuidTextIsUpperCaseAndFresh)
+{
+    const QString first = Text::newUuidText();
+    EXPECT_TRUE(Text::parseUuid(first).has_value());
+    EXPECT_EQ(first, first.toUpper());
+    EXPECT_NE(first, Text::newUuidText());
+}
+
 TEST(Text, FormatIsPrintfStyle)
 {
     const std::pair<QString, QString> cases[] = {

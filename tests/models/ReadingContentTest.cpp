@@ -23,11 +23,11 @@ TEST(ReadingContentTest, FullDocumentRoundTripsWithExactKeysAndUtcDate)
                         ContentSegment::image("https://example.org/wave.png", QStringLiteral("A wave")),
                         ContentSegment::image("https://example.org/plain.png"), ContentSegment::text({"Then", "calm."})};
     content.wordCount = 5;
-    content.createdAt = QDateTime(QDate(2026, 12, 12), QTime(11, 0, 0, 123), QTimeZone(3600));
+    content.createdAt = QDateTime(QDate(2026, 12, 12), QTime(11, 0, 0), QTimeZone(3600));
 
     const QJsonObject encoded = content.toJson();
     EXPECT_EQ(QJsonDocument(encoded).toJson(QJsonDocument::Compact),
-              QByteArray(R"({"createdAt":"2026-12-12T10:00:00.123Z","id":"doc-1","segments":[)"
+              QByteArray(R"({"createdAt":"2026-12-12T10:00:00Z","id":"doc-1","segments":[)"
                          R"({"type":"text","words":["The","sea,","rising."]},)"
                          R"({"alt":"A wave","type":"image","url":"https://example.org/wave.png"},)"
                          R"({"type":"image","url":"https://example.org/plain.png"},)"
@@ -72,8 +72,10 @@ TEST(ReadingContentTest, BadInputFailsWithTheKeyThatIsWrong)
         {R"({"segments":[],"wordCount":0})", "id: is missing"},
         {R"({"id":"x","wordCount":0})", "segments: is missing"},
         {R"({"id":"x","segments":[],"wordCount":0,"createdAt":"2026-12-12"})",
-         "createdAt: expected an ISO 8601 date with a time and a zone"},
-        {R"({"id":"x","segments":[],"wordCount":0,"createdAt":1765533600})", "createdAt: expected an ISO 8601 date"},
+         "createdAt: expected a date-time such as 2026-01-01T12:00:00Z"},
+        {R"({"id":"x","segments":[],"wordCount":0,"createdAt":"2026-12-12T10:00:00.123Z"})",
+         "createdAt: expected a date-time such as 2026-01-01T12:00:00Z"},
+        {R"({"id":"x","segments":[],"wordCount":0,"createdAt":1765533600})", "createdAt: expected a date-time"},
         {R"(["id","x"])", "expected an object"},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// File-system steps shared by the stores that keep one file per record.
+namespace Files {
+
+// Whether `name` can stand for one file inside a folder: not empty, no "/", no NUL, and not
+// "." or "..". Text read from a file becomes part of a path only when it passes.
+bool isSafeFileName(const QString& name);
+
+// Creates `path` and its missing parents; an existing folder is no error. On failure, `error`
+// (when given) says why.
+bool makeFolder(const QString& path, QString* error = nullptr);
+
+// The names of the regular files directly in `folder` (hidden ones included, no recursion,
+// symbolic links followed), sorted by name so that the order does not depend on the file
+// system. Nothing, with `error` set, when the folder cannot be listed.
+std::optional<QStringList> listFiles(const QString& folder, QString* error = nullptr);
+
+// Writes `bytes` to a temporary file beside `path` that then replaces it, so a reader sees
+// either the old file or the whole new one. On failure the old file stays and `error` says why.
+bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+} // namespace Files
