@@ -141,15 +141,15 @@ QStringList AutoTaggingService::generateTags(const std::optional<QString>& title
                                              const std::optional<QString>& content,
                                              const std::optional<QString>& url) const
 {
-    QStringList present;
+    QList<QStringView> present;
     for (const auto* part : {&title, &content, &url})
         if (*part)
             present.append(**part);
-    const QString joined = present.join(u' ');
-    if (joined.isEmpty())
+    // Joined, empty parts still leave the blanks between them.
+    if (present.isEmpty() || (present.size() == 1 && present.first().isEmpty()))
         return {};
 
-    const std::vector<bool> found = m_matcher.find(joined.toLower());
+    const std::vector<bool> found = m_matcher.find(present);
     QList<std::pair<double, QString>> scored;
     for (qsizetype i = 0; i < m_categories.size(); ++i) {
         const qsizetype matches = std::count_if(m_categoryKeywords[i].cbegin(), m_categoryKeywords[i].cend(),

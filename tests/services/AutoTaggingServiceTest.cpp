@@ -93,7 +93,9 @@ TEST(AutoTaggingServiceTest, OneWalkFindsWhatSubstringSearchFinds)
     const AutoTaggingService tagger;
     // Pieces of keywords, whole keywords, cases and separators, so that matches overlap, nest
     // and break off in every way.
-    QStringList pieces{" ", " ", "-", "/", "&", ".", "\n", "é", "A", "I", "i", "x", "ed", "ing", "co", "er"};
+    // Also characters whose lower case is ASCII or longer: the Kelvin sign, the dotted capital I.
+    QStringList pieces{" ", " ", "-", "/", "&", ".", "\n", "é", "A", "I", "i", "x", "ed", "ing", "co", "er",
+                       "\u212A", "\u0130", "\u0130T", "EX\u0130T", "\u212Aubernetes", "\U0001F600", "\u03A3"};
     for (const auto& category : tagger.categories())
         for (const QString& keyword : category.keywords) {
             pieces.append(keyword);
@@ -108,6 +110,10 @@ TEST(AutoTaggingServiceTest, OneWalkFindsWhatSubstringSearchFinds)
             text += pieces[random.bounded(pieces.size())];
         SCOPED_TRACE(text.toStdString());
         ASSERT_EQ(tagger.generateTags(text, {}, {}), tagsBySubstringSearch(tagger, text, {}, {}));
+        // Split in two, the parts are joined by a blank that takes part in matches.
+        const qsizetype cut = random.bounded(text.size() + 1);
+        const Text title = text.left(cut), content = text.mid(cut);
+        ASSERT_EQ(tagger.generateTags(title, content, {}), tagsBySubstringSearch(tagger, title, content, {}));
     }
 }
 
