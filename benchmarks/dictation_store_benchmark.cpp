@@ -1,4 +1,3 @@
-#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <benchmark/benchmark.h>
@@ -8,22 +7,11 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "models/AppSettings.h"
-#include "platform/SecretStore.h"
-#include "services/APIService.h"
-#include "services/AnalyticsService.h"
-#include "services/AuthClient.h"
 #include "services/AuthService.h"
 #include "services/DictationStore.h"
+#include "support/OfflineAPI.h"
 
 namespace {
-
-// No session is kept: the history store only needs a signed-out session to exist.
-class NoSecrets final : public SecretStore {
-public:
-    QCoro::Task<Result> read(const QString&) override { co_return Result{Status::NotFound, {}, {}}; }
-    QCoro::Task<Result> write(const QString&, const QByteArray&) override { co_return Result{}; }
-    QCoro::Task<Result> remove(const QString&) override { co_return Result{Status::NotFound, {}, {}}; }
-};
 
 DictationHistoryItem dictation(int i)
 {
@@ -49,13 +37,8 @@ struct HistoryBench {
     NotificationCenter center;
     NotificationCenter settingsCenter;
     AppSettings settings{defaults, settingsCenter};
-    QNetworkAccessManager network;
-    NoSecrets secrets;
-    AnalyticsService analytics{network, QStringLiteral("kva_bench"), QUrl(QStringLiteral("http://127.0.0.1:9"))};
-    AuthClient client{network, secrets, QUrl(QStringLiteral("http://127.0.0.1:9/auth/v1")), QStringLiteral("key")};
-    AuthService auth{client, analytics, center};
-    APIService api{network, auth, QUrl(QStringLiteral("http://127.0.0.1:9"))};
-    DictationStore store{defaults, center, auth, settings, api};
+    OfflineAPI offline{center};
+    DictationStore store{defaults, center, offline.auth, settings, offline.api};
 
     ~HistoryBench() { Log::setSink(previousSink); }
 

@@ -34,6 +34,8 @@
 #include "services/AudioRecorderService.h"
 #include "services/AudioPlayerService.h"
 #include "services/AuthService.h"
+#include "services/AutoTaggingService.h"
+#include "services/ContentStore.h"
 #include "services/ContextDetectionService.h"
 #include "services/DictationService.h"
 #include "services/DictationStore.h"
@@ -119,6 +121,9 @@ SoundPlayer& SoundPlayer::shared() { return keep<SoundEffectPlayer>(); }
 Pasteboard& Pasteboard::general() { return keep<ClipboardPasteboard>(); }
 UrlOpener& UrlOpener::shared() { return keep<DesktopUrlOpener>(); }
 FileRevealer& FileRevealer::shared() { return keep<FileManagerRevealer>(UrlOpener::shared()); }
+AutoTaggingService& AutoTaggingService::shared() { return keep<AutoTaggingService>(); }
+// Each activation of the application may refresh the lists in the background.
+ContentStore& ContentStore::shared() { return keep<ContentStore>(APIService::shared(), AutoTaggingService::shared(), qGuiApp); }
 AppServices AppServices::shared()
 {
     return {&AppSettings::shared,        &AnalyticsService::shared,           &UpdateService::shared,

@@ -10,8 +10,7 @@
 
 // One saved piece of content in the user's library (an article, a PDF, a YouTube transcript, a
 // text read aloud, an e-mail). An item is identified by `id` alone: two items with the same id
-// are equal and hash alike, whatever their other fields. Its text is `cleanText` when present,
-// else `rawText`.
+// are equal and hash alike, whatever their other fields.
 struct ContentItem : WireRecord<ContentItem> {
     QString id;
     std::optional<QString> title;
@@ -40,6 +39,9 @@ struct ContentItem : WireRecord<ContentItem> {
         coder("createdAt", record.createdAt);
         coder("sourceUrl", record.sourceUrl);
     }
+
+    // What the item reads: its clean text, or the raw text where cleaning left nothing.
+    std::optional<QString> text() const { return cleanText && !cleanText->isEmpty() ? cleanText : rawText; }
 
     bool operator==(const ContentItem& other) const { return id == other.id; }
 };

@@ -1,6 +1,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "support/DevBackend.h"
@@ -169,6 +170,17 @@ TEST_F(DevBackendTest, DelayedReplyDoesNotHoldUpOtherRequests)
     EXPECT_EQ(late.body, "late");
 }
 
+TEST_F(DevBackendTest, DelayWithoutStatusHoldsBackTheEndpointsOwnAnswer)
+{
+    backend.script({{"path", "/health"}, {"delayMs", 400}});
+    QNetworkReply* held = backend.start("GET", "/health");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.journal("/health").size() == 1; }, 10000));
+
+    EXPECT_EQ(backend.send("GET", "/health").status, 200); // the script is used up
+    EXPECT_FALSE(held->isFinished());
+    EXPECT_EQ(DevBackend::wait(held).status, 200);
+}
+
 TEST_F(DevBackendTest, ClientLeavingDuringADelayDoesNotHarmTheBackend)
 {
     backend.script({{"path", "/api/abandoned"}, {"status", 200}, {"delayMs", 100}});
@@ -192,6 +204,7 @@ TEST_F(DevBackendTest, MalformedScriptsAreRefused)
         R"({"path": "api/x", "status": 500})",
         R"({"path": "/_control/journal", "status": 500})",
         R"({"path": "/api/x"})",
+        R"({"path": "/api/x", "delayMs": 100, "body": "no status"})",
         R"({"path": "/api/x", "status": 99})",
         R"({"path": "/api/x", "status": 600})",
         R"({"path": "/api/x", "status": "500"})",

@@ -94,15 +94,17 @@ Reply DevBackendServer::routed(Request& request) const
     return m_router.dispatch(request).value_or(Reply::error(404, "Not found"));
 }
 
-void DevBackendServer::answerScripted(QTcpSocket* socket, const Request& request, const ScriptedReply& scripted)
+void DevBackendServer::answerScripted(QTcpSocket* socket, Request& request, const ScriptedReply& scripted)
 {
     if (scripted.delayMs == 0) {
-        send(socket, request, scripted.reply, " (scripted)");
+        send(socket, request, *scripted.reply, " (scripted)");
         return;
     }
+    // A held-back answer is the endpoint's as things stand when the request arrives.
+    const Reply reply = scripted.reply ? *scripted.reply : routed(request);
     // The socket is the timer's context: when the client goes away and Qt deletes the socket, the
     // timer is cancelled with it instead of writing to a dangling connection.
-    QTimer::singleShot(scripted.delayMs, socket, [socket, request, reply = scripted.reply] {
+    QTimer::singleShot(scripted.delayMs, socket, [socket, request, reply] {
         if (socket->state() == QAbstractSocket::ConnectedState)
             send(socket, request, reply, " (scripted, delayed)");
     });

@@ -40,7 +40,7 @@ private:
     void reset();
 
     Reply routed(Request& request) const;
-    void answerScripted(QTcpSocket* socket, const Request& request, const ScriptedReply& scripted);
+    void answerScripted(QTcpSocket* socket, Request& request, const ScriptedReply& scripted);
     static void send(QTcpSocket* socket, const Request& request, const Reply& reply, const char* note = "");
 
     Router m_router;

@@ -75,19 +75,20 @@ std::optional<ScriptedReply> ScriptedReply::fromJson(const QJsonObject& json, QS
         return std::nullopt;
     }
     scripted.method = method.toString().toUpper();
-    if (!json.contains("status")) {
-        error = QStringLiteral("\"status\" is required");
-        return std::nullopt;
-    }
-    const auto status = integerMember(json, "status", 0, 100, 599, error);
     const auto delayMs = integerMember(json, "delayMs", 0, 0, INT_MAX, error);
     const auto times = integerMember(json, "times", 1, 1, INT_MAX, error);
-    if (!status || !delayMs || !times)
+    if (!delayMs || !times)
         return std::nullopt;
-    const auto reply = replyFrom(json, *status, error);
-    if (!reply)
+    if (json.contains("status")) {
+        const auto status = integerMember(json, "status", 0, 100, 599, error);
+        const auto reply = status ? replyFrom(json, *status, error) : std::nullopt;
+        if (!reply)
+            return std::nullopt;
+        scripted.reply = *reply;
+    } else if (json.contains("body") || json.contains("headers") || *delayMs == 0) {
+        error = QStringLiteral("\"status\" is required, but for a delay of the endpoint's own answer");
         return std::nullopt;
-    scripted.reply = *reply;
+    }
     scripted.delayMs = *delayMs;
     scripted.times = *times;
     return scripted;

@@ -8,15 +8,16 @@
 
 #include "Reply.h"
 
-// A reply a test queued for the next request(s) to a path.
+// A reply a test queued for the next request(s) to a path. Without a status it holds the
+// endpoint's own answer back for the delay instead (a slow backend).
 struct ScriptedReply {
     QString method; // empty: any method
     QString path;
-    Reply reply;
+    std::optional<Reply> reply; // nothing: the endpoint's answer
     int delayMs = 0;
     int times = 1;
 
-    // Reads {"method", "path", "status", "body", "headers", "delayMs", "times"}; on a malformed
+    // Reads {"method", "path", "status"?, "body", "headers", "delayMs", "times"}; on a malformed
     // script returns nothing and says why in `error`.
     static std::optional<ScriptedReply> fromJson(const QJsonObject& json, QString& error);
 };
