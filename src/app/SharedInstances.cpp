@@ -18,6 +18,7 @@
 #include "platform/linux/PulseOutputMute.h"
 #include "platform/linux/SinkSpeechOutput.h"
 #include "platform/linux/SoundEffectPlayer.h"
+#include "platform/linux/StreamingMediaPlayer.h"
 #include "platform/linux/KeychainSecretStore.h"
 #include "platform/linux/ClipboardPasteboard.h"
 #include "platform/linux/DesktopSystemTray.h"
@@ -106,7 +107,10 @@ InstantTTSService& InstantTTSService::shared()
     return *engine;
 }
 ContextDetectionService& ContextDetectionService::shared() { return keep<ContextDetectionService>(); }
-AudioPlayerService& AudioPlayerService::shared() { return keep<AudioPlayerService>(); }
+AudioPlayerService& AudioPlayerService::shared()
+{
+    return keep<AudioPlayerService>(APIService::shared(), [] { return std::make_unique<StreamingMediaPlayer>(); });
+}
 FloatingHUDController& FloatingHUDController::shared() { return keep<FloatingHUDController>(); }
 UniversalOverlayController& UniversalOverlayController::shared() { return keep<UniversalOverlayController>(); }
 StatusBarController& StatusBarController::shared() { return keep<StatusBarController>(InstantTTSService::shared(), keep<DesktopSystemTray>()); }
