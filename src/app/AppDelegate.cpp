@@ -267,8 +267,8 @@ void AppDelegate::togglePlayback()
     if (!library.currentAudioId())
         return;
     if (library.isPlaying()) {
-        if (library.player())
-            library.player()->pause();
+        if (MediaPlayer* player = library.player())
+            player->pause();
         library.setIsPlaying(false);
         library.savePlaybackPosition();
     } else {

@@ -19,6 +19,7 @@
 #include "platform/linux/PulseOutputMute.h"
 #include "platform/linux/SinkSpeechOutput.h"
 #include "platform/linux/SoundEffectPlayer.h"
+#include "platform/linux/StreamingMediaPlayer.h"
 #include "platform/linux/KeychainSecretStore.h"
 #include "platform/linux/ClipboardPasteboard.h"
 #include "platform/linux/DesktopSystemTray.h"
@@ -110,7 +111,10 @@ InstantTTSService& InstantTTSService::shared()
     return *engine;
 }
 ContextDetectionService& ContextDetectionService::shared() { return keep<ContextDetectionService>(); }
-AudioPlayerService& AudioPlayerService::shared() { return keep<AudioPlayerService>(); }
+AudioPlayerService& AudioPlayerService::shared()
+{
+    return keep<AudioPlayerService>(APIService::shared(), [] { return std::make_unique<StreamingMediaPlayer>(); });
+}
 NotesService& NotesService::shared() { return keep<NotesService>(Paths::applicationSupport()); }
 FloatingHUDController& FloatingHUDController::shared() { return keep<FloatingHUDController>(); }
 UniversalOverlayController& UniversalOverlayController::shared() { return keep<UniversalOverlayController>(); }

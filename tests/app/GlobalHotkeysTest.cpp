@@ -1,10 +1,8 @@
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QMediaPlayer>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
@@ -15,7 +13,7 @@
 #include "models/AppSettings.h"
 #include "panels/UniversalOverlayController.h"
 #include "platform/linux/ClipboardPasteboard.h"
-#include "platform/linux/WavFileWriter.h"
+#include "platform/linux/StreamingMediaPlayer.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
 #include "services/AnalyticsService.h"
 #include "services/AudioPlayerService.h"
@@ -25,6 +23,7 @@
 #include "platform/XTestInjector.h"
 #include "support/FakeScreenSaver.h"
 #include "support/FakeSoundPlayer.h"
+#include "support/LibraryAudioFixture.h"
 #include "support/LogCapture.h"
 #include "support/NotificationRecorder.h"
 #include "support/TextFieldProcess.h"
@@ -194,40 +193,6 @@ TEST_F(GlobalHotkeysTest, PauseTogglesReadAloudAndOverlayOpensThenCloses)
     EXPECT_EQ(events()[5].second["has_text"], false);
 }
 
-TEST_F(GlobalHotkeysTest, PauseWithNothingReadAloudPausesTheLibraryAudioAndSavesItsPosition)
-{
-    // Ten seconds of silence, played for real on the test session's sound server.
-    QTemporaryDir folder;
-    const QString file = folder.filePath("library.wav");
-    WavFileWriter writer(file, 16000);
-    ASSERT_TRUE(writer.start());
-    const QByteArray silence(16000 * 2 * 10, '\0');
-    ASSERT_TRUE(writer.append(silence.constData(), silence.size()));
-    ASSERT_TRUE(writer.finish());
-
-    AudioPlayerService& library = AudioPlayerService::shared();
-    library.load("audio-7", QUrl::fromLocalFile(file));
-    library.resume();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library.player()->position() >= 1500; }, 10000))
-        << library.player()->errorString().toStdString();
-    ASSERT_FALSE(InstantTTSService::shared().isSpeaking() || InstantTTSService::shared().isPaused());
-    const qsizetype savedBefore = library.savedPositions().size();
-
-    delegate.setupGlobalHotkeys();
-    press("super+shift+space");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !library.isPlaying(); }, 10000));
-    EXPECT_TRUE(log.contains("[Hotkey] Cmd+Shift+Space triggered!"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return library.player()->playbackState() == QMediaPlayer::PausedState; }));
-    ASSERT_EQ(library.savedPositions().size(), savedBefore + 1);
-    const QPair<QString, qint64> saved = library.savedPositions().last();
-    EXPECT_EQ(saved.first, "audio-7");
-    EXPECT_GE(saved.second, 1);
-    EXPECT_LE(saved.second, library.player()->position() / 1000);
-    // The library player sends no analytics of its own.
-    EXPECT_EQ(eventNames(), QStringList{"hotkey_triggered"});
-    EXPECT_EQ(events()[0].second["hotkey"], "pause_toggle");
-}
-
 TEST_F(GlobalHotkeysTest, AKeyHeldByAnotherProgramFailsAloneAndSwitchedOffRegistersNothing)
 {
     XcbHotkeyRegistrar otherProgram;
@@ -277,6 +242,79 @@ TEST_F(GlobalHotkeysTest, TakenHotkeysAreNamedInOneDesktopNotificationPerRun)
     NotificationService::shared().sendNotification("Marker", "", "marker");
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.shown.last().summary == "Marker"; }));
     EXPECT_EQ(server.shown.size(), 2);
+}
+
+// The library's audio, made by the local backend and played on the test session's sound server,
+// paused and resumed by the hotkey held as a person holds it.
+class LibraryHotkeyTest : public LibraryAudioFixture {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+        LibraryAudioFixture::SetUp();
+        library = std::make_unique<AudioPlayerService>(*api, [] { return std::make_unique<StreamingMediaPlayer>(); });
+        firstEvent = AnalyticsService::shared().client().queuedEvents().size();
+    }
+    void TearDown() override { delegate.unregisterGlobalHotkeys(); }
+
+    AppServices services()
+    {
+        AppServices services = AppServices::shared();
+        services.library = [this]() -> AudioPlayerService& { return *library; };
+        return services;
+    }
+    void pressPauseHotkey() { HeldKeys person({XK_Super_L, XK_Shift_L, XK_space}, 150); }
+
+    ClipboardPasteboard pasteboard;
+    XcbHotkeyRegistrar hotkeys;
+    FakeSoundPlayer sounds;
+    NotificationCenter center;
+    std::unique_ptr<AudioPlayerService> library;
+    AppDelegate delegate{Desktop{pasteboard, hotkeys, sounds}, center, services()};
+    qsizetype firstEvent = 0;
+};
+
+TEST_F(LibraryHotkeyTest, PauseWithNothingReadAloudPausesTheLibraryAudioAndSavesItsPosition)
+{
+    const QString audioId = articleAudio();
+    ASSERT_FALSE(audioId.isEmpty());
+
+    finish(library->play(audioId, true));
+    ASSERT_TRUE(waitFor([&] { return !library->isLoading() && library->currentTime() >= 1.5; }))
+        << qPrintable(library->errorMessageOrEmpty());
+    ASSERT_FALSE(InstantTTSService::shared().isSpeaking() || InstantTTSService::shared().isPaused());
+
+    delegate.setupGlobalHotkeys();
+    pressPauseHotkey();
+    ASSERT_TRUE(waitFor([&] { return !library->isPlaying(); }));
+    const auto paused = waitForSavedPositions(1);
+    ASSERT_EQ(paused.size(), 1);
+    EXPECT_EQ(paused[0].first, audioId);
+    EXPECT_GE(paused[0].second, 1);
+    EXPECT_LE(paused[0].second, library->currentTime());
+
+    const double pausedAt = library->currentTime();
+    pressPauseHotkey();
+    ASSERT_TRUE(waitFor([&] { return library->isPlaying() && library->currentTime() > pausedAt + 0.5; }));
+
+    library->stop();
+    const auto stopped = waitForSavedPositions(2);
+    ASSERT_EQ(stopped.size(), 2);
+    EXPECT_EQ(stopped[1].first, audioId);
+    EXPECT_GE(stopped[1].second, qint64(pausedAt));
+    EXPECT_EQ(library->currentAudioId(), std::nullopt);
+    EXPECT_EQ(library->player(), nullptr);
+    EXPECT_FALSE(library->isPlaying());
+    EXPECT_EQ(library->currentTime(), 0);
+    EXPECT_EQ(library->duration(), 0);
+
+    // The library player sends no analytics of its own.
+    QStringList names;
+    const QList<QJsonObject> queued = AnalyticsService::shared().client().queuedEvents();
+    for (qsizetype i = firstEvent; i < queued.size(); ++i)
+        names.append(queued[i]["event"].toString() + " " + queued[i]["properties"]["hotkey"].toString());
+    EXPECT_EQ(names, QStringList({"hotkey_triggered pause_toggle", "hotkey_triggered pause_toggle"}));
 }
 
 } // namespace

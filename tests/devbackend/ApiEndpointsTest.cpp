@@ -1,10 +1,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include "support/DevBackend.h"
+#include "support/WaveDuration.h"
 
 namespace {
 
@@ -44,14 +44,6 @@ Upload multipart(const QList<std::tuple<QByteArray, QByteArray, QByteArray>>& pa
         body += "\r\n\r\n" + content + "\r\n";
     }
     return {"multipart/form-data; boundary=" + boundary, body + "--" + boundary + "--\r\n"};
-}
-
-qint64 wavDurationMs(const QByteArray& wav)
-{
-    EXPECT_TRUE(wav.startsWith("RIFF"));
-    const quint32 byteRate = qFromLittleEndian<quint32>(wav.constData() + 28);
-    const quint32 dataSize = qFromLittleEndian<quint32>(wav.constData() + 40);
-    return byteRate ? qint64(dataSize) * 1000 / byteRate : -1;
 }
 
 class ApiEndpointsTest : public ::testing::Test {
@@ -153,6 +145,43 @@ TEST_F(ApiEndpointsTest, SpeechIsSpokenByEspeakAndOtherwiseAToneAsLongAsTheWords
     const QByteArray tone = fetched(silent, toned.json()["audioUrl"].toString());
     EXPECT_EQ(wavDurationMs(tone), 6000);
     EXPECT_NE(tone.mid(44), QByteArray(tone.size() - 44, '\0'));
+}
+
+// Players seek in streamed audio by asking for the bytes from a point on.
+TEST_F(ApiEndpointsTest, ServedAudioAnswersOneRangeOfItsBytes)
+{
+    const auto spoken = call("POST", "/api/tts/instant", {{"text", "A few words to seek in."}});
+    ASSERT_EQ(spoken.status, 200);
+    const QString path = QUrl(spoken.json()["audioUrl"].toString()).path();
+    const QByteArray whole = fetched(backend, spoken.json()["audioUrl"].toString());
+    ASSERT_GT(whole.size(), 1000);
+    const QByteArray size = QByteArray::number(whole.size());
+    const QByteArray end = QByteArray::number(whole.size() - 1);
+    const struct {
+        QByteArray range;
+        int status;
+        QByteArray contentRange;
+        QByteArray body;
+    } cases[] = {
+        {"bytes=1000-", 206, "bytes 1000-" + end + "/" + size, whole.mid(1000)},
+        {"bytes=0-43", 206, "bytes 0-43/" + size, whole.left(44)},
+        {"bytes=100-99999999", 206, "bytes 100-" + end + "/" + size, whole.mid(100)},
+        {"bytes=-10", 206, "bytes " + QByteArray::number(whole.size() - 10) + "-" + end + "/" + size, whole.right(10)},
+        {"bytes=" + size + "-", 416, "bytes */" + size, {}},
+        {"bytes=" + size + "-" + size, 416, "bytes */" + size, {}},
+        // Not one satisfiable-looking range: the whole audio, as without the header.
+        {"bytes=50-10", 200, {}, whole},
+        {"bytes=0-10,20-30", 200, {}, whole},
+        {"items=0-10", 200, {}, whole},
+    };
+    for (const auto& c : cases) {
+        const auto reply = backend.send("GET", path, {}, {{"Range", c.range}});
+        EXPECT_EQ(reply.status, c.status) << c.range.constData();
+        EXPECT_EQ(reply.header("Content-Range"), c.contentRange) << c.range.constData();
+        EXPECT_EQ(reply.header("Accept-Ranges"), "bytes") << c.range.constData();
+        EXPECT_TRUE(reply.body == c.body) << c.range.constData() << ": " << reply.body.size() << " bytes";
+    }
+    EXPECT_EQ(backend.send("GET", "/media/unknown.wav", {}, {{"Range", "bytes=0-"}}).status, 404);
 }
 
 TEST_F(ApiEndpointsTest, APdfsTextIsReadFromPlainAndCompressedStreams)

@@ -12,7 +12,8 @@
 class DevBackendServer;
 
 // The audio the backend serves itself at GET /media/<id>.wav (no token needed: the address is
-// the permission, as a signed address would be). Speech is made when it is first fetched.
+// the permission, as a signed address would be). Speech is made when it is first fetched. One
+// "Range" of bytes is answered with 206 (416 when it starts past the end), so players can seek.
 class MediaStore {
 public:
     MediaStore(DevBackendServer& server, const SpeechSynthesizer& synthesizer);

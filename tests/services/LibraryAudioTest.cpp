@@ -1,0 +1,102 @@
+// The library audio player on the test session's sound server, streaming audio the local backend
+// made, from the position saved there.
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "platform/linux/StreamingMediaPlayer.h"
+#include "services/AudioPlayerService.h"
+#include "support/LibraryAudioFixture.h"
+#include "support/WaveDuration.h"
+
+namespace {
+
+class LibraryAudioTest : public LibraryAudioFixture {
+protected:
+    void SetUp() override
+    {
+        LibraryAudioFixture::SetUp();
+        library = std::make_unique<AudioPlayerService>(*api, [] { return std::make_unique<StreamingMediaPlayer>(); });
+    }
+    void TearDown() override { library.reset(); }
+
+    std::unique_ptr<AudioPlayerService> library;
+};
+
+TEST_F(LibraryAudioTest, PlayResumesWhereTheUserLeftOff)
+{
+    const QString audioId = articleAudio();
+    ASSERT_FALSE(audioId.isEmpty());
+    ASSERT_TRUE(finish(api->updatePlaybackPosition(audioId, 4)).succeeded());
+    std::optional<double> timeWhenLoaded;
+    QObject::connect(library.get(), &AudioPlayerService::isLoadingChanged, library.get(), [&] {
+        if (!library->isLoading())
+            timeWhenLoaded = library->currentTime();
+    });
+
+    ASSERT_TRUE(finish(library->play(audioId, true)).succeeded());
+    ASSERT_TRUE(waitFor([&] { return !library->isLoading(); }));
+    ASSERT_EQ(library->errorMessage(), std::nullopt);
+    EXPECT_EQ(timeWhenLoaded, 4.0);
+    EXPECT_TRUE(library->isPlaying());
+    // The player sought in the stream: it asked the backend for the bytes from there on.
+    const QString media = "/media/" + audioId + ".wav";
+    const auto soughtInStream = [&] {
+        for (const QJsonValue& request : backend.journal(media)) {
+            if (request["headers"]["range"].toString().contains(QRegularExpression("^bytes=[1-9]\\d*-")))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor(soughtInStream));
+    const DevBackend::Response header = backend.send("GET", media, {}, {{"Range", "bytes=0-43"}});
+    EXPECT_NEAR(library->duration(), double(wavDurationMs(header.body)) / 1000, 0.05);
+
+    ASSERT_TRUE(waitFor([&] { return library->currentTime() > 4.5; }));
+    EXPECT_LE(library->currentTime(), library->duration());
+    EXPECT_EQ(library->errorMessage(), std::nullopt);
+}
+
+// What cannot be played says why, once, and nothing plays.
+TEST_F(LibraryAudioTest, EachFailureGivesOneMessageAndNothingPlays)
+{
+    const TaskOutcome<ContentItem> source =
+        finish(api->saveTextContent("Something to talk about.", QStringLiteral("A note"), "text", std::nullopt));
+    ASSERT_TRUE(source.succeeded());
+    const TaskOutcome<EpisodeItem> episode = finish(api->createEpisode("An episode", {source.value->id}));
+    ASSERT_TRUE(episode.succeeded());
+    const TaskOutcome<GeneratePodcastResponse> podcast =
+        finish(api->generatePodcast(episode.value->id, "conversational", "short", "alex", "sam"));
+    ASSERT_TRUE(podcast.succeeded());
+    backend.script({{"method", "GET"},
+                    {"path", "/api/audio/missing-media"},
+                    {"status", 200},
+                    {"body", QJsonObject{{"signedUrl", backend.baseUrl().toString() + "/media/missing.wav"},
+                                         {"status", "completed"}}}});
+
+    const struct {
+        const char* name;
+        QString audioId;
+        QString message;
+    } cases[] = {
+        {"a podcast still being made", podcast.value->audioId, "Audio is still being generated..."},
+        {"an unknown audio", "no-such-audio", "Server error: 404"},
+        {"media that is not there", "missing-media", "Resource not found."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList shown;
+        const QMetaObject::Connection connection =
+            QObject::connect(library.get(), &AudioPlayerService::errorMessageChanged, library.get(), [&] {
+                if (library->errorMessage())
+                    shown.append(*library->errorMessage());
+            });
+        ASSERT_TRUE(finish(library->play(c.audioId, true)).succeeded());
+        ASSERT_TRUE(waitFor([&] { return !library->isLoading(); }));
+        EXPECT_EQ(shown, QStringList{c.message});
+        EXPECT_FALSE(library->isPlaying());
+        QObject::disconnect(connection);
+    }
+}
+
+} // namespace
