@@ -26,6 +26,9 @@
 #include "platform/linux/X11Accessibility.h"
 #include "platform/linux/X11KeyEventMonitor.h"
 #include "platform/linux/XTestKeyboard.h"
+#include "platform/linux/X11ClipboardWatch.h"
+#include "platform/linux/X11ContextProbe.h"
+#include "platform/linux/XcbHotkeyRegistrar.h"
 #include "panels/UniversalOverlayController.h"
 #include "services/APIService.h"
 #include "services/AccessibilityService.h"
@@ -105,7 +108,15 @@ InstantTTSService& InstantTTSService::shared()
     }();
     return *engine;
 }
-ContextDetectionService& ContextDetectionService::shared() { return keep<ContextDetectionService>(); }
+ContextDetectionService& ContextDetectionService::shared()
+{
+    static auto* selection = new ClipboardPasteboard(QClipboard::Selection);
+    auto& probe = keep<X11ContextProbe>(*new XTestKeyboard(keep<X11Accessibility>()), HotkeyRegistrar::system(),
+                                        *new X11ClipboardWatch, keep<ClipboardPasteboard>(), *selection);
+    return keep<ContextDetectionService>(
+        probe, [] { return AccessibilityService::shared().getSelectedText(); }, keep<ClipboardPasteboard>());
+}
+HotkeyRegistrar& HotkeyRegistrar::system() { return keep<XcbHotkeyRegistrar>(); }
 AudioPlayerService& AudioPlayerService::shared() { return keep<AudioPlayerService>(); }
 FloatingHUDController& FloatingHUDController::shared() { return keep<FloatingHUDController>(); }
 UniversalOverlayController& UniversalOverlayController::shared() { return keep<UniversalOverlayController>(); }
