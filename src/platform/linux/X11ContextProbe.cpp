@@ -117,7 +117,7 @@ ContextProbe::Answer X11ContextProbe::pdfPath(const QString& bundleId, QDeadline
     if (!window || !window->known || window->known->app.bundleId != bundleId)
         return failure("the viewer is no longer in front");
     if (!isLocal(*window))
-        return failure("the viewer is not a process of this machine");
+        return failure("the window's process is not a viewer of this machine");
     if (const std::optional<QString> path = pdfOf(*window))
         return success(*path);
     return failure("no PDF file open");
