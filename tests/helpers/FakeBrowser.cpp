@@ -5,8 +5,9 @@
 // It reports on stdout, one line each: "ready" once focused, "key <combination>" for every Ctrl
 // chord.
 //
-// Usage: kelvora-fake-browser [--address <text>] [--no-copy]
+// Usage: kelvora-fake-browser [--address <text>] [--no-copy] [--class <name>]
 // --no-copy: Ctrl+C copies nothing, as a browser that is busy elsewhere.
+// --class: the window's WM_CLASS is <name> twice, an application of no particular kind.
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -48,16 +49,20 @@ int main(int argc, char** argv)
 {
     QString address = QStringLiteral("https://example.org/articles/1");
     bool copies = true;
+    QByteArray instanceName = "Navigator";
+    QString className = QStringLiteral("firefox-esr");
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
         if (argument == QLatin1String("--address") && i + 1 < argc)
             address = QString::fromLocal8Bit(argv[++i]);
         else if (argument == QLatin1String("--no-copy"))
             copies = false;
+        else if (argument == QLatin1String("--class") && i + 1 < argc)
+            className = QString::fromLatin1(instanceName = argv[++i]);
     }
     // WM_CLASS: the instance name from RESOURCE_NAME, the class from the application name.
-    qputenv("RESOURCE_NAME", "Navigator");
-    QApplication::setApplicationName(QStringLiteral("firefox-esr"));
+    qputenv("RESOURCE_NAME", instanceName);
+    QApplication::setApplicationName(className);
     QApplication app(argc, argv);
 
     QWidget window;
