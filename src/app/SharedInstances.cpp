@@ -84,7 +84,7 @@ UpdateService& UpdateService::shared()
 }
 NotificationService& NotificationService::shared() { return keep<NotificationService>(keep<FreedesktopNotificationPresenter>()); }
 KeyboardShortcutService& KeyboardShortcutService::shared() { return keep<KeyboardShortcutService>(AppSettings::shared(), NotificationCenter::shared(), keep<X11KeyEventMonitor>(), keep<X11Accessibility>()); }
-AccessibilityService& AccessibilityService::shared() { return keep<AccessibilityService>(keep<X11Accessibility>(), keep<XTestKeyboard>(keep<X11Accessibility>()), keep<ClipboardPasteboard>(), KeyboardShortcutService::shared()); }
+AccessibilityService& AccessibilityService::shared() { return keep<AccessibilityService>(keep<X11Accessibility>(), keep<XTestKeyboard>(keep<X11Accessibility>()), keep<ClipboardPasteboard>(), *new X11ClipboardWatch, KeyboardShortcutService::shared()); }
 DictationService& DictationService::shared()
 {
     return keep<DictationService>(AudioRecorderService::shared(), keep<GrantedMicrophonePermission>(), AppSettings::shared(),
