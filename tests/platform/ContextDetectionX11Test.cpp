@@ -160,6 +160,18 @@ TEST_F(ContextDetectionX11Test, AClipboardOwnerThatNeverAnswersEndsTheProbeUntou
     EXPECT_TRUE(log.contains("[ContextDetection] osascript failed with status 1: the clipboard's owner does not answer"));
 }
 
+// Asked before any key is pressed: a browser on the display can be read, an application that is
+// not there cannot, nor can a mail client.
+TEST_F(ContextDetectionX11Test, TellsWhichApplicationsCanBeReadWithoutPressingKeys)
+{
+    FakeBrowser firefox;
+    ASSERT_TRUE(firefox.isReady());
+    EXPECT_TRUE(probe.canRead(QStringLiteral("Firefox")));
+    EXPECT_FALSE(probe.canRead(QStringLiteral("Evince")));
+    EXPECT_FALSE(probe.canRead(QStringLiteral("Mail")));
+    EXPECT_TRUE(firefox.keys().isEmpty());
+}
+
 // No mail client can be read here: its window is only an application with a name.
 TEST_F(ContextDetectionX11Test, AMailClientsWindowIsNotProbed)
 {

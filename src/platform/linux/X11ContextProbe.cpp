@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QSysInfo>
+#include <cstdlib>
 #include <xcb/xtest.h>
 
 #include "foundation/MainThread.h"
@@ -134,11 +135,8 @@ bool X11ContextProbe::canRead(const QString& appName)
 {
     if (!m_connection || !m_connection->isValid())
         return false;
-    const QByteArray list =
-        m_connection->property(m_connection->root(), m_connection->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
-    const auto* windows = reinterpret_cast<const xcb_window_t*>(list.constData());
-    for (qsizetype i = 0; i < list.size() / qsizetype(sizeof(xcb_window_t)); ++i) {
-        const Window window = describe(windows[i]);
+    for (const xcb_window_t id : topLevelWindows()) {
+        const Window window = describe(id);
         const QString name = window.known ? window.known->app.name : window.windowClass;
         if (name != appName)
             continue;
@@ -150,6 +148,27 @@ bool X11ContextProbe::canRead(const QString& appName)
             return true;
     }
     return false;
+}
+
+// The windows the window manager lists, or without one the children of the root window.
+QList<xcb_window_t> X11ContextProbe::topLevelWindows() const
+{
+    const QByteArray list =
+        m_connection->property(m_connection->root(), m_connection->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    QList<xcb_window_t> windows;
+    if (list.isEmpty()) {
+        xcb_connection_t* c = m_connection->get();
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, m_connection->root()), nullptr);
+        if (!tree)
+            return windows;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        windows = QList<xcb_window_t>(children, children + xcb_query_tree_children_length(tree));
+        std::free(tree);
+        return windows;
+    }
+    const auto* ids = reinterpret_cast<const xcb_window_t*>(list.constData());
+    windows = QList<xcb_window_t>(ids, ids + list.size() / qsizetype(sizeof(xcb_window_t)));
+    return windows;
 }
 
 std::optional<X11ContextProbe::Window> X11ContextProbe::frontWindow() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <memory>
 #include <xcb/xcb.h>
 
@@ -35,6 +36,7 @@ public:
 private:
     struct Window;
     std::optional<Window> frontWindow() const;
+    QList<xcb_window_t> topLevelWindows() const;
     Window describe(xcb_window_t window) const;
     bool isLocal(const Window& window) const;
     std::optional<QString> pdfOf(const Window& window) const;
