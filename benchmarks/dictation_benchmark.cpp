@@ -18,6 +18,7 @@
 #include "platform/linux/GrantedMicrophonePermission.h"
 #include "platform/linux/KeychainSecretStore.h"
 #include "platform/linux/X11Accessibility.h"
+#include "platform/linux/X11ClipboardWatch.h"
 #include "platform/linux/X11KeyEventMonitor.h"
 #include "platform/linux/XTestKeyboard.h"
 #include "services/APIService.h"
@@ -166,7 +167,8 @@ void BM_TranscriptToCtrlV(benchmark::State& state)
     KeyboardShortcutService shortcuts(settings, center, monitors, desktop);
     XTestKeyboard keyboard(desktop);
     ClipboardPasteboard pasteboard;
-    AccessibilityService accessibility(desktop, keyboard, pasteboard, shortcuts);
+    X11ClipboardWatch copies;
+    AccessibilityService accessibility(desktop, keyboard, pasteboard, copies, shortcuts);
 
     std::vector<double> samples;
     for (auto _ : state) {

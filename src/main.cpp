@@ -9,7 +9,7 @@
 #include "platform/SoundPlayer.h"
 #include "platform/linux/ClipboardPasteboard.h"
 #include "platform/linux/DBusInstanceHandover.h"
-#include "platform/linux/XcbHotkeyRegistrar.h"
+#include "platform/HotkeyRegistrar.h"
 #include "platform/linux/TerminationSignals.h"
 
 namespace {
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     TerminationSignals terminationSignals;
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     ClipboardPasteboard pasteboard;
-    XcbHotkeyRegistrar hotkeys;
+    HotkeyRegistrar& hotkeys = HotkeyRegistrar::system();
     KelvoraApp app(Desktop{pasteboard, hotkeys, SoundPlayer::shared()}, NotificationCenter::shared(), AppServices::shared());
     QObject::connect(&handover, &InstanceHandover::urlsReceived, &app, &KelvoraApp::openURLs);
     app.launch();

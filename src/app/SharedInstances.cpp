@@ -28,6 +28,9 @@
 #include "platform/linux/X11Accessibility.h"
 #include "platform/linux/X11KeyEventMonitor.h"
 #include "platform/linux/XTestKeyboard.h"
+#include "platform/linux/X11ClipboardWatch.h"
+#include "platform/linux/X11ContextProbe.h"
+#include "platform/linux/XcbHotkeyRegistrar.h"
 #include "panels/UniversalOverlayController.h"
 #include "services/APIService.h"
 #include "services/AccessibilityService.h"
@@ -86,7 +89,7 @@ UpdateService& UpdateService::shared()
 }
 NotificationService& NotificationService::shared() { return keep<NotificationService>(keep<FreedesktopNotificationPresenter>()); }
 KeyboardShortcutService& KeyboardShortcutService::shared() { return keep<KeyboardShortcutService>(AppSettings::shared(), NotificationCenter::shared(), keep<X11KeyEventMonitor>(), keep<X11Accessibility>()); }
-AccessibilityService& AccessibilityService::shared() { return keep<AccessibilityService>(keep<X11Accessibility>(), keep<XTestKeyboard>(keep<X11Accessibility>()), keep<ClipboardPasteboard>(), KeyboardShortcutService::shared()); }
+AccessibilityService& AccessibilityService::shared() { return keep<AccessibilityService>(keep<X11Accessibility>(), keep<XTestKeyboard>(keep<X11Accessibility>()), keep<ClipboardPasteboard>(), *new X11ClipboardWatch, KeyboardShortcutService::shared()); }
 DictationService& DictationService::shared()
 {
     return keep<DictationService>(AudioRecorderService::shared(), keep<GrantedMicrophonePermission>(), AppSettings::shared(),
@@ -110,7 +113,15 @@ InstantTTSService& InstantTTSService::shared()
     }();
     return *engine;
 }
-ContextDetectionService& ContextDetectionService::shared() { return keep<ContextDetectionService>(); }
+ContextDetectionService& ContextDetectionService::shared()
+{
+    static auto* selection = new ClipboardPasteboard(QClipboard::Selection);
+    auto& probe = keep<X11ContextProbe>(*new XTestKeyboard(keep<X11Accessibility>()), HotkeyRegistrar::system(),
+                                        *new X11ClipboardWatch, keep<ClipboardPasteboard>(), *selection);
+    return keep<ContextDetectionService>(
+        probe, [] { return AccessibilityService::shared().getSelectedText(); }, keep<ClipboardPasteboard>());
+}
+HotkeyRegistrar& HotkeyRegistrar::system() { return keep<XcbHotkeyRegistrar>(); }
 AudioPlayerService& AudioPlayerService::shared()
 {
     return keep<AudioPlayerService>(APIService::shared(), [] { return std::make_unique<StreamingMediaPlayer>(); });

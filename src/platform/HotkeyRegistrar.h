@@ -12,6 +12,8 @@ public:
     Q_DECLARE_FLAGS(Modifiers, Modifier)
 
     using QObject::QObject;
+    // The desktop's hotkeys, for the program itself.
+    static HotkeyRegistrar& system();
 
     // Prepares to receive presses; false when the desktop offers no way to.
     virtual bool install() = 0;
@@ -19,6 +21,9 @@ public:
     virtual bool registerHotkey(quint32 id, int key, Modifiers modifiers) = 0;
     virtual void unregisterHotkey(quint32 id) = 0;
     virtual void uninstall() = 0;
+    // A hotkey's key held down keeps the whole keyboard with this program until it is let go;
+    // this hands the keyboard back at once, so that keys sent to another application reach it.
+    virtual void releaseActiveGrab() {}
 
 signals:
     // A registered combination was pressed; delivered on the main thread.

@@ -5,6 +5,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/Text.h"
+#include "platform/ClipboardWatch.h"
 #include "platform/DesktopAccessibility.h"
 #include "platform/Pasteboard.h"
 #include "platform/SyntheticKeyboard.h"
@@ -15,9 +16,7 @@ namespace {
 const QString tag = QStringLiteral("Accessibility");
 constexpr qint64 pollIntervalMs = 1000;
 constexpr qint64 pollTimeoutMs = 120 * 1000;
-// How long the application in front gets to answer the copy shortcut, and to take the
-// clipboard before the paste shortcut.
-constexpr qint64 copyWaitMs = 100;
+// How long the clipboard gets to be taken before the paste shortcut.
 constexpr qint64 pasteWaitMs = 50;
 
 void log(const QString& message)
@@ -39,12 +38,13 @@ void AccessibilityService::sleepCallingThread(qint64 ms)
 }
 
 AccessibilityService::AccessibilityService(const DesktopAccessibility& desktop, SyntheticKeyboard& keyboard,
-                                           Pasteboard& pasteboard, KeyboardShortcutService& shortcuts,
-                                           BlockingWait wait, QObject* parent)
+                                           Pasteboard& pasteboard, ClipboardWatch& copies,
+                                           KeyboardShortcutService& shortcuts, BlockingWait wait, QObject* parent)
     : QObject(parent)
     , m_desktop(desktop)
     , m_keyboard(keyboard)
     , m_pasteboard(pasteboard)
+    , m_copies(copies)
     , m_shortcuts(shortcuts)
     , m_wait(std::move(wait))
 {
@@ -139,9 +139,10 @@ std::optional<QString> AccessibilityService::getTextViaClipboard()
 {
     const Pasteboard::Contents saved = m_pasteboard.contents();
     m_pasteboard.clearContents();
+    m_copies.begin();
     m_keyboard.postCommandShortcut(KeyCode::C);
-    m_wait(copyWaitMs);
-    const std::optional<QString> text = m_pasteboard.string();
+    const bool copied = m_copies.waitForNewOwner(QDeadlineTimer(copyWaitLimitMs));
+    const std::optional<QString> text = copied ? m_pasteboard.string() : std::nullopt;
     m_pasteboard.clearContents();
     if (!saved.isEmpty())
         m_pasteboard.setContents(saved);

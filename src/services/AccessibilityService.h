@@ -7,6 +7,7 @@
 
 #include "foundation/Scheduler.h"
 
+class ClipboardWatch;
 class DesktopAccessibility;
 class KeyboardShortcutService;
 class Pasteboard;
@@ -29,10 +30,14 @@ public:
     using BlockingWait = std::function<void(qint64 ms)>;
     static void sleepCallingThread(qint64 ms);
 
-    // Checks the permission once, at once.
+    // How long the application in front may take to answer the copy shortcut.
+    static constexpr int copyWaitLimitMs = 500;
+
+    // Checks the permission once, at once. `copies` tells when the application in front has
+    // answered a copy shortcut.
     AccessibilityService(const DesktopAccessibility& desktop, SyntheticKeyboard& keyboard, Pasteboard& pasteboard,
-                         KeyboardShortcutService& shortcuts, BlockingWait wait = sleepCallingThread,
-                         QObject* parent = nullptr);
+                         ClipboardWatch& copies, KeyboardShortcutService& shortcuts,
+                         BlockingWait wait = sleepCallingThread, QObject* parent = nullptr);
 
     bool hasAccessibilityPermission() const { return m_hasAccessibilityPermission; }
     bool isPollingForPermission() const { return m_isPollingForPermission; }
@@ -49,7 +54,8 @@ public:
     // Nothing to open: X11 has no setting that grants this trust.
     void openAccessibilitySettings() {}
     // Copies the selection through the clipboard with a synthetic copy shortcut, and puts the
-    // clipboard's earlier content back in all its formats.
+    // clipboard's earlier content back in all its formats. Nothing when the application in front
+    // has not taken the clipboard within the time limit.
     std::optional<QString> getTextViaClipboard();
     // The text goes onto the clipboard, where it stays, and a synthetic paste shortcut follows.
     void pasteText(const QString& text);
@@ -68,6 +74,7 @@ private:
     const DesktopAccessibility& m_desktop;
     SyntheticKeyboard& m_keyboard;
     Pasteboard& m_pasteboard;
+    ClipboardWatch& m_copies;
     KeyboardShortcutService& m_shortcuts;
     BlockingWait m_wait;
 

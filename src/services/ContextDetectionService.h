@@ -1,19 +1,52 @@
 #pragma once
 
 #include <QObject>
+#include <QThreadPool>
 #include <QCoro/QCoroTask>
+#include <functional>
 
 #include "models/AppContext.h"
+#include "platform/ContextProbe.h"
 
-// Describes the frontmost application for the context actions. For now it knows nothing of
-// it; reading the frontmost window, its selection and its page arrives with the context actions.
+class Pasteboard;
+
+// Describes what the user is looking at in the application in front: a browser's page, a PDF
+// viewer's file, a mail client's selected message, the selected text, or the clipboard. It
+// keeps nothing between calls. The detection runs on a thread of its own, where the probes may
+// wait; only the clipboard is read on the main thread.
 class ContextDetectionService : public QObject {
     Q_OBJECT
 
 public:
+    // The whole detection, probes included, ends within this time.
+    static constexpr int detectionLimitMs = 2000;
+
+    // Callable from any thread.
+    using SelectionReader = std::function<std::optional<QString>()>;
+
     static ContextDetectionService& shared();
-    using QObject::QObject;
+    ContextDetectionService(ContextProbe& probe, SelectionReader selectedText, Pasteboard& pasteboard,
+                            QObject* parent = nullptr);
+    ~ContextDetectionService() override;
 
     // Never fails.
     QCoro::Task<AppContext> detectContext();
+
+    static const QSet<QString>& browserBundleIds();
+    static const QSet<QString>& pdfViewerBundleIds();
+    static const QSet<QString>& emailClientBundleIds();
+
+private:
+    AppContext detect();
+    AppInfo frontmostAppInfo();
+    std::optional<QUrl> getBrowserURL(const QString& bundleId, QDeadlineTimer deadline);
+    std::optional<QString> getPDFPath(const QString& bundleId, QDeadlineTimer deadline);
+    std::optional<EmailContent> getEmailContent(const QString& bundleId, QDeadlineTimer deadline);
+    std::optional<QString> runProbe(const ContextProbe::Answer& answer);
+    std::optional<QString> clipboardString();
+
+    ContextProbe& m_probe;
+    SelectionReader m_selectedText;
+    Pasteboard& m_pasteboard;
+    QThreadPool m_detectionThread;
 };

@@ -126,17 +126,20 @@ TEST_F(AccessibilityX11Test, TheSelectionIsThePrimarySelection)
 
 // With no PRIMARY selection, the field is asked to copy with a real Ctrl+C; afterwards the
 // clipboard holds its earlier content again, in every format, for every client.
+// Another application has text selected without offering it as the PRIMARY selection, so only
+// the copy shortcut takes it; the wait ends once that application has taken the clipboard.
 TEST_F(AccessibilityX11Test, TheClipboardFallbackCopiesTheSelectionAndGivesTheClipboardBack)
 {
-    field.setText(QStringLiteral("copy this please"));
-    field.selectAll();
-    QGuiApplication::clipboard()->clear(QClipboard::Selection);
+    TextFieldProcess::Options selected;
+    selected.text = QStringLiteral("copy this please");
+    selected.select = true;
+    TextFieldProcess other(selected);
+    ASSERT_TRUE(other.isReady());
     const Pasteboard::Contents earlier{{"text/plain", "earlier"},
                                        {"text/html", "<i>earlier</i>"},
                                        {"application/x-kelvora-test", QByteArray("\0\1\2", 3)}};
     pasteboard.setContents(earlier);
-    // Our own field answers the copy shortcut on our event loop, so the wait lets it run.
-    AccessibilityService& s = make([this](qint64) { QTest::qWaitFor([this] { return pasteboard.string().has_value(); }); });
+    AccessibilityService& s = make([](qint64) {});
 
     EXPECT_EQ(s.getSelectedText(), "copy this please");
     EXPECT_TRUE(log.contains("[Accessibility] Got text via clipboard fallback: copy this please..."));

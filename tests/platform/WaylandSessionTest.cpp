@@ -5,6 +5,7 @@
 #include "services/AccessibilityService.h"
 #include "services/KeyboardShortcutService.h"
 #include "support/FakeKeyEventMonitor.h"
+#include "support/FakeClipboardWatch.h"
 #include "support/FakePasteboard.h"
 #include "support/FakeSyntheticKeyboard.h"
 #include "support/LogCapture.h"
@@ -51,7 +52,8 @@ TEST(WaylandSessionTest, UnderWaylandAccessibilityIsNotGranted)
     KeyboardShortcutService shortcuts{store.settings, store.center, monitors, desktop};
     FakeSyntheticKeyboard keyboard;
     FakePasteboard pasteboard;
-    AccessibilityService service(desktop, keyboard, pasteboard, shortcuts);
+    FakeClipboardWatch copies(pasteboard);
+    AccessibilityService service(desktop, keyboard, pasteboard, copies, shortcuts);
     shortcuts.startMonitoring();
     EXPECT_FALSE(service.hasAccessibilityPermission());
     EXPECT_FALSE(service.getSelectedText());

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QGuiApplication>
 #include <QTest>
 #include <QThread>
@@ -155,7 +156,7 @@ TEST_F(AccessibilityServiceTest, TheClipboardFallbackCopiesAndGivesEveryFormatBa
 
         EXPECT_EQ(s.getSelectedText(), "copied in the editor");
         EXPECT_EQ(keyboard.posted, QList<KeyCode>{KeyCode::C});
-        EXPECT_EQ(waits, QList<qint64>{100});
+        EXPECT_TRUE(waits.isEmpty());
         EXPECT_EQ(pasteboard.contents(), earlier);
         EXPECT_EQ(accessibilityLog().mid(1),
                   QStringList({c.logLine, "[Accessibility] Got text via clipboard fallback: copied in the editor..."}));
@@ -169,6 +170,8 @@ TEST_F(AccessibilityServiceTest, TheClipboardFallbackCopiesAndGivesEveryFormatBa
     pasteboard.setContents(earlier);
     EXPECT_EQ(s.getTextViaClipboard(), std::nullopt);
     EXPECT_EQ(pasteboard.contents(), earlier);
+    // Each copy waits for the clipboard to be taken, for half a second at most.
+    EXPECT_TRUE(std::ranges::all_of(parts.copies.waitLimits, [](qint64 ms) { return ms > 0 && ms <= 500; }));
 }
 
 TEST_F(AccessibilityServiceTest, PastingLeavesTheTextOnTheClipboardThenSendsThePasteShortcut)

@@ -15,11 +15,22 @@ public:
         }
         return std::nullopt;
     }
-    void setString(const QString& text) override { m_contents = {{textType, text.toUtf8()}}; }
+    void setString(const QString& text) override
+    {
+        m_contents = {{textType, text.toUtf8()}};
+        ++changes;
+    }
     Contents contents() const override { return m_contents; }
-    void setContents(const Contents& contents) override { m_contents = contents; }
+    void setContents(const Contents& contents) override
+    {
+        m_contents = contents;
+        ++changes;
+    }
     void clearContents() override { m_contents.clear(); }
     void clear() { clearContents(); }
+
+    // How many times a content was put on it.
+    int changes = 0;
 
 private:
     Contents m_contents;

@@ -4,11 +4,13 @@
 #include <type_traits>
 
 #include "platform/linux/ClipboardPasteboard.h"
+#include "platform/linux/X11ClipboardWatch.h"
 #include "platform/linux/X11Accessibility.h"
 #include "platform/linux/X11KeyEventMonitor.h"
 #include "platform/linux/XTestKeyboard.h"
 #include "services/AccessibilityService.h"
 #include "services/KeyboardShortcutService.h"
+#include "support/FakeClipboardWatch.h"
 #include "support/FakeDesktopAccessibility.h"
 #include "support/FakeKeyEventMonitor.h"
 #include "support/FakePasteboard.h"
@@ -26,7 +28,8 @@ public:
     // monitor, which some tests watch.
     AccessibilityService& startAccessibility(AccessibilityService::BlockingWait wait = AccessibilityService::sleepCallingThread)
     {
-        accessibility = std::make_unique<AccessibilityService>(desktop, keyboard, pasteboard, shortcuts, std::move(wait));
+        accessibility =
+            std::make_unique<AccessibilityService>(desktop, keyboard, pasteboard, copies, shortcuts, std::move(wait));
         return *accessibility;
     }
 
@@ -36,9 +39,19 @@ public:
     // The real synthetic keyboard types into the window the desktop names as being in front.
     Keyboard keyboard = makeKeyboard(desktop);
     Board pasteboard;
+    // The real clipboard is watched on the X server, the fake one by its changes.
+    std::conditional_t<std::is_same_v<Board, FakePasteboard>, FakeClipboardWatch, X11ClipboardWatch> copies =
+        makeWatch(pasteboard);
     std::unique_ptr<AccessibilityService> accessibility;
 
 private:
+    static auto makeWatch(Board& board)
+    {
+        if constexpr (std::is_same_v<Board, FakePasteboard>)
+            return FakeClipboardWatch(board);
+        else
+            return X11ClipboardWatch();
+    }
     static Keyboard makeKeyboard(Desktop& desktop)
     {
         if constexpr (std::is_constructible_v<Keyboard, Desktop&>)

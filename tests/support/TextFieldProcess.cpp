@@ -8,9 +8,19 @@ TextFieldProcess::TextFieldProcess(const Options& options)
     if (options.select)
         arguments.append(QStringLiteral("--select"));
     m_text = options.text;
+    start(QStringLiteral(KELVORA_TEST_FIELD_BINARY), arguments);
+}
+
+TextFieldProcess::TextFieldProcess(const QString& program, const QStringList& arguments)
+{
+    start(program, arguments);
+}
+
+void TextFieldProcess::start(const QString& program, const QStringList& arguments)
+{
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { readLines(); });
-    m_process.start(QStringLiteral(KELVORA_TEST_FIELD_BINARY), arguments);
+    m_process.start(program, arguments);
     waitFor([this] { return m_ready || m_process.state() == QProcess::NotRunning; });
 }
 

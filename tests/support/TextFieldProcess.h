@@ -16,6 +16,8 @@ public:
 
     explicit TextFieldProcess(const Options& options);
     explicit TextFieldProcess() : TextFieldProcess(Options{}) {}
+    // Another helper window that reports the same way, with its own arguments.
+    TextFieldProcess(const QString& program, const QStringList& arguments);
     ~TextFieldProcess();
 
     // The field runs, has the keyboard focus and reports.
@@ -27,6 +29,7 @@ public:
     bool waitFor(const std::function<bool()>& done);
 
 private:
+    void start(const QString& program, const QStringList& arguments);
     void readLines();
 
     QProcess m_process;

@@ -25,7 +25,7 @@ bool isProtocolTarget(const QString& format)
 std::optional<QString> ClipboardPasteboard::string() const
 {
     catchUpWithServerTime();
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(m_mode);
     if (!data || !data->hasText())
         return std::nullopt;
     return data->text();
@@ -61,14 +61,14 @@ void ClipboardPasteboard::catchUpWithServerTime() const
 void ClipboardPasteboard::setString(const QString& text)
 {
     catchUpWithServerTime();
-    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+    QGuiApplication::clipboard()->setText(text, m_mode);
 }
 
 Pasteboard::Contents ClipboardPasteboard::contents() const
 {
     catchUpWithServerTime();
     Contents contents;
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(m_mode);
     if (!data)
         return contents;
     for (const QString& format : data->formats()) {
@@ -84,11 +84,15 @@ void ClipboardPasteboard::setContents(const Contents& contents)
     auto* data = new QMimeData;
     for (const auto& [format, bytes] : contents)
         data->setData(format, bytes);
-    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    QGuiApplication::clipboard()->setMimeData(data, m_mode);
 }
 
 void ClipboardPasteboard::clearContents()
 {
     catchUpWithServerTime();
-    QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+    // Qt lets go only of a selection it holds itself: another application's is taken first.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!(m_mode == QClipboard::Clipboard ? clipboard->ownsClipboard() : clipboard->ownsSelection()))
+        clipboard->setMimeData(new QMimeData, m_mode);
+    clipboard->clear(m_mode);
 }

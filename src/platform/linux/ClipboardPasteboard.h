@@ -2,9 +2,13 @@
 
 #include "platform/Pasteboard.h"
 
-// The X11 CLIPBOARD selection, through QClipboard.
+#include <QClipboard>
+
+// The X11 CLIPBOARD selection, or the PRIMARY one, through QClipboard.
 class ClipboardPasteboard final : public Pasteboard {
 public:
+    explicit ClipboardPasteboard(QClipboard::Mode mode = QClipboard::Clipboard) : m_mode(mode) {}
+
     std::optional<QString> string() const override;
     void setString(const QString& text) override;
     Contents contents() const override;
@@ -13,4 +17,6 @@ public:
 
 private:
     void catchUpWithServerTime() const;
+
+    QClipboard::Mode m_mode;
 };

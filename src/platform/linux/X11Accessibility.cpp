@@ -41,15 +41,10 @@ std::optional<FocusedApplication> X11Accessibility::focusedApplication() const
 {
     if (!m_connection || !m_connection->isValid())
         return std::nullopt;
-    const QByteArray active =
-        m_connection->property(m_connection->root(), m_connection->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
-    uint32_t window = active.size() >= 4 ? *reinterpret_cast<const uint32_t*>(active.constData()) : XCB_NONE;
-    if (window == XCB_NONE) {
-        const std::optional<uint32_t> focus = focusWindow();
-        if (!focus)
-            return std::nullopt;
-        window = topLevelWindow(*focus);
-    }
+    const std::optional<xcb_window_t> active = m_connection->activeWindow();
+    if (!active)
+        return std::nullopt;
+    const xcb_window_t window = *active;
     // WM_CLASS holds the instance name and then the class name, each ending in a zero byte.
     const QList<QByteArray> names = m_connection->property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
     const QByteArray pid = m_connection->property(window, m_connection->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
@@ -62,7 +57,7 @@ std::optional<FocusedApplication> X11Accessibility::focusedApplication() const
 
 bool X11Accessibility::hasFocusedElement() const
 {
-    return focusWindow().has_value();
+    return m_connection && m_connection->isValid() && m_connection->focusWindow().has_value();
 }
 
 std::optional<QString> X11Accessibility::selectedText() const
@@ -95,35 +90,4 @@ bool X11Accessibility::isKeyboardGrabbed() const
         return false;
     }
     return status == XCB_GRAB_STATUS_ALREADY_GRABBED || status == XCB_GRAB_STATUS_FROZEN;
-}
-
-// The window with the keyboard focus; nothing when the focus is nowhere or follows the pointer.
-std::optional<uint32_t> X11Accessibility::focusWindow() const
-{
-    if (!m_connection || !m_connection->isValid())
-        return std::nullopt;
-    xcb_connection_t* connection = m_connection->get();
-    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-    if (!reply)
-        return std::nullopt;
-    const xcb_window_t focus = reply->focus;
-    std::free(reply);
-    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT)
-        return std::nullopt;
-    return focus;
-}
-
-uint32_t X11Accessibility::topLevelWindow(uint32_t window) const
-{
-    xcb_connection_t* connection = m_connection->get();
-    while (true) {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-        if (!tree)
-            return window;
-        const xcb_window_t parent = tree->parent;
-        std::free(tree);
-        if (parent == XCB_NONE || parent == m_connection->root())
-            return window;
-        window = parent;
-    }
 }

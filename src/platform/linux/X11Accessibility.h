@@ -29,9 +29,6 @@ public:
     bool isKeyboardGrabbed() const override;
 
 private:
-    std::optional<uint32_t> focusWindow() const;
-    uint32_t topLevelWindow(uint32_t window) const;
-
     std::unique_ptr<XcbConnection> m_connection;
     bool m_trusted = false;
     DBusSessionLock m_sessionLock;

@@ -33,8 +33,16 @@ XTestKeyboard::~XTestKeyboard() = default;
 
 void XTestKeyboard::postCommandShortcut(KeyCode key)
 {
+    Chord chord{{KeyCode::Control}, key};
+    if (isTerminalInFront())
+        chord.modifiers.append(KeyCode::Shift);
+    postChords({chord});
+}
+
+bool XTestKeyboard::postChords(const QList<Chord>& chords)
+{
     if (!m_connection || !m_connection->hasExtension(xcb_test_id))
-        return;
+        return false;
     xcb_connection_t* connection = m_connection->get();
     // Events this connection never asked for (keyboard mapping changes) are dropped here; the
     // mapping is read afresh for each shortcut.
@@ -43,17 +51,16 @@ void XTestKeyboard::postCommandShortcut(KeyCode key)
     const X11Keymap keymap(connection);
 
     waitForHeldKeysToBeReleased(keymap);
-    const std::optional<xcb_keycode_t> control = keymap.keycodeFor(KeyCode::Control);
-    const std::optional<xcb_keycode_t> shift =
-        isTerminalInFront() ? keymap.keycodeFor(KeyCode::Shift) : std::nullopt;
-    const std::optional<xcb_keycode_t> target = keymap.keycodeFor(key);
-    fakeKey(connection, XCB_KEY_PRESS, control);
-    fakeKey(connection, XCB_KEY_PRESS, shift);
-    fakeKey(connection, XCB_KEY_PRESS, target);
-    fakeKey(connection, XCB_KEY_RELEASE, target);
-    fakeKey(connection, XCB_KEY_RELEASE, shift);
-    fakeKey(connection, XCB_KEY_RELEASE, control);
+    for (const Chord& chord : chords) {
+        for (const KeyCode modifier : chord.modifiers)
+            fakeKey(connection, XCB_KEY_PRESS, keymap.keycodeFor(modifier));
+        fakeKey(connection, XCB_KEY_PRESS, keymap.keycodeFor(chord.key));
+        fakeKey(connection, XCB_KEY_RELEASE, keymap.keycodeFor(chord.key));
+        for (auto modifier = chord.modifiers.crbegin(); modifier != chord.modifiers.crend(); ++modifier)
+            fakeKey(connection, XCB_KEY_RELEASE, keymap.keycodeFor(*modifier));
+    }
     m_connection->sync();
+    return true;
 }
 
 // The keys down when a shortcut is asked for are the user's, most often those of the hotkey or

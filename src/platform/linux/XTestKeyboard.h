@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <memory>
 
 #include "platform/SyntheticKeyboard.h"
@@ -20,6 +21,15 @@ public:
     ~XTestKeyboard() override;
 
     void postCommandShortcut(KeyCode key) override;
+
+    // A key with the modifiers held around it.
+    struct Chord {
+        QList<KeyCode> modifiers;
+        KeyCode key;
+    };
+    // Sends the chords one after the other, once the keys the user holds are up; false when
+    // there is no XTest to send them with.
+    bool postChords(const QList<Chord>& chords);
 
 private:
     void waitForHeldKeysToBeReleased(const X11Keymap& keymap) const;

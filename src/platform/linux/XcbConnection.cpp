@@ -95,3 +95,30 @@ void XcbConnection::sync() const
 {
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
+
+std::optional<xcb_window_t> XcbConnection::focusWindow() const
+{
+    ReplyPointer<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    if (!reply || reply->focus == XCB_NONE || reply->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return std::nullopt;
+    return reply->focus;
+}
+
+std::optional<xcb_window_t> XcbConnection::activeWindow() const
+{
+    const QByteArray active = property(m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    const xcb_window_t window = active.size() >= 4 ? *reinterpret_cast<const uint32_t*>(active.constData()) : XCB_NONE;
+    if (window != XCB_NONE)
+        return window;
+    std::optional<xcb_window_t> focus = focusWindow();
+    if (!focus)
+        return std::nullopt;
+    while (true) {
+        ReplyPointer<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, *focus), nullptr));
+        if (!tree || tree->parent == XCB_NONE || tree->parent == m_root)
+            return focus;
+        focus = tree->parent;
+    }
+}

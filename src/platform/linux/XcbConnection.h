@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <optional>
 #include <xcb/xcb.h>
 
 // With detectable auto-repeat the server reports a key held on `connection` as repeated presses,
@@ -28,6 +29,11 @@ public:
     xcb_atom_t atom(const char* name) const;
     // The value of a window property, empty when it has none.
     QByteArray property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const;
+    // The window with the keyboard focus; nothing when the focus is nowhere or follows the pointer.
+    std::optional<xcb_window_t> focusWindow() const;
+    // The window in front: the one _NET_ACTIVE_WINDOW names or, without a window manager, the
+    // top-level window holding the focus.
+    std::optional<xcb_window_t> activeWindow() const;
     // Sends everything queued and waits until the server has handled it.
     void sync() const;
 

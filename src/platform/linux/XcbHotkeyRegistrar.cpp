@@ -178,6 +178,14 @@ bool XcbHotkeyRegistrar::stateMatches(quint16 grabModifiers, quint16 state, quin
 }
 
 // A grabbed key's release always reaches us: the grab its press started lasts until then.
+void XcbHotkeyRegistrar::releaseActiveGrab()
+{
+    if (!m_connection)
+        return;
+    xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
 void XcbHotkeyRegistrar::readEvents()
 {
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {

@@ -25,6 +25,8 @@ public:
     bool registerHotkey(quint32 id, int key, Modifiers modifiers) override;
     void unregisterHotkey(quint32 id) override;
     void uninstall() override;
+    // Callable from any thread.
+    void releaseActiveGrab() override;
 
     // Whether a key event's state holds exactly a grab's modifiers, ignoring Caps Lock, Num Lock
     // (on `numLockMask`) and the XKB layout group.

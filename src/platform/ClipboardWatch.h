@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDeadlineTimer>
+
+// Watches who holds the clipboard, for copying through another application: after a copy
+// shortcut, its new content is there once that application has taken the clipboard.
+class ClipboardWatch {
+public:
+    virtual ~ClipboardWatch() = default;
+    // Changes of the clipboard's holder from now on count.
+    virtual void begin() = 0;
+    // Waits until an application has taken the clipboard since `begin`; false when none did
+    // before the deadline.
+    virtual bool waitForNewOwner(QDeadlineTimer deadline) = 0;
+    // Whether the applications holding the clipboard and the selection answer a request before
+    // the deadline (true for one nobody holds). One that never answers would stall every read.
+    virtual bool ownersAnswer(QDeadlineTimer deadline) = 0;
+};

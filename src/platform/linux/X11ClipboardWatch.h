@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <xcb/xcb.h>
+
+#include "platform/ClipboardWatch.h"
+
+class XcbConnection;
+
+// The clipboard's holder on X11, seen through XFixes on a connection of its own, so the waits
+// need no event loop and may run on any one thread at a time.
+class X11ClipboardWatch final : public ClipboardWatch {
+public:
+    X11ClipboardWatch();
+    ~X11ClipboardWatch() override;
+
+    void begin() override;
+    bool waitForNewOwner(QDeadlineTimer deadline) override;
+    bool ownersAnswer(QDeadlineTimer deadline) override;
+
+private:
+    bool ownerAnswers(xcb_atom_t selection, QDeadlineTimer deadline);
+    // The next event, or nothing once the deadline has passed.
+    xcb_generic_event_t* nextEvent(QDeadlineTimer deadline);
+
+    std::unique_ptr<XcbConnection> m_connection;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_atom_t m_clipboard = XCB_NONE;
+    uint8_t m_xfixesFirstEvent = 0;
+};

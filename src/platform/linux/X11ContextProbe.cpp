@@ -1,0 +1,223 @@
+#include "platform/linux/X11ContextProbe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSysInfo>
+#include <cstdlib>
+#include <xcb/xtest.h>
+
+#include "foundation/MainThread.h"
+#include "platform/ClipboardWatch.h"
+#include "platform/HotkeyRegistrar.h"
+#include "platform/Pasteboard.h"
+#include "platform/linux/ContextApplications.h"
+#include "platform/linux/ProcessDocuments.h"
+#include "platform/linux/XTestKeyboard.h"
+#include "platform/linux/XcbConnection.h"
+
+namespace {
+
+ContextProbe::Answer success(const QString& output)
+{
+    return {{}, 0, output.toUtf8()};
+}
+
+ContextProbe::Answer failure(const char* reason)
+{
+    return {{}, 1, QByteArray(reason)};
+}
+
+void restore(Pasteboard& pasteboard, const Pasteboard::Contents& contents)
+{
+    // An empty selection is taken and then let go, so that nobody holds it, as before.
+    pasteboard.setContents(contents);
+    if (contents.isEmpty())
+        pasteboard.clearContents();
+}
+
+} // namespace
+
+struct X11ContextProbe::Window {
+    xcb_window_t id = XCB_NONE;
+    QString instance;
+    QString windowClass;
+    QString title;
+    QString clientMachine;
+    qint64 processId = 0;
+    std::optional<ContextApplications::Entry> known;
+};
+
+X11ContextProbe::X11ContextProbe(XTestKeyboard& keyboard, HotkeyRegistrar& hotkeys, ClipboardWatch& watch,
+                                 Pasteboard& clipboard, Pasteboard& selection)
+    : m_keyboard(keyboard), m_hotkeys(hotkeys), m_watch(watch), m_clipboard(clipboard), m_selection(selection)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        m_connection = std::make_unique<XcbConnection>();
+}
+
+X11ContextProbe::~X11ContextProbe() = default;
+
+std::optional<AppInfo> X11ContextProbe::frontmostApp()
+{
+    const std::optional<Window> window = frontWindow();
+    if (!window)
+        return std::nullopt;
+    if (window->known)
+        return window->known->app;
+    AppInfo info;
+    if (!window->windowClass.isEmpty())
+        info.name = window->windowClass;
+    else if (!window->instance.isEmpty())
+        info.name = window->instance;
+    return info;
+}
+
+// The address bar is selected, copied and left again. The hotkey that led here still holds the
+// keyboard while its keys are down, and keys sent meanwhile would come back to this program: so
+// the grab is ended and the keys are sent once the user's are up.
+ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QDeadlineTimer deadline)
+{
+    const std::optional<Window> window = frontWindow();
+    if (!window || !window->known || window->known->app.bundleId != bundleId)
+        return failure("the browser is no longer in front");
+    if (!m_watch.ownersAnswer(QDeadlineTimer(std::min<qint64>(clipboardWaitMs, deadline.remainingTime()))))
+        return failure("the clipboard's owner does not answer");
+    m_hotkeys.releaseActiveGrab();
+
+    Pasteboard::Contents savedClipboard;
+    Pasteboard::Contents savedSelection;
+    runOnMainThread([&] {
+        savedClipboard = m_clipboard.contents();
+        savedSelection = m_selection.contents();
+    });
+    m_watch.begin();
+    using Chord = XTestKeyboard::Chord;
+    if (!m_keyboard.postChords({Chord{{KeyCode::Control}, KeyCode::L}, Chord{{KeyCode::Control}, KeyCode::C},
+                                Chord{{}, KeyCode::Escape}}))
+        return {QStringLiteral("no XTest on this display"), 0, {}};
+    const bool copied =
+        m_watch.waitForNewOwner(QDeadlineTimer(std::min<qint64>(clipboardWaitMs, deadline.remainingTime())));
+    std::optional<QString> address;
+    runOnMainThread([&] {
+        if (copied)
+            address = m_clipboard.string();
+        restore(m_clipboard, savedClipboard);
+        restore(m_selection, savedSelection);
+    });
+    if (!copied)
+        return failure("the browser copied nothing in time");
+    if (!address)
+        return failure("the browser copied no text");
+    return success(*address);
+}
+
+ContextProbe::Answer X11ContextProbe::pdfPath(const QString& bundleId, QDeadlineTimer)
+{
+    const std::optional<Window> window = frontWindow();
+    if (!window || !window->known || window->known->app.bundleId != bundleId)
+        return failure("the viewer is no longer in front");
+    if (!isLocal(*window))
+        return failure("the window's process is not a viewer of this machine");
+    if (const std::optional<QString> path = pdfOf(*window))
+        return success(*path);
+    return failure("no PDF file open");
+}
+
+ContextProbe::Answer X11ContextProbe::emailContent(const QString&, QDeadlineTimer)
+{
+    return failure("no mail client can be read here");
+}
+
+// Pressing no key: a browser can be read when keys can be sent to it, a PDF viewer when its
+// process is a local one showing a PDF, any other application when it has a window.
+bool X11ContextProbe::canRead(const QString& appName)
+{
+    if (!m_connection || !m_connection->isValid())
+        return false;
+    for (const xcb_window_t id : topLevelWindows()) {
+        const Window window = describe(id);
+        const QString name = window.known ? window.known->app.name : window.windowClass;
+        if (name != appName)
+            continue;
+        if (!window.known)
+            return true;
+        if (window.known->processName.isEmpty())
+            return m_connection->hasExtension(xcb_test_id);
+        if (isLocal(window) && pdfOf(window))
+            return true;
+    }
+    return false;
+}
+
+// The windows the window manager lists, or without one the children of the root window.
+QList<xcb_window_t> X11ContextProbe::topLevelWindows() const
+{
+    const QByteArray list =
+        m_connection->property(m_connection->root(), m_connection->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    QList<xcb_window_t> windows;
+    if (list.isEmpty()) {
+        xcb_connection_t* c = m_connection->get();
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, m_connection->root()), nullptr);
+        if (!tree)
+            return windows;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        windows = QList<xcb_window_t>(children, children + xcb_query_tree_children_length(tree));
+        std::free(tree);
+        return windows;
+    }
+    const auto* ids = reinterpret_cast<const xcb_window_t*>(list.constData());
+    windows = QList<xcb_window_t>(ids, ids + list.size() / qsizetype(sizeof(xcb_window_t)));
+    return windows;
+}
+
+std::optional<X11ContextProbe::Window> X11ContextProbe::frontWindow() const
+{
+    if (!m_connection || !m_connection->isValid())
+        return std::nullopt;
+    const std::optional<xcb_window_t> active = m_connection->activeWindow();
+    if (!active)
+        return std::nullopt;
+    return describe(*active);
+}
+
+X11ContextProbe::Window X11ContextProbe::describe(xcb_window_t id) const
+{
+    Window window;
+    window.id = id;
+    // WM_CLASS holds the instance name and then the class name, each ending in a zero byte.
+    const QList<QByteArray> names = m_connection->property(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+    window.instance = QString::fromLocal8Bit(names.value(0));
+    window.windowClass = QString::fromLocal8Bit(names.value(1));
+    window.known = ContextApplications::find(window.instance, window.windowClass);
+    const QByteArray title = m_connection->property(id, m_connection->atom("_NET_WM_NAME"),
+                                                    m_connection->atom("UTF8_STRING"));
+    window.title = title.isEmpty()
+                       ? QString::fromLocal8Bit(m_connection->property(id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING))
+                       : QString::fromUtf8(title);
+    window.clientMachine = QString::fromLocal8Bit(
+        m_connection->property(id, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING).split('\0').value(0));
+    const QByteArray pid = m_connection->property(id, m_connection->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    if (pid.size() >= 4)
+        window.processId = *reinterpret_cast<const uint32_t*>(pid.constData());
+    return window;
+}
+
+// The process id of a window is only meaningful on the machine it runs on, and in a sandbox it
+// names some other process here: the process must be this machine's and the viewer's own.
+bool X11ContextProbe::isLocal(const Window& window) const
+{
+    if (window.processId <= 0 || window.clientMachine.isEmpty() ||
+        window.clientMachine != QSysInfo::machineHostName())
+        return false;
+    QFile comm(QStringLiteral("/proc/") + QString::number(window.processId) + QStringLiteral("/comm"));
+    if (!comm.open(QIODevice::ReadOnly))
+        return false;
+    const QString processName = QString::fromLocal8Bit(comm.readAll()).trimmed().toLower();
+    return !window.known->processName.isEmpty() && processName.startsWith(window.known->processName);
+}
+
+std::optional<QString> X11ContextProbe::pdfOf(const Window& window) const
+{
+    return ProcessDocuments::pdfShownBy(window.processId, window.title);
+}

@@ -1,0 +1,191 @@
+#include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include "foundation/MainThread.h"
+#include "platform/linux/ClipboardPasteboard.h"
+#include "platform/linux/X11Accessibility.h"
+#include "platform/linux/X11ClipboardWatch.h"
+#include "platform/linux/X11ContextProbe.h"
+#include "platform/linux/XTestKeyboard.h"
+#include "platform/linux/XcbHotkeyRegistrar.h"
+#include "platform/XTestInjector.h"
+#include "services/ContextDetectionService.h"
+#include "support/LogCapture.h"
+#include "support/TaskOutcome.h"
+#include "support/TextFieldProcess.h"
+
+namespace {
+
+constexpr quint32 overlayHotkey = 1;
+
+// Reads a selection as another client does; the event loop runs meanwhile, as this process may
+// be the one holding it.
+QByteArray readWithXclip(const char* selection, const char* target)
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", selection, "-t", target, "-o"});
+    while (!xclip.waitForFinished(10))
+        QCoreApplication::processEvents();
+    return xclip.readAllStandardOutput();
+}
+
+// Another client takes a selection with these bytes and keeps serving them until it loses it.
+void offerWithXclip(const char* selection, const QByteArray& bytes)
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", selection, "-i"});
+    xclip.write(bytes);
+    xclip.closeWriteChannel();
+    xclip.waitForFinished();
+}
+
+// The fake browser, Firefox ESR by its window class.
+class FakeBrowser : public TextFieldProcess {
+public:
+    explicit FakeBrowser(const QStringList& arguments = {})
+        : TextFieldProcess(QStringLiteral(KELVORA_FAKE_BROWSER_BINARY), arguments)
+    {
+    }
+};
+
+class ContextDetectionX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+        ASSERT_TRUE(hotkeys.install());
+        ASSERT_TRUE(hotkeys.registerHotkey(overlayHotkey, Qt::Key_E, HotkeyRegistrar::Super));
+    }
+
+    // Detects as Super+E does: the user still holds the hotkey for a moment after pressing it.
+    // Counts the main thread's timer ticks meanwhile.
+    AppContext detectWhileHoldingTheHotkey()
+    {
+        HeldKeys held({XK_Super_L, XK_e}, 200);
+        QTimer ticker;
+        mainThreadTicks = 0;
+        QObject::connect(&ticker, &QTimer::timeout, [this] { ++mainThreadTicks; });
+        ticker.start(10);
+        const TaskOutcome<AppContext> outcome = finish(service.detectContext());
+        return outcome.value.value_or(AppContext{});
+    }
+
+    X11Accessibility desktop;
+    XTestKeyboard keyboard{desktop};
+    XcbHotkeyRegistrar hotkeys;
+    X11ClipboardWatch watch;
+    ClipboardPasteboard clipboard;
+    ClipboardPasteboard selection{QClipboard::Selection};
+    X11ContextProbe probe{keyboard, hotkeys, watch, clipboard, selection};
+    ContextDetectionService service{probe,
+                                    [this] {
+                                        std::optional<QString> text;
+                                        runOnMainThread([&] { text = desktop.selectedText(); });
+                                        return text;
+                                    },
+                                    clipboard};
+    int mainThreadTicks = 0;
+    LogCapture log;
+};
+
+TEST_F(ContextDetectionX11Test, ReadsTheBrowsersAddressAndPutsClipboardAndSelectionBack)
+{
+    auto* before = new QMimeData;
+    before->setData("text/plain", "copied earlier");
+    before->setData("text/html", "<b>copied</b> earlier");
+    QGuiApplication::clipboard()->setMimeData(before, QClipboard::Clipboard);
+    offerWithXclip("primary", "selected earlier");
+    FakeBrowser firefox({"--address", "https://example.org/articles/1?x=1"});
+    ASSERT_TRUE(firefox.isReady());
+
+    const AppContext context = detectWhileHoldingTheHotkey();
+
+    EXPECT_EQ(context.frontmostApp, (AppInfo{"Firefox", "org.mozilla.firefox"}));
+    EXPECT_EQ(context.contextType, ContextType::browserPage(QUrl("https://example.org/articles/1?x=1")));
+    EXPECT_FALSE(context.needsPermission);
+    EXPECT_EQ(firefox.keys(), QStringList({"Ctrl+L", "Ctrl+C"})); // nothing else, no Super
+    EXPECT_EQ(readWithXclip("clipboard", "text/html"), "<b>copied</b> earlier");
+    EXPECT_EQ(readWithXclip("clipboard", "text/plain"), "copied earlier");
+    EXPECT_EQ(readWithXclip("primary", "UTF8_STRING"), "selected earlier");
+    EXPECT_TRUE(log.contains("[ContextDetection] Got URL via osascript: https://example.org/articles/1?x=1"));
+}
+
+// Search terms typed in the address bar, or a browser that copies nothing: no address, within
+// the time limit, with a huge clipboard of another application put back whole and the main
+// thread answering all along.
+TEST_F(ContextDetectionX11Test, WithoutAnAddressTheFailurePathRunsAndTheClipboardIsKept)
+{
+    const QByteArray huge = QByteArray(3 * 1024 * 1024, 'x') + "end";
+    const QStringList fakes[] = {{"--address", "cheap flights to rome"}, {"--no-copy"}};
+    for (const QStringList& arguments : fakes) {
+        offerWithXclip("clipboard", huge);
+        FakeBrowser firefox(arguments);
+        ASSERT_TRUE(firefox.isReady());
+
+        const AppContext context = detectWhileHoldingTheHotkey();
+
+        EXPECT_EQ(context.browserURL, std::nullopt) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(context.needsPermission);
+        EXPECT_GT(mainThreadTicks, 0);
+        EXPECT_TRUE(readWithXclip("clipboard", "UTF8_STRING") == huge) << arguments.join(' ').toStdString();
+    }
+}
+
+// A client that takes the clipboard and never answers would stall every read of it: the probe
+// gives up before pressing any key.
+TEST_F(ContextDetectionX11Test, AClipboardOwnerThatNeverAnswersEndsTheProbeUntouched)
+{
+    XcbConnection silent;
+    const xcb_window_t window = xcb_generate_id(silent.get());
+    xcb_create_window(silent.get(), XCB_COPY_FROM_PARENT, window, silent.root(), 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(silent.get(), window, silent.atom("CLIPBOARD"), XCB_CURRENT_TIME);
+    silent.sync();
+    FakeBrowser firefox;
+    ASSERT_TRUE(firefox.isReady());
+
+    const AppContext context = detectWhileHoldingTheHotkey();
+
+    EXPECT_TRUE(context.needsPermission);
+    EXPECT_EQ(context.browserURL, std::nullopt);
+    EXPECT_TRUE(firefox.keys().isEmpty());
+    EXPECT_TRUE(log.contains("[ContextDetection] osascript failed with status 1: the clipboard's owner does not answer"));
+}
+
+// Asked before any key is pressed: a browser on the display can be read, an application that is
+// not there cannot, nor can a mail client.
+TEST_F(ContextDetectionX11Test, TellsWhichApplicationsCanBeReadWithoutPressingKeys)
+{
+    FakeBrowser firefox;
+    ASSERT_TRUE(firefox.isReady());
+    EXPECT_TRUE(probe.canRead(QStringLiteral("Firefox")));
+    EXPECT_FALSE(probe.canRead(QStringLiteral("Evince")));
+    EXPECT_FALSE(probe.canRead(QStringLiteral("Mail")));
+    EXPECT_TRUE(firefox.keys().isEmpty());
+}
+
+// No mail client can be read here: its window is only an application with a name.
+TEST_F(ContextDetectionX11Test, AMailClientsWindowIsNotProbed)
+{
+    TextFieldProcess::Options mailClient;
+    mailClient.windowClass = QStringLiteral("thunderbird");
+    TextFieldProcess thunderbird(mailClient);
+    ASSERT_TRUE(thunderbird.isReady());
+
+    const AppContext context = detectWhileHoldingTheHotkey();
+
+    EXPECT_EQ(context.frontmostApp, (AppInfo{"thunderbird", ""}));
+    EXPECT_FALSE(context.needsPermission);
+    EXPECT_TRUE(thunderbird.keys().isEmpty());
+    EXPECT_TRUE(log.contains("[ContextDetection] isBrowser: false, isPDFViewer: false, isEmailClient: false"));
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "services/ContextDetectionService.h"
+#include "support/FakeContextProbe.h"
+#include "support/FakePasteboard.h"
+#include "support/LogCapture.h"
+#include "support/TaskOutcome.h"
+
+namespace {
+
+using Answer = ContextProbe::Answer;
+
+const AppInfo firefox{"Firefox", "org.mozilla.firefox"};
+const AppInfo chrome{"Google Chrome", "com.google.Chrome"};
+const AppInfo vivaldi{"Vivaldi", "com.vivaldi.Vivaldi"};
+const AppInfo evince{"Evince", "com.apple.Preview"};
+const AppInfo mail{"Mail", "com.apple.mail"};
+const AppInfo spark{"Spark", "com.readdle.sparkmac"};
+const AppInfo editor{"gedit", ""};
+
+struct Case {
+    const char* what;
+    std::optional<AppInfo> front;
+    Answer answer;
+    std::optional<QString> selection;
+    std::optional<QString> clipboard;
+    ContextType expected;
+    bool needsPermission;
+    bool probed;
+};
+
+class ContextDetectionServiceTest : public ::testing::Test {
+protected:
+    AppContext detect()
+    {
+        ContextDetectionService service(probe, [this] { return selection; }, pasteboard);
+        const TaskOutcome<AppContext> outcome = finish(service.detectContext());
+        return outcome.value.value_or(AppContext{});
+    }
+
+    FakeContextProbe probe;
+    FakePasteboard pasteboard;
+    std::optional<QString> selection;
+    LogCapture log;
+};
+
+TEST_F(ContextDetectionServiceTest, DecidesTheContextFromTheProbeTheSelectionAndTheClipboard)
+{
+    const QUrl page(QStringLiteral("https://example.com/a?b=1"));
+    const Answer ok{{}, 0, "https://example.com/a?b=1\n"};
+    const Answer failed{{}, 1, "no new clipboard owner"};
+    const Case cases[] = {
+        {"nothing in front", std::nullopt, ok, std::nullopt, "clip", ContextType::clipboard, false, false},
+        {"browser, text selected", firefox, ok, "words", "clip", ContextType::browserPage(page), false, true},
+        {"browser fails, text selected", chrome, failed, "words", {}, ContextType::textSelection, true, true},
+        {"probe could not start", chrome, {"no display", 0, {}}, {}, {}, ContextType::empty, true, true},
+        {"Vivaldi is never probed", vivaldi, ok, {}, "clip", ContextType::clipboard, true, false},
+        {"copied page text", firefox, {{}, 0, "Some words of the page"}, {}, {}, ContextType::empty, true, true},
+        {"relative address", firefox, {{}, 0, "example.com/a"}, {}, {}, ContextType::empty, true, true},
+        {"search terms", firefox, {{}, 0, "cheap flights"}, {}, {}, ContextType::empty, true, true},
+        {"not a web address", firefox, {{}, 0, "ftp://example.com/"}, {}, {}, ContextType::empty, true, true},
+        {"no host", firefox, {{}, 0, "https:///path"}, {}, {}, ContextType::empty, true, true},
+        {"not UTF-8", firefox, {{}, 0, "https://a.org/\xff"}, {}, {}, ContextType::empty, true, true},
+        {"empty output", firefox, {{}, 0, "  \n"}, {}, "clip", ContextType::clipboard, true, true},
+        {"PDF path", evince, {{}, 0, "/tmp/a b.pdf\n"}, "x", {}, ContextType::pdfDocument("/tmp/a b.pdf"), false,
+         true},
+        {"PDF fails", evince, failed, {}, {}, ContextType::empty, true, true},
+        {"mail, no message", mail, {{}, 0, ""}, {}, {}, ContextType::empty, true, true},
+        {"mail message", mail, {{}, 0, " Hi |||Ann|||Body|||rest"}, {}, {}, ContextType::emailMessage("Hi"), false,
+         true},
+        {"mail, empty body", mail, {{}, 0, "Hi|||Ann|||  "}, "sel", {}, ContextType::textSelection, true, true},
+        {"mail, two pieces", mail, {{}, 0, "Hi|||Ann"}, {}, {}, ContextType::empty, true, true},
+        {"Spark is never probed", spark, ok, {}, {}, ContextType::empty, true, false},
+        {"blank selection counts", editor, ok, "   ", "clip", ContextType::textSelection, false, false},
+        {"empty selection does not", editor, ok, "", "clip", ContextType::clipboard, false, false},
+        {"empty clipboard", editor, ok, {}, "", ContextType::empty, false, false},
+    };
+    for (const Case& c : cases) {
+        probe.front = c.front;
+        probe.answer = c.answer;
+        probe.asked.clear();
+        selection = c.selection;
+        pasteboard.clear();
+        if (c.clipboard)
+            pasteboard.setString(*c.clipboard);
+        const AppContext context = detect();
+        EXPECT_EQ(context.contextType, c.expected) << c.what << ": " << context.contextType.description().toStdString();
+        EXPECT_EQ(context.needsPermission, c.needsPermission) << c.what;
+        EXPECT_EQ(!probe.asked.isEmpty(), c.probed) << c.what;
+        EXPECT_EQ(context.selectedText, c.selection) << c.what;
+        EXPECT_EQ(context.browserURL.has_value(), c.expected.kind() == ContextType::browser) << c.what;
+        EXPECT_EQ(context.documentPath.has_value(), c.expected.kind() == ContextType::pdf) << c.what;
+        EXPECT_EQ(context.frontmostApp.name, c.front ? c.front->name : QStringLiteral("Unknown")) << c.what;
+    }
+}
+
+TEST_F(ContextDetectionServiceTest, KeepsAMessageWithAnEmptyBodyAndCutsTheBodyAtTheSeparator)
+{
+    probe.front = mail;
+    probe.answer = {{}, 0, "Hi|||Ann|||"};
+    EXPECT_EQ(detect().emailContent, (EmailContent{"Hi", "Ann", ""}));
+    probe.answer = {{}, 0, "Hi|||Ann|||first|||second"};
+    EXPECT_EQ(detect().emailContent, (EmailContent{"Hi", "Ann", "first"}));
+}
+
+TEST_F(ContextDetectionServiceTest, LogsEachStepOfABrowserDetection)
+{
+    probe.front = firefox;
+    probe.answer = {{}, 0, "https://example.com/\n"};
+    selection = QString(60, u'x');
+    detect();
+    EXPECT_EQ(log.withPrefix("[ContextDetection]"),
+              QStringList({"[ContextDetection] Frontmost app: Firefox (org.mozilla.firefox)",
+                           "[ContextDetection] isBrowser: true, isPDFViewer: false, isEmailClient: false",
+                           "[ContextDetection] Attempting to get browser URL...",
+                           "[ContextDetection] Got URL via osascript: https://example.com/",
+                           "[ContextDetection] Browser URL result: https://example.com/",
+                           "[ContextDetection] Has selected text: " + QString(50, u'x') + "...",
+                           "[ContextDetection] Final context type: browser(https://example.com/), needsPermission: "
+                           "false"}));
+}
+
+TEST_F(ContextDetectionServiceTest, LogsAFailedProbeWithItsStatusAndOutput)
+{
+    probe.front = evince;
+    probe.answer = {{}, 1, "  no PDF open \n"};
+    detect();
+    EXPECT_EQ(log.withPrefix("[ContextDetection]").mid(2),
+              QStringList({"[ContextDetection] Attempting to get PDF path...",
+                           "[ContextDetection] osascript failed with status 1: no PDF open",
+                           "[ContextDetection] PDF path result: nil",
+                           "[ContextDetection] PDF path failed - permission needed",
+                           "[ContextDetection] Final context type: empty, needsPermission: true"}));
+}
+
+} // namespace
