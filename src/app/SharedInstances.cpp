@@ -39,6 +39,7 @@
 #include "services/InstantTTSService.h"
 #include "services/KeyboardShortcutService.h"
 #include "services/NotificationService.h"
+#include "services/PrivacyChangeQueue.h"
 #include "services/SupabaseService.h"
 #include "services/UpdateService.h"
 #include "views/IconTable.h"
@@ -115,6 +116,7 @@ IconTable& IconTable::shared() { return keep<IconTable>(); }
 Pasteboard& Pasteboard::general() { return keep<ClipboardPasteboard>(); }
 UrlOpener& UrlOpener::shared() { return keep<DesktopUrlOpener>(); }
 FileRevealer& FileRevealer::shared() { return keep<FileManagerRevealer>(UrlOpener::shared()); }
+PrivacyChangeQueue& PrivacyChangeQueue::shared() { return keep<PrivacyChangeQueue>(AuthService::shared()); }
 AppServices AppServices::shared()
 {
     return {&AppSettings::shared,        &AnalyticsService::shared,           &UpdateService::shared,
