@@ -259,6 +259,19 @@ TEST_F(PrivacySettingsViewTest, ASecondChangeWaitsForTheFirstReply)
                                          "[Privacy] Server update successful (privacyMode: false)"}));
 }
 
+// The refresh and retry of an unauthorised reply fail too: the client signs the user out, and
+// the mode the user chose stays stored for them.
+TEST_F(PrivacySettingsViewTest, AProfileUpdateUnauthorisedTwiceSignsOutAndKeepsTheLocalMode)
+{
+    local.settings.setPrivacyMode(false);
+    scriptProfile(401, 0, 2);
+    model->enablePrivacyModeKeepingServerData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return privacyLog().size() == 2; }, 10000));
+    EXPECT_EQ(privacyLog().last(), "[Privacy] Failed to update server: unauthorized");
+    ASSERT_TRUE(QTest::qWaitFor([&] { clock->runPending(); return !auth->isLoggedIn(); }, 10000));
+    EXPECT_EQ(local.defaults.boolean("privacyMode_" + userId), true);
+}
+
 TEST_F(PrivacySettingsViewTest, AChangeQueuedForAUserWhoSignedOutIsDropped)
 {
     local.settings.setPrivacyMode(false);
