@@ -50,6 +50,18 @@ struct OpenedWindow {
     }
 };
 
+// Repeater rows are items of the scene, not children of the root object.
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 QVariantMap settingsProperties()
 {
     return {{"auth", QVariant::fromValue(&AuthService::shared())}, {"settings", QVariant::fromValue(&AppSettings::shared())}};
@@ -92,7 +104,11 @@ void BM_TabClickToFirstFrame(benchmark::State& state)
     const QStringList tabs{"System", "Data & Privacy", "Your account", "Support", "General"};
     int next = 0;
     for (auto _ : state) {
-        auto* row = opened.root->findChild<QQuickItem*>("tabRow_" + tabs[next]);
+        QQuickItem* row = findItem(opened.root.get(), "tabRow_" + tabs[next]);
+        if (!row) {
+            state.SkipWithError("no tab row");
+            return;
+        }
         next = (next + 1) % tabs.size();
         QSignalSpy frames(opened.window.get(), &QQuickWindow::frameSwapped);
         QElapsedTimer clock;
