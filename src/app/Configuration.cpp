@@ -29,6 +29,16 @@ QUrl Configuration::authBaseUrl()
     return QUrl(setting("KELVORA_AUTH_URL", "https://auth.kelvora.ai"));
 }
 
+QUrl Configuration::webBaseUrl()
+{
+    return QUrl(setting("KELVORA_WEB_URL", "https://kelvora.ai"));
+}
+
+QString Configuration::supportEmail()
+{
+    return QStringLiteral("support@kelvora.ai");
+}
+
 std::optional<QUrl> Configuration::updateFeed()
 {
     const QUrl feed(qEnvironmentVariable("KELVORA_UPDATE_FEED"), QUrl::StrictMode);

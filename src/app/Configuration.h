@@ -20,6 +20,11 @@ public:
     // The analytics project key. KELVORA_ANALYTICS_KEY.
     static QString analyticsKey();
 
+    // The product's web site, whose pages the privacy settings link to. KELVORA_WEB_URL.
+    static QUrl webBaseUrl();
+    // The address the support link mails.
+    static QString supportEmail();
+
     // Where the updater reads which version is current; none is built in, so a build without
     // KELVORA_UPDATE_FEED offers no update checks.
     static std::optional<QUrl> updateFeed();

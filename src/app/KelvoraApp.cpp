@@ -85,13 +85,17 @@ void KelvoraApp::pasteAndRead()
 
 void KelvoraApp::openSettings()
 {
-    if (!m_settingsWindow)
+    if (!m_settingsWindow) {
         m_settingsWindow = createWindow(QStringLiteral("app/SettingsWindow.qml"));
-    if (m_settingsWindow) {
-        m_settingsWindow->show();
-        m_settingsWindow->raise();
-        m_settingsWindow->requestActivate();
+        if (!m_settingsWindow)
+            return;
+        // However it is closed, the window goes: the next opening starts afresh on General.
+        // (By name: the signal's event type is private to Qt Quick.)
+        connect(m_settingsWindow, SIGNAL(closing(QQuickCloseEvent*)), m_settingsWindow, SLOT(deleteLater()));
     }
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->requestActivate();
 }
 
 void KelvoraApp::quit()

@@ -47,6 +47,7 @@
 #include "services/KeyboardShortcutService.h"
 #include "services/NotesService.h"
 #include "services/NotificationService.h"
+#include "services/PrivacyChangeQueue.h"
 #include "services/SupabaseService.h"
 #include "services/UpdateService.h"
 #include "views/IconTable.h"
@@ -139,6 +140,7 @@ FileRevealer& FileRevealer::shared() { return keep<FileManagerRevealer>(UrlOpene
 AutoTaggingService& AutoTaggingService::shared() { return keep<AutoTaggingService>(); }
 // Each activation of the application may refresh the lists in the background.
 ContentStore& ContentStore::shared() { return keep<ContentStore>(APIService::shared(), AutoTaggingService::shared(), qGuiApp); }
+PrivacyChangeQueue& PrivacyChangeQueue::shared() { return keep<PrivacyChangeQueue>(AuthService::shared()); }
 AppServices AppServices::shared()
 {
     return {&AppSettings::shared,        &AnalyticsService::shared,           &UpdateService::shared,

@@ -88,6 +88,7 @@ QColor Theme::accent() const { return pick(isDark(), 0xff0a84ff, 0xff007aff); }
 QColor Theme::red() const { return pick(isDark(), 0xffff453a, 0xffff3b30); }
 QColor Theme::green() const { return pick(isDark(), 0xff32d74b, 0xff34c759); }
 QColor Theme::gray() const { return QColor::fromRgba(0xff8e8e93); }
+QColor Theme::orange() const { return pick(isDark(), 0xffff9f0a, 0xffff9500); }
 
 QColor Theme::adaptiveSurfaceColor() const
 {

@@ -27,6 +27,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor red READ red NOTIFY appearanceChanged)
     Q_PROPERTY(QColor green READ green NOTIFY appearanceChanged)
     Q_PROPERTY(QColor gray READ gray NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor orange READ orange NOTIFY appearanceChanged)
     Q_PROPERTY(QColor adaptiveSurfaceColor READ adaptiveSurfaceColor NOTIFY appearanceChanged)
     Q_PROPERTY(QFont title READ title CONSTANT)
     Q_PROPERTY(QFont title2 READ title2 CONSTANT)
@@ -34,6 +35,7 @@ class Theme : public QObject {
     Q_PROPERTY(QFont headline READ headline CONSTANT)
     Q_PROPERTY(QFont subheadline READ subheadline CONSTANT)
     Q_PROPERTY(QFont body READ body CONSTANT)
+    Q_PROPERTY(QFont callout READ callout CONSTANT)
     Q_PROPERTY(QFont caption READ caption CONSTANT)
     Q_PROPERTY(QFont caption2 READ caption2 CONSTANT)
 
@@ -61,6 +63,7 @@ public:
     QColor red() const;
     QColor green() const;
     QColor gray() const;
+    QColor orange() const;
     // The warm surface the windows are laid on, in the effective appearance.
     QColor adaptiveSurfaceColor() const;
     // The warm surface for `appearance`: one shade for dark, the other for every other case.
@@ -72,6 +75,7 @@ public:
     QFont headline() const { return font(13, QFont::DemiBold); }
     QFont subheadline() const { return font(12); }
     QFont body() const { return font(13); }
+    QFont callout() const { return font(12); }
     QFont caption() const { return font(11); }
     QFont caption2() const { return font(10); }
     // The system's fixed-pitch font at `pixelSize`, for codes typed character by character.

@@ -1,4 +1,6 @@
 #include <QDBusConnection>
+#include <QFile>
+#include <QPointer>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QQuickItem>
@@ -11,6 +13,7 @@
 #include "app/KelvoraApp.h"
 #include "app/NotificationNames.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
 #include "models/AppSettings.h"
 #include "services/AnalyticsService.h"
 #include "services/AuthService.h"
@@ -43,6 +46,21 @@ QList<WId> stackingOrder()
         windows.append(children[i]);
     std::free(tree);
     return windows;
+}
+
+// Asks the window to close as a window manager does: WM_DELETE_WINDOW in WM_PROTOCOLS.
+void closeThroughTheWindowManager(WId window)
+{
+    XcbConnection x;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window);
+    message.type = x.atom("WM_PROTOCOLS");
+    message.data.data32[0] = x.atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x.get(), 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    x.sync();
 }
 
 // One launched application for the whole file: the start-up sequence runs once per process.
@@ -146,14 +164,44 @@ TEST_F(StartupTest, ReadSelectedTextReachesReadAloudOnALaterTurn)
     EXPECT_EQ(tts.requestedTexts().last(), "Read me");
 }
 
-TEST_F(StartupTest, SettingsWindowOpensOnItsFirstTab)
+// Opened by the menu command, fixed at its size; closed through the window manager it goes, and
+// the next opening starts on General. Looking at every page rewrites no setting.
+TEST_F(StartupTest, SettingsWindowOpensOnGeneralEachTimeAndRewritesNothing)
 {
-    app->openSettings();
-    ASSERT_TRUE(app->settingsWindow());
-    EXPECT_TRUE(app->settingsWindow()->isVisible());
-    QObject* view = findNamed(app->settingsWindow(), "settingsView");
-    ASSERT_TRUE(view);
-    EXPECT_EQ(view->property("currentTab").toString(), "General");
+    QFile settingsFile(UserDefaults::standard().filePath());
+    const auto settingsOnDisk = [&] {
+        settingsFile.open(QIODevice::ReadOnly);
+        const QByteArray data = settingsFile.readAll();
+        settingsFile.close();
+        return data;
+    };
+    const QByteArray before = settingsOnDisk();
+
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        app->bringForward();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainWindow()));
+        QTest::keyClick(app->mainWindow(), Qt::Key_Comma, Qt::ControlModifier);
+        QPointer<QQuickWindow> window = app->settingsWindow();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_EQ(window->title(), "Settings");
+        EXPECT_EQ(window->size(), QSize(800, 600));
+        EXPECT_EQ(window->minimumSize(), QSize(800, 600));
+        EXPECT_EQ(window->maximumSize(), QSize(800, 600));
+        QObject* view = findNamed(window, "settingsViewModel");
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->property("title").toString(), "General");
+        for (int tab = 0; tab < 5; ++tab) {
+            view->setProperty("selectedTab", tab);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(view->property("title").toString(), "Support");
+
+        closeThroughTheWindowManager(window->winId());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10000));
+    }
+    EXPECT_EQ(settingsOnDisk(), before);
 }
 
 TEST_F(StartupTest, AClickOnADesktopNotificationBringsTheMainWindowForward)

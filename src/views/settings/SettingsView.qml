@@ -1,0 +1,195 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Kelvora
+
+// The settings screen: the tab column, then the selected tab's page under a fixed header with
+// the Close button. Only the selected page exists; a tab chosen again is built afresh. The
+// host decides what closing means (`dismiss`).
+Rectangle {
+    id: view
+    objectName: "settingsView"
+
+    required property AuthService auth
+    required property AppSettings settings
+    property UpdateService updateService: null
+
+    signal dismiss()
+
+    implicitWidth: 800
+    implicitHeight: 600
+    color: Theme.windowBackground
+
+    SettingsViewModel {
+        id: viewModel
+        objectName: "settingsViewModel"
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            objectName: "tabColumn"
+            Layout.preferredWidth: 200
+            Layout.fillHeight: true
+            color: Theme.controlBackground
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.topMargin: 20
+                anchors.bottomMargin: 20
+                anchors.leftMargin: 10
+                anchors.rightMargin: 10
+                spacing: 10
+
+                Text {
+                    Layout.leftMargin: 12
+                    Layout.rightMargin: 12
+                    Layout.bottomMargin: 4
+                    text: "SETTINGS"
+                    font.pixelSize: Theme.caption.pixelSize
+                    font.bold: true
+                    color: Theme.secondaryLabel
+                }
+                Repeater {
+                    model: viewModel.tabs
+
+                    Rectangle {
+                        id: row
+                        required property var modelData
+                        readonly property bool selected: viewModel.selectedTab === modelData.tab
+                        objectName: "tabRow_" + modelData.title
+                        Layout.fillWidth: true
+                        implicitHeight: rowLabel.implicitHeight + 16
+                        radius: 6
+                        color: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1) : "transparent"
+
+                        RowLayout {
+                            id: rowLabel
+                            anchors.fill: parent
+                            anchors.leftMargin: 12
+                            anchors.rightMargin: 12
+                            spacing: 10
+                            Item {
+                                Layout.preferredWidth: 20
+                                Layout.preferredHeight: 16
+                                IconImage {
+                                    anchors.centerIn: parent
+                                    source: IconTable.source(row.modelData.symbol)
+                                    sourceSize: Qt.size(14, 14)
+                                    color: row.selected ? Theme.accent : Theme.label
+                                }
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: row.modelData.title
+                                font.pixelSize: 14
+                                color: row.selected ? Theme.accent : Theme.label
+                            }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: viewModel.selectedTab = row.modelData.tab
+                        }
+                    }
+                }
+                Item {
+                    Layout.fillHeight: true
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.preferredWidth: 1
+            Layout.fillHeight: true
+            color: Theme.separator
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            RowLayout {
+                objectName: "settingsHeader"
+                Layout.fillWidth: true
+                Layout.leftMargin: 30
+                Layout.rightMargin: 30
+                Layout.topMargin: 24
+                Layout.bottomMargin: 20
+
+                Text {
+                    objectName: "settingsTitle"
+                    text: viewModel.title
+                    font: Theme.title2
+                    color: Theme.label
+                    textFormat: Text.PlainText
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                AbstractButton {
+                    objectName: "closeButton"
+                    padding: 4
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Close"
+                    contentItem: IconImage {
+                        source: IconTable.source("xmark")
+                        sourceSize: Qt.size(16, 16)
+                        color: Theme.secondaryLabel
+                    }
+                    onClicked: view.dismiss()
+                }
+            }
+
+            ScrollView {
+                id: scroll
+                objectName: "pageScroll"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                contentWidth: availableWidth
+                ScrollBar.vertical.policy: ScrollBar.AsNeeded
+                clip: true
+
+                Loader {
+                    objectName: "pageLoader"
+                    x: 30
+                    width: scroll.availableWidth - 60
+                    height: item ? item.implicitHeight + 30 : 0
+                    sourceComponent: [generalPage, systemPage, privacyPage, accountPage, supportPage][viewModel.selectedTab]
+                }
+            }
+        }
+    }
+
+    Component {
+        id: generalPage
+        Item {
+            objectName: "generalSettingsView"
+        }
+    }
+    Component {
+        id: systemPage
+        Item {
+            objectName: "systemSettingsView"
+        }
+    }
+    Component {
+        id: privacyPage
+        PrivacySettingsView {}
+    }
+    Component {
+        id: accountPage
+        AccountSettingsView {
+            auth: view.auth
+        }
+    }
+    Component {
+        id: supportPage
+        SupportSettingsView {
+            updateService: view.updateService
+        }
+    }
+}
