@@ -1,4 +1,7 @@
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMediaPlayer>
@@ -10,12 +13,14 @@
 #include <X11/keysym.h>
 
 #include "app/AppDelegate.h"
+#include "app/ReadAloudEffects.h"
 #include "app/NotificationNames.h"
 #include "foundation/NotificationCenter.h"
 #include "models/AppSettings.h"
 #include "panels/UniversalOverlayController.h"
 #include "platform/linux/ClipboardPasteboard.h"
 #include "platform/linux/WavFileWriter.h"
+#include "platform/linux/SinkSpeechOutput.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
 #include "services/AnalyticsService.h"
 #include "services/AudioPlayerService.h"
@@ -23,10 +28,13 @@
 #include "services/NotificationService.h"
 #include "support/FakeNotificationServer.h"
 #include "platform/XTestInjector.h"
+#include "support/BackendSpeech.h"
 #include "support/FakeScreenSaver.h"
+#include "support/FakeSpeechOutput.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/LogCapture.h"
 #include "support/NotificationRecorder.h"
+#include "support/TemporarySettings.h"
 #include "support/TextFieldProcess.h"
 
 namespace {
@@ -39,6 +47,16 @@ void run(const QString& program, const QStringList& arguments, const QByteArray&
     process.write(input);
     process.closeWriteChannel();
     ASSERT_TRUE(process.waitForFinished());
+}
+
+// `seconds` of silence as a WAV file in `folder`, for players that must really play.
+QString silentWav(const QTemporaryDir& folder, int seconds)
+{
+    const QString file = folder.filePath("silence.wav");
+    WavFileWriter writer(file, 16000);
+    const QByteArray silence(16000 * 2 * seconds, '\0');
+    EXPECT_TRUE(writer.start() && writer.append(silence.constData(), silence.size()) && writer.finish());
+    return file;
 }
 
 void select(const QByteArray& selection, const QByteArray& clipboard)
@@ -177,7 +195,8 @@ TEST_F(GlobalHotkeysTest, PauseTogglesReadAloudAndOverlayOpensThenCloses)
 {
     delegate.setupGlobalHotkeys();
     InstantTTSService& tts = InstantTTSService::shared();
-    tts.speak("Something to read");
+    QTemporaryDir folder;
+    tts.playAudio(QUrl::fromLocalFile(silentWav(folder, 10)));
     press("super+shift+space");
     ASSERT_TRUE(QTest::qWaitFor([&] { return tts.isPaused(); }, 10000));
     press("super+shift+space");
@@ -198,12 +217,7 @@ TEST_F(GlobalHotkeysTest, PauseWithNothingReadAloudPausesTheLibraryAudioAndSaves
 {
     // Ten seconds of silence, played for real on the test session's sound server.
     QTemporaryDir folder;
-    const QString file = folder.filePath("library.wav");
-    WavFileWriter writer(file, 16000);
-    ASSERT_TRUE(writer.start());
-    const QByteArray silence(16000 * 2 * 10, '\0');
-    ASSERT_TRUE(writer.append(silence.constData(), silence.size()));
-    ASSERT_TRUE(writer.finish());
+    const QString file = silentWav(folder, 10);
 
     AudioPlayerService& library = AudioPlayerService::shared();
     library.load("audio-7", QUrl::fromLocalFile(file));
@@ -277,6 +291,76 @@ TEST_F(GlobalHotkeysTest, TakenHotkeysAreNamedInOneDesktopNotificationPerRun)
     NotificationService::shared().sendNotification("Marker", "", "marker");
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.shown.last().summary == "Marker"; }));
     EXPECT_EQ(server.shown.size(), 2);
+}
+
+// The read and pause hotkeys on a real read: the engine speaks through the local backend, as a
+// person selects text somewhere and holds the keys.
+class ReadAloudHotkeysTest : public GlobalHotkeysTest {
+protected:
+    void SetUp() override
+    {
+        GlobalHotkeysTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(speech.isSignedIn());
+        reading.observeReadSelectedText();
+        reading.setupGlobalHotkeys();
+    }
+    void TearDown() override
+    {
+        reading.unregisterGlobalHotkeys();
+        engine.stop();
+        GlobalHotkeysTest::TearDown();
+    }
+
+    AppServices readingServices()
+    {
+        AppServices services = AppServices::shared();
+        services.readAloud = [this]() -> InstantTTSService& { return engine; };
+        return services;
+    }
+
+    std::unique_ptr<DevBackend> backend = letterToneBackend();
+    BackendSpeech speech{*backend};
+    TemporarySettings settings;
+    InstantTTSService engine{&settings.settings};
+    SinkSpeechOutput reads;
+    FakeSpeechOutput previews;
+    ReadAloudEffects effects{engine, reads, previews,
+                             [this](QString text, std::optional<QString> voiceId, std::optional<VoiceSettings> s) {
+                                 return speech(text, voiceId, s);
+                             }};
+    AppDelegate reading{Desktop{pasteboard, hotkeys, sounds}, center, readingServices()};
+};
+
+TEST_F(ReadAloudHotkeysTest, TheSelectionIsReadAndThePauseHotkeyPausesAndResumesIt)
+{
+    QLineEdit frontmost;
+    frontmost.show();
+    frontmost.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frontmost));
+    const QString selection = QString("Selected words to be read aloud. ").repeated(3).trimmed();
+    select(selection.toUtf8(), "not this");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == selection; }));
+    {
+        HeldKeys person({XK_Super_L, XK_Shift_L, XK_e}, 200);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.isSpeaking(); }, 10000));
+    const QJsonArray requests = backend->journal("/api/tts/instant");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(requests[0]["body"].toString().toUtf8())["text"].toString(), selection);
+    EXPECT_EQ(engine.currentText(), selection);
+
+    {
+        HeldKeys person({XK_Super_L, XK_Shift_L, XK_space}, 200);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.isPaused(); }, 10000));
+    const double pausedAt = reads.currentTime();
+    {
+        HeldKeys person({XK_Super_L, XK_Shift_L, XK_space}, 200);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.isPaused(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reads.currentTime() > pausedAt; }, 10000));
 }
 
 } // namespace

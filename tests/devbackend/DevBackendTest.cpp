@@ -1,3 +1,4 @@
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTcpServer>
@@ -167,6 +168,24 @@ TEST_F(DevBackendTest, DelayedReplyDoesNotHoldUpOtherRequests)
     const auto late = DevBackend::wait(slow);
     EXPECT_EQ(late.status, 504);
     EXPECT_EQ(late.body, "late");
+}
+
+// A script without a status only holds the request up; its answer is the usual one, and the
+// journal says when the request arrived.
+TEST_F(DevBackendTest, ADelayWithoutAStatusHoldsUpTheNormalAnswer)
+{
+    backend.script({{"path", "/health"}, {"delayMs", 400}});
+    const qint64 sentMs = QDateTime::currentMSecsSinceEpoch();
+    QNetworkReply* held = backend.start("GET", "/health");
+    EXPECT_EQ(backend.send("GET", "/api/nothing-here").status, 404);
+    EXPECT_FALSE(held->isFinished());
+    const auto answer = DevBackend::wait(held);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_GE(QDateTime::currentMSecsSinceEpoch() - sentMs, 400);
+    const QJsonArray entries = backend.journal("/health");
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_GE(entries[0]["receivedMs"].toInteger(), sentMs);
+    EXPECT_LT(entries[0]["receivedMs"].toInteger(), sentMs + 400);
 }
 
 TEST_F(DevBackendTest, ClientLeavingDuringADelayDoesNotHarmTheBackend)

@@ -96,6 +96,15 @@ Reply DevBackendServer::routed(Request& request) const
 
 void DevBackendServer::answerScripted(QTcpSocket* socket, const Request& request, const ScriptedReply& scripted)
 {
+    if (scripted.delaysNormalAnswer) {
+        // Answered as it would have been, with the state the backend has when the delay ends.
+        QTimer::singleShot(scripted.delayMs, socket, [this, socket, request] {
+            Request answered = request;
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                send(socket, answered, routed(answered), " (delayed)");
+        });
+        return;
+    }
     if (scripted.delayMs == 0) {
         send(socket, request, scripted.reply, " (scripted)");
         return;

@@ -75,11 +75,12 @@ std::optional<ScriptedReply> ScriptedReply::fromJson(const QJsonObject& json, QS
         return std::nullopt;
     }
     scripted.method = method.toString().toUpper();
-    if (!json.contains("status")) {
-        error = QStringLiteral("\"status\" is required");
+    scripted.delaysNormalAnswer = !json.contains("status") && json.contains("delayMs");
+    if (!json.contains("status") && !scripted.delaysNormalAnswer) {
+        error = QStringLiteral("\"status\" is required, unless \"delayMs\" delays the normal answer");
         return std::nullopt;
     }
-    const auto status = integerMember(json, "status", 0, 100, 599, error);
+    const auto status = integerMember(json, "status", 200, 100, 599, error);
     const auto delayMs = integerMember(json, "delayMs", 0, 0, INT_MAX, error);
     const auto times = integerMember(json, "times", 1, 1, INT_MAX, error);
     if (!status || !delayMs || !times)

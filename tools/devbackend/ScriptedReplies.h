@@ -15,9 +15,12 @@ struct ScriptedReply {
     Reply reply;
     int delayMs = 0;
     int times = 1;
+    // No reply of its own: the request is answered as usual, only `delayMs` later.
+    bool delaysNormalAnswer = false;
 
-    // Reads {"method", "path", "status", "body", "headers", "delayMs", "times"}; on a malformed
-    // script returns nothing and says why in `error`.
+    // Reads {"method", "path", "status", "body", "headers", "delayMs", "times"}; a script with
+    // "delayMs" and no "status" delays the normal answer. On a malformed script returns nothing
+    // and says why in `error`.
     static std::optional<ScriptedReply> fromJson(const QJsonObject& json, QString& error);
 };
 
