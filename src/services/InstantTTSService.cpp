@@ -343,10 +343,12 @@ void InstantTTSService::outputItemFinished(const QUrl& url)
 
 // An audio that cannot be fetched or played ends like a finished one, and says why.
 // An audio or a chunk that cannot be fetched or played ends what was read, and says why: a
-// chunked read would otherwise stay speaking for ever.
+// chunked read would otherwise stay speaking for ever. The output reports nothing of the items
+// it was told to stop, so any failure while a chunked read plays is that read's, whichever of
+// its chunks the output names (a stall at a junction may name the chunk that just ended).
 void InstantTTSService::outputItemFailed(const QUrl& url, const QString& message)
 {
-    const bool chunk = m_chunkAudio == url || m_audioQueue.contains(url);
+    const bool chunk = m_chunkAudio.has_value();
     if (!chunk && m_audio != url)
         return;
     Log::line(tag, message.isEmpty() ? playbackFailed : playbackFailed + QStringLiteral(": ") + message);
