@@ -6,12 +6,15 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <X11/keysym.h>
 
 #include "app/AppDelegate.h"
@@ -32,6 +35,24 @@
 namespace {
 
 constexpr int rate = SinkRecorder::rate;
+
+// Runs the event loop, as the program does, until `done` or `ms` have passed; QTest's waits
+// sleep 10 ms between rounds, which would count in every hop of the road measured.
+bool runUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done() || clock.elapsed() > ms)
+            loop.quit();
+    });
+    check.start(1);
+    if (!done())
+        loop.exec();
+    return done();
+}
 
 double percentile(std::vector<double> values, double share)
 {
@@ -112,7 +133,7 @@ void BM_ReadHotkeyToFirstSpeechRequest(benchmark::State& state)
         keys.press(XK_Shift_L);
         keys.press(XK_e);
         keys.sync();
-        const bool asked = QTest::qWaitFor([&] { return reader.engine.isSpeaking(); }, 10000);
+        const bool asked = runUntil([&] { return reader.engine.isSpeaking(); });
         keys.release(XK_e);
         keys.release(XK_Shift_L);
         keys.release(XK_Super_L);
@@ -126,7 +147,7 @@ void BM_ReadHotkeyToFirstSpeechRequest(benchmark::State& state)
         state.SetIterationTime(std::max(ms, 0.0) / 1000.0);
         samples.push_back(ms);
         reader.engine.stop();
-        QTest::qWaitFor([&] { return !reader.engine.isSpeaking(); });
+        runUntil([&] { return !reader.engine.isSpeaking(); });
     }
     delegate.unregisterGlobalHotkeys();
     state.counters["median_ms"] = percentile(samples, 0.5);
@@ -164,7 +185,7 @@ void BM_PreGeneratedChunkJunction(benchmark::State& state)
         const auto done = QObject::connect(&reader.engine, &InstantTTSService::isSpeakingChanged, [&] {
             finished |= !reader.engine.isSpeaking() && reader.engine.currentChunk() == 3;
         });
-        QTest::qWaitFor([&] { return finished; }, 30000);
+        runUntil([&] { return finished; }, 30000);
         QObject::disconnect(done);
         recorder.recordMore(500);
         if (!finished || reader.engine.error() || chunkStartedMs.size() != 3) {
