@@ -142,7 +142,6 @@ private:
     void preGenerateNextChunk(const QString& text);
     void chunkDidFinish();
     void finishAllChunks();
-    void failRead(const QString& message);
     void requestChunk(int chunk, const QString& text, bool ahead);
     // Replies of earlier reads, and requests still under way, are forgotten from here on.
     void forgetRead();
