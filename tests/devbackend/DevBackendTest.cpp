@@ -178,14 +178,14 @@ TEST_F(DevBackendTest, ADelayWithoutAStatusHoldsUpTheNormalAnswer)
     backend.script({{"path", "/health"}, {"delayMs", 400}});
     const qint64 sentMs = QDateTime::currentMSecsSinceEpoch();
     QNetworkReply* held = backend.start("GET", "/health");
-    EXPECT_EQ(backend.send("GET", "/api/nothing-here").status, 404);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.journal("/health").size() == 1; }, 10000));
     EXPECT_EQ(backend.send("GET", "/health").status, 200); // the script is used up
     EXPECT_FALSE(held->isFinished());
     const auto answer = DevBackend::wait(held);
     EXPECT_EQ(answer.status, 200);
     EXPECT_GE(QDateTime::currentMSecsSinceEpoch() - sentMs, 400);
     const QJsonArray entries = backend.journal("/health");
-    ASSERT_EQ(entries.size(), 1);
+    ASSERT_EQ(entries.size(), 2);
     EXPECT_GE(entries[0]["receivedMs"].toInteger(), sentMs);
     EXPECT_LT(entries[0]["receivedMs"].toInteger(), sentMs + 400);
 }
