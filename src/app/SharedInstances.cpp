@@ -9,6 +9,7 @@
 #include "app/ReadAloudEffects.h"
 #include "app/StatusBarController.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Scheduler.h"
 #include "foundation/UserDefaults.h"
 #include "models/AppSettings.h"
 #include "panels/FloatingHUDController.h"
@@ -25,6 +26,8 @@
 #include "platform/linux/FileManagerRevealer.h"
 #include "platform/linux/X11Accessibility.h"
 #include "platform/linux/X11KeyEventMonitor.h"
+#include "platform/linux/QuickReaderWindows.h"
+#include "reader/FocusReaderController.h"
 #include "platform/linux/XTestKeyboard.h"
 #include "panels/UniversalOverlayController.h"
 #include "services/APIService.h"
@@ -113,6 +116,11 @@ StatusBarController& StatusBarController::shared() { return keep<StatusBarContro
 Theme& Theme::shared() { return keep<Theme>(AppSettings::shared()); }
 IconTable& IconTable::shared() { return keep<IconTable>(); }
 Pasteboard& Pasteboard::general() { return keep<ClipboardPasteboard>(); }
+FocusReaderController& FocusReaderController::shared()
+{
+    return keep<FocusReaderController>(keep<QuickReaderWindows>(AppSettings::shared(), InstantTTSService::shared()),
+                                       keep<X11KeyEventMonitor>(), AppSettings::shared(), Scheduler::shared());
+}
 UrlOpener& UrlOpener::shared() { return keep<DesktopUrlOpener>(); }
 FileRevealer& FileRevealer::shared() { return keep<FileManagerRevealer>(UrlOpener::shared()); }
 AppServices AppServices::shared()

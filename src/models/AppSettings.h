@@ -50,6 +50,7 @@ class AppSettings : public QObject {
     Q_PROPERTY(QString focusReaderFontFamily READ focusReaderFontFamily WRITE setFocusReaderFontFamily NOTIFY focusReaderFontFamilyChanged)
     Q_PROPERTY(double focusReaderLineSpacing READ focusReaderLineSpacing WRITE setFocusReaderLineSpacing NOTIFY focusReaderLineSpacingChanged)
     Q_PROPERTY(int focusReaderMaxWidth READ focusReaderMaxWidth WRITE setFocusReaderMaxWidth NOTIFY focusReaderMaxWidthChanged)
+    Q_PROPERTY(QString focusReaderTheme READ focusReaderThemeText NOTIFY focusReaderThemeChanged)
     Q_PROPERTY(QString themeMode READ themeModeText NOTIFY themeModeChanged)
     Q_PROPERTY(QStringList selectedLanguages READ selectedLanguageList NOTIFY selectedLanguagesChanged)
 
@@ -129,6 +130,7 @@ public:
     void setFocusReaderTheme(FocusReaderTheme value);
 
     QString themeModeText() const { return rawValue(m_themeMode); }
+    QString focusReaderThemeText() const { return rawValue(m_focusReaderTheme); }
     QStringList selectedLanguageList() const;
 
     // The mode whose id is activeDictationModeId, else the built-in "default" mode.
