@@ -5,8 +5,9 @@
 
 #include "reader/ReaderParagraphs.h"
 
-// The paragraphs of the reader's text, each with the kind it is drawn as and the text shown.
-// Built once per text: a change of the reading settings only restyles the rows.
+// The rows the reader draws for its text: one per paragraph, with the kind it is drawn as and
+// the text shown. Built once per text: a change of the reading settings only restyles the rows.
+// A paragraph too long for one text item (a megabyte on one line) is drawn as several rows.
 class ReaderParagraphModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -25,5 +26,12 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
+    struct Row {
+        QString text;
+        ReaderParagraphs::Kind kind;
+        bool unbroken;
+    };
+
     QStringList m_paragraphs;
+    QList<Row> m_rows;
 };

@@ -308,4 +308,30 @@ TEST_F(QuickReaderWindowsTest, ToolbarHidesWhenThePointerLeaves)
     EXPECT_TRUE(toolbar->isVisible());
 }
 
+// Odd text and odd stored settings are drawn within the window, and the settings stay as stored.
+TEST_F(QuickReaderWindowsTest, OddInputIsDrawnWithinBounds)
+{
+    store.settings.setFocusReaderFontSize(100000);
+    store.settings.setFocusReaderMaxWidth(0);
+    store.settings.setFocusReaderLineSpacing(-1);
+    const QString token(200'000, u'x');
+    const QString hebrew = QString::fromUtf8("שלום עולם.");
+    open(token + "\n\n" + QString(1'000'000, u'y') + QChar(0) + "\n\n" + hebrew);
+    auto* column = qobject_cast<QQuickItem*>(item("articleColumn"));
+    QQuickItem* first = item("paragraph_0");
+    EXPECT_GT(first->width(), 0);
+    EXPECT_LE(first->mapToItem(column, QPointF(first->width(), 0)).x(), column->width());
+    const int size = first->property("font").value<QFont>().pixelSize();
+    EXPECT_LE(size, 72);
+    EXPECT_GT(first->height(), size * 10);
+
+    QMetaObject::invokeMethod(column, "positionViewAtEnd");
+    const QString last = "paragraph_" + QString::number(column->property("count").toInt() - 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(last) != nullptr; }, 10000));
+    EXPECT_EQ(item(last)->property("text").toString(), hebrew);
+    EXPECT_EQ(store.settings.focusReaderFontSize(), 100000);
+    EXPECT_EQ(store.settings.focusReaderMaxWidth(), 0);
+    EXPECT_EQ(store.settings.focusReaderLineSpacing(), -1);
+}
+
 } // namespace
