@@ -252,6 +252,7 @@ TEST_F(QuickReaderWindowsTest, DragSelectsAndCopies)
 {
     open();
     QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+    QGuiApplication::clipboard()->clear(QClipboard::Selection);
     QQuickItem* paragraph = item("paragraph_1");
     const QPoint from = onScreen(paragraph, {2, 5});
     const QPoint to = onScreen(paragraph, {paragraph->width() / 2, 5});
@@ -266,10 +267,15 @@ TEST_F(QuickReaderWindowsTest, DragSelectsAndCopies)
     QTest::qWait(10);
     pointer.releaseButton(1);
     pointer.sync();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !paragraph->property("selectedText").toString().isEmpty(); }, 10000));
-    const QString selected = paragraph->property("selectedText").toString();
+    // The selection is offered as PRIMARY once the button is up.
+    auto selection = [&] { return paragraph->property("selectedText").toString(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QString primary = QGuiApplication::clipboard()->text(QClipboard::Selection);
+        return !primary.isEmpty() && primary == selection();
+    }, 10000)) << qPrintable(selection());
+    const QString selected = selection();
+    EXPECT_GE(selected.size(), 20);
     EXPECT_TRUE(QString("Most of what we read arrives in pieces").startsWith(selected.left(20))) << qPrintable(selected);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == selected; }, 10000));
 
     { HeldKeys copy({XK_Control_R, XK_c}, 150); }
     ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text(QClipboard::Clipboard) == selected; }, 10000));
