@@ -1,10 +1,13 @@
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <ctime>
 #include <benchmark/benchmark.h>
 
 #include "foundation/NotificationCenter.h"
@@ -83,14 +86,20 @@ struct Reader {
     }
 };
 
-// Runs the event loop until `window` has put a new frame on screen; false after 10 s.
+// Runs the event loop until `window` has put a new frame on screen; false after 10 s. A loop of
+// its own rather than a polling wait, whose naps would be counted as frame time.
 bool waitForFrame(QQuickWindow* window)
 {
+    QEventLoop loop;
     bool swapped = false;
-    const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { swapped = true; });
-    const bool done = QTest::qWaitFor([&] { return swapped; }, 10000);
+    const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
+        swapped = true;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
     QObject::disconnect(connection);
-    return done;
+    return swapped;
 }
 
 QQuickView* Reader::openLongRead()
@@ -146,6 +155,15 @@ void BM_BareQuickWindowToFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_BareQuickWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Milliseconds of processor time this thread has used: what a frame costs, without the time
+// the loaded machine kept it waiting.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double percentile(QList<double> values, double fraction)
 {
     std::sort(values.begin(), values.end());
@@ -165,16 +183,20 @@ void BM_ReaderScrollFrame(benchmark::State& state)
     if (!column)
         return state.SkipWithError("no column");
     QList<double> frames;
+    QList<double> cpu;
     for (auto _ : state) {
         for (int step = 0; step < 200; ++step) {
             QElapsedTimer clock;
             clock.start();
+            const double cpuStart = threadCpuMs();
             column->setProperty("contentY", column->property("contentY").toDouble() + 40);
             if (!waitForFrame(window))
                 return state.SkipWithError("no frame");
             frames.append(double(clock.nsecsElapsed()) / 1e6);
+            cpu.append(threadCpuMs() - cpuStart);
         }
     }
+    state.counters["p95_cpu_ms"] = percentile(cpu, 0.95);
     state.counters["p95_ms"] = percentile(frames, 0.95);
     state.counters["median_ms"] = percentile(frames, 0.5);
     reader.controller.close();
