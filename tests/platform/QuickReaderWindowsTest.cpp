@@ -13,8 +13,10 @@
 #include "reader/FocusReaderController.h"
 #include "reader/FocusReaderView.h"
 #include "reader/ReaderPalette.h"
+#include "services/APIService.h"
 #include "services/InstantTTSService.h"
 #include "support/LogCapture.h"
+#include "support/SignInFixture.h"
 #include "support/TemporarySettings.h"
 #include "support/TextFieldProcess.h"
 #include "support/VirtualScheduler.h"
@@ -48,13 +50,14 @@ protected:
 };
 
 // The reader windows on the test session's X server, with real QML, real key monitors and the
-// program's own read-aloud engine; time is virtual.
-class QuickReaderWindowsTest : public ::testing::Test {
+// program's own read-aloud engine, beside the local backend; time is virtual.
+class QuickReaderWindowsTest : public SignInFixture {
 protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs the test session's X server";
+        SignInFixture::SetUp();
         store.settings.setFocusReaderFullViewport(false);
     }
     void TearDown() override
@@ -121,6 +124,38 @@ protected:
     FocusReaderController& reader = *readerOwner;
     XTestInjector pointer;
 };
+
+// An article the backend fetched, with its CRLF line ends, tabs, hard wraps, byline, heading and
+// list, is shown as clean paragraphs.
+TEST_F(QuickReaderWindowsTest, FetchedArticleIsShownAsParagraphs)
+{
+    waitUntilReady();
+    signIn();
+    APIService api(network, *auth, backend.baseUrl());
+    const auto fetched = finish(api.fetchURLContent(QStringLiteral("https://journal.example.net/notes/calm-reading")));
+    ASSERT_TRUE(fetched.succeeded());
+    const ContentItem& article = *fetched.value;
+    ASSERT_TRUE(article.rawText && article.rawText->contains("\r\n"));
+    reader.show(article.title, *article.rawText, article.sourceUrl, article.id);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(readerWindow(), 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("paragraph_0") != nullptr; }, 10000));
+
+    EXPECT_EQ(item("articleTitle")->property("text").toString(), "Notes on Calm Reading");
+    EXPECT_EQ(item("sourceLink")->property("text").toString(), "journal.example.net");
+    QStringList shown;
+    for (int i = 0; item("paragraph_" + QString::number(i)); ++i)
+        shown.append(item("paragraph_" + QString::number(i))->property("text").toString());
+    ASSERT_EQ(shown.size(), 8) << qPrintable(shown.join('\n'));
+    EXPECT_EQ(shown[0], "By Mira Okafor");
+    EXPECT_TRUE(shown[1].startsWith("Most of what we read arrives in pieces: a paragraph here, a headline there, a "
+                                    "notification"));
+    EXPECT_EQ(shown[2], "What a calm page needs");
+    EXPECT_GE(item("paragraph_2")->property("font").value<QFont>().weight(), QFont::DemiBold);
+    EXPECT_EQ(shown.mid(4, 3), QStringList({"Plain paragraphs without sidebars", "A column narrow enough to follow each line",
+                                            "Type large enough to read without leaning in"}));
+    EXPECT_GT(item("paragraph_4")->x(), item("paragraph_3")->x());
+    EXPECT_EQ(pixel(5, readerWindow()->height() / 2), QColor(Qt::white).rgb());
+}
 
 TEST_F(QuickReaderWindowsTest, ShowsTitleSourceHeadingAndBullets)
 {
