@@ -58,6 +58,8 @@ protected:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs the test session's X server";
         SignInFixture::SetUp();
+        // The session reads the keychain as it starts; it must not be gone when the answer comes.
+        waitUntilReady();
         store.settings.setFocusReaderFullViewport(false);
     }
     void TearDown() override
@@ -129,7 +131,6 @@ protected:
 // list, is shown as clean paragraphs.
 TEST_F(QuickReaderWindowsTest, FetchedArticleIsShownAsParagraphs)
 {
-    waitUntilReady();
     signIn();
     APIService api(network, *auth, backend.baseUrl());
     const auto fetched = finish(api.fetchURLContent(QStringLiteral("https://journal.example.net/notes/calm-reading")));
