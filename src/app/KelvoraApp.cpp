@@ -7,6 +7,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
+#include "platform/linux/QuickReaderWindows.h"
+#include "reader/ReaderFonts.h"
 #include "app/NotificationNames.h"
 #include "app/QmlModule.h"
 #include "app/StatusBarController.h"
@@ -32,6 +34,8 @@ KelvoraApp::KelvoraApp(Desktop desktop, NotificationCenter& notifications, AppSe
       m_state(std::make_unique<AppState>(AuthService::shared(), AppSettings::shared()))
 {
     registerKelvoraQmlModule();
+    ReaderFonts::registerSubstitutes();
+    QuickReaderWindows::setApplicationEngine(&m_engine);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_delegate.get(),
             &AppDelegate::applicationWillTerminate);
 }

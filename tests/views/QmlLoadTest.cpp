@@ -7,6 +7,12 @@
 #include "app/KelvoraApp.h"
 #include "foundation/NotificationCenter.h"
 #include "models/AppSettings.h"
+#include "reader/FocusReaderController.h"
+#include "reader/FocusReaderView.h"
+#include "services/InstantTTSService.h"
+#include "support/FakeKeyEventMonitor.h"
+#include "support/FakeReaderWindows.h"
+#include "foundation/Scheduler.h"
 #include "services/AuthService.h"
 #include "services/DictationStore.h"
 #include "support/TestDesktop.h"
@@ -41,7 +47,13 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     TestDesktop desktop;
     NotificationCenter center;
     KelvoraApp app(desktop.desktop(), center, AppServices::shared());
+    FakeReaderWindows readerWindows;
+    FakeKeyEventMonitor keys;
+    FocusReaderController reader(readerWindows, keys, AppSettings::shared(), Scheduler::shared());
+    reader.show(QStringLiteral("Title"), QStringLiteral("# Heading\n\n- item\n\nBody text."), std::nullopt, std::nullopt);
+    FocusReaderView readerView(reader, AppSettings::shared(), InstantTTSService::shared(), {});
     const QVariantMap requiredProperties{
+        {"view", QVariant::fromValue(&readerView)},
         {"app", QVariant::fromValue(&app)},
         {"auth", QVariant::fromValue(&AuthService::shared())},
         {"settings", QVariant::fromValue(&AppSettings::shared())},
