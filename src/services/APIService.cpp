@@ -53,11 +53,6 @@ QByteArray compact(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-QString newUuidText()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
-
 // How an error reads in a log line: an APIError as its case, others as their own description.
 QString debugText(const std::exception_ptr& error)
 {
@@ -91,12 +86,6 @@ bool isSuccess(int status)
     return status >= 200 && status <= 299;
 }
 
-// Network-layer and proxy errors: the transfer itself failed, whatever status arrived.
-bool isTransportFailure(QNetworkReply::NetworkError error)
-{
-    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-}
-
 // The shortest decimal text that reads back as `value`, always with a fraction: 1 is "1.0".
 QString decimalText(double value)
 {
@@ -116,6 +105,11 @@ QNetworkRequest uploadRequest(const QUrl& url, const MultipartBody& body)
 }
 
 } // namespace
+
+QString APIService::newUuidText()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 APIService::APIService(QNetworkAccessManager& network, AuthService& auth, QUrl baseUrl, qint64 timeoutMs,
                        QObject* parent)
@@ -255,7 +249,7 @@ QCoro::Task<APIService::Transfer> APIService::send(QNetworkRequest request, QByt
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (timedOut)
         transfer.failure = TransportError::timedOut();
-    else if (isTransportFailure(reply->error()) || (!status.isValid() && reply->error() != QNetworkReply::NoError))
+    else if (TransportError::isTransportFailure(reply->error()) || (!status.isValid() && reply->error() != QNetworkReply::NoError))
         transfer.failure = TransportError(reply->error(), reply->errorString());
     else if (status.isValid())
         transfer.statusCode = status.toInt();

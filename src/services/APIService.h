@@ -61,6 +61,8 @@ public:
     qint64 dictationTimeoutMs() const { return m_timeoutMs * 3 / 2; }
 
     static APIService& shared();
+    // A new UUID in its upper-case text form: multipart boundaries, chat message ids.
+    static QString newUuidText();
 
     // `baseUrl` is the backend's address without "/api"; a request not answered within
     // `timeoutMs` fails as a network error.
