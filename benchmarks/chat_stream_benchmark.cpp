@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -32,12 +33,16 @@ double nowMs()
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Sleeps in the event loop between events (a wake-up every 10 ms re-checks `done`), so that the
+// waiting itself takes no processor time from what is measured.
 void runEventLoopUntil(const std::function<bool()>& done, int ms = 30000)
 {
     QElapsedTimer clock;
     clock.start();
+    QTimer wakeUp;
+    wakeUp.start(10);
     while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // A chat endpoint on loopback, in a thread of its own so that its writes keep their pace whatever
@@ -96,12 +101,13 @@ private:
         pace->start(1);
     }
 
-    QTcpServer m_server;
+    QTcpServer m_server{this};
     QByteArray m_request;
 };
 
 // From a line leaving the server to its piece published in `streamingContent`, over replies of
-// 2,000 pieces (about 100 KB) on loopback.
+// 2,000 pieces (about 100 KB) on loopback; and, apart, from the reply handing the main thread its
+// bytes to the piece published (the client's own share, within that one turn).
 void BM_LineToPublishedPiece(benchmark::State& state)
 {
     QThread serverThread;
@@ -123,9 +129,14 @@ void BM_LineToPublishedPiece(benchmark::State& state)
     runEventLoopUntil([&] { return auth.isReady(); });
     ChatService chat(network, auth, QStringLiteral("http://127.0.0.1:%1/api").arg(port));
     std::vector<double> publishedAt;
+    // When the reply last handed the main thread bytes: each piece is published within that turn.
+    double arrivedAt = 0;
+    std::vector<double> turnLatencies;
     QObject::connect(&chat, &ChatService::streamingContentChanged, &chat, [&] {
-        if (!chat.streamingContent().isEmpty())
-            publishedAt.push_back(nowMs());
+        if (chat.streamingContent().isEmpty())
+            return;
+        publishedAt.push_back(nowMs());
+        turnLatencies.push_back(publishedAt.back() - arrivedAt);
     });
 
     std::vector<double> latencies;
@@ -133,6 +144,16 @@ void BM_LineToPublishedPiece(benchmark::State& state)
         publishedAt.clear();
         chat.clearMessages();
         chat.send(QStringLiteral("Tell me a long story"));
+        QNetworkReply* reply = nullptr;
+        runEventLoopUntil([&] {
+            for (QNetworkReply* running : network.findChildren<QNetworkReply*>()) {
+                if (!running->isFinished())
+                    reply = running;
+            }
+            return reply != nullptr;
+        });
+        // Connected before the client's own wait resumes on the same signal.
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] { arrivedAt = nowMs(); });
         runEventLoopUntil([&] { return !chat.isLoading(); });
         QMutexLocker lock(&server->mutex);
         if (publishedAt.size() != size_t(pieceCount) || server->writtenAt.size() != size_t(pieceCount)) {
@@ -151,6 +172,9 @@ void BM_LineToPublishedPiece(benchmark::State& state)
     state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
     state.counters["worst_ms"] = latencies.back();
     state.counters["pieces"] = double(latencies.size());
+    std::sort(turnLatencies.begin(), turnLatencies.end());
+    state.counters["in_turn_median_ms"] = turnLatencies[turnLatencies.size() / 2];
+    state.counters["in_turn_worst_ms"] = turnLatencies.back();
 }
 BENCHMARK(BM_LineToPublishedPiece)->Iterations(3)->Unit(benchmark::kMillisecond);
 

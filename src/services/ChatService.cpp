@@ -315,9 +315,13 @@ bool ChatService::handleLine(const ExchangePtr& exchange, const QByteArray& line
     const ChatStreamReader::Line read = ChatStreamReader::read(line);
     if (read.kind == ChatStreamReader::Line::Kind::End)
         return false;
-    if (read.kind == ChatStreamReader::Line::Kind::Piece) {
+    if (read.kind == ChatStreamReader::Line::Kind::Piece && !read.piece.isEmpty()) {
+        // The published text shares the reply's buffer; letting go of it first lets the reply grow
+        // in place, where it would otherwise be copied whole for every piece of a long answer.
+        m_streamingContent = QString();
         exchange->accumulated += read.piece;
-        setStreamingContent(exchange->accumulated);
+        m_streamingContent = exchange->accumulated;
+        emit streamingContentChanged();
     }
     return true;
 }
