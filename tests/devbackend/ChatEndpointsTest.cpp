@@ -102,7 +102,8 @@ TEST_F(ChatEndpointsTest, ScriptedStreamsEndCompleteStalledOrDropped)
     EXPECT_EQ(complete.status, 200);
     EXPECT_EQ(complete.body, "a\n\xc3\xa9\n");
 
-    backend.script({{"path", "/api/chat"}, {"status", 200}, {"stream", QJsonArray{"a\n", "b"}}, {"end", "drop"}});
+    backend.script({{"path", "/api/chat"}, {"status", 200}, {"stream", QJsonArray{"a\n", "b"}}, {"end", "drop"},
+                    {"pauseMs", 100}});
     QNetworkReply* dropped = backend.start("POST", "/api/chat");
     ASSERT_TRUE(QTest::qWaitFor([&] { return dropped->isFinished(); }, 10000));
     EXPECT_NE(dropped->error(), QNetworkReply::NoError);

@@ -212,6 +212,25 @@ TEST_F(ChatServiceTest, CancelFilesThePartialReplyAtOnceAndClosesTheConnection)
     EXPECT_EQ(roles(), QStringList({"user", "assistant"}));
 }
 
+TEST_F(ChatServiceTest, CancelEndsAStalledReplyWithoutWaitingForItsTimeout)
+{
+    signIn();
+    scriptStream(dataLines({"Hel", "lo"}), "stall");
+    chat->send("Hi");
+    clock->runPending();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat->streamingContent() == "Hello"; }, 10000));
+
+    chat->cancel();
+    EXPECT_FALSE(chat->isLoading());
+    EXPECT_EQ(chat->streamingContent(), "");
+    EXPECT_EQ(roles(), QStringList({"user", "assistant"}));
+    EXPECT_EQ(chat->messages()[1].content, "Hello");
+    EXPECT_EQ(backend.latestWith("/api/chat", "closedEarly")["closedEarly"], true);
+    clock->advance(2 * ChatService::idleTimeoutMs);
+    EXPECT_EQ(chat->errorMessage(), std::nullopt);
+    EXPECT_EQ(roles(), QStringList({"user", "assistant"}));
+}
+
 TEST_F(ChatServiceTest, ASecondSendFilesTheRunningReplyAndStreamsAlone)
 {
     signIn();
