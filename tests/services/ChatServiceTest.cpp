@@ -61,6 +61,15 @@ protected:
         scriptChat(200, {{"stream", pieces}, {"end", end}, {"pauseMs", pauseMs}});
     }
 
+    // Asks a question whose reply brings "Hello" and then nothing more, with its connection open.
+    void startStalledReply()
+    {
+        scriptStream(dataLines({"Hel", "lo"}), "stall");
+        chat->send("Hi");
+        clock->runPending();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chat->streamingContent() == "Hello"; }, 10000));
+    }
+
     // Lets a sign-out that should not start reach the backend, so that its absence shows.
     void settle()
     {
@@ -215,10 +224,7 @@ TEST_F(ChatServiceTest, CancelFilesThePartialReplyAtOnceAndClosesTheConnection)
 TEST_F(ChatServiceTest, CancelEndsAStalledReplyWithoutWaitingForItsTimeout)
 {
     signIn();
-    scriptStream(dataLines({"Hel", "lo"}), "stall");
-    chat->send("Hi");
-    clock->runPending();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chat->streamingContent() == "Hello"; }, 10000));
+    startStalledReply();
 
     chat->cancel();
     EXPECT_FALSE(chat->isLoading());
@@ -260,10 +266,7 @@ TEST_F(ChatServiceTest, ASecondSendFilesTheRunningReplyAndStreamsAlone)
 TEST_F(ChatServiceTest, AReplyStalledForSixtySecondsTimesOutButALongOneThatKeepsTalkingDoesNot)
 {
     signIn();
-    scriptStream(dataLines({"Hel", "lo"}), "stall");
-    chat->send("Hi");
-    clock->runPending();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chat->streamingContent() == "Hello"; }, 10000));
+    startStalledReply();
     clock->advance(ChatService::idleTimeoutMs - 1);
     EXPECT_TRUE(chat->isLoading());
     clock->advance(1);
