@@ -77,8 +77,6 @@ struct ReplyActivity {
     void await_resume() const noexcept {}
 };
 
-} // namespace
-
 // The reply of one request, for the time the coroutine works with it: its idle timer stops and
 // a reply still running is aborted when the coroutine leaves it, whichever way.
 class ChatTransfer {
@@ -105,6 +103,8 @@ private:
     QPointer<QNetworkReply> m_reply;
     quint64& m_idleTimer;
 };
+
+} // namespace
 
 QString ChatService::defaultBaseURL()
 {
