@@ -136,12 +136,16 @@ void BM_LineToPublishedPiece(benchmark::State& state)
         if (chat.streamingContent().isEmpty())
             return;
         publishedAt.push_back(nowMs());
-        turnLatencies.push_back(publishedAt.back() - arrivedAt);
+        if (arrivedAt > 0)
+            turnLatencies.push_back(publishedAt.back() - arrivedAt);
     });
 
     std::vector<double> latencies;
     for (auto _ : state) {
         publishedAt.clear();
+        // The client waits for the first bytes before the probe below is connected: that turn is
+        // not timed.
+        arrivedAt = 0;
         chat.clearMessages();
         chat.send(QStringLiteral("Tell me a long story"));
         QNetworkReply* reply = nullptr;
