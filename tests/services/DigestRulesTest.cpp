@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
-#include <ctime>
 #include <memory>
 #include <stdexcept>
 
@@ -17,7 +16,7 @@
 #include "services/DigestService.h"
 #include "services/InstantTTSService.h"
 #include "support/LogCapture.h"
-#include "support/ScopedEnvironmentVariable.h"
+#include "support/ScopedTimeZone.h"
 #include "support/TemporarySettings.h"
 #include "support/VirtualScheduler.h"
 
@@ -61,16 +60,6 @@ QStringList ids(const QList<ContentItem>& items)
         result.append(one.id);
     return result;
 }
-
-// The local time zone, pinned while it lives.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const QByteArray& zone) : m_zone("TZ", zone) { tzset(); }
-    ~ScopedTimeZone() { tzset(); }
-
-private:
-    ScopedEnvironmentVariable m_zone;
-};
 
 TEST(DigestScripts, EachStyleSpeaksItsHeaderItemsAndClosing)
 {

@@ -27,6 +27,7 @@
 #include "services/InstantTTSService.h"
 #include "support/FakeActivationSource.h"
 #include "support/LogCapture.h"
+#include "support/ScopedTimeZone.h"
 #include "support/SignInFixture.h"
 #include "support/SinkRecorder.h"
 
@@ -220,6 +221,23 @@ TEST_F(DigestServiceTest, NothingToSayFailsBeforeAnythingIsPublished)
     }
     EXPECT_TRUE(progress.seen.isEmpty());
     EXPECT_TRUE(backend.journal(speechPath).isEmpty());
+}
+
+// The name's date is the local day of the user's locale, not the day in UTC.
+TEST_F(DigestServiceTest, TheDailyDigestIsNamedByTheLocalDateInTheUsersLanguage)
+{
+    const ScopedTimeZone tokyo("Asia/Tokyo");
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    clock->setNow(QDateTime(QDate(2025, 3, 3), QTime(23, 30), Qt::UTC));
+    ContentItem fresh = item("fresh", "Fresh news.");
+    fresh.createdAt = "2025-03-03T20:00:00.250Z";
+
+    const auto made = finish(service->generateDailyDigest({fresh}));
+    QLocale::setDefault(previous);
+    ASSERT_TRUE(made.succeeded());
+    EXPECT_EQ(made.value->name, "Daily Digest - Tuesday, Mar 4");
+    EXPECT_EQ(made.value->style, DigestStyle::Briefing);
 }
 
 TEST_F(DigestServiceTest, ATagDigestSummarisesTheFirstTenItemsOfTheTagWhateverItsCase)
