@@ -119,8 +119,9 @@ QCoro::Task<Digest> DigestService::generateDigest(QString name, QList<ContentIte
             endGeneration(generation, false);
         throw;
     }
+    // The service went away while the speech was made (the process is ending): nothing to keep.
     if (!self)
-        co_return assemble(name, items, style, script, audio);
+        co_return Digest{};
     setProgress(generation, 0.9);
 
     Digest digest = assemble(name, items, style, script, audio);
