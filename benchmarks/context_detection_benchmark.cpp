@@ -23,31 +23,17 @@
 #include "services/ContextDetectionService.h"
 #include "services/PageCategory.h"
 #include "support/PdfViewerProcess.h"
+#include "support/X11ContextDetection.h"
 
 namespace {
 
 // The detection as the program wires it on X11, with Super+E registered.
-struct Detection {
+struct Detection : X11ContextDetection {
     Detection()
     {
         hotkeys.install();
         hotkeys.registerHotkey(1, Qt::Key_E, HotkeyRegistrar::Super);
     }
-
-    X11Accessibility desktop;
-    XTestKeyboard keyboard{desktop};
-    XcbHotkeyRegistrar hotkeys;
-    X11ClipboardWatch watch;
-    ClipboardPasteboard clipboard;
-    ClipboardPasteboard selection{QClipboard::Selection};
-    X11ContextProbe probe{keyboard, hotkeys, watch, clipboard, selection};
-    ContextDetectionService service{probe,
-                                    [this] {
-                                        std::optional<QString> text;
-                                        runOnMainThread([&] { text = desktop.selectedText(); });
-                                        return text;
-                                    },
-                                    clipboard};
 };
 
 // Another application on the display that reports "ready" once it has the focus.

@@ -18,6 +18,7 @@
 #include "platform/XTestInjector.h"
 #include "services/ContextDetectionService.h"
 #include "support/LogCapture.h"
+#include "support/X11ContextDetection.h"
 #include "support/TaskOutcome.h"
 #include "support/TextFieldProcess.h"
 
@@ -55,7 +56,7 @@ public:
     }
 };
 
-class ContextDetectionX11Test : public ::testing::Test {
+class ContextDetectionX11Test : public ::testing::Test, protected X11ContextDetection {
 protected:
     void SetUp() override
     {
@@ -78,20 +79,6 @@ protected:
         return outcome.value.value_or(AppContext{});
     }
 
-    X11Accessibility desktop;
-    XTestKeyboard keyboard{desktop};
-    XcbHotkeyRegistrar hotkeys;
-    X11ClipboardWatch watch;
-    ClipboardPasteboard clipboard;
-    ClipboardPasteboard selection{QClipboard::Selection};
-    X11ContextProbe probe{keyboard, hotkeys, watch, clipboard, selection};
-    ContextDetectionService service{probe,
-                                    [this] {
-                                        std::optional<QString> text;
-                                        runOnMainThread([&] { text = desktop.selectedText(); });
-                                        return text;
-                                    },
-                                    clipboard};
     int mainThreadTicks = 0;
     LogCapture log;
 };

@@ -15,13 +15,16 @@
 #include "services/ContextDetectionService.h"
 #include "support/LogCapture.h"
 #include "support/PdfViewerProcess.h"
+#include "support/X11ContextDetection.h"
 #include "support/TaskOutcome.h"
 #include "support/TextFieldProcess.h"
 
 namespace {
 
-class PdfViewerX11Test : public ::testing::Test {
+class PdfViewerX11Test : public ::testing::Test, protected X11ContextDetection {
 protected:
+    PdfViewerX11Test() : X11ContextDetection([] { return std::optional<QString>(); }) {}
+
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -40,14 +43,6 @@ protected:
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("My paper.pdf"));
-    X11Accessibility desktop;
-    XTestKeyboard keyboard{desktop};
-    XcbHotkeyRegistrar hotkeys;
-    X11ClipboardWatch watch;
-    ClipboardPasteboard clipboard;
-    ClipboardPasteboard selection{QClipboard::Selection};
-    X11ContextProbe probe{keyboard, hotkeys, watch, clipboard, selection};
-    ContextDetectionService service{probe, [] { return std::optional<QString>(); }, clipboard};
     LogCapture log;
 };
 
