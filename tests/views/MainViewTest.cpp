@@ -1,147 +1,191 @@
-#include <QQmlComponent>
-#include <QQmlEngine>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QQuickItem>
-#include <QQuickWindow>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include "models/AppSettings.h"
 #include "services/APIService.h"
+#include "services/AudioPlayerService.h"
+#include "services/AutoTaggingService.h"
+#include "services/ContentStore.h"
 #include "services/DictationStore.h"
 #include "services/InstantTTSService.h"
+#include "support/FakeActivationSource.h"
+#include "support/FakeMediaPlayer.h"
+#include "support/LogCapture.h"
+#include "support/QuickWindowHost.h"
 #include "support/SignInFixture.h"
 #include "views/LoginView.h"
+#include "views/MainView.h"
+#include "views/SheetHost.h"
 #include "views/Theme.h"
 
 namespace {
 
-const QUrl mainView(QStringLiteral("qrc:/qt-project.org/imports/Kelvora/views/MainView.qml"));
+using Screen = MainView::Screen;
 
-// The main window's content in a window of its own, over a real session.
+// The main window's content in a shown window, over a real session, the local backend's
+// library and a read-aloud service nothing plays from.
 class MainViewTest : public SignInFixture {
 protected:
     void SetUp() override
     {
         SignInFixture::SetUp();
-        QQmlComponent component(&engine, mainView);
         api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
-        store = std::make_unique<DictationStore>(local.defaults, local.center, *auth, AppSettings::shared(), *api);
-        root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{"auth", QVariant::fromValue(auth.get())},
-             {"settings", QVariant::fromValue(&AppSettings::shared())},
-             {"dictationStore", QVariant::fromValue(store.get())}})));
-        ASSERT_TRUE(root) << component.errorString().toStdString();
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(1200, 800));
+        store = std::make_unique<ContentStore>(*api, tagger, &activation);
+        player = std::make_unique<AudioPlayerService>(*api, players.factory());
+        ASSERT_NO_FATAL_FAILURE(makeHost());
+    }
+    void makeHost()
+    {
+        history = std::make_unique<DictationStore>(local.defaults, local.center, *auth, local.settings, *api);
+        host = std::make_unique<QuickWindowHost>(
+            QStringLiteral("views/MainView.qml"),
+            QVariantMap{{"auth", QVariant::fromValue(auth.get())},
+                        {"settings", QVariant::fromValue(&local.settings)},
+                        {"dictationStore", QVariant::fromValue(history.get())},
+                        {"contentStore", QVariant::fromValue(store.get())},
+                        {"api", QVariant::fromValue(api.get())},
+                        {"audioPlayer", QVariant::fromValue(player.get())},
+                        {"readAloud", QVariant::fromValue(&tts)}},
+            QSize(1200, 800));
+        ASSERT_TRUE(host->root()) << host->error.toStdString();
+        model = host->findObject<MainView>(QStringLiteral("mainViewModel"));
+        ASSERT_TRUE(model);
     }
     void TearDown() override
     {
-        root.reset();
+        host.reset();
+        history.reset();
         AppSettings::shared().setThemeMode(ThemeMode::System);
     }
 
-    template <typename T = QQuickItem>
-    T* find(const char* name)
+    QQuickItem* find(const char* name) { return host->find(QString::fromLatin1(name)); }
+    // What the window shows once the session's change has been handled.
+    bool shows(Screen screen)
     {
-        return root->findChild<T*>(QString::fromLatin1(name));
+        return QTest::qWaitFor([&] { return model->screen() == screen; }, 10000);
     }
-    // What the window shows: "splashView", "loginView" or "signedInPage".
-    QString screen() { return find("rootContent")->property("item").value<QQuickItem*>()->objectName(); }
-
-    // The surface follows every change of appearance at once.
-    void expectSurfaceFollowsTheAppearance(const char* item)
+    QString shownItem() { return find("rootContent")->property("item").value<QQuickItem*>()->objectName(); }
+    void signInAndWait(const QString& email)
     {
-        SCOPED_TRACE(item);
-        AppSettings::shared().setThemeMode(ThemeMode::Dark);
-        EXPECT_EQ(find(item)->property("color").value<QColor>(), Theme::adaptiveSurfaceColor(Theme::Scheme::Dark));
-        AppSettings::shared().setThemeMode(ThemeMode::Light);
-        EXPECT_EQ(find(item)->property("color").value<QColor>(), Theme::adaptiveSurfaceColor(Theme::Scheme::Light));
+        ASSERT_FALSE(signIn(email).isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->screen() >= Screen::Onboarding; }, 10000));
     }
+    void signOutAndWait()
+    {
+        finish(auth->signOut());
+        ASSERT_TRUE(shows(Screen::SignIn));
+    }
+    // Lets the store's running loads end.
+    void settleStore()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return !store->isLoadingContent() && !store->isLoadingEpisodes() && !store->isLoadingPodcasts();
+        }, 10000));
+    }
+    std::optional<bool> storedFlag(const QString& key) { return local.defaults.boolean(key); }
 
+    FakeActivationSource activation;
+    AutoTaggingService tagger;
+    FakeMediaPlayers players;
+    InstantTTSService tts;
     std::unique_ptr<APIService> api;
-    std::unique_ptr<DictationStore> store;
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> root;
+    std::unique_ptr<ContentStore> store;
+    std::unique_ptr<AudioPlayerService> player;
+    std::unique_ptr<DictationStore> history;
+    std::unique_ptr<QuickWindowHost> host;
+    MainView* model = nullptr;
 };
 
-TEST_F(MainViewTest, SplashThenSignInThenTheSignedInPageAndBackToAFreshSignIn)
+TEST_F(MainViewTest, EachUserMeetsTheOnboardingUntilTheyFinishIt)
 {
-    ASSERT_FALSE(auth->isReady());
-    EXPECT_EQ(screen(), "splashView");
-    expectSurfaceFollowsTheAppearance("splashView");
-
+    EXPECT_EQ(model->screen(), Screen::Splash);
+    EXPECT_EQ(shownItem(), "splashView");
     waitUntilReady();
-    EXPECT_EQ(screen(), "loginView");
-    expectSurfaceFollowsTheAppearance("loginBackground");
+    ASSERT_TRUE(shows(Screen::SignIn));
+    EXPECT_EQ(shownItem(), "loginView");
+    EXPECT_TRUE(backend.journal("/api/content").isEmpty());
 
-    auto* model = find<LoginView>("loginViewModel");
-    ASSERT_TRUE(model);
-    EXPECT_FALSE(find("continueButton")->isEnabled());
-    model->setEmail(QStringLiteral("ada@example.org"));
-    EXPECT_TRUE(find("continueButton")->isEnabled());
-    QMetaObject::invokeMethod(find("continueButton"), "clicked");
-    EXPECT_FALSE(find("emailField")->isEnabled());
-    settle();
-    EXPECT_FALSE(find("emailStep")->isVisible());
-    EXPECT_TRUE(find("codeStep")->isVisible());
-    EXPECT_TRUE(find("useDifferentEmailButton")->isVisible());
-    EXPECT_FALSE(find("errorRow")->isVisible());
+    // Ada is new: the onboarding, never a frame of the layout.
+    QList<Screen> seen;
+    QObject::connect(model, &MainView::screenChanged, [&] { seen.append(model->screen()); });
+    ASSERT_NO_FATAL_FAILURE(signInAndWait("ada@example.org"));
+    EXPECT_EQ(seen, QList<Screen>{Screen::Onboarding});
+    EXPECT_EQ(shownItem(), "onboardingView");
+    const QString ada = auth->user()->id;
+    settleStore();
+    EXPECT_EQ(backend.journal("/api/content").size(), 1);
 
-    find("codeField")->setProperty("text", QStringLiteral("000"));
-    QMetaObject::invokeMethod(find("codeField"), "textEdited");
-    EXPECT_EQ(model->otpCode(), "000");
-    EXPECT_FALSE(find("verifyButton")->isEnabled());
-    const QString code = backend.lastSignInCode();
-    model->setOtpCode(code);
-    EXPECT_EQ(find("codeField")->property("text").toString(), code);
-    settle();
-    EXPECT_EQ(screen(), "signedInPage");
-    // The signed-in page is the Dictation page over the user's history.
-    EXPECT_TRUE(find("dictationView"));
-    EXPECT_TRUE(find("emptyState")->isVisible());
+    ASSERT_TRUE(host->click("getStartedButton"));
+    EXPECT_EQ(model->screen(), Screen::MainLayout);
+    EXPECT_EQ(shownItem(), "mainLayout");
+    EXPECT_EQ(storedFlag("hasCompletedOnboarding_" + ada), true);
+    model->setCurrentView(MainView::SidebarTab::Digests);
+    model->setShowLibrary(false);
 
-    // Read-aloud can be stopped from the window, for desktops that show no tray.
-    InstantTTSService readAloud;
-    root->setProperty("readAloud", QVariant::fromValue(&readAloud));
-    EXPECT_FALSE(find("stopReadingButton")->isVisible());
-    readAloud.speak(QStringLiteral("Some text to read."));
-    EXPECT_TRUE(find("stopReadingButton")->isVisible());
-    QMetaObject::invokeMethod(find("stopReadingButton"), "clicked");
-    EXPECT_FALSE(readAloud.isSpeaking());
-    EXPECT_FALSE(find("stopReadingButton")->isVisible());
-    root->setProperty("readAloud", QVariant::fromValue<QObject*>(nullptr));
+    // A change of the flag elsewhere does not move the window.
+    local.settings.setHasCompletedOnboarding(false);
+    EXPECT_EQ(model->screen(), Screen::MainLayout);
+    local.settings.setHasCompletedOnboarding(true);
 
-    QMetaObject::invokeMethod(find("signOutButton"), "clicked");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !auth->isLoggedIn(); }, 10000));
-    EXPECT_EQ(screen(), "loginView");
-    EXPECT_EQ(find<LoginView>("loginViewModel")->email(), "");
-    EXPECT_TRUE(find("emailStep")->isVisible());
+    // Ada's sign-out leaves her flag; the false lands on nobody's key.
+    ASSERT_NO_FATAL_FAILURE(signOutAndWait());
+    EXPECT_EQ(storedFlag("hasCompletedOnboarding_" + ada), true);
+    EXPECT_EQ(storedFlag("hasCompletedOnboarding"), false);
+    EXPECT_TRUE(store->content().isEmpty());
+
+    // Bob is new too.
+    seen.clear();
+    ASSERT_NO_FATAL_FAILURE(signInAndWait("bob@example.org"));
+    EXPECT_EQ(seen, QList<Screen>{Screen::Onboarding});
+    const QString bob = auth->user()->id;
+    ASSERT_NO_FATAL_FAILURE(signOutAndWait());
+    EXPECT_NE(storedFlag("hasCompletedOnboarding_" + bob), true);
+
+    // Ada comes back straight to her layout, on the page she left.
+    seen.clear();
+    ASSERT_NO_FATAL_FAILURE(signInAndWait("ada@example.org"));
+    EXPECT_EQ(seen, QList<Screen>{Screen::MainLayout});
+    EXPECT_EQ(model->currentView(), MainView::SidebarTab::Digests);
+    EXPECT_FALSE(model->showLibrary());
+    settleStore();
 }
 
-TEST_F(MainViewTest, TheErrorRowShowsTheMessageAndTheHintItsButton)
+TEST_F(MainViewTest, ARestoredSessionLoadsOnceAndSignOutDuringTheLoadLeavesTheStoreEmpty)
 {
     waitUntilReady();
-    auto* model = find<LoginView>("loginViewModel");
-    model->setEmail(QStringLiteral("ada@example.org"));
-    model->sendCode();
-    settle();
-    const QString wrongCode = backend.lastSignInCode() == "999999" ? QStringLiteral("999998") : QStringLiteral("999999");
-    model->setOtpCode(wrongCode);
-    settle();
-    EXPECT_TRUE(find("errorRow")->isVisible());
-    EXPECT_EQ(find("errorMessage")->property("text").toString(), "Invalid verification code");
+    const QString ada = signIn();
+    ASSERT_TRUE(shows(Screen::Onboarding));
+    ASSERT_TRUE(host->click("getStartedButton"));
+    ASSERT_TRUE(shows(Screen::MainLayout));
+    settleStore();
+    EXPECT_EQ(backend.journal("/api/content").size(), 1);
+    host.reset();
+    history.reset();
+    player.reset();
+    store.reset();
+    api.reset();
+    // The same keychain, a new session: it is restored at launch.
+    auth = std::make_unique<AuthService>(client, analytics, local.center);
+    api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
+    store = std::make_unique<ContentStore>(*api, tagger, &activation);
+    player = std::make_unique<AudioPlayerService>(*api, players.factory());
+    ASSERT_NO_FATAL_FAILURE(makeHost());
+    model = host->findObject<MainView>(QStringLiteral("mainViewModel"));
+    ASSERT_TRUE(shows(Screen::MainLayout));
+    settleStore();
+    EXPECT_EQ(backend.journal("/api/content").size(), 2);
 
-    EXPECT_FALSE(find("slowEmailHint")->isVisible());
-    clock->advance(LoginView::slowEmailHintDelayMs);
-    EXPECT_TRUE(find("slowEmailHint")->isVisible());
-    QMetaObject::invokeMethod(find("sendNewCodeButton"), "clicked");
-    EXPECT_FALSE(find("slowEmailHint")->isVisible());
-    EXPECT_FALSE(find("errorRow")->isVisible());
-    settle();
-
-    QMetaObject::invokeMethod(find("useDifferentEmailButton"), "clicked");
-    EXPECT_TRUE(find("emailStep")->isVisible());
-    EXPECT_EQ(find("emailField")->property("text").toString(), "ada@example.org");
+    // Sign-out while the first page is on its way.
+    store->reset();
+    backend.script({{"method", "GET"}, {"path", "/api/content"}, {"delayMs", 300}});
+    store->loadInitialData();
+    ASSERT_TRUE(store->isLoadingContent());
+    ASSERT_NO_FATAL_FAILURE(signOutAndWait());
+    settleStore();
+    EXPECT_TRUE(store->content().isEmpty());
+    EXPECT_EQ(storedFlag("hasCompletedOnboarding_" + ada), true);
 }
 
 } // namespace

@@ -4,12 +4,16 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "views/SheetHost.h"
+
 #include "app/KelvoraApp.h"
 #include "foundation/NotificationCenter.h"
 #include "models/AppSettings.h"
 #include "services/AuthService.h"
 #include "services/DictationStore.h"
+#include "services/InstantTTSService.h"
 #include "support/TestDesktop.h"
+#include "views/SheetHost.h"
 
 namespace {
 
@@ -41,12 +45,16 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     TestDesktop desktop;
     NotificationCenter center;
     KelvoraApp app(desktop.desktop(), center, AppServices::shared());
+    SheetHost sheetHost;
     const QVariantMap requiredProperties{
         {"app", QVariant::fromValue(&app)},
         {"auth", QVariant::fromValue(&AuthService::shared())},
         {"settings", QVariant::fromValue(&AppSettings::shared())},
         {"store", QVariant::fromValue(&DictationStore::shared())},
         {"dictationStore", QVariant::fromValue(&DictationStore::shared())},
+        {"tts", QVariant::fromValue(&InstantTTSService::shared())},
+        {"host", QVariant::fromValue(&sheetHost)},
+        {"content", QVariant::fromValue<QQmlComponent*>(nullptr)},
     };
 
     const QStringList files = moduleQmlFiles();
