@@ -22,7 +22,7 @@ Window {
     onClosing: frame.host.dismiss()
 
     Shortcut {
-        sequences: [StandardKey.Cancel]
+        sequence: "Escape"
         context: Qt.WindowShortcut
         onActivated: frame.host.dismiss()
     }

@@ -60,14 +60,17 @@ Item {
         modal: true
         anchors.centerIn: parent
         standardButtons: Dialog.Ok
+        width: 400
         closePolicy: Popup.CloseOnEscape
         onClosed: model.clearError()
 
         Label {
             objectName: "errorAlertMessage"
+            width: errorAlert.availableWidth
             text: model.errorMessage
             wrapMode: Text.Wrap
-            width: Math.min(implicitWidth, 400)
+            maximumLineCount: 12
+            elide: Text.ElideRight
         }
     }
     Connections {

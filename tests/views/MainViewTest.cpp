@@ -1,5 +1,8 @@
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include "support/LogCapture.h"
 #include "support/QuickWindowHost.h"
 #include "support/SignInFixture.h"
+#include "views/InstantPlayerView.h"
 #include "views/LoginView.h"
 #include "views/MainView.h"
 #include "views/SheetHost.h"
@@ -85,6 +89,25 @@ protected:
         }, 10000));
     }
     std::optional<bool> storedFlag(const QString& key) { return local.defaults.boolean(key); }
+    // Signed in, past the onboarding, on the layout.
+    void toMainLayout()
+    {
+        waitUntilReady();
+        ASSERT_FALSE(signIn().isEmpty());
+        ASSERT_TRUE(shows(Screen::Onboarding));
+        ASSERT_TRUE(host->click("getStartedButton"));
+        ASSERT_EQ(model->screen(), Screen::MainLayout);
+        settleStore();
+    }
+    QObject* alert() { return host->root()->findChild<QObject*>(QStringLiteral("errorAlert")); }
+    // The addresses the backend was asked to fetch, in order.
+    QStringList fetchedAddresses()
+    {
+        QStringList urls;
+        for (const QJsonValue& request : backend.journal("/api/content/fetch"))
+            urls.append(QJsonDocument::fromJson(request["body"].toString().toUtf8())["url"].toString());
+        return urls;
+    }
 
     FakeActivationSource activation;
     AutoTaggingService tagger;
@@ -186,6 +209,257 @@ TEST_F(MainViewTest, ARestoredSessionLoadsOnceAndSignOutDuringTheLoadLeavesTheSt
     settleStore();
     EXPECT_TRUE(store->content().isEmpty());
     EXPECT_EQ(storedFlag("hasCompletedOnboarding_" + ada), true);
+}
+
+TEST_F(MainViewTest, PastedAddressesAreSavedAndShownAndFailuresAlert)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    // A file manager's copy is a URL item of another scheme: nothing goes out.
+    model->handlePastedURLItem(QUrl(QStringLiteral("file:///home/ada/report.pdf")));
+    model->handlePastedText(QStringLiteral("  https://example.com/articles/reading-slowly \n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->content().isEmpty(); }, 10000));
+    EXPECT_EQ(fetchedAddresses(), QStringList{"https://example.com/articles/reading-slowly"});
+    EXPECT_EQ(store->content().first().sourceUrl, "https://example.com/articles/reading-slowly");
+    EXPECT_TRUE(tts.currentTextOrEmpty().isEmpty());
+    EXPECT_FALSE(alert()->property("visible").toBool());
+
+    backend.script({{"method", "POST"}, {"path", "/api/content/fetch"}, {"status", 500}});
+    model->handlePastedURLItem(QUrl(QStringLiteral("https://example.com/broken")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert()->property("visible").toBool(); }, 10000));
+    EXPECT_EQ(alert()->property("title").toString(), "Error");
+    EXPECT_EQ(host->find("errorAlertMessage")->property("text").toString(), "Server error: 500");
+    QMetaObject::invokeMethod(alert(), "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->showingError(); }, 10000));
+
+    // A huge "address" goes out as it is; the backend's answer is what the user sees.
+    model->handlePastedText(QStringLiteral("https://example.com/") + QString(200'000, 'a'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->showingError(); }, 20000));
+    EXPECT_FALSE(model->errorMessageOrEmpty().isEmpty());
+    EXPECT_EQ(store->content().size(), 1);
+}
+
+TEST_F(MainViewTest, OtherPastedTextIsReadAloudWithoutHoldingTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    LogCapture log;
+    model->handlePastedText(QStringLiteral("\n  HTTPS://example.com is where it lives. \t"));
+    EXPECT_EQ(tts.currentTextOrEmpty(), "HTTPS://example.com is where it lives.");
+    model->handlePastedText(QStringLiteral(" \n "));
+    EXPECT_EQ(tts.currentTextOrEmpty(), "HTTPS://example.com is where it lives.");
+
+    const QString huge = QStringLiteral("Ten megabytes of words. ").repeated(440'000);
+    model->handlePastedText(huge);
+    EXPECT_EQ(tts.currentTextOrEmpty(), huge.trimmed());
+    EXPECT_EQ(host->find("previewText")->property("text").toString(), huge.left(60) + "...");
+    for (const QString& line : log.lines())
+        EXPECT_LT(line.size(), 1000);
+    EXPECT_TRUE(fetchedAddresses().isEmpty());
+}
+
+TEST_F(MainViewTest, ListenPlaysTheFirstFinishedAudioElseReadsTheText)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    const auto audio = [](const QString& id, const QJsonValue& status) {
+        QJsonObject item{{"id", id}};
+        if (!status.isUndefined())
+            item.insert("status", status);
+        return item;
+    };
+    const auto list = [](const QJsonArray& items) { return QJsonObject{{"items", items}, {"count", items.size()}}; };
+    ContentItem item;
+    item.id = QStringLiteral("c-1");
+    item.cleanText = QString();
+    item.rawText = QStringLiteral("The raw words.");
+
+    const struct {
+        const char* name;
+        int status;
+        QJsonValue body;
+        QString played; // the audio the player was asked for, or none: the text is read
+        QString logLine;
+    } cases[] = {
+        {"processing, then two completed", 200,
+         list({audio("a-1", "processing"), audio("a-2", "completed"), audio("a-3", "completed")}), "a-2", {}},
+        {"none finished", 200, list({audio("a-1", "Completed"), audio("a-2", QJsonValue::Undefined)}), {}, {}},
+        {"empty list", 200, list({}), {}, {}},
+        {"failed lookup", 500, QJsonObject{{"error", "boom"}}, {},
+         "[MainView] Failed to check for existing audio: serverError(500)"},
+        {"malformed list", 200, QJsonObject{{"items", "nope"}}, {}, "[MainView] Failed to check for existing audio: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tts.stop();
+        LogCapture log;
+        backend.script({{"method", "GET"}, {"path", "/api/audio"}, {"status", c.status}, {"body", c.body}});
+        const qsizetype lookups = backend.journal("/api/audio").size();
+        model->readContent(item);
+        if (c.played.isEmpty()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return tts.isSpeaking(); }, 10000));
+            EXPECT_EQ(tts.currentTextOrEmpty(), "The raw words.");
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.journal("/api/audio/" + c.played).isEmpty(); }, 10000));
+            EXPECT_FALSE(tts.isSpeaking());
+        }
+        EXPECT_EQ(backend.journal("/api/audio").size(), lookups + 1);
+        EXPECT_EQ(backend.journal("/api/audio").last()["query"].toString(), "contentId=c-1");
+        if (!c.logLine.isEmpty()) {
+            EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(),
+                                    [&](const QString& line) { return line.startsWith(c.logLine); }))
+                << log.lines().join('\n').toStdString();
+        }
+    }
+}
+
+TEST_F(MainViewTest, TheBarFollowsReadAloudAndEndsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    QQuickItem* bar = find("instantPlayerView");
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->isVisible());
+    auto* barModel = host->findObject<InstantPlayerView>(QStringLiteral("instantPlayerViewModel"));
+    ASSERT_TRUE(barModel);
+
+    tts.speak(QStringLiteral("Some text to read."));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(find("previewText")->property("text").toString(), "Some text to read.");
+    EXPECT_EQ(barModel->canTogglePause(), !tts.isLoading());
+    EXPECT_EQ(barModel->playPauseSymbol(), "pause.fill");
+    if (!tts.isLoading()) {
+        ASSERT_TRUE(host->click("playPauseButton"));
+        EXPECT_TRUE(tts.isPaused());
+        EXPECT_EQ(barModel->playPauseSymbol(), "play.fill");
+        EXPECT_TRUE(bar->isVisible());
+        ASSERT_TRUE(host->click("playPauseButton"));
+        EXPECT_FALSE(tts.isPaused());
+        EXPECT_EQ(barModel->playPauseSymbol(), "pause.fill");
+    }
+    ASSERT_TRUE(host->click("closeButton"));
+    EXPECT_FALSE(tts.isSpeaking());
+    EXPECT_FALSE(bar->isVisible());
+
+    // A library audio played in the service is reading aloud too; without a text only the
+    // two buttons show.
+    tts.playAudio(QUrl(QStringLiteral("http://127.0.0.1:9/audio.mp3")));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(find("previewText")->isVisible());
+    tts.stop();
+    EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(MainViewTest, TheSettingsSheetClosesEveryWayButAMarginClick)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    auto* sheet = host->findObject<SheetHost>(QStringLiteral("settingsSheet"));
+    ASSERT_TRUE(sheet);
+    const auto open = [&] {
+        EXPECT_TRUE(host->click("settingsButton"));
+        EXPECT_TRUE(model->showingSettings());
+        EXPECT_TRUE(sheet->window());
+        return sheet->window() && QTest::qWaitForWindowActive(sheet->window());
+    };
+    const auto clickAt = [&](QPoint point) { QTest::mouseClick(sheet->window(), Qt::LeftButton, {}, point); };
+
+    ASSERT_TRUE(open());
+    QQuickWindow* window = sheet->window();
+    EXPECT_EQ(window->transientParent(), &host->window);
+    EXPECT_EQ(window->size(), QSize(800 + 80, 600 + 80));
+    QPointer<QQuickWindow> first(window);
+    // The margin, a text and the content's background take no part in closing.
+    clickAt(QPoint(20, 20));
+    clickAt(QPoint(window->width() / 2, window->height() - 15));
+    EXPECT_TRUE(model->showingSettings());
+    // The tab column's empty foot: the content's own background.
+    clickAt(QPoint(40 + 100, 40 + 580));
+    EXPECT_TRUE(model->showingSettings());
+
+    // The content's own Close button.
+    const std::function<QQuickItem*(QQuickItem*)> closeButton = [&](QQuickItem* item) -> QQuickItem* {
+        if (item->objectName() == QLatin1String("closeButton"))
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = closeButton(child))
+                return found;
+        }
+        return nullptr;
+    };
+    QQuickItem* close = closeButton(window->contentItem());
+    ASSERT_TRUE(close);
+    const QPointF centre = close->mapToScene(QPointF(close->width() / 2, close->height() / 2));
+    clickAt(centre.toPoint());
+    EXPECT_FALSE(model->showingSettings());
+    EXPECT_FALSE(sheet->window());
+    // Each showing is a window of its own, gone once closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 10000));
+
+    // Sign-out closes it with the window's move to the sign-in screen.
+    ASSERT_TRUE(open());
+    finish(auth->signOut());
+    ASSERT_TRUE(shows(Screen::SignIn));
+    EXPECT_FALSE(model->showingSettings());
+    EXPECT_FALSE(sheet->window());
+}
+
+TEST_F(MainViewTest, ClosingTheMainWindowClosesItsSheet)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    auto* sheet = host->findObject<SheetHost>(QStringLiteral("settingsSheet"));
+    model->setShowingSettings(true);
+    ASSERT_TRUE(sheet->window());
+    host->window.hide();
+    EXPECT_FALSE(sheet->window());
+    EXPECT_FALSE(model->showingSettings());
+}
+
+// A sheet whose content leaves room: a text, a button and nothing between them.
+TEST(DismissableSheetTest, AClickBesideTheContentClosesTheSheetAndOnItOrTheMarginDoesNot)
+{
+    QQmlEngine engine;
+    QQmlComponent content(&engine);
+    content.setData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        Item {
+            implicitWidth: 300
+            implicitHeight: 200
+            Text { objectName: "words"; text: "Some words"; x: 0; y: 0; width: 120; height: 30 }
+            Button { objectName: "button"; text: "Press"; x: 200; y: 160; width: 100; height: 40 }
+        })", QUrl());
+    QQuickWindow parent;
+    parent.show();
+    SheetHost host;
+    QQmlEngine::setContextForObject(&host, engine.rootContext());
+    host.setSheet(&content);
+    host.setParentWindow(&parent);
+    int dismissals = 0;
+    QObject::connect(&host, &SheetHost::dismissed, [&] {
+        ++dismissals;
+        host.setPresented(false);
+    });
+
+    const struct {
+        const char* where;
+        QPoint point; // in the sheet window
+        bool closes;
+    } cases[] = {
+        {"the margin", {10, 10}, false},
+        {"the margin beside the button", {375, 260}, false},
+        {"the text", {40 + 20, 40 + 10}, false},
+        {"the button", {40 + 250, 40 + 180}, false},
+        {"the empty area", {40 + 150, 40 + 100}, true},
+        {"the empty area by the edge", {42, 40 + 190}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        host.setPresented(true);
+        ASSERT_TRUE(host.window());
+        EXPECT_EQ(host.window()->size(), QSize(380, 280));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.window()));
+        const int before = dismissals;
+        QTest::mouseClick(host.window(), Qt::LeftButton, {}, c.point);
+        EXPECT_EQ(dismissals - before, c.closes ? 1 : 0);
+        EXPECT_EQ(host.window() == nullptr, c.closes);
+        host.setPresented(false);
+    }
 }
 
 } // namespace
