@@ -32,7 +32,7 @@ MainView::MainView(QObject* parent) : QObject(parent) {}
 
 MainView::~MainView()
 {
-    if (m_dictationPasteInFlight)
+    if (m_dictationPastesInFlight > 0)
         qApp->removeEventFilter(this);
 }
 
@@ -227,25 +227,28 @@ void MainView::loadContent()
 // is already where the user wanted it and must not be saved or read as well.
 void MainView::dictationPasted()
 {
-    if (!m_dictationPasteInFlight)
+    if (m_dictationPastesInFlight++ == 0)
         qApp->installEventFilter(this);
-    m_dictationPasteInFlight = true;
     Scheduler::shared().cancel(m_dictationPasteTimeout);
-    m_dictationPasteTimeout = Scheduler::shared().schedule(dictationPasteWindowMs, this, [this] { endDictationPaste(); });
+    // Pastes sent to another window never come back here.
+    m_dictationPasteTimeout = Scheduler::shared().schedule(dictationPasteWindowMs, this, [this] {
+        m_dictationPastesInFlight = 1;
+        endDictationPaste();
+    });
 }
 
 void MainView::endDictationPaste()
 {
-    if (!m_dictationPasteInFlight)
+    if (m_dictationPastesInFlight == 0 || --m_dictationPastesInFlight > 0)
         return;
-    m_dictationPasteInFlight = false;
     Scheduler::shared().cancel(m_dictationPasteTimeout);
     qApp->removeEventFilter(this);
 }
 
 bool MainView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyRelease) {
+    // Once per key: the window passes each key on to its items, which this filter sees too.
+    if (event->type() == QEvent::KeyRelease && watched->isWindowType()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_V && !key->isAutoRepeat())
             endDictationPaste();
@@ -255,7 +258,7 @@ bool MainView::eventFilter(QObject* watched, QEvent* event)
 
 void MainView::handlePaste()
 {
-    if (m_dictationPasteInFlight)
+    if (m_dictationPastesInFlight > 0)
         return;
     // A silent clipboard owner costs Qt's own time limit and then gives nothing.
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();

@@ -178,8 +178,8 @@ private:
     bool m_showLibrary = true;
     SidebarTab m_currentView = SidebarTab::Home;
     std::optional<ContentItem> m_currentContentItem;
-    // A dictation's paste is on its way to the window in front.
-    bool m_dictationPasteInFlight = false;
+    // The program's own pastes on their way to the window in front.
+    int m_dictationPastesInFlight = 0;
     Scheduler::TimerId m_dictationPasteTimeout = 0;
 };
 
