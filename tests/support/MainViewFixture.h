@@ -50,6 +50,7 @@ protected:
                         {"accessibility", QVariant::fromValue(accessibility)}},
             QSize(1200, 800));
         ASSERT_TRUE(host->root()) << host->error.toStdString();
+        host->root()->setHeight(800);
         model = host->findObject<MainView>(QStringLiteral("mainViewModel"));
         ASSERT_TRUE(model);
     }
