@@ -1,6 +1,5 @@
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QMimeData>
 #include <QProcess>
 #include <X11/keysym.h>
@@ -11,6 +10,7 @@
 #include "platform/linux/X11Accessibility.h"
 #include "platform/linux/X11KeyEventMonitor.h"
 #include "platform/linux/XTestKeyboard.h"
+#include "support/KeyReleaseCounter.h"
 #include "support/KeyboardBundle.h"
 #include "support/MainViewFixture.h"
 #include "views/SheetHost.h"
@@ -53,23 +53,12 @@ protected:
     // Returns once the window has had the whole shortcut, so that what it pasted is settled.
     void pressPaste()
     {
-        const int before = releases.count;
+        const int before = releases.count();
         keys.hold({XK_Control_L, XK_v}, 150);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return releases.count > before; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return releases.count() > before; }, 10000));
     }
 
-    // Counts the releases of V that reach the program.
-    struct ReleaseCounter : QObject {
-        ReleaseCounter() { qApp->installEventFilter(this); }
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::KeyRelease && watched == QGuiApplication::focusWindow() &&
-                static_cast<QKeyEvent*>(event)->key() == Qt::Key_V)
-                ++count;
-            return false;
-        }
-        int count = 0;
-    } releases;
+    KeyReleaseCounter releases{Qt::Key_V};
     X11KeyboardBundle keyboard{local.settings, local.center};
     XTestInjector keys;
 };
@@ -121,10 +110,10 @@ TEST_F(MainWindowKeysTest, TheProgramsOwnPasteIntoTheWindowIsNeitherSavedNorRead
 {
     QStringList read;
     QObject::connect(&tts, &InstantTTSService::currentTextChanged, [&] { read.append(tts.currentTextOrEmpty()); });
-    const int before = releases.count;
+    const int before = releases.count();
     accessibility->pasteText(QStringLiteral("https://example.com/articles/one"));
     accessibility->pasteText(QStringLiteral("A transcript of the practice dictation."));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return releases.count == before + 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return releases.count() == before + 2; }, 10000));
     // The user's own paste afterwards is served, and is the only one.
     putOnClipboard("https://example.com/articles/reading-slowly", "text/plain");
     pressPaste();
