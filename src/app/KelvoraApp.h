@@ -37,7 +37,8 @@ class KelvoraApp : public QObject {
     Q_PROPERTY(ContentStore* contentStore READ contentStore CONSTANT)
     Q_PROPERTY(APIService* api READ api CONSTANT)
     Q_PROPERTY(AudioPlayerService* audioPlayer READ audioPlayer CONSTANT)
-    Q_PROPERTY(AccessibilityService* accessibility READ accessibility CONSTANT)
+    // Made by the start-up sequence, in its turn; the main window follows once it is there.
+    Q_PROPERTY(AccessibilityService* accessibility READ accessibility NOTIFY accessibilityChanged)
     Q_PROPERTY(UpdateService* updates READ updates CONSTANT)
     Q_PROPERTY(CheckForUpdatesViewModel* checkForUpdates READ checkForUpdates NOTIFY checkForUpdatesChanged)
 
@@ -65,7 +66,7 @@ public:
     ContentStore* contentStore() const { return &ContentStore::shared(); }
     APIService* api() const { return &APIService::shared(); }
     AudioPlayerService* audioPlayer() const { return &AudioPlayerService::shared(); }
-    AccessibilityService* accessibility() const { return &AccessibilityService::shared(); }
+    AccessibilityService* accessibility() const { return m_launched ? &AccessibilityService::shared() : nullptr; }
     UpdateService* updates() const;
     // The menu command's model, made once start-up has created the updater.
     CheckForUpdatesViewModel* checkForUpdates() const { return m_checkForUpdates.get(); }
@@ -77,6 +78,7 @@ public:
 
 signals:
     void checkForUpdatesChanged();
+    void accessibilityChanged();
 
 private:
     QQuickWindow* createWindow(const QString& file);
@@ -89,4 +91,5 @@ private:
     QPointer<QQuickWindow> m_mainWindow;
     QPointer<QQuickWindow> m_settingsWindow;
     std::unique_ptr<CheckForUpdatesViewModel> m_checkForUpdates;
+    bool m_launched = false;
 };

@@ -303,8 +303,6 @@ QCoro::Task<> MainView::saveURLToLibrary(QString url)
         // The library shows the new item at once rather than at its next load.
         if (store)
             store->addContent(item);
-        if (self)
-            m_currentContentItem = item;
     } catch (const APIError& error) {
         if (self)
             setErrorMessage(error.text());
@@ -313,7 +311,6 @@ QCoro::Task<> MainView::saveURLToLibrary(QString url)
 
 void MainView::readContent(const ContentItem& item)
 {
-    m_currentContentItem = item;
     playExistingAudioOrSpeak(item);
 }
 

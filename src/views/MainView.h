@@ -177,7 +177,6 @@ private:
     std::optional<QString> m_errorMessage;
     bool m_showLibrary = true;
     SidebarTab m_currentView = SidebarTab::Home;
-    std::optional<ContentItem> m_currentContentItem;
     // The program's own pastes on their way to the window in front.
     int m_dictationPastesInFlight = 0;
     Scheduler::TimerId m_dictationPasteTimeout = 0;
