@@ -20,31 +20,10 @@
 #include "services/AuthService.h"
 #include "services/SupabaseService.h"
 #include "support/DevBackend.h"
+#include "support/EventLoop.h"
 #include "support/TaskOutcome.h"
 
 namespace {
-
-// Runs the event loop until `done`; objects deleted later are deleted on the way, as the
-// program's own event loop does.
-bool runEventLoopUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::usleep(200);
-    }
-    return done();
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // A signed-in user of a local backend of its own, with the speech of one article in the library
 // saved 4 s in. The backend stops with it.

@@ -53,6 +53,8 @@ void KelvoraApp::launch()
     QGuiApplication::setQuitOnLastWindowClosed(false);
     m_mainWindow = createWindow(QStringLiteral("app/MainWindow.qml"));
     m_delegate->applicationDidFinishLaunching();
+    m_launched = true;
+    emit accessibilityChanged();
     m_checkForUpdates = std::make_unique<CheckForUpdatesViewModel>(UpdateService::shared().updater());
     emit checkForUpdatesChanged();
     connect(&StatusBarController::shared(), &StatusBarController::showAppRequested, this, &KelvoraApp::bringForward);

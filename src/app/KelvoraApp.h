@@ -11,7 +11,11 @@
 #include "app/CheckForUpdatesViewModel.h"
 #include "app/Desktop.h"
 #include "models/AppSettings.h"
+#include "services/APIService.h"
+#include "services/AccessibilityService.h"
+#include "services/AudioPlayerService.h"
 #include "services/AuthService.h"
+#include "services/ContentStore.h"
 #include "services/DictationStore.h"
 #include "services/InstantTTSService.h"
 #include "services/UpdateService.h"
@@ -30,6 +34,11 @@ class KelvoraApp : public QObject {
     Q_PROPERTY(AuthService* auth READ auth CONSTANT)
     Q_PROPERTY(DictationStore* dictationStore READ dictationStore CONSTANT)
     Q_PROPERTY(InstantTTSService* readAloud READ readAloud CONSTANT)
+    Q_PROPERTY(ContentStore* contentStore READ contentStore CONSTANT)
+    Q_PROPERTY(APIService* api READ api CONSTANT)
+    Q_PROPERTY(AudioPlayerService* audioPlayer READ audioPlayer CONSTANT)
+    // Made by the start-up sequence, in its turn; the main window follows once it is there.
+    Q_PROPERTY(AccessibilityService* accessibility READ accessibility NOTIFY accessibilityChanged)
     Q_PROPERTY(UpdateService* updates READ updates CONSTANT)
     Q_PROPERTY(CheckForUpdatesViewModel* checkForUpdates READ checkForUpdates NOTIFY checkForUpdatesChanged)
 
@@ -54,6 +63,10 @@ public:
     // The signed-in user's dictation history, made when a window first shows it.
     DictationStore* dictationStore() const { return &DictationStore::shared(); }
     InstantTTSService* readAloud() const { return &InstantTTSService::shared(); }
+    ContentStore* contentStore() const { return &ContentStore::shared(); }
+    APIService* api() const { return &APIService::shared(); }
+    AudioPlayerService* audioPlayer() const { return &AudioPlayerService::shared(); }
+    AccessibilityService* accessibility() const { return m_launched ? &AccessibilityService::shared() : nullptr; }
     UpdateService* updates() const;
     // The menu command's model, made once start-up has created the updater.
     CheckForUpdatesViewModel* checkForUpdates() const { return m_checkForUpdates.get(); }
@@ -65,6 +78,7 @@ public:
 
 signals:
     void checkForUpdatesChanged();
+    void accessibilityChanged();
 
 private:
     QQuickWindow* createWindow(const QString& file);
@@ -77,4 +91,5 @@ private:
     QPointer<QQuickWindow> m_mainWindow;
     QPointer<QQuickWindow> m_settingsWindow;
     std::unique_ptr<CheckForUpdatesViewModel> m_checkForUpdates;
+    bool m_launched = false;
 };

@@ -73,5 +73,10 @@ ApplicationWindow {
         settings: window.app.settings
         dictationStore: window.app.dictationStore
         readAloud: window.app.readAloud
+        contentStore: window.app.contentStore
+        api: window.app.api
+        audioPlayer: window.app.audioPlayer
+        accessibility: window.app.accessibility
+        updateService: window.app.updates
     }
 }

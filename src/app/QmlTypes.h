@@ -4,6 +4,10 @@
 
 #include "app/CheckForUpdatesViewModel.h"
 #include "models/AppSettings.h"
+#include "services/APIService.h"
+#include "services/AccessibilityService.h"
+#include "services/AudioPlayerService.h"
+#include "services/ContentStore.h"
 #include "services/AuthService.h"
 #include "services/DictationStore.h"
 #include "services/InstantTTSService.h"
@@ -53,4 +57,32 @@ struct CheckForUpdatesViewModelForeign {
     QML_FOREIGN(CheckForUpdatesViewModel)
     QML_NAMED_ELEMENT(CheckForUpdatesViewModel)
     QML_UNCREATABLE("The update check's menu state belongs to the application object")
+};
+
+struct ContentStoreForeign {
+    Q_GADGET
+    QML_FOREIGN(ContentStore)
+    QML_NAMED_ELEMENT(ContentStore)
+    QML_UNCREATABLE("The content store is made once, at start")
+};
+
+struct APIServiceForeign {
+    Q_GADGET
+    QML_FOREIGN(APIService)
+    QML_NAMED_ELEMENT(APIService)
+    QML_UNCREATABLE("The backend client is made once, at start")
+};
+
+struct AudioPlayerServiceForeign {
+    Q_GADGET
+    QML_FOREIGN(AudioPlayerService)
+    QML_NAMED_ELEMENT(AudioPlayerService)
+    QML_UNCREATABLE("The library audio player is made once, at start")
+};
+
+struct AccessibilityServiceForeign {
+    Q_GADGET
+    QML_FOREIGN(AccessibilityService)
+    QML_NAMED_ELEMENT(AccessibilityService)
+    QML_UNCREATABLE("The accessibility bridge is made once, at start")
 };

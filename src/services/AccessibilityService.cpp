@@ -157,6 +157,7 @@ void AccessibilityService::pasteText(const QString& text)
     m_pasteboard.setString(text);
     m_wait(pasteWaitMs);
     m_keyboard.postCommandShortcut(KeyCode::V);
+    emit textPasted();
     log(QStringLiteral("Pasted text: ") + shortened(text, 30));
 }
 

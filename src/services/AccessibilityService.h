@@ -65,6 +65,8 @@ public:
 signals:
     void hasAccessibilityPermissionChanged();
     void isPollingForPermissionChanged();
+    // pasteText has sent its paste shortcut to the application in front.
+    void textPasted();
 
 private:
     std::optional<QString> selectedTextOnMainThread();

@@ -3,9 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kelvora
 
-// The main window's content: a splash while the stored session is looked up, the sign-in
-// screen while nobody is signed in, and the signed-in page otherwise. Each screen is built
-// afresh when it comes back, so a new sign-in screen starts empty.
+// The main window's content: the splash while the stored session is looked up, the sign-in
+// screen, the onboarding or the signed-in layout, as the model routes. Each screen is built
+// afresh when it comes back, so a new sign-in screen starts empty. The paste command, the error
+// alert and the settings sheet belong to whichever screen shows.
 Item {
     id: view
     objectName: "mainView"
@@ -13,13 +14,88 @@ Item {
     required property AuthService auth
     required property AppSettings settings
     required property DictationStore dictationStore
-    // Read-aloud, so that it can be stopped from the window where the desktop shows no tray.
+    property ContentStore contentStore: null
+    property APIService api: null
+    property AudioPlayerService audioPlayer: null
     property InstantTTSService readAloud: null
+    property AccessibilityService accessibility: null
+    property UpdateService updateService: null
+
+    MainViewModel {
+        id: model
+        objectName: "mainViewModel"
+        auth: view.auth
+        settings: view.settings
+        store: view.contentStore
+        api: view.api
+        audioPlayer: view.audioPlayer
+        instantTTS: view.readAloud
+        accessibility: view.accessibility
+    }
 
     Loader {
         objectName: "rootContent"
         anchors.fill: parent
-        sourceComponent: !view.auth.isReady ? splashView : view.auth.isLoggedIn ? signedInPage : loginView
+        sourceComponent: {
+            switch (model.screen) {
+            case MainViewModel.Splash: return splashView;
+            case MainViewModel.SignIn: return loginView;
+            case MainViewModel.Onboarding: return onboardingView;
+            default: return mainLayout;
+            }
+        }
+    }
+
+    // A focused text field takes Ctrl+V before the window does.
+    Shortcut {
+        objectName: "pasteShortcut"
+        sequences: [StandardKey.Paste]
+        onActivated: model.handlePaste()
+    }
+
+    Dialog {
+        id: errorAlert
+        objectName: "errorAlert"
+        title: "Error"
+        modal: true
+        anchors.centerIn: parent
+        standardButtons: Dialog.Ok
+        width: 400
+        closePolicy: Popup.CloseOnEscape
+        onClosed: model.clearError()
+
+        Label {
+            objectName: "errorAlertMessage"
+            width: errorAlert.availableWidth
+            text: model.errorMessage
+            wrapMode: Text.Wrap
+            maximumLineCount: 12
+            elide: Text.ElideRight
+        }
+    }
+    Connections {
+        target: model
+        function onErrorMessageChanged() {
+            if (model.showingError)
+                errorAlert.open();
+            else
+                errorAlert.close();
+        }
+    }
+
+    SheetHost {
+        objectName: "settingsSheet"
+        isPresented: model.showingSettings
+        parentWindow: view.Window.window
+        title: "Settings"
+        sheet: Component {
+            SettingsView {
+                auth: view.auth
+                settings: view.settings
+                updateService: view.updateService
+            }
+        }
+        onDismissed: model.showingSettings = false
     }
 
     Component {
@@ -56,42 +132,33 @@ Item {
         }
     }
 
-    // Stands where the window's pages will be: the Dictation page, with the way out.
     Component {
-        id: signedInPage
+        id: onboardingView
 
-        ColumnLayout {
-            objectName: "signedInPage"
-            spacing: 0
+        OnboardingView {
+            onComplete: model.completeOnboarding()
+        }
+    }
 
-            SignOutAction {
-                id: signOut
+    Component {
+        id: mainLayout
+
+        Item {
+            objectName: "mainLayout"
+
+            AppLayout {
+                anchors.fill: parent
                 auth: view.auth
-            }
-
-            DictationView {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                store: view.dictationStore
                 settings: view.settings
+                dictationStore: view.dictationStore
+                onOpenSettings: model.showingSettings = true
             }
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.margins: 12
-                Button {
-                    objectName: "stopReadingButton"
-                    visible: view.readAloud !== null && (view.readAloud.isSpeaking || view.readAloud.isLoading)
-                    text: qsTr("Stop Reading")
-                    onClicked: view.readAloud.stop()
-                }
-                Item {
-                    Layout.fillWidth: true
-                }
-                Button {
-                    objectName: "signOutButton"
-                    text: qsTr("Sign Out")
-                    onClicked: signOut.trigger()
-                }
+            InstantPlayerView {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 8
+                tts: view.readAloud
             }
         }
     }

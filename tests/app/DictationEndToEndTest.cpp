@@ -12,12 +12,18 @@
 #include "services/AnalyticsService.h"
 #include "services/AudioRecorderService.h"
 #include "services/DictationService.h"
+#include "services/AutoTaggingService.h"
+#include "services/ContentStore.h"
+#include "services/InstantTTSService.h"
 #include "support/DictationStoreFixture.h"
+#include "support/FakeActivationSource.h"
 #include "support/FakeHotkeyRegistrar.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/FakeUrlOpener.h"
 #include "support/KeyboardBundle.h"
+#include "support/KeyReleaseCounter.h"
 #include "support/LogCapture.h"
+#include "support/QuickWindowHost.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TextFieldProcess.h"
 
@@ -266,4 +272,38 @@ TEST_F(DictationEndToEndTest, QuittingWhileRecordingUnmutesTheOutput)
     ASSERT_TRUE(std::get<bool>(mute.isMuted()));
     delegate.applicationWillTerminate();
     EXPECT_FALSE(std::get<bool>(mute.isMuted()));
+}
+
+// The practice dictation of the onboarding: the transcript's paste lands in Kelvora's own
+// window, whose paste command must leave it alone.
+TEST_F(DictationEndToEndTest, ADictationPastedIntoTheMainWindowIsNeitherSavedNorRead)
+{
+    FakeActivationSource activation;
+    AutoTaggingService tagger;
+    ContentStore content(*api, tagger, &activation);
+    InstantTTSService readAloud;
+    QuickWindowHost window(QStringLiteral("views/MainView.qml"),
+                           {{"auth", QVariant::fromValue(auth.get())},
+                            {"settings", QVariant::fromValue(&local.settings)},
+                            {"dictationStore", QVariant::fromValue(store.get())},
+                            {"contentStore", QVariant::fromValue(&content)},
+                            {"api", QVariant::fromValue(api.get())},
+                            {"readAloud", QVariant::fromValue(&readAloud)},
+                            {"accessibility", QVariant::fromValue(&accessibility)}},
+                           QSize(900, 600));
+    ASSERT_TRUE(window.root()) << window.error.toStdString();
+    ASSERT_TRUE(waitFor([&] { return window.find("onboardingView") != nullptr; }));
+    window.window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window));
+    QStringList read;
+    QObject::connect(&readAloud, &InstantTTSService::currentTextChanged, [&] { read.append(readAloud.currentTextOrEmpty()); });
+    KeyReleaseCounter pasteKeys(Qt::Key_V);
+
+    keys.hold({XK_Control_R}, 150);
+    ASSERT_TRUE(waitForState(Kind::RecordingHandsFree));
+    ASSERT_TRUE(waitForAudio());
+    keys.hold({XK_Control_R}, 150);
+    ASSERT_TRUE(waitFor([&] { return pasteKeys.count() == 1; }));
+    EXPECT_TRUE(read.isEmpty()) << read.join('|').toStdString();
+    EXPECT_TRUE(backend.journal("/api/content/fetch").isEmpty());
 }

@@ -1,150 +1,374 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include "models/AppSettings.h"
 #include "services/APIService.h"
+#include "services/AudioPlayerService.h"
+#include "services/AutoTaggingService.h"
+#include "services/ContentStore.h"
 #include "services/DictationStore.h"
 #include "services/InstantTTSService.h"
-#include "support/FakeReadAloud.h"
+#include "support/FakeActivationSource.h"
+#include "support/FakeMediaPlayer.h"
+#include "support/LogCapture.h"
+#include "support/QuickWindowHost.h"
+#include "support/MainViewFixture.h"
 #include "support/SignInFixture.h"
+#include "views/InstantPlayerView.h"
 #include "views/LoginView.h"
+#include "views/MainView.h"
+#include "views/SheetHost.h"
 #include "views/Theme.h"
 
 namespace {
 
-const QUrl mainView(QStringLiteral("qrc:/qt-project.org/imports/Kelvora/views/MainView.qml"));
+using Screen = MainView::Screen;
+using MainViewTest = MainViewFixture;
 
-// The main window's content in a window of its own, over a real session.
-class MainViewTest : public SignInFixture {
-protected:
-    void SetUp() override
-    {
-        SignInFixture::SetUp();
-        QQmlComponent component(&engine, mainView);
-        api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
-        store = std::make_unique<DictationStore>(local.defaults, local.center, *auth, AppSettings::shared(), *api);
-        root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{"auth", QVariant::fromValue(auth.get())},
-             {"settings", QVariant::fromValue(&AppSettings::shared())},
-             {"dictationStore", QVariant::fromValue(store.get())}})));
-        ASSERT_TRUE(root) << component.errorString().toStdString();
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(1200, 800));
-    }
-    void TearDown() override
-    {
-        root.reset();
-        AppSettings::shared().setThemeMode(ThemeMode::System);
-    }
-
-    template <typename T = QQuickItem>
-    T* find(const char* name)
-    {
-        return root->findChild<T*>(QString::fromLatin1(name));
-    }
-    // What the window shows: "splashView", "loginView" or "signedInPage".
-    QString screen() { return find("rootContent")->property("item").value<QQuickItem*>()->objectName(); }
-
-    // The surface follows every change of appearance at once.
-    void expectSurfaceFollowsTheAppearance(const char* item)
-    {
-        SCOPED_TRACE(item);
-        AppSettings::shared().setThemeMode(ThemeMode::Dark);
-        EXPECT_EQ(find(item)->property("color").value<QColor>(), Theme::adaptiveSurfaceColor(Theme::Scheme::Dark));
-        AppSettings::shared().setThemeMode(ThemeMode::Light);
-        EXPECT_EQ(find(item)->property("color").value<QColor>(), Theme::adaptiveSurfaceColor(Theme::Scheme::Light));
-    }
-
-    std::unique_ptr<APIService> api;
-    std::unique_ptr<DictationStore> store;
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> root;
-};
-
-TEST_F(MainViewTest, SplashThenSignInThenTheSignedInPageAndBackToAFreshSignIn)
+TEST_F(MainViewTest, EachUserMeetsTheOnboardingUntilTheyFinishIt)
 {
-    ASSERT_FALSE(auth->isReady());
-    EXPECT_EQ(screen(), "splashView");
-    expectSurfaceFollowsTheAppearance("splashView");
-
+    EXPECT_EQ(model->screen(), Screen::Splash);
+    EXPECT_EQ(shownItem(), "splashView");
     waitUntilReady();
-    EXPECT_EQ(screen(), "loginView");
-    expectSurfaceFollowsTheAppearance("loginBackground");
+    ASSERT_TRUE(shows(Screen::SignIn));
+    EXPECT_EQ(shownItem(), "loginView");
+    EXPECT_TRUE(backend.journal("/api/content").isEmpty());
 
-    auto* model = find<LoginView>("loginViewModel");
-    ASSERT_TRUE(model);
-    EXPECT_FALSE(find("continueButton")->isEnabled());
-    model->setEmail(QStringLiteral("ada@example.org"));
-    EXPECT_TRUE(find("continueButton")->isEnabled());
-    QMetaObject::invokeMethod(find("continueButton"), "clicked");
-    EXPECT_FALSE(find("emailField")->isEnabled());
-    settle();
-    EXPECT_FALSE(find("emailStep")->isVisible());
-    EXPECT_TRUE(find("codeStep")->isVisible());
-    EXPECT_TRUE(find("useDifferentEmailButton")->isVisible());
-    EXPECT_FALSE(find("errorRow")->isVisible());
+    // Ada is new: the onboarding, never a frame of the layout.
+    QList<Screen> seen;
+    QObject::connect(model, &MainView::screenChanged, [&] { seen.append(model->screen()); });
+    ASSERT_NO_FATAL_FAILURE(signInAndWait("ada@example.org"));
+    EXPECT_EQ(seen, QList<Screen>{Screen::Onboarding});
+    EXPECT_EQ(shownItem(), "onboardingView");
+    const QString ada = auth->user()->id;
+    settleStore();
+    EXPECT_EQ(backend.journal("/api/content").size(), 1);
 
-    find("codeField")->setProperty("text", QStringLiteral("000"));
-    QMetaObject::invokeMethod(find("codeField"), "textEdited");
-    EXPECT_EQ(model->otpCode(), "000");
-    EXPECT_FALSE(find("verifyButton")->isEnabled());
-    const QString code = backend.lastSignInCode();
-    model->setOtpCode(code);
-    EXPECT_EQ(find("codeField")->property("text").toString(), code);
-    settle();
-    EXPECT_EQ(screen(), "signedInPage");
-    // The signed-in page is the Dictation page over the user's history.
-    EXPECT_TRUE(find("dictationView"));
-    EXPECT_TRUE(find("emptyState")->isVisible());
+    ASSERT_TRUE(host->click("getStartedButton"));
+    EXPECT_EQ(model->screen(), Screen::MainLayout);
+    EXPECT_EQ(shownItem(), "mainLayout");
+    EXPECT_EQ(storedFlag("hasCompletedOnboarding_" + ada), true);
+    model->setCurrentView(MainView::SidebarTab::Digests);
+    model->setShowLibrary(false);
 
-    // Read-aloud can be stopped from the window, for desktops that show no tray.
-    FakeReadAloud fake;
-    InstantTTSService& readAloud = fake.engine;
-    root->setProperty("readAloud", QVariant::fromValue(&readAloud));
-    EXPECT_FALSE(find("stopReadingButton")->isVisible());
-    readAloud.speak(QStringLiteral("Some text to read."));
-    clock->runPending();
-    EXPECT_TRUE(find("stopReadingButton")->isVisible());
-    QMetaObject::invokeMethod(find("stopReadingButton"), "clicked");
-    EXPECT_FALSE(readAloud.isSpeaking());
-    EXPECT_FALSE(find("stopReadingButton")->isVisible());
-    root->setProperty("readAloud", QVariant::fromValue<QObject*>(nullptr));
+    // A change of the flag elsewhere does not move the window.
+    local.settings.setHasCompletedOnboarding(false);
+    EXPECT_EQ(model->screen(), Screen::MainLayout);
+    local.settings.setHasCompletedOnboarding(true);
 
-    QMetaObject::invokeMethod(find("signOutButton"), "clicked");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !auth->isLoggedIn(); }, 10000));
-    EXPECT_EQ(screen(), "loginView");
-    EXPECT_EQ(find<LoginView>("loginViewModel")->email(), "");
-    EXPECT_TRUE(find("emailStep")->isVisible());
+    // Ada's sign-out leaves her flag; the false lands on nobody's key.
+    ASSERT_NO_FATAL_FAILURE(signOutAndWait());
+    EXPECT_EQ(storedFlag("hasCompletedOnboarding_" + ada), true);
+    EXPECT_EQ(storedFlag("hasCompletedOnboarding"), false);
+    EXPECT_TRUE(store->content().isEmpty());
+
+    // Bob is new too.
+    seen.clear();
+    ASSERT_NO_FATAL_FAILURE(signInAndWait("bob@example.org"));
+    EXPECT_EQ(seen, QList<Screen>{Screen::Onboarding});
+    const QString bob = auth->user()->id;
+    ASSERT_NO_FATAL_FAILURE(signOutAndWait());
+    EXPECT_NE(storedFlag("hasCompletedOnboarding_" + bob), true);
+
+    // Ada comes back straight to her layout, on the page she left.
+    seen.clear();
+    ASSERT_NO_FATAL_FAILURE(signInAndWait("ada@example.org"));
+    EXPECT_EQ(seen, QList<Screen>{Screen::MainLayout});
+    EXPECT_EQ(model->currentView(), MainView::SidebarTab::Digests);
+    EXPECT_FALSE(model->showLibrary());
+    settleStore();
 }
 
-TEST_F(MainViewTest, TheErrorRowShowsTheMessageAndTheHintItsButton)
+TEST_F(MainViewTest, ARestoredSessionLoadsOnceAndSignOutDuringTheLoadLeavesTheStoreEmpty)
 {
     waitUntilReady();
-    auto* model = find<LoginView>("loginViewModel");
-    model->setEmail(QStringLiteral("ada@example.org"));
-    model->sendCode();
-    settle();
-    const QString wrongCode = backend.lastSignInCode() == "999999" ? QStringLiteral("999998") : QStringLiteral("999999");
-    model->setOtpCode(wrongCode);
-    settle();
-    EXPECT_TRUE(find("errorRow")->isVisible());
-    EXPECT_EQ(find("errorMessage")->property("text").toString(), "Invalid verification code");
+    const QString ada = signIn();
+    ASSERT_TRUE(shows(Screen::Onboarding));
+    ASSERT_TRUE(host->click("getStartedButton"));
+    ASSERT_TRUE(shows(Screen::MainLayout));
+    settleStore();
+    EXPECT_EQ(backend.journal("/api/content").size(), 1);
+    host.reset();
+    history.reset();
+    player.reset();
+    store.reset();
+    api.reset();
+    // The same keychain, a new session: it is restored at launch.
+    auth = std::make_unique<AuthService>(client, analytics, local.center);
+    api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
+    store = std::make_unique<ContentStore>(*api, tagger, &activation);
+    player = std::make_unique<AudioPlayerService>(*api, players.factory());
+    ASSERT_NO_FATAL_FAILURE(makeHost());
+    model = host->findObject<MainView>(QStringLiteral("mainViewModel"));
+    ASSERT_TRUE(shows(Screen::MainLayout));
+    settleStore();
+    EXPECT_EQ(backend.journal("/api/content").size(), 2);
 
-    EXPECT_FALSE(find("slowEmailHint")->isVisible());
-    clock->advance(LoginView::slowEmailHintDelayMs);
-    EXPECT_TRUE(find("slowEmailHint")->isVisible());
-    QMetaObject::invokeMethod(find("sendNewCodeButton"), "clicked");
-    EXPECT_FALSE(find("slowEmailHint")->isVisible());
-    EXPECT_FALSE(find("errorRow")->isVisible());
-    settle();
+    // Sign-out while the first page is on its way.
+    store->reset();
+    backend.script({{"method", "GET"}, {"path", "/api/content"}, {"delayMs", 300}});
+    store->loadInitialData();
+    ASSERT_TRUE(store->isLoadingContent());
+    ASSERT_NO_FATAL_FAILURE(signOutAndWait());
+    settleStore();
+    EXPECT_TRUE(store->content().isEmpty());
+    EXPECT_EQ(storedFlag("hasCompletedOnboarding_" + ada), true);
+}
 
-    QMetaObject::invokeMethod(find("useDifferentEmailButton"), "clicked");
-    EXPECT_TRUE(find("emailStep")->isVisible());
-    EXPECT_EQ(find("emailField")->property("text").toString(), "ada@example.org");
+TEST_F(MainViewTest, PastedAddressesAreSavedAndShownAndFailuresAlert)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    // A file manager's copy is a URL item of another scheme: nothing goes out.
+    model->handlePastedURLItem(QUrl(QStringLiteral("file:///home/ada/report.pdf")));
+    model->handlePastedText(QStringLiteral("  https://example.com/articles/reading-slowly \n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->content().isEmpty(); }, 10000));
+    EXPECT_EQ(fetchedAddresses(), QStringList{"https://example.com/articles/reading-slowly"});
+    EXPECT_EQ(store->content().first().sourceUrl, "https://example.com/articles/reading-slowly");
+    EXPECT_TRUE(tts.currentTextOrEmpty().isEmpty());
+    EXPECT_FALSE(alert()->property("visible").toBool());
+
+    backend.script({{"method", "POST"}, {"path", "/api/content/fetch"}, {"status", 500}});
+    model->handlePastedURLItem(QUrl(QStringLiteral("https://example.com/broken")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert()->property("visible").toBool(); }, 10000));
+    EXPECT_EQ(alert()->property("title").toString(), "Error");
+    EXPECT_EQ(host->find("errorAlertMessage")->property("text").toString(), "Server error: 500");
+    QMetaObject::invokeMethod(alert(), "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->showingError(); }, 10000));
+
+    // A huge "address" goes out as it is; the backend's answer is what the user sees.
+    model->handlePastedText(QStringLiteral("https://example.com/") + QString(200'000, 'a'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->showingError(); }, 20000));
+    EXPECT_FALSE(model->errorMessageOrEmpty().isEmpty());
+    EXPECT_EQ(store->content().size(), 1);
+}
+
+TEST_F(MainViewTest, OtherPastedTextIsReadAloudWithoutHoldingTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    LogCapture log;
+    model->handlePastedText(QStringLiteral("\n  HTTPS://example.com is where it lives. \t"));
+    EXPECT_EQ(tts.currentTextOrEmpty(), "HTTPS://example.com is where it lives.");
+    model->handlePastedText(QStringLiteral(" \n "));
+    EXPECT_EQ(tts.currentTextOrEmpty(), "HTTPS://example.com is where it lives.");
+
+    const QString huge = QStringLiteral("Ten megabytes of words. ").repeated(440'000);
+    model->handlePastedText(huge);
+    EXPECT_EQ(tts.currentTextOrEmpty(), huge.trimmed());
+    EXPECT_EQ(host->find("previewText")->property("text").toString(), huge.left(60) + "...");
+    for (const QString& line : log.lines())
+        EXPECT_LT(line.size(), 1000);
+    EXPECT_TRUE(fetchedAddresses().isEmpty());
+}
+
+TEST_F(MainViewTest, ListenPlaysTheFirstFinishedAudioElseReadsTheText)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    const auto audio = [](const QString& id, const QJsonValue& status) {
+        QJsonObject item{{"id", id}};
+        if (!status.isUndefined())
+            item.insert("status", status);
+        return item;
+    };
+    const auto list = [](const QJsonArray& items) { return QJsonObject{{"items", items}, {"count", items.size()}}; };
+    ContentItem item;
+    item.id = QStringLiteral("c-1");
+    item.cleanText = QString();
+    item.rawText = QStringLiteral("The raw words.");
+
+    const struct {
+        const char* name;
+        int status;
+        QJsonValue body;
+        QString played; // the audio the player was asked for, or none: the text is read
+        QString logLine;
+    } cases[] = {
+        {"processing, then two completed", 200,
+         list({audio("a-1", "processing"), audio("a-2", "completed"), audio("a-3", "completed")}), "a-2", {}},
+        {"none finished", 200, list({audio("a-1", "Completed"), audio("a-2", QJsonValue::Undefined)}), {}, {}},
+        {"empty list", 200, list({}), {}, {}},
+        {"failed lookup", 500, QJsonObject{{"error", "boom"}}, {},
+         "[MainView] Failed to check for existing audio: serverError(500)"},
+        {"malformed list", 200, QJsonObject{{"items", "nope"}}, {}, "[MainView] Failed to check for existing audio: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tts.stop();
+        LogCapture log;
+        backend.script({{"method", "GET"}, {"path", "/api/audio"}, {"status", c.status}, {"body", c.body}});
+        const qsizetype lookups = backend.journal("/api/audio").size();
+        model->readContent(item);
+        if (c.played.isEmpty()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return tts.isSpeaking(); }, 10000));
+            EXPECT_EQ(tts.currentTextOrEmpty(), "The raw words.");
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.journal("/api/audio/" + c.played).isEmpty(); }, 10000));
+            EXPECT_FALSE(tts.isSpeaking());
+        }
+        EXPECT_EQ(backend.journal("/api/audio").size(), lookups + 1);
+        EXPECT_EQ(backend.journal("/api/audio").last()["query"].toString(), "contentId=c-1");
+        if (!c.logLine.isEmpty()) {
+            EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(),
+                                    [&](const QString& line) { return line.startsWith(c.logLine); }))
+                << log.lines().join('\n').toStdString();
+        }
+    }
+}
+
+TEST_F(MainViewTest, TheBarFollowsReadAloudAndEndsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    QQuickItem* bar = find("instantPlayerView");
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->isVisible());
+    auto* barModel = host->findObject<InstantPlayerView>(QStringLiteral("instantPlayerViewModel"));
+    ASSERT_TRUE(barModel);
+
+    tts.speak(QStringLiteral("Some text to read."));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(find("previewText")->property("text").toString(), "Some text to read.");
+    EXPECT_EQ(barModel->canTogglePause(), !tts.isLoading());
+    EXPECT_EQ(barModel->playPauseSymbol(), "pause.fill");
+    if (!tts.isLoading()) {
+        ASSERT_TRUE(host->click("playPauseButton"));
+        EXPECT_TRUE(tts.isPaused());
+        EXPECT_EQ(barModel->playPauseSymbol(), "play.fill");
+        EXPECT_TRUE(bar->isVisible());
+        ASSERT_TRUE(host->click("playPauseButton"));
+        EXPECT_FALSE(tts.isPaused());
+        EXPECT_EQ(barModel->playPauseSymbol(), "pause.fill");
+    }
+    ASSERT_TRUE(host->click("closeButton"));
+    EXPECT_FALSE(tts.isSpeaking());
+    EXPECT_FALSE(bar->isVisible());
+
+    // A library audio played in the service is reading aloud too; without a text only the
+    // two buttons show.
+    tts.playAudio(QUrl(QStringLiteral("http://127.0.0.1:9/audio.mp3")));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(find("previewText")->isVisible());
+    tts.stop();
+    EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(MainViewTest, TheSettingsSheetClosesEveryWayButAMarginClick)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    auto* sheet = host->findObject<SheetHost>(QStringLiteral("settingsSheet"));
+    ASSERT_TRUE(sheet);
+    const auto open = [&] {
+        EXPECT_TRUE(host->click("settingsButton"));
+        EXPECT_TRUE(model->showingSettings());
+        EXPECT_TRUE(sheet->window());
+        return sheet->window() && QTest::qWaitForWindowActive(sheet->window());
+    };
+    const auto clickAt = [&](QPoint point) { QTest::mouseClick(sheet->window(), Qt::LeftButton, {}, point); };
+
+    ASSERT_TRUE(open());
+    QQuickWindow* window = sheet->window();
+    EXPECT_EQ(window->transientParent(), &host->window);
+    EXPECT_EQ(window->size(), QSize(800 + 80, 600 + 80));
+    QPointer<QQuickWindow> first(window);
+    // The margin, a text and the content's background take no part in closing.
+    clickAt(QPoint(20, 20));
+    clickAt(QPoint(window->width() / 2, window->height() - 15));
+    EXPECT_TRUE(model->showingSettings());
+    // The tab column's empty foot: the content's own background.
+    clickAt(QPoint(40 + 100, 40 + 580));
+    EXPECT_TRUE(model->showingSettings());
+
+    // The content's own Close button.
+    const std::function<QQuickItem*(QQuickItem*)> closeButton = [&](QQuickItem* item) -> QQuickItem* {
+        if (item->objectName() == QLatin1String("closeButton"))
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = closeButton(child))
+                return found;
+        }
+        return nullptr;
+    };
+    QQuickItem* close = closeButton(window->contentItem());
+    ASSERT_TRUE(close);
+    const QPointF centre = close->mapToScene(QPointF(close->width() / 2, close->height() / 2));
+    clickAt(centre.toPoint());
+    EXPECT_FALSE(model->showingSettings());
+    EXPECT_FALSE(sheet->window());
+    // Each showing is a window of its own, gone once closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 10000));
+
+    // Sign-out closes it with the window's move to the sign-in screen.
+    ASSERT_TRUE(open());
+    finish(auth->signOut());
+    ASSERT_TRUE(shows(Screen::SignIn));
+    EXPECT_FALSE(model->showingSettings());
+    EXPECT_FALSE(sheet->window());
+}
+
+TEST_F(MainViewTest, ClosingTheMainWindowClosesItsSheet)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    auto* sheet = host->findObject<SheetHost>(QStringLiteral("settingsSheet"));
+    model->setShowingSettings(true);
+    ASSERT_TRUE(sheet->window());
+    host->window.hide();
+    EXPECT_FALSE(sheet->window());
+    EXPECT_FALSE(model->showingSettings());
+}
+
+// A sheet whose content leaves room: a text, a button and nothing between them.
+TEST(DismissableSheetTest, AClickBesideTheContentClosesTheSheetAndOnItOrTheMarginDoesNot)
+{
+    QQmlEngine engine;
+    QQmlComponent content(&engine);
+    content.setData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        Item {
+            implicitWidth: 300
+            implicitHeight: 200
+            Text { objectName: "words"; text: "Some words"; x: 0; y: 0; width: 120; height: 30 }
+            Button { objectName: "button"; text: "Press"; x: 200; y: 160; width: 100; height: 40 }
+        })", QUrl());
+    QQuickWindow parent;
+    parent.show();
+    SheetHost host;
+    QQmlEngine::setContextForObject(&host, engine.rootContext());
+    host.setSheet(&content);
+    host.setParentWindow(&parent);
+    int dismissals = 0;
+    QObject::connect(&host, &SheetHost::dismissed, [&] {
+        ++dismissals;
+        host.setPresented(false);
+    });
+
+    const struct {
+        const char* where;
+        QPoint point; // in the sheet window
+        bool closes;
+    } cases[] = {
+        {"the margin", {10, 10}, false},
+        {"the margin beside the button", {375, 260}, false},
+        {"the text", {40 + 20, 40 + 10}, false},
+        {"the button", {40 + 250, 40 + 180}, false},
+        {"the empty area", {40 + 150, 40 + 100}, true},
+        {"the empty area by the edge", {42, 40 + 190}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        host.setPresented(true);
+        ASSERT_TRUE(host.window());
+        EXPECT_EQ(host.window()->size(), QSize(380, 280));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.window()));
+        const int before = dismissals;
+        QTest::mouseClick(host.window(), Qt::LeftButton, {}, c.point);
+        EXPECT_EQ(dismissals - before, c.closes ? 1 : 0);
+        EXPECT_EQ(host.window() == nullptr, c.closes);
+        host.setPresented(false);
+    }
 }
 
 } // namespace

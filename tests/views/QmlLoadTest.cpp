@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "views/SheetHost.h"
+
 #include "app/KelvoraApp.h"
 #include "foundation/NotificationCenter.h"
 #include "models/AppSettings.h"
@@ -15,7 +17,9 @@
 #include "foundation/Scheduler.h"
 #include "services/AuthService.h"
 #include "services/DictationStore.h"
+#include "services/InstantTTSService.h"
 #include "support/TestDesktop.h"
+#include "views/SheetHost.h"
 
 namespace {
 
@@ -52,6 +56,7 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     FocusReaderController reader(readerWindows, keys, AppSettings::shared(), Scheduler::shared());
     reader.show(QStringLiteral("Title"), QStringLiteral("# Heading\n\n- item\n\nBody text."), std::nullopt, std::nullopt);
     FocusReaderView readerView(reader, AppSettings::shared(), InstantTTSService::shared(), {});
+    SheetHost sheetHost;
     const QVariantMap requiredProperties{
         {"view", QVariant::fromValue(&readerView)},
         {"app", QVariant::fromValue(&app)},
@@ -59,6 +64,9 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
         {"settings", QVariant::fromValue(&AppSettings::shared())},
         {"store", QVariant::fromValue(&DictationStore::shared())},
         {"dictationStore", QVariant::fromValue(&DictationStore::shared())},
+        {"tts", QVariant::fromValue(&InstantTTSService::shared())},
+        {"host", QVariant::fromValue(&sheetHost)},
+        {"content", QVariant::fromValue<QQmlComponent*>(nullptr)},
     };
 
     const QStringList files = moduleQmlFiles();

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Window
+import Kelvora
+
+// The frame of every sheet: the content, centred, over an empty area whose click closes the
+// sheet, all inset by a margin where clicks do nothing. Escape and the window manager's close
+// close it too; the host runs the clean-up whichever way it goes.
+Window {
+    id: frame
+    objectName: "dismissableSheet"
+
+    required property SheetHost host
+    required property Component content
+
+    width: (loader.item ? loader.item.implicitWidth : 0) + 2 * frame.host.margin
+    height: (loader.item ? loader.item.implicitHeight : 0) + 2 * frame.host.margin
+    flags: Qt.Dialog
+    modality: Qt.WindowModal
+    color: Theme.windowBackground
+    title: frame.host.title
+
+    onClosing: frame.host.dismiss()
+
+    Shortcut {
+        sequence: "Escape"
+        context: Qt.WindowShortcut
+        onActivated: frame.host.dismiss()
+    }
+
+    Item {
+        objectName: "sheetArea"
+        anchors.fill: parent
+        anchors.margins: frame.host.margin
+
+        MouseArea {
+            objectName: "emptyArea"
+            anchors.fill: parent
+            onClicked: mouse => {
+                if (!frame.host.hitsContent(loader.item, mapToItem(loader.item, mouse.x, mouse.y)))
+                    frame.host.dismiss();
+            }
+        }
+
+        Loader {
+            id: loader
+            objectName: "sheetContent"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width)
+            height: Math.min(implicitHeight, parent.height)
+            sourceComponent: frame.content
+            focus: true
+        }
+
+        Connections {
+            target: loader.item
+            ignoreUnknownSignals: true
+            function onDismiss() { frame.host.dismiss(); }
+        }
+    }
+}

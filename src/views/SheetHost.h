@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+// Shows one sheet: while `isPresented` holds, `sheet` is built in a fresh window of its own,
+// transient for `parentWindow`, inside the dismissable frame (DismissableSheet.qml); the window
+// is destroyed when the sheet goes, so the next showing starts afresh.
+//
+// Every way out (the content's own `dismiss`, Escape, a click beside the content, the window
+// manager's close, the parent window closing or `isPresented` turning false) goes through
+// dismiss(), which emits `dismissed` once: the presenter clears its flag or item there.
+class SheetHost : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool isPresented READ isPresented WRITE setPresented NOTIFY isPresentedChanged)
+    Q_PROPERTY(QQmlComponent* sheet READ sheet WRITE setSheet NOTIFY sheetChanged)
+    Q_PROPERTY(QQuickWindow* parentWindow READ parentWindow WRITE setParentWindow NOTIFY parentWindowChanged)
+    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
+    Q_PROPERTY(int margin READ marginWidth CONSTANT)
+    // The sheet's window while it shows.
+    Q_PROPERTY(QQuickWindow* window READ window NOTIFY windowChanged)
+
+public:
+    // The frame beside the content where clicks do nothing.
+    static constexpr int margin = 40;
+
+    using QObject::QObject;
+    ~SheetHost() override;
+
+    // Whether a click at `point` (in `content`'s coordinates) lands on the content: on an item
+    // that draws something. Texts take no clicks in Qt Quick, so the content is hit-tested
+    // rather than left to take its own clicks; an empty layout cell or a transparent
+    // rectangle is no content.
+    Q_INVOKABLE static bool hitsContent(QQuickItem* content, QPointF point);
+
+    bool isPresented() const { return m_isPresented; }
+    void setPresented(bool presented);
+    QQmlComponent* sheet() const { return m_sheet; }
+    void setSheet(QQmlComponent* sheet);
+    QQuickWindow* parentWindow() const { return m_parentWindow; }
+    void setParentWindow(QQuickWindow* window);
+    QQuickWindow* window() const { return m_window; }
+    QString title() const { return m_title; }
+    void setTitle(const QString& title)
+    {
+        if (m_title == title)
+            return;
+        m_title = title;
+        emit titleChanged();
+    }
+    int marginWidth() const { return margin; }
+
+    Q_INVOKABLE void dismiss();
+
+signals:
+    void isPresentedChanged();
+    void sheetChanged();
+    void parentWindowChanged();
+    void windowChanged();
+    void titleChanged();
+    void dismissed();
+
+private:
+    void present();
+
+    bool m_isPresented = false;
+    QPointer<QQmlComponent> m_sheet;
+    QPointer<QQuickWindow> m_parentWindow;
+    QPointer<QQuickWindow> m_window;
+    QString m_title;
+};

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QQuickItem>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "services/APIService.h"
+#include "services/AccessibilityService.h"
+#include "services/AudioPlayerService.h"
+#include "services/AutoTaggingService.h"
+#include "services/ContentStore.h"
+#include "services/DictationStore.h"
+#include "services/InstantTTSService.h"
+#include "support/FakeActivationSource.h"
+#include "support/FakeMediaPlayer.h"
+#include "support/QuickWindowHost.h"
+#include "support/SignInFixture.h"
+#include "views/MainView.h"
+#include "views/Theme.h"
+
+// The main window's content in a shown window, over a real session, the local backend's
+// library and a read-aloud service nothing plays from.
+class MainViewFixture : public SignInFixture {
+protected:
+    using Screen = MainView::Screen;
+
+    void SetUp() override
+    {
+        SignInFixture::SetUp();
+        api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
+        store = std::make_unique<ContentStore>(*api, tagger, &activation);
+        player = std::make_unique<AudioPlayerService>(*api, players.factory());
+        ASSERT_NO_FATAL_FAILURE(makeHost());
+    }
+    void makeHost()
+    {
+        history = std::make_unique<DictationStore>(local.defaults, local.center, *auth, local.settings, *api);
+        host = std::make_unique<QuickWindowHost>(
+            QStringLiteral("views/MainView.qml"),
+            QVariantMap{{"auth", QVariant::fromValue(auth.get())},
+                        {"settings", QVariant::fromValue(&local.settings)},
+                        {"dictationStore", QVariant::fromValue(history.get())},
+                        {"contentStore", QVariant::fromValue(store.get())},
+                        {"api", QVariant::fromValue(api.get())},
+                        {"audioPlayer", QVariant::fromValue(player.get())},
+                        {"readAloud", QVariant::fromValue(&tts)},
+                        {"accessibility", QVariant::fromValue(accessibility)}},
+            QSize(1200, 800));
+        ASSERT_TRUE(host->root()) << host->error.toStdString();
+        host->root()->setHeight(800);
+        model = host->findObject<MainView>(QStringLiteral("mainViewModel"));
+        ASSERT_TRUE(model);
+    }
+    void TearDown() override
+    {
+        host.reset();
+        history.reset();
+        AppSettings::shared().setThemeMode(ThemeMode::System);
+    }
+
+    QQuickItem* find(const char* name) { return host->find(QString::fromLatin1(name)); }
+    // What the window shows once the session's change has been handled.
+    bool shows(Screen screen)
+    {
+        return QTest::qWaitFor([&] { return model->screen() == screen; }, 10000);
+    }
+    QString shownItem() { return find("rootContent")->property("item").value<QQuickItem*>()->objectName(); }
+    void signInAndWait(const QString& email)
+    {
+        ASSERT_FALSE(signIn(email).isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->screen() >= Screen::Onboarding; }, 10000));
+    }
+    void signOutAndWait()
+    {
+        finish(auth->signOut());
+        ASSERT_TRUE(shows(Screen::SignIn));
+    }
+    // Lets the store's running loads end.
+    void settleStore()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return !store->isLoadingContent() && !store->isLoadingEpisodes() && !store->isLoadingPodcasts();
+        }, 10000));
+    }
+    std::optional<bool> storedFlag(const QString& key) { return local.defaults.boolean(key); }
+    // Signed in, past the onboarding, on the layout.
+    void toMainLayout()
+    {
+        waitUntilReady();
+        ASSERT_FALSE(signIn().isEmpty());
+        ASSERT_TRUE(shows(Screen::Onboarding));
+        ASSERT_TRUE(host->click("getStartedButton"));
+        ASSERT_EQ(model->screen(), Screen::MainLayout);
+        settleStore();
+    }
+    QObject* alert() { return host->root()->findChild<QObject*>(QStringLiteral("errorAlert")); }
+    // The addresses the backend was asked to fetch, in order.
+    QStringList fetchedAddresses()
+    {
+        QStringList urls;
+        for (const QJsonValue& request : backend.journal("/api/content/fetch"))
+            urls.append(QJsonDocument::fromJson(request["body"].toString().toUtf8())["url"].toString());
+        return urls;
+    }
+
+    FakeActivationSource activation;
+    AutoTaggingService tagger;
+    FakeMediaPlayers players;
+    InstantTTSService tts;
+    std::unique_ptr<APIService> api;
+    std::unique_ptr<ContentStore> store;
+    std::unique_ptr<AudioPlayerService> player;
+    std::unique_ptr<DictationStore> history;
+    std::unique_ptr<QuickWindowHost> host;
+    MainView* model = nullptr;
+    // Set before SetUp to have the window ignore that service's own pastes.
+    AccessibilityService* accessibility = nullptr;
+};
