@@ -4,6 +4,8 @@
 
 #include "app/CheckForUpdatesViewModel.h"
 #include "models/AppSettings.h"
+#include "panels/FloatingHUDController.h"
+#include "panels/FloatingPanelWindow.h"
 #include "services/AuthService.h"
 #include "services/DictationStore.h"
 #include "services/InstantTTSService.h"
@@ -53,4 +55,18 @@ struct CheckForUpdatesViewModelForeign {
     QML_FOREIGN(CheckForUpdatesViewModel)
     QML_NAMED_ELEMENT(CheckForUpdatesViewModel)
     QML_UNCREATABLE("The update check's menu state belongs to the application object")
+};
+
+struct FloatingHUDControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(FloatingHUDController)
+    QML_NAMED_ELEMENT(FloatingHUDController)
+    QML_UNCREATABLE("The HUD is made once, at start")
+};
+
+struct FloatingPanelWindowForeign {
+    Q_GADGET
+    QML_FOREIGN(FloatingPanelWindow)
+    QML_NAMED_ELEMENT(FloatingPanelWindow)
+    QML_UNCREATABLE("A panel's window belongs to its controller")
 };

@@ -18,10 +18,28 @@ public:
         globalHandlers.insert(m_next, std::move(handler));
         return m_next++;
     }
+    Token addLocalConsumingHandler(ConsumingHandler handler) override
+    {
+        consumingHandlers.insert(m_next, std::move(handler));
+        return m_next++;
+    }
     void removeMonitor(Token token) override
     {
         localHandlers.remove(token);
         globalHandlers.remove(token);
+        consumingHandlers.remove(token);
+    }
+
+    // A key-down that reaches one of this application's windows; true when a handler consumed it.
+    bool pressInApplication(KeyCode key)
+    {
+        const KeyEvent event{KeyEvent::Type::KeyDown, virtualKeyCode(key).value(), false, m_flags};
+        for (const ConsumingHandler& handler : consumingHandlers.values()) {
+            if (handler(event))
+                return true;
+        }
+        send(event);
+        return false;
     }
 
     void press(KeyCode key)
@@ -51,6 +69,7 @@ public:
 
     QMap<Token, Handler> localHandlers;
     QMap<Token, Handler> globalHandlers;
+    QMap<Token, ConsumingHandler> consumingHandlers;
 
 private:
     static std::optional<ModifierFlag> flagOf(KeyCode key)

@@ -7,6 +7,9 @@
 #include "app/KelvoraApp.h"
 #include "foundation/NotificationCenter.h"
 #include "models/AppSettings.h"
+#include "panels/FloatingHUDController.h"
+#include "panels/FloatingPanelWindow.h"
+#include "foundation/Scheduler.h"
 #include "services/AuthService.h"
 #include "services/DictationStore.h"
 #include "support/TestDesktop.h"
@@ -41,12 +44,16 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     TestDesktop desktop;
     NotificationCenter center;
     KelvoraApp app(desktop.desktop(), center, AppServices::shared());
+    FloatingPanelWindow panel(app.engine());
+    FloatingHUDController hud(panel, Scheduler::shared());
     const QVariantMap requiredProperties{
         {"app", QVariant::fromValue(&app)},
         {"auth", QVariant::fromValue(&AuthService::shared())},
         {"settings", QVariant::fromValue(&AppSettings::shared())},
         {"store", QVariant::fromValue(&DictationStore::shared())},
         {"dictationStore", QVariant::fromValue(&DictationStore::shared())},
+        {"hud", QVariant::fromValue(&hud)},
+        {"panel", QVariant::fromValue(&panel)},
     };
 
     const QStringList files = moduleQmlFiles();

@@ -10,15 +10,36 @@ X11KeyEventMonitor::~X11KeyEventMonitor() = default;
 
 KeyEventMonitor::Token X11KeyEventMonitor::addLocalMonitor(Handler handler)
 {
-    if (!m_filter) {
-        m_filter = std::make_unique<KeyEventFilter>([this](const KeyEvent& event) {
-            if (!takeGlobalTwin(event) && m_globalHandlers.isEmpty())
-                deliver(m_localHandlers, event);
-        });
-    }
+    ensureFilter();
     const Token token = m_nextToken++;
     m_localHandlers.insert(token, std::move(handler));
     return token;
+}
+
+KeyEventMonitor::Token X11KeyEventMonitor::addLocalConsumingHandler(ConsumingHandler handler)
+{
+    ensureFilter();
+    const Token token = m_nextToken++;
+    m_consumingHandlers.insert(token, std::move(handler));
+    return token;
+}
+
+void X11KeyEventMonitor::ensureFilter()
+{
+    if (m_filter)
+        return;
+    m_filter = std::make_unique<KeyEventFilter>([this](const KeyEvent& event) {
+        if (!takeGlobalTwin(event) && m_globalHandlers.isEmpty())
+            deliver(m_localHandlers, event);
+    });
+    m_filter->setConsumer([this](const KeyEvent& event) { return consume(event); });
+}
+
+bool X11KeyEventMonitor::consume(const KeyEvent& event) const
+{
+    // A handler may add or remove handlers.
+    const QList<ConsumingHandler> current = m_consumingHandlers.values();
+    return std::any_of(current.begin(), current.end(), [&](const ConsumingHandler& handler) { return handler(event); });
 }
 
 std::optional<KeyEventMonitor::Token> X11KeyEventMonitor::addGlobalMonitor(Handler handler)
@@ -39,6 +60,7 @@ std::optional<KeyEventMonitor::Token> X11KeyEventMonitor::addGlobalMonitor(Handl
 void X11KeyEventMonitor::removeMonitor(Token token)
 {
     m_localHandlers.remove(token);
+    m_consumingHandlers.remove(token);
     if (m_globalHandlers.remove(token) && m_globalHandlers.isEmpty())
         m_listener->stop();
 }

@@ -21,15 +21,19 @@ public:
 
     Token addLocalMonitor(Handler handler) override;
     std::optional<Token> addGlobalMonitor(Handler handler) override;
+    Token addLocalConsumingHandler(ConsumingHandler handler) override;
     void removeMonitor(Token token) override;
 
 private:
     void noteGlobalEvent(const KeyEvent& event);
     bool takeGlobalTwin(const KeyEvent& event);
     void deliver(const QMap<Token, Handler>& handlers, const KeyEvent& event) const;
+    void ensureFilter();
+    bool consume(const KeyEvent& event) const;
 
     QMap<Token, Handler> m_localHandlers;
     QMap<Token, Handler> m_globalHandlers;
+    QMap<Token, ConsumingHandler> m_consumingHandlers;
     Token m_nextToken = 1;
     // What the global monitors reported in the latest millisecond of the server's clock.
     quint32 m_lastGlobalTime = 0;
