@@ -137,7 +137,7 @@ FloatingHUDController& FloatingHUDController::shared()
     static FloatingHUDController* hud = [] {
         auto* window = new FloatingPanelWindow(applicationQmlEngine());
         auto* created = new FloatingHUDController(*window, Scheduler::shared(), window);
-        window->setContent(QStringLiteral("panels/HUDStandInView.qml"), {{QStringLiteral("hud"), QVariant::fromValue(created)}});
+        window->setContent(QString::fromLatin1(FloatingHUDController::viewFile), {{QStringLiteral("hud"), QVariant::fromValue(created)}});
         DictationService& dictation = DictationService::shared();
         InstantTTSService& readAloud = InstantTTSService::shared();
         created->observe(dictation, readAloud);

@@ -83,6 +83,9 @@ public:
     static constexpr double undoSeconds = 5.0;
     static constexpr quint16 escapeKeyCode = 53;
     static constexpr quint16 speedBoostKeyCode = 5;
+    // The view drawn inside the window, in the program's QML module; it takes the controller as
+    // its `hud`.
+    static constexpr const char* viewFile = "panels/HUDStandInView.qml";
 
     // What the key monitors ask of dictation and read-aloud.
     struct Requests {

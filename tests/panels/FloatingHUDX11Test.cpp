@@ -2,6 +2,7 @@
 #include <QKeyEvent>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <X11/keysym.h>
@@ -64,6 +65,7 @@ protected:
         createStore();
         dictation = std::make_unique<DictationService>(recorder, permission, local.settings, *api, *store,
                                                        accessibility, sounds, mute, opener, pasteboard);
+        ASSERT_TRUE(panel.setContent(QString::fromLatin1(HUD::viewFile), {{"hud", QVariant::fromValue(&hud)}}));
         hud.observe(*dictation, readAloud);
         hud.installKeyMonitors(parts.monitors,
                                {[this] { return dictation->state(); },
@@ -80,6 +82,8 @@ protected:
     }
     void TearDown() override
     {
+        // The view reads the controller: it goes first.
+        delete panel.content();
         if (dictation && dictation->state().isRecording())
             dictation->cancelRecording();
     }
@@ -272,6 +276,127 @@ TEST_F(FloatingHUDX11Test, EscapeInOurOwnWindowCancelsOnceAndOtherwiseReachesIt)
     keys.hold({XK_Escape}, 150);
     EXPECT_TRUE(waitFor([&] { return escapes.count == 1; }));
     EXPECT_EQ(cancelledRecordings, 1);
+}
+
+// Without a compositor the window is cut to the pill; with one it is translucent. Either way the
+// pill shows in its colour and everything around it shows the application below, never black.
+TEST_F(FloatingHUDX11Test, ThePillKeepsItsShapeWithAndWithoutACompositor)
+{
+    const xcb_atom_t compositorSelection = x.atom(QStringLiteral("_NET_WM_CM_S%1").arg(x.screenNumber()).toLatin1());
+    const auto compositorRuns = [&] {
+        Reply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(x.get(), xcb_get_selection_owner(x.get(), compositorSelection), nullptr), &std::free);
+        return owner && owner->owner != XCB_NONE;
+    };
+    ASSERT_FALSE(compositorRuns());
+    const QRect frame = expectedFrame(HUD::dictationSize);
+    const auto grab = [&] { return QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage(); };
+    const QColor background = grab().pixelColor(0, 0);
+    const QRegion pill = FloatingPanelWindow::pillRegion(HUD::dictationSize);
+    // The pill's edge is smoothed: leave two pixels around it out of the comparison.
+    QRegion nearPill = pill;
+    for (int dx = -2; dx <= 2; ++dx) {
+        for (int dy = -2; dy <= 2; ++dy)
+            nearPill += pill.translated(dx, dy);
+    }
+    const auto close = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+    };
+
+    startRecording();
+    for (bool compositing : {false, true}) {
+        SCOPED_TRACE(compositing ? "compositor" : "no compositor");
+        QProcess compositor;
+        if (compositing) {
+            compositor.start(QStringLiteral("xcompmgr"), {});
+            ASSERT_TRUE(compositor.waitForStarted());
+            ASSERT_TRUE(waitFor(compositorRuns));
+        }
+        hud.handleDictationState({Kind::Recording, {}});
+        ASSERT_TRUE(waitForFrame(HUD::dictationSize));
+        EXPECT_EQ(panel.isCompositing(), compositing);
+        QImage shot;
+        // The pill is dark in both appearances and over any background.
+        ASSERT_TRUE(waitFor([&] {
+            shot = grab();
+            const QColor centre = shot.pixelColor(shot.rect().center() + QPoint(0, 20));
+            return centre.lightness() < 80 && !close(centre, background);
+        })) << "centre " << qPrintable(shot.pixelColor(shot.rect().center()).name());
+        if (const QByteArray folder = qgetenv("KELVORA_SCREENSHOT_DIR"); !folder.isEmpty())
+            shot.save(QString::fromUtf8(folder) + (compositing ? "/hud-compositor.png" : "/hud-opaque.png"));
+        int strayPixels = 0;
+        for (int py = 0; py < shot.height(); ++py) {
+            for (int px = 0; px < shot.width(); ++px) {
+                if (!nearPill.contains(QPoint(px, py)) && !close(shot.pixelColor(px, py), background))
+                    ++strayPixels;
+            }
+        }
+        EXPECT_EQ(strayPixels, 0);
+        if (compositing) {
+            compositor.terminate();
+            ASSERT_TRUE(compositor.waitForFinished());
+            ASSERT_TRUE(waitFor([&] { return !compositorRuns(); }));
+        }
+    }
+}
+
+// Two monitors side by side: the pill follows the active window's monitor, else the pointer's,
+// and a monitor that goes away is not used again.
+TEST_F(FloatingHUDX11Test, ThePillCentresOnTheActiveWindowsMonitor)
+{
+    const QRect whole = QGuiApplication::primaryScreen()->geometry();
+    const int half = whole.width() / 2;
+    const auto xrandr = [](const QStringList& arguments) { return QProcess::execute(QStringLiteral("xrandr"), arguments) == 0; };
+    ASSERT_TRUE(xrandr({"--setmonitor", "kelvora-left", QStringLiteral("%1/254x%2/286+0+0").arg(half).arg(whole.height()), "screen"}));
+    ASSERT_TRUE(xrandr({"--setmonitor", "kelvora-right", QStringLiteral("%1/254x%2/286+%1+0").arg(half).arg(whole.height()), "none"}));
+    const auto removeMonitors = qScopeGuard([&] {
+        xrandr({"--delmonitor", "kelvora-right"});
+        xrandr({"--delmonitor", "kelvora-left"});
+        waitFor([] { return QGuiApplication::screens().size() == 1; });
+    });
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::screens().size() == 2; }));
+    const QRect left(0, 0, half, whole.height());
+    const QRect right(half, 0, half, whole.height());
+
+    // A window on the right monitor is active while the pointer rests on the left one.
+    QWindow active;
+    active.setFlag(Qt::WindowDoesNotAcceptFocus);
+    active.setGeometry(right.center().x(), 100, 200, 100);
+    active.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&active));
+    const xcb_atom_t activeAtom = x.atom("_NET_ACTIVE_WINDOW");
+    const auto setActive = [&](xcb_window_t window) {
+        xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, x.root(), activeAtom, XCB_ATOM_WINDOW, 32, 1, &window);
+        x.sync();
+    };
+    const auto deleteActive = qScopeGuard([&] {
+        xcb_delete_property(x.get(), x.root(), activeAtom);
+        x.sync();
+    });
+    setActive(xcb_window_t(active.winId()));
+    xcb_test_fake_input(pointer.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), 100, 500, 0);
+    pointer.sync();
+    const auto frameOn = [&](QRect monitor, QSize size) { return FloatingPanelWindow::bottomCentre(size, monitor); };
+
+    startRecording();
+    EXPECT_TRUE(waitFor([&] { return serverFrame() == frameOn(right, HUD::dictationSize); }))
+        << serverFrame().x() << "," << serverFrame().y();
+
+    // Without an active window the pointer decides.
+    xcb_delete_property(x.get(), x.root(), activeAtom);
+    x.sync();
+    xcb_test_fake_input(pointer.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), qint16(right.x() + 100), 500, 0);
+    pointer.sync();
+    hud.handleDictationState({Kind::Transcribing, {}});
+    EXPECT_TRUE(waitFor([&] { return serverFrame() == frameOn(right, HUD::transcribingSize); }))
+        << serverFrame().x() << "," << serverFrame().y();
+
+    // The right monitor goes while the pill shows: the next layout uses the one left.
+    ASSERT_TRUE(xrandr({"--delmonitor", "kelvora-right"}));
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::screens().size() == 1; }));
+    hud.handleDictationState({Kind::TranscribingSlow, {}});
+    EXPECT_TRUE(waitFor([&] { return serverFrame() == frameOn(left, HUD::warningSize); }))
+        << serverFrame().x() << "," << serverFrame().y();
 }
 
 } // namespace
