@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QQuickWindow>
@@ -10,6 +11,8 @@
 #include <xcb/xtest.h>
 
 #include "app/QmlModule.h"
+#include "app/ReadAloudEffects.h"
+#include "platform/linux/SinkSpeechOutput.h"
 #include "panels/FloatingHUDController.h"
 #include "panels/FloatingPanelWindow.h"
 #include "platform/XTestInjector.h"
@@ -158,7 +161,7 @@ protected:
     InstantTTSService readAloud;
     FloatingPanelWindow panel{applicationQmlEngine()};
     HUD hud{panel, *clock};
-    TextFieldProcess field{{.fill = true}};
+    TextFieldProcess field{{.windowClass = QStringLiteral("kelvora-test-field"), .text = {}, .select = false, .fill = true}};
     XcbConnection x;
     XcbConnection pointer;
     XTestInjector keys;
@@ -397,6 +400,55 @@ TEST_F(FloatingHUDX11Test, ThePillCentresOnTheActiveWindowsMonitor)
     hud.handleDictationState({Kind::TranscribingSlow, {}});
     EXPECT_TRUE(waitFor([&] { return serverFrame() == frameOn(left, HUD::warningSize); }))
         << serverFrame().x() << "," << serverFrame().y();
+}
+
+// Read-aloud of the local backend's speech: the player pill, G over it toggling the speed boost
+// while our own window has the focus, and the error of speech that fails, which goes 2 s later.
+TEST_F(FloatingHUDX11Test, ReadAloudShowsThePlayerAndItsErrors)
+{
+    signIn();
+    SinkSpeechOutput reads{QAudioDevice()};
+    SinkSpeechOutput previews{QAudioDevice()};
+    ReadAloudEffects effects(readAloud, reads, previews,
+                             [this](QString text, std::optional<QString> voiceId, std::optional<VoiceSettings> settings) {
+                                 return api->generateInstantTTS(text, voiceId, settings);
+                             });
+    QWindow own;
+    own.setGeometry(100, 100, 200, 100);
+    own.show();
+    own.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&own));
+
+    const auto speech = finish(api->generateInstantTTS(
+        QStringLiteral("One small pill floats at the bottom of the screen while it reads."), std::nullopt, std::nullopt));
+    ASSERT_TRUE(speech.succeeded());
+    readAloud.playAudio(*speech.value);
+    ASSERT_TRUE(waitFor([&] { return hud.state().kind == HUD::HUDState::Kind::Playing; }));
+    ASSERT_TRUE(waitForFrame(HUD::ttsPlayerSize));
+
+    const QPoint pill = serverFrame().center();
+    xcb_test_fake_input(pointer.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), qint16(pill.x()), qint16(pill.y()), 0);
+    pointer.sync();
+    ASSERT_TRUE(waitFor([&] { return hud.isHovering(); }));
+    KeyCounter gPresses(Qt::Key_G);
+    own.installEventFilter(&gPresses);
+    keys.hold({XK_g}, 150);
+    EXPECT_TRUE(waitFor([&] { return readAloud.isSpeedBoosted(); }));
+    keys.hold({XK_g}, 150);
+    EXPECT_TRUE(waitFor([&] { return !readAloud.isSpeedBoosted(); }));
+    EXPECT_EQ(gPresses.count, 0);
+    readAloud.stop();
+
+    // The output reports that the speech failed, as a broken sound server would.
+    readAloud.playAudio(*speech.value);
+    readAloud.outputItemFailed(*speech.value, QStringLiteral("Playback failed"));
+    ASSERT_TRUE(waitFor([&] { return hud.state().kind == HUD::HUDState::Kind::Error; }));
+    EXPECT_TRUE(waitForFrame(HUD::warningSize));
+    clock->advance(HUD::readAloudErrorHideMs - 1);
+    EXPECT_TRUE(panel.isVisible());
+    clock->advance(1 + HUD::fadeMs);
+    EXPECT_EQ(hud.state().kind, HUD::HUDState::Kind::Hidden);
+    EXPECT_TRUE(waitFor([&] { return !isViewable(); }));
 }
 
 } // namespace
