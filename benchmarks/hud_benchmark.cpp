@@ -3,6 +3,7 @@
 // and that a settled or hidden HUD draws nothing.
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -33,7 +34,7 @@ int framesDuring(QQuickWindow& window, const std::function<void()>& run, const s
     int frames = 0;
     const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++frames; });
     run();
-    QTest::qWaitFor([&] { return done(frames); }, 5000);
+    (void)QTest::qWaitFor([&] { return done(frames); }, 5000);
     QObject::disconnect(connection);
     return frames;
 }
@@ -64,13 +65,45 @@ double percentile(std::vector<double> samples, double share)
     return samples[std::min(samples.size() - 1, size_t(share * double(samples.size())))];
 }
 
+// What start-up pays for the HUD: its invisible window, the view and the controller. It runs
+// first, so its first iteration also pays for compiling the view.
+void BM_HUDCreation(benchmark::State& state)
+{
+    // At launch the main window has already made the engine and the theme and loaded the
+    // modules the view imports.
+    QQmlComponent imports(&applicationQmlEngine());
+    imports.setData("import QtQuick\nimport Kelvora\nItem { property color c: Theme.label }", QUrl());
+    std::unique_ptr<QObject> imported(imports.create());
+    if (!imported)
+        state.SkipWithError(qPrintable(imports.errorString()));
+    QQuickWindow mainWindow;
+    double first = -1;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto hud = std::make_unique<Hud>();
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        if (first < 0)
+            first = seconds * 1000;
+        state.SetIterationTime(seconds);
+        state.PauseTiming();
+        hud.reset();
+        state.ResumeTiming();
+    }
+    state.counters["first_ms"] = first;
+}
+BENCHMARK(BM_HUDCreation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
 void BM_HUDStateChangeToFrame(benchmark::State& state)
 {
     if (!onX11(state))
         return;
     Hud hud;
     hud.hud.handleDictationState({Kind::Recording, {}});
-    QTest::qWaitForWindowExposed(hud.panel.quickWindow());
+    if (!QTest::qWaitForWindowExposed(hud.panel.quickWindow())) {
+        state.SkipWithError("the HUD never showed");
+        return;
+    }
     const FloatingHUDController::DictationState states[] = {
         {Kind::Transcribing, {}}, {Kind::TranscribingSlow, {}}, {Kind::Cancelled, {}},
         {Kind::RecordingHandsFree, {}}, {Kind::RecordingWarning, QStringLiteral("59s left")},
@@ -131,27 +164,6 @@ void BM_BareQuickWindowFirstShow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BareQuickWindowFirstShow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-
-// What start-up pays for the HUD: its invisible window, the view and the controller. The first
-// iteration also compiles the view.
-void BM_HUDCreation(benchmark::State& state)
-{
-    double first = -1;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        auto hud = std::make_unique<Hud>();
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        if (first < 0)
-            first = seconds * 1000;
-        state.SetIterationTime(seconds);
-        state.PauseTiming();
-        hud.reset();
-        state.ResumeTiming();
-    }
-    state.counters["first_ms"] = first;
-}
-BENCHMARK(BM_HUDCreation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Frames drawn in one second by a HUD that shows a settled state, and by a hidden one: both 0.
 void BM_HUDIdleFrames(benchmark::State& state)
