@@ -154,9 +154,14 @@ void BM_PauseToSilence(benchmark::State& state)
     SinkSpeechOutput output(recorder.device());
     std::vector<double> samples;
     for (auto _ : state) {
+        // The stream reaches the null sink's monitor up to a second after the sink has taken it:
+        // the pause comes once the recording has sounded for a while, not after a set time.
+        const qint64 from = recorder.length();
         output.playNow(QUrl::fromLocalFile(file.fileName()));
-        runEventLoopUntil([&] { return output.currentTime() > 1.0; });
-        recorder.recordMore(300);
+        runEventLoopUntil([&] {
+            const qint64 onset = firstBlock(recorder.samples(), from, true);
+            return onset >= 0 && recorder.length() - onset > rate / 2;
+        });
         const qint64 mark = recorder.length();
         output.pause();
         recorder.recordMore(500);

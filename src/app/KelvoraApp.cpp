@@ -7,6 +7,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
+#include "platform/linux/QuickReaderWindows.h"
+#include "reader/ReaderFonts.h"
 #include "app/NotificationNames.h"
 #include "app/QmlModule.h"
 #include "app/StatusBarController.h"
@@ -33,6 +35,8 @@ KelvoraApp::KelvoraApp(Desktop desktop, NotificationCenter& notifications, AppSe
       m_engine(applicationQmlEngine())
 {
     registerKelvoraQmlModule();
+    ReaderFonts::registerSubstitutes();
+    QuickReaderWindows::setApplicationEngine(&m_engine);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_delegate.get(),
             &AppDelegate::applicationWillTerminate);
 }

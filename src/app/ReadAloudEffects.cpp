@@ -14,6 +14,8 @@ ReadAloudEffects::ReadAloudEffects(InstantTTSService& engine, SpeechOutput& read
         m_reads.setRate(rate);
         m_reads.playNow(url);
     });
+    connect(&engine, &InstantTTSService::playNextRequested, &reads, &SpeechOutput::playNext);
+    connect(&engine, &InstantTTSService::loadRequested, &reads, &SpeechOutput::load);
     connect(&engine, &InstantTTSService::pauseRequested, &reads, &SpeechOutput::pause);
     connect(&engine, &InstantTTSService::resumeRequested, this, [this](double rate) {
         m_reads.setRate(rate);
@@ -25,10 +27,19 @@ ReadAloudEffects::ReadAloudEffects(InstantTTSService& engine, SpeechOutput& read
     connect(&reads, &SpeechOutput::itemFinished, &engine, &InstantTTSService::outputItemFinished);
     connect(&reads, &SpeechOutput::itemFailed, &engine, &InstantTTSService::outputItemFailed);
     connect(&engine, &InstantTTSService::isSpeakingChanged, this, &ReadAloudEffects::followProgress);
+    connect(&engine, &InstantTTSService::speechRequested, this,
+            [this](const ChunkRequest& request, const QString& text, const std::optional<QString>& voiceId,
+                   const std::optional<VoiceSettings>& settings) {
+                requestSpeech(text, voiceId, settings,
+                              [this, request](const QUrl& url) { m_engine.chunkSpeechArrived(request, url); },
+                              [this, request](const QString& failure) { m_engine.chunkSpeechFailed(request, failure); });
+            });
 
     connect(&engine, &InstantTTSService::previewSpeechRequested, this,
             [this](quint64 preview, const QString& voiceId, const QString& text, const VoiceSettings& settings) {
-                requestPreview(preview, voiceId, text, settings);
+                requestSpeech(text, voiceId, settings,
+                              [this, preview](const QUrl& url) { m_engine.previewSpeechArrived(preview, url); },
+                              [this, preview](const QString& failure) { m_engine.previewSpeechFailed(preview, failure); });
             });
     // Previews always sound at the normal rate.
     connect(&engine, &InstantTTSService::previewPlayRequested, &previews, &SpeechOutput::playNow);
@@ -37,13 +48,18 @@ ReadAloudEffects::ReadAloudEffects(InstantTTSService& engine, SpeechOutput& read
     connect(&previews, &SpeechOutput::itemFailed, &engine, &InstantTTSService::previewItemFailed);
 }
 
-QCoro::Task<> ReadAloudEffects::requestPreview(quint64 preview, QString voiceId, QString text, VoiceSettings settings)
+// The engine tells from the request's tag whether a reply is still wanted; here every reply is
+// handed over, unless the effects are gone.
+QCoro::Task<> ReadAloudEffects::requestSpeech(QString text, std::optional<QString> voiceId,
+                                              std::optional<VoiceSettings> settings,
+                                              std::function<void(const QUrl&)> arrived,
+                                              std::function<void(const QString&)> failed)
 {
     QPointer<ReadAloudEffects> self(this);
     std::optional<QUrl> url;
     QString failure;
     try {
-        url = co_await m_speech(text, voiceId, settings);
+        url = co_await m_speech(std::move(text), std::move(voiceId), std::move(settings));
     } catch (const APIError& error) {
         failure = error.text();
     } catch (const std::exception& error) {
@@ -52,9 +68,9 @@ QCoro::Task<> ReadAloudEffects::requestPreview(quint64 preview, QString voiceId,
     if (!self)
         co_return;
     if (url)
-        m_engine.previewSpeechArrived(preview, *url);
+        arrived(*url);
     else
-        m_engine.previewSpeechFailed(preview, failure);
+        failed(failure);
 }
 
 // The position is read while something is being read, every 0.25 s.

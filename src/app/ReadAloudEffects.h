@@ -13,7 +13,8 @@ class InstantTTSService;
 class SpeechOutput;
 
 // Carries out what the read-aloud engine decides: its intents go to the two speech outputs
-// (reads and voice previews) and to the backend's speech request, and what those report, with
+// (reads and voice previews) and to the backend's speech request (chunks and previews alike),
+// and what those report, with
 // the read's position every 0.25 s, goes back to it.
 class ReadAloudEffects : public QObject {
     Q_OBJECT
@@ -28,7 +29,8 @@ public:
                      QObject* parent = nullptr);
 
 private:
-    QCoro::Task<> requestPreview(quint64 preview, QString voiceId, QString text, VoiceSettings settings);
+    QCoro::Task<> requestSpeech(QString text, std::optional<QString> voiceId, std::optional<VoiceSettings> settings,
+                                std::function<void(const QUrl&)> arrived, std::function<void(const QString&)> failed);
     void followProgress();
 
     InstantTTSService& m_engine;

@@ -10,6 +10,7 @@
 #include "app/StatusBarController.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
+#include "foundation/Scheduler.h"
 #include "foundation/UserDefaults.h"
 #include "models/AppSettings.h"
 #include "panels/FloatingHUDController.h"
@@ -30,6 +31,8 @@
 #include "platform/linux/FileManagerRevealer.h"
 #include "platform/linux/X11Accessibility.h"
 #include "platform/linux/X11KeyEventMonitor.h"
+#include "platform/linux/QuickReaderWindows.h"
+#include "reader/FocusReaderController.h"
 #include "platform/linux/XTestKeyboard.h"
 #include "platform/linux/X11ClipboardWatch.h"
 #include "platform/linux/X11ContextProbe.h"
@@ -158,6 +161,11 @@ Theme& Theme::shared() { return keep<Theme>(AppSettings::shared()); }
 IconTable& IconTable::shared() { return keep<IconTable>(); }
 SoundPlayer& SoundPlayer::shared() { return keep<SoundEffectPlayer>(); }
 Pasteboard& Pasteboard::general() { return keep<ClipboardPasteboard>(); }
+FocusReaderController& FocusReaderController::shared()
+{
+    return keep<FocusReaderController>(keep<QuickReaderWindows>(AppSettings::shared(), InstantTTSService::shared()),
+                                       keep<X11KeyEventMonitor>(), AppSettings::shared(), Scheduler::shared());
+}
 UrlOpener& UrlOpener::shared() { return keep<DesktopUrlOpener>(); }
 FileRevealer& FileRevealer::shared() { return keep<FileManagerRevealer>(UrlOpener::shared()); }
 AutoTaggingService& AutoTaggingService::shared() { return keep<AutoTaggingService>(); }

@@ -56,6 +56,7 @@ class AppSettings : public QObject {
     Q_PROPERTY(double rampDuration READ rampDuration WRITE setRampDuration NOTIFY rampDurationChanged)
     Q_PROPERTY(bool pauseOnPunctuation READ pauseOnPunctuation WRITE setPauseOnPunctuation NOTIFY pauseOnPunctuationChanged)
     Q_PROPERTY(int punctuationPauseMs READ punctuationPauseMs WRITE setPunctuationPauseMs NOTIFY punctuationPauseMsChanged)
+    Q_PROPERTY(QString focusReaderTheme READ focusReaderThemeText NOTIFY focusReaderThemeChanged)
     Q_PROPERTY(QString themeMode READ themeModeText NOTIFY themeModeChanged)
     Q_PROPERTY(QStringList selectedLanguages READ selectedLanguageList NOTIFY selectedLanguagesChanged)
 
@@ -148,6 +149,7 @@ public:
     void setPunctuationPauseMs(int value);
 
     QString themeModeText() const { return rawValue(m_themeMode); }
+    QString focusReaderThemeText() const { return rawValue(m_focusReaderTheme); }
     QStringList selectedLanguageList() const;
 
     // The mode whose id is activeDictationModeId, else the built-in "default" mode.

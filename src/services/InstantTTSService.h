@@ -9,12 +9,24 @@
 
 class AppSettings;
 
+// A speech request of a chunked read: which read (a number that every start and stop moves on)
+// and which chunk it is for, and whether it was asked for ahead of the chunk's turn. Its reply
+// comes back with it, so that a reply meant for an older read, or for a chunk already taken
+// care of, is recognised and dropped.
+struct ChunkRequest {
+    quint64 read = 0;
+    int chunk = 0;
+    bool ahead = false;
+    bool operator==(const ChunkRequest&) const = default;
+};
+
 // The read-aloud engine. It decides and publishes; it owns no player, request or timer. What it
 // wants done goes out as the ...Requested signals, and what happened comes back through the
 // facts below; ReadAloudEffects connects both to the real outputs, the backend and the clock.
 //
-// For now `speak` only marks a text as being read, so that the tray and the hotkeys have state to
-// follow; a ready audio (playAudio) and the voice preview really play.
+// A text is read in chunks of at most 4000 characters: the first chunk's speech is asked for,
+// played, and while each chunk plays the next one's speech is asked for and queued on the output
+// behind it, so that it follows without a gap.
 class InstantTTSService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isSpeaking READ isSpeaking NOTIFY isSpeakingChanged)
@@ -35,8 +47,12 @@ public:
     // Without settings the speed boost multiplier is taken as 1.
     explicit InstantTTSService(const AppSettings* settings = nullptr, QObject* parent = nullptr);
 
-    // Reads `text` aloud; an empty text is ignored.
+    static constexpr qsizetype maxChunkSize = 4000;
+
+    // Reads `text` aloud, starting on a later turn of the event loop; an empty text is ignored.
     Q_INVOKABLE void speak(const QString& text);
+    // The chunks `text` is read in (never none).
+    static QStringList splitIntoChunks(const QString& text);
     // Stops everything and plays one ready audio from its start.
     Q_INVOKABLE void playAudio(const QUrl& url);
     Q_INVOKABLE void pause();
@@ -52,6 +68,9 @@ public:
     void previewVoice(const QString& voiceId, const QString& text, const VoiceSettings& settings);
     Q_INVOKABLE void stopPreview();
 
+    // Facts: the speech of a chunk, answering the request it was asked for with.
+    void chunkSpeechArrived(const ChunkRequest& request, const QUrl& url);
+    void chunkSpeechFailed(const ChunkRequest& request, const QString& message);
     // Facts: the main output's items and position.
     void outputItemStarted(const QUrl& url);
     void outputItemFinished(const QUrl& url);
@@ -79,8 +98,6 @@ public:
     const std::optional<QString>& previewingVoiceId() const { return m_previewingVoiceId; }
     QString previewingVoiceIdOrEmpty() const { return m_previewingVoiceId.value_or(QString()); }
 
-    const QStringList& requestedTexts() const { return m_requested; }
-
 signals:
     void isSpeakingChanged();
     void isPausedChanged();
@@ -95,8 +112,15 @@ signals:
     void isPreviewPlayingChanged();
     void previewingVoiceIdChanged();
 
+    // Intents for the backend: the speech of one chunk of a read.
+    void speechRequested(const ChunkRequest& request, const QString& text, const std::optional<QString>& voiceId,
+                         const std::optional<VoiceSettings>& settings);
     // Intents for the main output.
     void playRequested(const QUrl& url, double rate);
+    // Queues `url` to play right after what plays, with no gap.
+    void playNextRequested(const QUrl& url);
+    // Fetches and decodes `url` so that it starts at once when played.
+    void loadRequested(const QUrl& url);
     void pauseRequested();
     void resumeRequested(double rate);
     void rateRequested(double rate);
@@ -108,6 +132,19 @@ signals:
     void previewStopRequested();
 
 private:
+    void startSpeaking(const QString& text);
+    void stopCurrentPlayback();
+    void generateFirstChunk(const QStringList& chunks);
+    // How the chunk's audio reaches the output: it already plays there (queued behind the chunk
+    // before it), or it is started now.
+    enum class Start { Adopt, Play };
+    void playChunk(const QUrl& url, Start start);
+    void preGenerateNextChunk(const QString& text);
+    void chunkDidFinish();
+    void finishAllChunks();
+    void requestChunk(int chunk, const QString& text, bool ahead);
+    // Replies of earlier reads, and requests still under way, are forgotten from here on.
+    void forgetRead();
     void endSingleAudio();
     // Assigns and announces the change, only when there is one.
     template <typename T>
@@ -141,8 +178,21 @@ private:
 
     // The single audio on the main output, until it ends or is replaced.
     std::optional<QUrl> m_audio;
+
+    // The chunked read in progress. The number of the read tags its requests.
+    quint64 m_read = 0;
+    QStringList m_pendingChunks; // the chunks after the one playing; the first is the next
+    QList<QUrl> m_audioQueue;    // the next chunk's audio, queued on the output behind the current one
+    std::optional<QUrl> m_chunkAudio; // the audio of the chunk playing
+    bool m_chunkHeld = false;          // it arrived while paused: loaded, played on resume
+    // The chunk whose speech is awaited, and whether it plays at once when it arrives (the
+    // first chunk, or one whose turn came before its audio) or is queued behind the current one.
+    int m_awaitedChunk = 0;
+    bool m_playsOnArrival = false;
+    std::optional<QString> m_voiceId;
+    std::optional<VoiceSettings> m_currentVoiceSettings;
+
     // Each preview gets a new number; a reply for an older one is dropped.
     quint64 m_preview = 0;
     std::optional<QUrl> m_previewAudio;
-    QStringList m_requested;
 };

@@ -1,4 +1,7 @@
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
@@ -8,12 +11,15 @@
 #include <X11/keysym.h>
 
 #include "app/AppDelegate.h"
+#include "app/ReadAloudEffects.h"
 #include "app/NotificationNames.h"
 #include "foundation/NotificationCenter.h"
 #include "models/AppSettings.h"
 #include "panels/UniversalOverlayController.h"
 #include "platform/linux/ClipboardPasteboard.h"
 #include "platform/linux/StreamingMediaPlayer.h"
+#include "platform/linux/WavFileWriter.h"
+#include "platform/linux/SinkSpeechOutput.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
 #include "services/AnalyticsService.h"
 #include "services/AudioPlayerService.h"
@@ -21,11 +27,14 @@
 #include "services/NotificationService.h"
 #include "support/FakeNotificationServer.h"
 #include "platform/XTestInjector.h"
+#include "support/BackendSpeech.h"
 #include "support/FakeScreenSaver.h"
+#include "support/FakeSpeechOutput.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/LibraryAudioFixture.h"
 #include "support/LogCapture.h"
 #include "support/NotificationRecorder.h"
+#include "support/TemporarySettings.h"
 #include "support/TextFieldProcess.h"
 
 namespace {
@@ -38,6 +47,16 @@ void run(const QString& program, const QStringList& arguments, const QByteArray&
     process.write(input);
     process.closeWriteChannel();
     ASSERT_TRUE(process.waitForFinished());
+}
+
+// `seconds` of silence as a WAV file in `folder`, for players that must really play.
+QString silentWav(const QTemporaryDir& folder, int seconds)
+{
+    const QString file = folder.filePath("silence.wav");
+    WavFileWriter writer(file, 16000);
+    const QByteArray silence(16000 * 2 * seconds, '\0');
+    EXPECT_TRUE(writer.start() && writer.append(silence.constData(), silence.size()) && writer.finish());
+    return file;
 }
 
 void select(const QByteArray& selection, const QByteArray& clipboard)
@@ -176,7 +195,8 @@ TEST_F(GlobalHotkeysTest, PauseTogglesReadAloudAndOverlayOpensThenCloses)
 {
     delegate.setupGlobalHotkeys();
     InstantTTSService& tts = InstantTTSService::shared();
-    tts.speak("Something to read");
+    QTemporaryDir folder;
+    tts.playAudio(QUrl::fromLocalFile(silentWav(folder, 10)));
     press("super+shift+space");
     ASSERT_TRUE(QTest::qWaitFor([&] { return tts.isPaused(); }, 10000));
     press("super+shift+space");
@@ -315,6 +335,76 @@ TEST_F(LibraryHotkeyTest, PauseWithNothingReadAloudPausesTheLibraryAudioAndSaves
     for (qsizetype i = firstEvent; i < queued.size(); ++i)
         names.append(queued[i]["event"].toString() + " " + queued[i]["properties"]["hotkey"].toString());
     EXPECT_EQ(names, QStringList({"hotkey_triggered pause_toggle", "hotkey_triggered pause_toggle"}));
+}
+
+// The read and pause hotkeys on a real read: the engine speaks through the local backend, as a
+// person selects text somewhere and holds the keys.
+class ReadAloudHotkeysTest : public GlobalHotkeysTest {
+protected:
+    void SetUp() override
+    {
+        GlobalHotkeysTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(speech.isSignedIn());
+        reading.observeReadSelectedText();
+        reading.setupGlobalHotkeys();
+    }
+    void TearDown() override
+    {
+        reading.unregisterGlobalHotkeys();
+        engine.stop();
+        GlobalHotkeysTest::TearDown();
+    }
+
+    AppServices readingServices()
+    {
+        AppServices services = AppServices::shared();
+        services.readAloud = [this]() -> InstantTTSService& { return engine; };
+        return services;
+    }
+
+    std::unique_ptr<DevBackend> backend = letterToneBackend();
+    BackendSpeech speech{*backend};
+    TemporarySettings settings;
+    InstantTTSService engine{&settings.settings};
+    SinkSpeechOutput reads;
+    FakeSpeechOutput previews;
+    ReadAloudEffects effects{engine, reads, previews,
+                             [this](QString text, std::optional<QString> voiceId, std::optional<VoiceSettings> s) {
+                                 return speech(text, voiceId, s);
+                             }};
+    AppDelegate reading{Desktop{pasteboard, hotkeys, sounds}, center, readingServices()};
+};
+
+TEST_F(ReadAloudHotkeysTest, TheSelectionIsReadAndThePauseHotkeyPausesAndResumesIt)
+{
+    QLineEdit frontmost;
+    frontmost.show();
+    frontmost.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frontmost));
+    const QString selection = QString("Selected words to be read aloud. ").repeated(3).trimmed();
+    select(selection.toUtf8(), "not this");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == selection; }));
+    {
+        HeldKeys person({XK_Super_L, XK_Shift_L, XK_e}, 200);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.isSpeaking(); }, 10000));
+    const QJsonArray requests = backend->journal("/api/tts/instant");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(requests[0]["body"].toString().toUtf8())["text"].toString(), selection);
+    EXPECT_EQ(engine.currentText(), selection);
+
+    {
+        HeldKeys person({XK_Super_L, XK_Shift_L, XK_space}, 200);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.isPaused(); }, 10000));
+    const double pausedAt = reads.currentTime();
+    {
+        HeldKeys person({XK_Super_L, XK_Shift_L, XK_space}, 200);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.isPaused(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reads.currentTime() > pausedAt; }, 10000));
 }
 
 } // namespace

@@ -154,14 +154,16 @@ TEST_F(StartupTest, StateReannouncesSessionAndSettingChanges)
 
 TEST_F(StartupTest, ReadSelectedTextReachesReadAloudOnALaterTurn)
 {
-    InstantTTSService& tts = InstantTTSService::shared();
-    const qsizetype before = tts.requestedTexts().size();
+    const auto starts = [] { return log->withPrefix("[InstantTTS] Text length"); };
+    const qsizetype before = starts().size();
     NotificationCenter::shared().post(NotificationName::readSelectedText, {{"text", "Read me"}});
     NotificationCenter::shared().post(NotificationName::readSelectedText, {{"text", 7}});
     NotificationCenter::shared().post(NotificationName::readSelectedText, {});
-    EXPECT_EQ(tts.requestedTexts().size(), before);
-    QTRY_COMPARE(tts.requestedTexts().size(), before + 1);
-    EXPECT_EQ(tts.requestedTexts().last(), "Read me");
+    EXPECT_EQ(starts().size(), before);
+    QTRY_COMPARE(starts().size(), before + 1);
+    EXPECT_EQ(starts().last(), "[InstantTTS] Text length: 7 chars, split into 1 chunk(s)");
+    EXPECT_EQ(InstantTTSService::shared().currentText(), "Read me");
+    InstantTTSService::shared().stop();
 }
 
 // Opened by the menu command, fixed at its size; closed through the window manager it goes, and

@@ -9,6 +9,7 @@
 #include "platform/linux/DesktopSystemTray.h"
 #include "platform/linux/XcbConnection.h"
 #include "services/InstantTTSService.h"
+#include "support/FakeReadAloud.h"
 #include "support/FakeSystemTray.h"
 
 namespace {
@@ -95,7 +96,8 @@ namespace {
 // The controller follows read-aloud on a later turn of the event loop, and its menu acts on it.
 TEST(StatusBarControllerTest, FollowsReadAloudAndItsMenuDrivesIt)
 {
-    InstantTTSService tts;
+    FakeReadAloud readAloud;
+    InstantTTSService& tts = readAloud.engine;
     FakeSystemTray noTray;
     StatusBarController controller(tts, noTray);
     QSignalSpy showApp(&controller, &StatusBarController::showAppRequested);
@@ -166,7 +168,8 @@ TEST(StatusBarControllerTest, TheItemComesWithALateTrayAndALeftClickDoesTheFirst
         GTEST_SKIP() << "needs the test session's X server";
     DesktopSystemTray tray;
     ASSERT_FALSE(tray.isAvailable());
-    InstantTTSService tts;
+    FakeReadAloud readAloud;
+    InstantTTSService& tts = readAloud.engine;
     StatusBarController controller(tts, tray);
     QSignalSpy showApp(&controller, &StatusBarController::showAppRequested);
     EXPECT_EQ(controller.statusItem(), nullptr);

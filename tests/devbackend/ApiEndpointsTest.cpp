@@ -3,8 +3,10 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include "support/BackendSpeech.h"
 #include "support/DevBackend.h"
 #include "support/WaveDuration.h"
+#include "support/SoundAnalysis.h"
 
 namespace {
 
@@ -234,4 +236,28 @@ TEST_F(ApiEndpointsTest, ADictationIsTranscribedFromItsLengthAndPromptAndKeptWit
 
     EXPECT_EQ(upload("/api/dictation", multipart({{"audio", "d.m4a", mp4}, {"vocabulary", {}, "Kelvora"}})).status, 400);
     EXPECT_EQ(upload("/api/dictation", multipart({{"clientId", {}, "C3"}})).status, 400);
+}
+
+// In its letter tone the speech of a text is a tone whose pitch tells the text's first letter.
+TEST_F(ApiEndpointsTest, TheLetterToneTellsTheFirstLetterOfTheText)
+{
+    const std::unique_ptr<DevBackend> toned = letterToneBackend();
+    const QByteArray tonedToken = signIn(*toned, "ada@example.org");
+    const struct {
+        QString text;
+        double frequency;
+    } cases[] = {
+        {"Apple pie", letterToneFrequency(u'a')},  {"  zebra crossing", letterToneFrequency(u'z')},
+        {"«Quiet» please", letterToneFrequency(u'q')}, {"42 bees", letterToneFrequency(u'b')},
+        {"日本語の文", 440},                          {"...", 440},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const auto spoken = toned->send("POST", "/api/tts/instant", json({{"text", c.text}}), bearer(tonedToken));
+        ASSERT_EQ(spoken.status, 200);
+        const QByteArray wav = fetched(*toned, spoken.json()["audioUrl"].toString());
+        const auto* first = reinterpret_cast<const qint16*>(wav.constData() + 44);
+        const std::vector<qint16> samples(first, first + (wav.size() - 44) / 2);
+        EXPECT_NEAR(SoundAnalysis::frequency(samples, 22050, 0.1, 0.4), c.frequency, 3);
+    }
 }

@@ -1,3 +1,4 @@
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTcpServer>
@@ -170,15 +171,23 @@ TEST_F(DevBackendTest, DelayedReplyDoesNotHoldUpOtherRequests)
     EXPECT_EQ(late.body, "late");
 }
 
-TEST_F(DevBackendTest, DelayWithoutStatusHoldsBackTheEndpointsOwnAnswer)
+// A script without a status only holds the request up; its answer is the usual one, and the
+// journal says when the request arrived.
+TEST_F(DevBackendTest, ADelayWithoutAStatusHoldsUpTheNormalAnswer)
 {
     backend.script({{"path", "/health"}, {"delayMs", 400}});
+    const qint64 sentMs = QDateTime::currentMSecsSinceEpoch();
     QNetworkReply* held = backend.start("GET", "/health");
     ASSERT_TRUE(QTest::qWaitFor([&] { return backend.journal("/health").size() == 1; }, 10000));
-
     EXPECT_EQ(backend.send("GET", "/health").status, 200); // the script is used up
     EXPECT_FALSE(held->isFinished());
-    EXPECT_EQ(DevBackend::wait(held).status, 200);
+    const auto answer = DevBackend::wait(held);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_GE(QDateTime::currentMSecsSinceEpoch() - sentMs, 400);
+    const QJsonArray entries = backend.journal("/health");
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_GE(entries[0]["receivedMs"].toInteger(), sentMs);
+    EXPECT_LT(entries[0]["receivedMs"].toInteger(), sentMs + 400);
 }
 
 TEST_F(DevBackendTest, ClientLeavingDuringADelayDoesNotHarmTheBackend)

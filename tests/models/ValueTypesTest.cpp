@@ -1,4 +1,3 @@
-#include <QFontDatabase>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -65,10 +64,8 @@ TEST(ValueTypesTest, ReaderFonts)
     QStringList rows;
     for (const ReaderFontOption& option : options)
         rows.append(option.id + "|" + option.name + "|" + option.fontName);
-    const QString system = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    EXPECT_FALSE(system.isEmpty());
     EXPECT_EQ(rows, QStringList({"georgia|Georgia|Georgia", "palatino|Palatino|Palatino",
-                                 "times|Times New Roman|Times New Roman", "system|System|" + system,
+                                 "times|Times New Roman|Times New Roman", "system|System|.AppleSystemUIFont",
                                  "helvetica|Helvetica Neue|Helvetica Neue", "avenir|Avenir|Avenir",
                                  "charter|Charter|Charter"}));
     EXPECT_NE(options.at(0), (ReaderFontOption{"georgia", "Georgia", "Times"}));

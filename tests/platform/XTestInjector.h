@@ -45,6 +45,15 @@ public:
             release(*it);
         sync();
     }
+    // The pointer, in root-window pixels; buttons 1 (left) to 3 (right).
+    void moveTo(int x, int y)
+    {
+        xcb_test_fake_input(m_connection.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_connection.root(), int16_t(x),
+                            int16_t(y), 0);
+        xcb_flush(m_connection.get());
+    }
+    void pressButton(uint8_t button) { fakeButton(XCB_BUTTON_PRESS, button); }
+    void releaseButton(uint8_t button) { fakeButton(XCB_BUTTON_RELEASE, button); }
     // Returns once the server has handled every key sent so far.
     void sync() { m_connection.sync(); }
 
@@ -64,6 +73,12 @@ private:
             m_down.insert(keycode);
         else
             m_down.remove(keycode);
+        xcb_flush(m_connection.get());
+    }
+
+    void fakeButton(uint8_t type, uint8_t button)
+    {
+        xcb_test_fake_input(m_connection.get(), type, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(m_connection.get());
     }
 

@@ -2,22 +2,17 @@
 // speech of the local backend (in its tone mode: a 440 Hz tone as long as the words would take)
 // to null sinks made for each test, whose monitors are recorded and analysed here.
 #include <QCoreApplication>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
-#include <qcoro/qcoronetworkreply.h>
-#include <stdexcept>
 
 #include "app/ReadAloudEffects.h"
 #include "platform/linux/SinkSpeechOutput.h"
 #include "services/InstantTTSService.h"
+#include "support/BackendSpeech.h"
 #include "support/DevBackend.h"
 #include "support/LogCapture.h"
 #include "support/SinkRecorder.h"
@@ -60,54 +55,20 @@ protected:
     {
         ASSERT_TRUE(readSink.isReady() && previewSink.isReady());
         ASSERT_FALSE(backend->baseUrl().isEmpty());
-        network.setProxy(QNetworkProxy::NoProxy);
-        const DevBackend::Headers key{{"apikey", "k"}};
-        const auto json = [](const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); };
-        backend->send("POST", "/auth/v1/otp", json({{"email", "ada@example.org"}}), key);
-        const auto session = backend->send("POST", "/auth/v1/verify",
-                                           json({{"email", "ada@example.org"}, {"token", backend->lastSignInCode()},
-                                                 {"type", "email"}}),
-                                           key);
-        token = session.json()["access_token"].toString().toLatin1();
-        ASSERT_FALSE(token.isEmpty());
+        ASSERT_TRUE(speech.isSignedIn());
         reads = std::make_unique<SinkSpeechOutput>(readSink.device());
         previews = std::make_unique<SinkSpeechOutput>(previewSink.device());
         effects = std::make_unique<ReadAloudEffects>(
             engine, *reads, *previews,
-            [this](QString text, std::optional<QString> voiceId, std::optional<VoiceSettings>) {
-                return speech(text, voiceId);
+            [this](QString text, std::optional<QString> voiceId, std::optional<VoiceSettings> settings) {
+                return speech(text, voiceId, settings);
             });
         // The sound server starts a new stream late: the recording runs a second before anything plays.
         ASSERT_TRUE(readSink.recordMore(1000));
     }
 
-    // The backend's speech request, as the backend client makes it.
-    QCoro::Task<QUrl> speech(QString text, std::optional<QString> voiceId)
-    {
-        QNetworkRequest request(QUrl(backend->baseUrl().toString() + "/api/tts/instant"));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        request.setRawHeader("Authorization", "Bearer " + token);
-        QJsonObject body{{"text", text}};
-        if (voiceId)
-            body.insert("voiceId", *voiceId);
-        QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson());
-        co_await reply;
-        reply->deleteLater();
-        ++speechAnswered;
-        const QString url = QJsonDocument::fromJson(reply->readAll()).object().value("audioUrl").toString();
-        if (reply->error() != QNetworkReply::NoError || url.isEmpty())
-            throw std::runtime_error("speech request failed");
-        co_return QUrl(url);
-    }
-
     // The address of `count` words of speech.
-    QUrl speechOf(int count)
-    {
-        const auto reply = backend->send("POST", "/api/tts/instant",
-                                         QJsonDocument(QJsonObject{{"text", words(count)}}).toJson(),
-                                         {{"Authorization", "Bearer " + token}, {"Content-Type", "application/json"}});
-        return QUrl(reply.json()["audioUrl"].toString());
-    }
+    QUrl speechOf(int count) { return speech.speechOf(words(count)); }
 
     bool waitUntilPlayedTo(double seconds)
     {
@@ -119,9 +80,7 @@ protected:
     SinkRecorder readSink{sinkName("reads")};
     SinkRecorder previewSink{sinkName("previews")};
     std::unique_ptr<DevBackend> backend = toneBackend();
-    QByteArray token;
-    QNetworkAccessManager network;
-    int speechAnswered = 0;
+    BackendSpeech speech{*backend};
     TemporarySettings settings;
     InstantTTSService engine{&settings.settings};
     std::unique_ptr<SinkSpeechOutput> reads;
@@ -343,7 +302,7 @@ TEST_F(ReadAloudAudioTest, APreviewAnsweredAfterItWasStoppedIsNeverHeard)
                                 {"body", QJsonObject{{"audioUrl", speechOf(3).toString()}}}});
     engine.previewVoice("voice-b", words(3), VoiceSettings{});
     engine.stopPreview();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return speechAnswered == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return speech.answered() == 1; }, 10000));
     ASSERT_TRUE(previewSink.recordMore(2000));
 
     EXPECT_TRUE(sounding(previewSink.samples(), rate).isEmpty());

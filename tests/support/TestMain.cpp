@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "app/QmlModule.h"
+#include "reader/ReaderFonts.h"
 
 // Every test executable runs its tests inside one QApplication, with its own temporary
 // configuration and data folders, so no test reads or writes the developer's files. The web
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
         qputenv(service, "http://127.0.0.1:9");
     QApplication app(argc, argv);
     registerKelvoraQmlModule();
+    ReaderFonts::registerSubstitutes();
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@
 #include "services/APIService.h"
 #include "services/DictationStore.h"
 #include "services/InstantTTSService.h"
+#include "support/FakeReadAloud.h"
 #include "support/SignInFixture.h"
 #include "views/LoginView.h"
 #include "views/Theme.h"
@@ -101,10 +102,12 @@ TEST_F(MainViewTest, SplashThenSignInThenTheSignedInPageAndBackToAFreshSignIn)
     EXPECT_TRUE(find("emptyState")->isVisible());
 
     // Read-aloud can be stopped from the window, for desktops that show no tray.
-    InstantTTSService readAloud;
+    FakeReadAloud fake;
+    InstantTTSService& readAloud = fake.engine;
     root->setProperty("readAloud", QVariant::fromValue(&readAloud));
     EXPECT_FALSE(find("stopReadingButton")->isVisible());
     readAloud.speak(QStringLiteral("Some text to read."));
+    clock->runPending();
     EXPECT_TRUE(find("stopReadingButton")->isVisible());
     QMetaObject::invokeMethod(find("stopReadingButton"), "clicked");
     EXPECT_FALSE(readAloud.isSpeaking());

@@ -9,6 +9,11 @@
 #include "models/AppSettings.h"
 #include "panels/FloatingHUDController.h"
 #include "panels/FloatingPanelWindow.h"
+#include "reader/FocusReaderController.h"
+#include "reader/FocusReaderView.h"
+#include "services/InstantTTSService.h"
+#include "support/FakeKeyEventMonitor.h"
+#include "support/FakeReaderWindows.h"
 #include "foundation/Scheduler.h"
 #include "services/AuthService.h"
 #include "services/DictationStore.h"
@@ -46,7 +51,13 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     KelvoraApp app(desktop.desktop(), center, AppServices::shared());
     FloatingPanelWindow panel(app.engine());
     FloatingHUDController hud(panel, Scheduler::shared());
+    FakeReaderWindows readerWindows;
+    FakeKeyEventMonitor keys;
+    FocusReaderController reader(readerWindows, keys, AppSettings::shared(), Scheduler::shared());
+    reader.show(QStringLiteral("Title"), QStringLiteral("# Heading\n\n- item\n\nBody text."), std::nullopt, std::nullopt);
+    FocusReaderView readerView(reader, AppSettings::shared(), InstantTTSService::shared(), {});
     const QVariantMap requiredProperties{
+        {"view", QVariant::fromValue(&readerView)},
         {"app", QVariant::fromValue(&app)},
         {"auth", QVariant::fromValue(&AuthService::shared())},
         {"settings", QVariant::fromValue(&AppSettings::shared())},

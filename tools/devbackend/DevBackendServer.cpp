@@ -96,12 +96,12 @@ Reply DevBackendServer::routed(Request& request) const
 
 void DevBackendServer::answerScripted(QTcpSocket* socket, Request& request, const ScriptedReply& scripted)
 {
+    // Without a reply of its own, the answer is the endpoint's as things stand when the request arrives.
+    const Reply reply = scripted.reply ? *scripted.reply : routed(request);
     if (scripted.delayMs == 0) {
-        send(socket, request, *scripted.reply, " (scripted)");
+        send(socket, request, reply, " (scripted)");
         return;
     }
-    // A held-back answer is the endpoint's as things stand when the request arrives.
-    const Reply reply = scripted.reply ? *scripted.reply : routed(request);
     // The socket is the timer's context: when the client goes away and Qt deletes the socket, the
     // timer is cancelled with it instead of writing to a dangling connection.
     QTimer::singleShot(scripted.delayMs, socket, [socket, request, reply] {

@@ -1,5 +1,6 @@
 #include "Journal.h"
 
+#include <QDateTime>
 #include <QStringDecoder>
 
 namespace {
@@ -60,6 +61,8 @@ QJsonObject Journal::entryFor(const Request& request, qint64 seq)
 {
     QJsonObject entry{
         {"seq", seq},
+        // When it arrived, in ms since 1970: tests compare it with their own clock.
+        {"receivedMs", QDateTime::currentMSecsSinceEpoch()},
         {"method", request.method},
         {"path", request.path},
         {"rawPath", request.rawPath},

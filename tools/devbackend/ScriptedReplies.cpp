@@ -85,8 +85,8 @@ std::optional<ScriptedReply> ScriptedReply::fromJson(const QJsonObject& json, QS
         if (!reply)
             return std::nullopt;
         scripted.reply = *reply;
-    } else if (json.contains("body") || json.contains("headers") || *delayMs == 0) {
-        error = QStringLiteral("\"status\" is required, but for a delay of the endpoint's own answer");
+    } else if (!json.contains("delayMs") || json.contains("body") || json.contains("headers")) {
+        error = QStringLiteral("\"status\" is required, unless \"delayMs\" alone passes the endpoint's own answer");
         return std::nullopt;
     }
     scripted.delayMs = *delayMs;

@@ -8,8 +8,8 @@
 
 #include "Reply.h"
 
-// A reply a test queued for the next request(s) to a path. Without a status it holds the
-// endpoint's own answer back for the delay instead (a slow backend).
+// A reply a test queued for the next request(s) to a path. Without a status it passes the
+// endpoint's own answer, held back for the delay (a slow backend; 0 keeps a place in a queue).
 struct ScriptedReply {
     QString method; // empty: any method
     QString path;

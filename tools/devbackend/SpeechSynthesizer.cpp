@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int toneSampleRate = 22050;
+constexpr double plainToneFrequency = 440;
 constexpr int espeakWordsPerMinute = 175;
 constexpr int speakingWordsPerMinute = 150;
 constexpr int synthesisTimeoutMs = 60000;
@@ -23,8 +24,10 @@ double usable(double speed)
 
 SpeechSynthesizer::SpeechSynthesizer()
 {
+    m_letterTone = qEnvironmentVariable("KELVORA_DEVBACKEND_SPEECH") == QLatin1String("letter-tone");
     const QString chosen = qEnvironmentVariable("KELVORA_DEVBACKEND_ESPEAK");
-    m_espeak = QStandardPaths::findExecutable(chosen.isEmpty() ? QStringLiteral("espeak-ng") : chosen);
+    if (!m_letterTone)
+        m_espeak = QStandardPaths::findExecutable(chosen.isEmpty() ? QStringLiteral("espeak-ng") : chosen);
 }
 
 QByteArray SpeechSynthesizer::wav(const QList<Line>& lines, double speed) const
@@ -34,12 +37,13 @@ QByteArray SpeechSynthesizer::wav(const QList<Line>& lines, double speed) const
     for (const Line& line : lines) {
         std::optional<Wave::Pcm> part = spoken(line, speed);
         if (!part || (joined.sampleRate != 0 && part->sampleRate != joined.sampleRate))
-            part = tone(estimatedMs(line.text, speed), joined.sampleRate ? joined.sampleRate : toneSampleRate);
+            part = tone(estimatedMs(line.text, speed), joined.sampleRate ? joined.sampleRate : toneSampleRate,
+                        m_letterTone ? letterFrequency(line.text) : plainToneFrequency);
         joined.sampleRate = part->sampleRate;
         joined.samples += part->samples;
     }
     if (joined.sampleRate == 0)
-        joined = tone(estimatedMs({}, speed), toneSampleRate);
+        joined = tone(estimatedMs({}, speed), toneSampleRate, plainToneFrequency);
     return Wave::file(joined);
 }
 
@@ -66,14 +70,25 @@ std::optional<Wave::Pcm> SpeechSynthesizer::spoken(const Line& line, double spee
     return Wave::read(espeak.readAllStandardOutput());
 }
 
-Wave::Pcm SpeechSynthesizer::tone(qint64 durationMs, int sampleRate)
+double SpeechSynthesizer::letterFrequency(const QString& text)
+{
+    for (const QChar c : text) {
+        if (!c.isLetter())
+            continue;
+        const char16_t lower = c.toLower().unicode();
+        return lower >= u'a' && lower <= u'z' ? 300.0 + 40.0 * (lower - u'a') : plainToneFrequency;
+    }
+    return plainToneFrequency;
+}
+
+Wave::Pcm SpeechSynthesizer::tone(qint64 durationMs, int sampleRate, double frequency)
 {
     Wave::Pcm pcm;
     pcm.sampleRate = sampleRate;
     const qint64 count = durationMs * sampleRate / 1000;
     pcm.samples.resize(count * 2);
     for (qint64 i = 0; i < count; ++i) {
-        const auto sample = qint16(8000 * qSin(2 * M_PI * 440 * double(i) / sampleRate));
+        const auto sample = qint16(8000 * qSin(2 * M_PI * frequency * double(i) / sampleRate));
         qToLittleEndian(sample, pcm.samples.data() + i * 2);
     }
     return pcm;

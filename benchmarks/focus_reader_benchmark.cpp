@@ -1,0 +1,243 @@
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <ctime>
+#include <benchmark/benchmark.h>
+
+#include "foundation/NotificationCenter.h"
+#include "foundation/Scheduler.h"
+#include "foundation/UserDefaults.h"
+#include "models/AppSettings.h"
+#include "platform/linux/QuickReaderWindows.h"
+#include "platform/linux/X11KeyEventMonitor.h"
+#include "reader/FocusReaderController.h"
+#include "reader/ReaderFonts.h"
+#include "reader/ReaderParagraphs.h"
+#include "services/InstantTTSService.h"
+
+namespace {
+
+// An article of `words` words: paragraphs of about 80 words, hard-wrapped every 12 words, with
+// a heading and a short list now and then.
+QString article(int words)
+{
+    QString text;
+    for (int i = 0; i < words; ++i) {
+        text += (i % 7 == 0) ? QStringLiteral("Reading") : QStringLiteral("word");
+        if (i % 80 == 79)
+            text += (i % 800 == 799) ? QStringLiteral(".\n\n## A Heading Here\n\n- one\n- two\n\n") : QStringLiteral(".\n\n");
+        else if (i % 12 == 11)
+            text += u'\n';
+        else
+            text += u' ';
+    }
+    return text;
+}
+
+void BM_StructureParagraphs(benchmark::State& state)
+{
+    const QString text = article(20'000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReaderParagraphs::paragraphs(text));
+}
+BENCHMARK(BM_StructureParagraphs)->Unit(benchmark::kMillisecond);
+
+// 20,000 blocks that each merge into the paragraph before: the merge must stay linear.
+void BM_StructureTinyBlocks(benchmark::State& state)
+{
+    const QString text = QStringLiteral("w\n\n").repeated(20'000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReaderParagraphs::paragraphs(text));
+}
+BENCHMARK(BM_StructureTinyBlocks)->Unit(benchmark::kMillisecond);
+
+// The reader on the real display with software rendering, as the program runs it.
+struct Reader {
+    Reader()
+    {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        ReaderFonts::registerSubstitutes();
+    }
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    NotificationCenter center;
+    AppSettings settings{defaults, center};
+    InstantTTSService tts{&settings};
+    QuickReaderWindows windows{settings, tts};
+    X11KeyEventMonitor keys;
+    FocusReaderController controller{windows, keys, settings, Scheduler::shared()};
+
+    // Opens the reader on a long article; its window once the first frame is on screen.
+    QQuickView* openLongRead();
+
+    static QQuickView* window()
+    {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->objectName() == QLatin1String("focusReaderWindow") && window->isVisible())
+                return qobject_cast<QQuickView*>(window);
+        }
+        return nullptr;
+    }
+};
+
+// Runs the event loop until `window` has put a new frame on screen; false after 10 s. A loop of
+// its own rather than a polling wait, whose naps would be counted as frame time.
+bool waitForFrame(QQuickWindow* window)
+{
+    QEventLoop loop;
+    bool swapped = false;
+    const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
+        swapped = true;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(connection);
+    return swapped;
+}
+
+QQuickView* Reader::openLongRead()
+{
+    controller.show(QStringLiteral("A long read"), article(20'000), std::nullopt, std::nullopt);
+    QQuickView* shown = window();
+    return shown && waitForFrame(shown) ? shown : nullptr;
+}
+
+bool onDisplay()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+void BM_ReaderShowToFirstFrame(benchmark::State& state)
+{
+    if (!onDisplay())
+        return state.SkipWithError("needs an X server");
+    Reader reader;
+    const QString text = article(20'000);
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        reader.controller.show(QStringLiteral("A long read"), text, QStringLiteral("https://example.com/a"), std::nullopt);
+        QQuickView* window = Reader::window();
+        if (!window || !waitForFrame(window))
+            return state.SkipWithError("no frame");
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        reader.controller.close();
+        QTest::qWait(0);
+    }
+}
+BENCHMARK(BM_ReaderShowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same for a bare Qt Quick window on the same display, to read the figure above as a ratio.
+void BM_BareQuickWindowToFirstFrame(benchmark::State& state)
+{
+    if (!onDisplay())
+        return state.SkipWithError("needs an X server");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        QQuickView view;
+        view.setFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+        view.resize(1200, 800);
+        view.setColor(Qt::white);
+        view.show();
+        if (!waitForFrame(&view))
+            return state.SkipWithError("no frame");
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_BareQuickWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Milliseconds of processor time this thread has used: what a frame costs, without the time
+// the loaded machine kept it waiting.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double percentile(QList<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(std::min(values.size() - 1, qsizetype(values.size() * fraction)));
+}
+
+// The cost of each frame while the column scrolls: from the scroll to the frame on screen.
+void BM_ReaderScrollFrame(benchmark::State& state)
+{
+    if (!onDisplay())
+        return state.SkipWithError("needs an X server");
+    Reader reader;
+    QQuickView* window = reader.openLongRead();
+    if (!window)
+        return state.SkipWithError("no frame");
+    auto* column = window->contentItem()->findChild<QQuickItem*>(QStringLiteral("articleColumn"));
+    if (!column)
+        return state.SkipWithError("no column");
+    QList<double> frames;
+    QList<double> cpu;
+    for (auto _ : state) {
+        for (int step = 0; step < 200; ++step) {
+            QElapsedTimer clock;
+            clock.start();
+            const double cpuStart = threadCpuMs();
+            column->setProperty("contentY", column->property("contentY").toDouble() + 40);
+            if (!waitForFrame(window))
+                return state.SkipWithError("no frame");
+            frames.append(double(clock.nsecsElapsed()) / 1e6);
+            cpu.append(threadCpuMs() - cpuStart);
+        }
+    }
+    state.counters["p95_cpu_ms"] = percentile(cpu, 0.95);
+    state.counters["p95_ms"] = percentile(frames, 0.95);
+    state.counters["median_ms"] = percentile(frames, 0.5);
+    reader.controller.close();
+}
+BENCHMARK(BM_ReaderScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// From a change of one reading setting to the restyled frame on screen.
+void BM_ReaderRelayout(benchmark::State& state)
+{
+    if (!onDisplay())
+        return state.SkipWithError("needs an X server");
+    Reader reader;
+    QQuickView* window = reader.openLongRead();
+    if (!window)
+        return state.SkipWithError("no frame");
+    int round = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        switch (state.range(0)) {
+        case 0:
+            reader.settings.setFocusReaderFontSize(round % 2 ? 18 : 22);
+            break;
+        case 1:
+            reader.settings.setFocusReaderFontFamily(round % 2 ? QStringLiteral("Georgia") : QStringLiteral("Charter"));
+            break;
+        case 2:
+            reader.settings.setFocusReaderLineSpacing(round % 2 ? 1.6 : 2.0);
+            break;
+        default:
+            reader.settings.setFocusReaderMaxWidth(round % 2 ? 680 : 560);
+            break;
+        }
+        ++round;
+        if (!waitForFrame(window))
+            return state.SkipWithError("no frame");
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    reader.controller.close();
+}
+BENCHMARK(BM_ReaderRelayout)->ArgName("size0_face1_spacing2_width3")->DenseRange(0, 3)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace

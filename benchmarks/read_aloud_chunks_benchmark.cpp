@@ -1,0 +1,262 @@
+// Chunked read-aloud as a user meets it, against the local backend in its letter tone and the
+// session's X server and sound server: the read hotkey to the first speech request, the silence
+// heard where a pre-generated chunk follows the one before, how soon the next chunk is asked for
+// and how long before its turn its audio is at hand, and cutting a megabyte of prose into chunks.
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <functional>
+#include <X11/keysym.h>
+
+#include "app/AppDelegate.h"
+#include "app/AppServices.h"
+#include "app/ReadAloudEffects.h"
+#include "foundation/NotificationCenter.h"
+#include "platform/XTestInjector.h"
+#include "platform/linux/ClipboardPasteboard.h"
+#include "platform/linux/SinkSpeechOutput.h"
+#include "platform/linux/SoundEffectPlayer.h"
+#include "platform/linux/XcbHotkeyRegistrar.h"
+#include "services/InstantTTSService.h"
+#include "support/BackendSpeech.h"
+#include "support/FakeSpeechOutput.h"
+#include "support/SinkRecorder.h"
+#include "support/TemporarySettings.h"
+
+namespace {
+
+constexpr int rate = SinkRecorder::rate;
+
+// Runs the event loop, as the program does, until `done` or `ms` have passed; QTest's waits
+// sleep 10 ms between rounds, which would count in every hop of the road measured.
+bool runUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done() || clock.elapsed() > ms)
+            loop.quit();
+    });
+    check.start(1);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(share * double(values.size())))];
+}
+
+// Two sentences of three long words, all of `letter`: one chunk of 2.4 s of tone.
+QString chunkOf(QChar letter)
+{
+    const QString word = QString(660, letter.toLower());
+    const QString sentence = letter + word.mid(1) + u' ' + word + u' ' + word + u'.';
+    return sentence + u' ' + sentence;
+}
+
+// The engine with its effects, speaking through the letter-tone backend to `reads`.
+struct Reader {
+    explicit Reader(SpeechOutput& reads) : reads(reads) {}
+
+    std::unique_ptr<DevBackend> backend = letterToneBackend();
+    BackendSpeech speech{*backend};
+    TemporarySettings settings;
+    InstantTTSService engine{&settings.settings};
+    SpeechOutput& reads;
+    FakeSpeechOutput previews;
+    ReadAloudEffects effects{engine, reads, previews,
+                             [this](QString text, std::optional<QString> voiceId, std::optional<VoiceSettings> s) {
+                                 return speech(text, voiceId, s);
+                             }};
+};
+
+// Super+Shift+E pressed through XTest while PRIMARY holds a selection, to the first speech
+// request's arrival at the local backend; the clocks are the same machine's.
+void BM_ReadHotkeyToFirstSpeechRequest(benchmark::State& state)
+{
+    // Nothing leaves the machine: the shared services point at a closed port.
+    for (const char* service : {"KELVORA_API_URL", "KELVORA_AUTH_URL", "KELVORA_ANALYTICS_URL"})
+        qputenv(service, "http://127.0.0.1:9");
+    SinkRecorder sink(QStringLiteral("kelvora_bench_hotkey"));
+    SinkSpeechOutput output(sink.device());
+    Reader reader(output);
+    if (!reader.speech.isSignedIn()) {
+        state.SkipWithError("the local backend did not start");
+        return;
+    }
+    AppServices services = AppServices::shared();
+    services.readAloud = [&]() -> InstantTTSService& { return reader.engine; };
+    ClipboardPasteboard pasteboard;
+    XcbHotkeyRegistrar hotkeys;
+    SoundEffectPlayer sounds;
+    NotificationCenter center;
+    AppDelegate delegate(Desktop{pasteboard, hotkeys, sounds}, center, services);
+    delegate.observeReadSelectedText();
+    delegate.setupGlobalHotkeys();
+    QLineEdit frontmost;
+    frontmost.show();
+    frontmost.activateWindow();
+    if (!QTest::qWaitForWindowActive(&frontmost)) {
+        state.SkipWithError("needs the session's X server");
+        return;
+    }
+    const QString selection = QStringLiteral("Words selected in another program, to be read aloud.");
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {"-selection", "primary", "-i"});
+    xclip.write(selection.toUtf8());
+    xclip.closeWriteChannel();
+    xclip.waitForFinished();
+    QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == selection; });
+
+    XTestInjector keys;
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const qsizetype before = reader.backend->journal("/api/tts/instant").size();
+        const qint64 pressedMs = QDateTime::currentMSecsSinceEpoch();
+        keys.press(XK_Super_L);
+        keys.press(XK_Shift_L);
+        keys.press(XK_e);
+        keys.sync();
+        const bool asked = runUntil([&] { return reader.engine.isSpeaking(); });
+        keys.release(XK_e);
+        keys.release(XK_Shift_L);
+        keys.release(XK_Super_L);
+        keys.sync();
+        const QJsonArray requests = reader.backend->journal("/api/tts/instant");
+        if (!asked || requests.size() != before + 1) {
+            state.SkipWithError("the hotkey asked for no speech");
+            return;
+        }
+        const double ms = double(requests.last()["receivedMs"].toInteger() - pressedMs);
+        state.SetIterationTime(std::max(ms, 0.0) / 1000.0);
+        samples.push_back(ms);
+        reader.engine.stop();
+        runUntil([&] { return !reader.engine.isSpeaking(); });
+    }
+    delegate.unregisterGlobalHotkeys();
+    state.counters["median_ms"] = percentile(samples, 0.5);
+    state.counters["p95_ms"] = percentile(samples, 0.95);
+}
+BENCHMARK(BM_ReadHotkeyToFirstSpeechRequest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A three-chunk read recorded from a null sink's monitor: the silence inside the read (between its
+// first and last sound, in 5 ms blocks) is what the two junctions left; how soon after each
+// chunk's start the next one was asked for; and how long before its turn the next chunk's audio
+// was fetched.
+void BM_PreGeneratedChunkJunction(benchmark::State& state)
+{
+    SinkRecorder recorder(QStringLiteral("kelvora_bench_junction"));
+    SinkSpeechOutput output(recorder.device());
+    Reader reader(output);
+    if (!reader.speech.isSignedIn()) {
+        state.SkipWithError("the local backend did not start");
+        return;
+    }
+    QList<qint64> chunkStartedMs;
+    QObject::connect(&reader.engine, &InstantTTSService::currentChunkChanged, [&] {
+        if (reader.engine.currentChunk() > 0)
+            chunkStartedMs.append(QDateTime::currentMSecsSinceEpoch());
+    });
+    const QString text = chunkOf(u'A') + u' ' + chunkOf(u'B') + u' ' + chunkOf(u'C');
+    std::vector<double> silences, requestLeads, readyMargins;
+    recorder.recordMore(1000);
+    for (auto _ : state) {
+        chunkStartedMs.clear();
+        const qint64 journalFrom = reader.backend->journal().size();
+        const qint64 from = recorder.length();
+        reader.engine.speak(text);
+        bool finished = false;
+        const auto done = QObject::connect(&reader.engine, &InstantTTSService::isSpeakingChanged, [&] {
+            finished |= !reader.engine.isSpeaking() && reader.engine.currentChunk() == 3;
+        });
+        runUntil([&] { return finished; }, 30000);
+        QObject::disconnect(done);
+        recorder.recordMore(500);
+        if (!finished || reader.engine.error() || chunkStartedMs.size() != 3) {
+            state.SkipWithError("the read did not end well");
+            return;
+        }
+        // Silence between the first and the last loud 5 ms block.
+        const std::vector<qint16>& samples = recorder.samples();
+        const qint64 block = rate / 200;
+        qint64 first = -1, last = -1, quiet = 0;
+        std::vector<bool> loud;
+        for (qint64 at = from; at + block <= qint64(samples.size()); at += block) {
+            double sum = 0;
+            for (qint64 i = at; i < at + block; ++i)
+                sum += double(samples[size_t(i)]) * samples[size_t(i)];
+            loud.push_back(std::sqrt(sum / double(block)) > 1000);
+        }
+        for (qsizetype i = 0; i < qsizetype(loud.size()); ++i)
+            if (loud[size_t(i)]) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        for (qint64 i = first; first >= 0 && i <= last; ++i)
+            quiet += loud[size_t(i)] ? 0 : 1;
+        const double silenceMs = double(quiet) * 5;
+        silences.push_back(silenceMs);
+        state.SetIterationTime(silenceMs / 1000.0);
+
+        // The requests and fetches of this read, in order: speech 1, media 1, speech 2, media 2, ...
+        QList<qint64> speechMs, mediaMs;
+        const QJsonArray entries = reader.backend->journal();
+        for (qsizetype i = journalFrom; i < entries.size(); ++i) {
+            const QString path = entries[i]["path"].toString();
+            if (path == QLatin1String("/api/tts/instant"))
+                speechMs.append(entries[i]["receivedMs"].toInteger());
+            else if (path.startsWith(QLatin1String("/media/")))
+                mediaMs.append(entries[i]["receivedMs"].toInteger());
+        }
+        for (int chunk = 0; chunk < 2 && speechMs.size() == 3 && mediaMs.size() == 3; ++chunk) {
+            requestLeads.push_back(double(speechMs[chunk + 1] - chunkStartedMs[chunk]));
+            readyMargins.push_back(double(chunkStartedMs[chunk + 1] - mediaMs[chunk + 1]));
+        }
+    }
+    state.counters["junction_silence_max_ms"] = percentile(silences, 1.0);
+    state.counters["next_request_after_start_max_ms"] = percentile(requestLeads, 1.0);
+    state.counters["next_audio_fetched_before_turn_min_ms"] = readyMargins.empty() ? 0 : *std::min_element(readyMargins.begin(), readyMargins.end());
+}
+BENCHMARK(BM_PreGeneratedChunkJunction)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A megabyte of prose: sentences of varied length, some closed by "?" or "!", paragraphs apart.
+void BM_SplitAMegabyteOfProse(benchmark::State& state)
+{
+    const QStringList sentences = {
+        QStringLiteral("The river ran slowly past the old mill, and nobody in the village remembered when it had last stopped."),
+        QStringLiteral("Why would it?"),
+        QStringLiteral("Every morning the baker opened his shutters, looked at the water and said the same thing to his cat!"),
+        QStringLiteral("Short ones too."),
+        QStringLiteral("In the afternoons children threw stones from the bridge, counting the rings until the current smoothed them away again.\n\n"),
+    };
+    QString prose;
+    for (int i = 0; prose.size() < 1024 * 1024; ++i)
+        prose += sentences[i % sentences.size()] + u' ';
+    qsizetype chunks = 0;
+    for (auto _ : state) {
+        const QStringList split = InstantTTSService::splitIntoChunks(prose);
+        chunks = split.size();
+        benchmark::DoNotOptimize(split);
+    }
+    state.counters["chunks"] = double(chunks);
+}
+BENCHMARK(BM_SplitAMegabyteOfProse)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace

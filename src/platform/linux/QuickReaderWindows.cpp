@@ -1,0 +1,169 @@
+#include "platform/linux/QuickReaderWindows.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QQuickView>
+#include <QScreen>
+
+#include "platform/linux/XcbConnection.h"
+#include "reader/FocusReaderView.h"
+
+namespace {
+
+QPointer<QQmlEngine> applicationEngine;
+
+constexpr QSize initialSize(1200, 800);
+
+// The centre of the window the window manager calls active, in root coordinates.
+std::optional<QPoint> activeWindowCentre()
+{
+    XcbConnection connection;
+    if (!connection.isValid())
+        return std::nullopt;
+    const QByteArray active = connection.property(connection.root(), connection.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    const uint32_t window = active.size() >= 4 ? *reinterpret_cast<const uint32_t*>(active.constData()) : XCB_NONE;
+    if (window == XCB_NONE)
+        return std::nullopt;
+    xcb_connection_t* c = connection.get();
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr), &free);
+    if (!geometry)
+        return std::nullopt;
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> origin(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, connection.root(), 0, 0), nullptr), &free);
+    if (!origin)
+        return std::nullopt;
+    const qreal ratio = qGuiApp->primaryScreen() ? qGuiApp->primaryScreen()->devicePixelRatio() : 1.0;
+    return QPoint(int((origin->dst_x + geometry->width / 2) / ratio), int((origin->dst_y + geometry->height / 2) / ratio));
+}
+
+// Turns the window manager's close into the reader's own: the controller hides and releases
+// the window, so the window does not close itself.
+class CloseFilter final : public QObject {
+public:
+    CloseFilter(std::function<void()> onClose, QObject* parent) : QObject(parent), m_onClose(std::move(onClose)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        m_onClose();
+        return true;
+    }
+
+private:
+    std::function<void()> m_onClose;
+};
+
+class QuickReaderWindow final : public ReaderWindow {
+public:
+    explicit QuickReaderWindow(QQuickView* view) : m_view(view) {}
+    // The view may be the caller (its title-bar close): it is deleted once that call returns.
+    ~QuickReaderWindow() override
+    {
+        if (m_view)
+            m_view->deleteLater();
+    }
+    void orderOut() override
+    {
+        if (m_view)
+            m_view->hide();
+    }
+
+private:
+    QPointer<QQuickView> m_view;
+};
+
+// Moves the window so that its frame, title bar included, covers `frame`; the frame's size is
+// known only once the window manager has decorated the window.
+void placeByFrame(QQuickView* view, const QRect& frame)
+{
+    const QMargins margins = view->frameMargins();
+    view->setGeometry(frame.marginsRemoved(margins));
+}
+
+} // namespace
+
+QuickReaderWindows::QuickReaderWindows(AppSettings& settings, InstantTTSService& readAloud)
+    : m_settings(settings), m_readAloud(readAloud)
+{
+}
+
+QuickReaderWindows::~QuickReaderWindows() = default;
+
+void QuickReaderWindows::setApplicationEngine(QQmlEngine* engine)
+{
+    applicationEngine = engine;
+}
+
+QQmlEngine& QuickReaderWindows::engine()
+{
+    if (applicationEngine)
+        return *applicationEngine;
+    if (!m_ownEngine)
+        m_ownEngine = std::make_unique<QQmlEngine>();
+    return *m_ownEngine;
+}
+
+std::unique_ptr<ReaderWindow> QuickReaderWindows::create(FocusReaderController& controller,
+                                                         std::function<void()> onClose, const Options& options)
+{
+    auto* view = new QQuickView(&engine(), nullptr);
+    view->setObjectName(QStringLiteral("focusReaderWindow"));
+    view->setFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+    view->setTitle(QStringLiteral("Kelvora"));
+    view->setColor(options.background);
+    view->setMinimumSize(QSize(600, 400));
+    view->resize(initialSize);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    auto* readerView = new FocusReaderView(controller, m_settings, m_readAloud, onClose, view);
+    readerView->setObjectName(QStringLiteral("focusReaderView"));
+    view->setInitialProperties({{QStringLiteral("view"), QVariant::fromValue(readerView)}});
+    view->setSource(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kelvora/reader/FocusReaderView.qml")));
+    // The title bar's close goes through the controller like any other way out.
+    view->installEventFilter(new CloseFilter(onClose, view));
+
+    QScreen* screen = mainScreen(activeWindowCentre(), QCursor::pos());
+    if (screen) {
+        const QRect frame = readerFrame(screen->availableGeometry(), options.fullViewport);
+        view->setScreen(screen);
+        view->setGeometry(frame);
+        auto placed = std::make_shared<QMetaObject::Connection>();
+        // The first frame is drawn once the window is exposed, and so decorated.
+        *placed = QObject::connect(view, &QQuickWindow::frameSwapped, view, [view, frame, placed] {
+            QObject::disconnect(*placed);
+            placeByFrame(view, frame);
+        });
+    }
+    view->show();
+    view->raise();
+    view->requestActivate();
+    return std::make_unique<QuickReaderWindow>(view);
+}
+
+bool QuickReaderWindows::applicationHasFocus() const
+{
+    return QGuiApplication::focusWindow() != nullptr;
+}
+
+QScreen* QuickReaderWindows::mainScreen(std::optional<QPoint> activeWindowCentre, QPoint pointer)
+{
+    if (activeWindowCentre) {
+        if (QScreen* screen = QGuiApplication::screenAt(*activeWindowCentre))
+            return screen;
+    }
+    if (QScreen* screen = QGuiApplication::screenAt(pointer))
+        return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+QRect QuickReaderWindows::readerFrame(const QRect& available, bool fullViewport)
+{
+    if (fullViewport)
+        return available;
+    QRect frame(QPoint(0, 0), initialSize);
+    frame.moveCenter(available.center());
+    return frame;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPointer>
+#include <QQmlEngine>
+#include <QRect>
+#include <memory>
+#include <optional>
+
+#include "platform/ReaderWindows.h"
+
+class AppSettings;
+class InstantTTSService;
+class QQuickView;
+class QScreen;
+
+// Reader windows as Qt Quick views with the window manager's own title bar (so the user can
+// move, resize and close them), kept above the other windows. Each view hosts a new reader
+// view on the application's QML engine.
+class QuickReaderWindows final : public ReaderWindows {
+public:
+    QuickReaderWindows(AppSettings& settings, InstantTTSService& readAloud);
+    ~QuickReaderWindows() override;
+
+    // The engine the application's windows use; until one is given the windows share one of
+    // their own.
+    static void setApplicationEngine(QQmlEngine* engine);
+
+    std::unique_ptr<ReaderWindow> create(FocusReaderController& controller, std::function<void()> onClose,
+                                         const Options& options) override;
+    bool applicationHasFocus() const override;
+
+    // The screen the user works on: the one holding the centre of the active window, else the
+    // pointer, else the primary screen.
+    static QScreen* mainScreen(std::optional<QPoint> activeWindowCentre, QPoint pointer);
+    // Where the window's frame goes on a screen whose free area is `available`.
+    static QRect readerFrame(const QRect& available, bool fullViewport);
+
+private:
+    QQmlEngine& engine();
+
+    AppSettings& m_settings;
+    InstantTTSService& m_readAloud;
+    std::unique_ptr<QQmlEngine> m_ownEngine;
+};

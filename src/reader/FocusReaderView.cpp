@@ -1,0 +1,181 @@
+#include "reader/FocusReaderView.h"
+
+#include <QQuickTextDocument>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+
+#include "foundation/Text.h"
+#include "models/AppSettings.h"
+#include "platform/UrlOpener.h"
+#include "reader/FocusReaderController.h"
+#include "reader/ReaderFonts.h"
+#include "reader/ReaderPalette.h"
+#include "reader/ReaderParagraphs.h"
+#include "services/InstantTTSService.h"
+
+FocusReaderView::FocusReaderView(FocusReaderController& controller, AppSettings& settings, InstantTTSService& readAloud,
+                                 std::function<void()> onClose, QObject* parent)
+    : QObject(parent), m_controller(controller), m_settings(settings), m_readAloud(readAloud),
+      m_onClose(std::move(onClose))
+{
+    m_paragraphs.setContent(controller.content());
+    connect(&controller, &FocusReaderController::contentChanged, this, [this] {
+        m_paragraphs.setContent(m_controller.content());
+        emit contentChanged();
+    });
+    connect(&controller, &FocusReaderController::sourceURLChanged, this, &FocusReaderView::sourceChanged);
+    connect(&settings, &AppSettings::focusReaderThemeChanged, this, &FocusReaderView::themeChanged);
+    for (auto changed : {&AppSettings::focusReaderFontFamilyChanged, &AppSettings::focusReaderFontSizeChanged,
+                         &AppSettings::focusReaderLineSpacingChanged, &AppSettings::focusReaderMaxWidthChanged})
+        connect(&settings, changed, this, &FocusReaderView::styleChanged);
+}
+
+QString FocusReaderView::statistics() const
+{
+    const qsizetype words = ReaderParagraphs::wordCount(m_controller.content());
+    return Text::format("%lld", words) + QStringLiteral(" words \u00b7 ") +
+           Text::format("%lld", ReaderParagraphs::readingMinutes(words)) + QStringLiteral(" min read");
+}
+
+QString FocusReaderView::sourceLabel() const
+{
+    const QUrl link = sourceLink();
+    if (!link.isValid())
+        return {};
+    return link.host().isEmpty() ? m_controller.sourceURLOrEmpty() : link.host();
+}
+
+QUrl FocusReaderView::sourceLink() const
+{
+    const std::optional<QString> source = m_controller.sourceURL();
+    if (!source || source->isEmpty())
+        return {};
+    const QUrl url(*source, QUrl::StrictMode);
+    return url.isValid() ? url : QUrl();
+}
+
+FocusReaderTheme FocusReaderView::storedTheme() const
+{
+    return m_settings.focusReaderTheme();
+}
+
+QString FocusReaderView::theme() const
+{
+    return rawValue(storedTheme());
+}
+
+QStringList FocusReaderView::themes() const
+{
+    QStringList names;
+    for (const auto& [theme, name] : RawValues<FocusReaderTheme>::table)
+        names.append(QString::fromLatin1(name));
+    return names;
+}
+
+QColor FocusReaderView::backgroundColor() const { return ReaderPalette::backgroundColor(storedTheme()); }
+QColor FocusReaderView::textColor() const { return ReaderPalette::textColor(storedTheme()); }
+QColor FocusReaderView::secondaryTextColor() const { return ReaderPalette::secondaryTextColor(storedTheme()); }
+QColor FocusReaderView::selectionColor() const { return ReaderPalette::selectionAccentColor(storedTheme()); }
+
+QColor FocusReaderView::themeBackground(const QString& theme) const
+{
+    return ReaderPalette::backgroundColor(fromRawValue<FocusReaderTheme>(theme).value_or(FocusReaderTheme::Light));
+}
+
+QString FocusReaderView::fontFamily() const
+{
+    return m_settings.focusReaderFontFamily();
+}
+
+int FocusReaderView::fontSize() const
+{
+    return std::clamp(m_settings.focusReaderFontSize(), 8, 72);
+}
+
+int FocusReaderView::headingWeight() const
+{
+    return ReaderFonts::headingWeight(fontFamily(), fontSize() + 4);
+}
+
+double FocusReaderView::lineDistance() const
+{
+    const double spacing = m_settings.focusReaderLineSpacing();
+    // NaN and infinities fail both comparisons and end at the low bound.
+    const double factor = spacing >= 1.0 ? std::min(spacing, 3.0) : 1.0;
+    return (factor - 1.0) * fontSize();
+}
+
+int FocusReaderView::maxWidth() const
+{
+    return std::clamp(m_settings.focusReaderMaxWidth(), 300, 2000);
+}
+
+double FocusReaderView::sideMargin(double width) const
+{
+    return std::max(40.0, (width - maxWidth()) * 0.5);
+}
+
+void FocusReaderView::applyLineDistance(QQuickTextDocument* document, double distance) const
+{
+    if (!document || !document->textDocument())
+        return;
+    // Changing the format relays the document out, which must not happen again for nothing.
+    QTextDocument* text = document->textDocument();
+    bool applied = true;
+    for (QTextBlock block = text->begin(); applied && block.isValid(); block = block.next()) {
+        const QTextBlockFormat current = block.blockFormat();
+        applied = current.lineHeightType() == QTextBlockFormat::LineDistanceHeight && current.lineHeight() == distance;
+    }
+    if (applied)
+        return;
+    QTextCursor cursor(text);
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setLineHeight(distance, QTextBlockFormat::LineDistanceHeight);
+    cursor.mergeBlockFormat(format);
+}
+
+void FocusReaderView::setFlag(bool FocusReaderView::*flag, bool value, void (FocusReaderView::*changed)())
+{
+    if (this->*flag == value)
+        return;
+    this->*flag = value;
+    emit(this->*changed)();
+}
+
+void FocusReaderView::setShowSettings(bool show) { setFlag(&FocusReaderView::m_showSettings, show, &FocusReaderView::showSettingsChanged); }
+void FocusReaderView::setShowNotes(bool show) { setFlag(&FocusReaderView::m_showNotes, show, &FocusReaderView::showNotesChanged); }
+void FocusReaderView::setShowAddNote(bool show) { setFlag(&FocusReaderView::m_showAddNote, show, &FocusReaderView::showAddNoteChanged); }
+
+void FocusReaderView::setTheme(const QString& theme)
+{
+    if (const std::optional<FocusReaderTheme> chosen = fromRawValue<FocusReaderTheme>(theme))
+        m_settings.setFocusReaderTheme(*chosen);
+}
+
+void FocusReaderView::toggleReadAloud()
+{
+    if (m_readAloud.isSpeaking())
+        m_readAloud.togglePause();
+    else
+        m_readAloud.speak(m_controller.content());
+}
+
+void FocusReaderView::pointerHovered(bool inside)
+{
+    setFlag(&FocusReaderView::m_showToolbar, inside || m_showSettings || m_showNotes, &FocusReaderView::showToolbarChanged);
+}
+
+void FocusReaderView::close()
+{
+    if (m_onClose)
+        m_onClose();
+}
+
+void FocusReaderView::openSource() const
+{
+    if (const QUrl link = sourceLink(); link.isValid())
+        UrlOpener::shared().open(link);
+}

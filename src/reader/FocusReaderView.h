@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QQmlEngine>
+#include <QQuickTextDocument>
+#include <QUrl>
+#include <functional>
+
+#include "models/FocusReaderTheme.h"
+#include "reader/ReaderParagraphModel.h"
+
+class AppSettings;
+class FocusReaderController;
+class InstantTTSService;
+
+// What one reader window shows and does: its paragraphs, statistics, theme colours and reading
+// style, the flags of its toolbar and panels, and its actions. Each window has its own; the
+// controller and the settings are shared.
+class FocusReaderView : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(FocusReaderViewModel)
+    QML_UNCREATABLE("Each reader window is given its view")
+    Q_PROPERTY(FocusReaderController* controller READ controller CONSTANT)
+    Q_PROPERTY(InstantTTSService* readAloud READ readAloud CONSTANT)
+    Q_PROPERTY(ReaderParagraphModel* paragraphs READ paragraphs CONSTANT)
+    Q_PROPERTY(QString statistics READ statistics NOTIFY contentChanged)
+    Q_PROPERTY(QString sourceLabel READ sourceLabel NOTIFY sourceChanged)
+    Q_PROPERTY(QUrl sourceLink READ sourceLink NOTIFY sourceChanged)
+    Q_PROPERTY(QString theme READ theme NOTIFY themeChanged)
+    Q_PROPERTY(QStringList themes READ themes CONSTANT)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY themeChanged)
+    Q_PROPERTY(QColor textColor READ textColor NOTIFY themeChanged)
+    Q_PROPERTY(QColor secondaryTextColor READ secondaryTextColor NOTIFY themeChanged)
+    Q_PROPERTY(QColor selectionColor READ selectionColor NOTIFY themeChanged)
+    Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY styleChanged)
+    Q_PROPERTY(int fontSize READ fontSize NOTIFY styleChanged)
+    Q_PROPERTY(int headingWeight READ headingWeight NOTIFY styleChanged)
+    Q_PROPERTY(double lineDistance READ lineDistance NOTIFY styleChanged)
+    Q_PROPERTY(int maxWidth READ maxWidth NOTIFY styleChanged)
+    Q_PROPERTY(bool showToolbar READ showToolbar NOTIFY showToolbarChanged)
+    Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
+    Q_PROPERTY(bool showNotes READ showNotes WRITE setShowNotes NOTIFY showNotesChanged)
+    Q_PROPERTY(bool showAddNote READ showAddNote WRITE setShowAddNote NOTIFY showAddNoteChanged)
+
+public:
+    FocusReaderView(FocusReaderController& controller, AppSettings& settings, InstantTTSService& readAloud,
+                    std::function<void()> onClose, QObject* parent = nullptr);
+
+    FocusReaderController* controller() const { return &m_controller; }
+    InstantTTSService* readAloud() const { return &m_readAloud; }
+    ReaderParagraphModel* paragraphs() { return &m_paragraphs; }
+
+    // "N words · M min read".
+    QString statistics() const;
+    // The source's host, or the whole source when it has none; empty when it is no address.
+    QString sourceLabel() const;
+    QUrl sourceLink() const;
+
+    QString theme() const;
+    QStringList themes() const;
+    QColor backgroundColor() const;
+    QColor textColor() const;
+    QColor secondaryTextColor() const;
+    QColor selectionColor() const;
+    Q_INVOKABLE QColor themeBackground(const QString& theme) const;
+
+    // The reading style, kept within bounds a window can draw whatever the stored values say.
+    QString fontFamily() const;
+    int fontSize() const;
+    int headingWeight() const;
+    // Space between the lines of a paragraph: (L - 1) x S.
+    double lineDistance() const;
+    int maxWidth() const;
+    // The column's side margin in a region `width` wide: centred at `maxWidth`, never under 40.
+    Q_INVOKABLE double sideMargin(double width) const;
+    // Sets `distance` between the lines of every block of a paragraph's document.
+    Q_INVOKABLE void applyLineDistance(QQuickTextDocument* document, double distance) const;
+
+    bool showToolbar() const { return m_showToolbar; }
+    bool showSettings() const { return m_showSettings; }
+    void setShowSettings(bool show);
+    bool showNotes() const { return m_showNotes; }
+    void setShowNotes(bool show);
+    bool showAddNote() const { return m_showAddNote; }
+    void setShowAddNote(bool show);
+
+    Q_INVOKABLE void setTheme(const QString& theme);
+    Q_INVOKABLE void toggleReadAloud();
+    // The pointer entered (true) or left (false) the window.
+    Q_INVOKABLE void pointerHovered(bool inside);
+    Q_INVOKABLE void close();
+    Q_INVOKABLE void openSource() const;
+
+signals:
+    void contentChanged();
+    void sourceChanged();
+    void themeChanged();
+    void styleChanged();
+    void showToolbarChanged();
+    void showSettingsChanged();
+    void showNotesChanged();
+    void showAddNoteChanged();
+
+private:
+    FocusReaderTheme storedTheme() const;
+    void setFlag(bool FocusReaderView::*flag, bool value, void (FocusReaderView::*changed)());
+
+    FocusReaderController& m_controller;
+    AppSettings& m_settings;
+    InstantTTSService& m_readAloud;
+    std::function<void()> m_onClose;
+    ReaderParagraphModel m_paragraphs;
+    bool m_showToolbar = true;
+    bool m_showSettings = false;
+    bool m_showNotes = false;
+    bool m_showAddNote = false;
+};

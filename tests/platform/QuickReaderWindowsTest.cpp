@@ -1,0 +1,379 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <X11/keysym.h>
+
+#include "platform/XTestInjector.h"
+#include "platform/linux/QuickReaderWindows.h"
+#include "platform/linux/X11KeyEventMonitor.h"
+#include "reader/FocusReaderController.h"
+#include "reader/FocusReaderView.h"
+#include "reader/ReaderPalette.h"
+#include "services/APIService.h"
+#include "services/InstantTTSService.h"
+#include "support/LogCapture.h"
+#include "support/SignInFixture.h"
+#include "support/TemporarySettings.h"
+#include "support/TextFieldProcess.h"
+#include "support/VirtualScheduler.h"
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// A window of the program that stands for the main window, counting the key presses it gets.
+class KeySpyWindow : public QQuickWindow {
+public:
+    int presses = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        ++presses;
+        QQuickWindow::keyPressEvent(event);
+    }
+};
+
+// The reader windows on the test session's X server, with real QML, real key monitors and the
+// program's own read-aloud engine, beside the local backend; time is virtual.
+class QuickReaderWindowsTest : public SignInFixture {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+        SignInFixture::SetUp();
+        // The session reads the keychain as it starts; it must not be gone when the answer comes.
+        waitUntilReady();
+        store.settings.setFocusReaderFullViewport(false);
+    }
+    void TearDown() override
+    {
+        reader.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static constexpr const char* article =
+        "By Mira Okafor\r\n\r\nMost of what we read arrives in pieces, and reading well asks for a page that stays "
+        "still.\r\n\r\n## What a calm page needs\r\n\r\nA few things help:\r\n- Plain paragraphs\r\n- A narrow "
+        "column\r\n\r\nNone of this is new.";
+
+    QQuickView* readerWindow() const
+    {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->objectName() == QLatin1String("focusReaderWindow") && window->isVisible())
+                return qobject_cast<QQuickView*>(window);
+        }
+        return nullptr;
+    }
+    QQuickItem* item(const QString& name) const
+    {
+        QQuickView* view = readerWindow();
+        return view ? findItem(view->contentItem(), name) : nullptr;
+    }
+    FocusReaderView* readerView() const { return readerWindow()->findChild<FocusReaderView*>(); }
+
+    // Opens the reader on `content` and waits until it is drawn.
+    void open(const QString& content = QString::fromUtf8(article))
+    {
+        reader.show(QStringLiteral("Notes on Calm Reading"), content,
+                    QStringLiteral("https://journal.example.net/notes/calm-reading"), QStringLiteral("c1"));
+        ASSERT_TRUE(readerWindow());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(readerWindow(), 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item("paragraph_0") != nullptr; }, 10000));
+    }
+
+    QPoint onScreen(QQuickItem* target, QPointF inside = {-1, -1}) const
+    {
+        if (inside.x() < 0)
+            inside = QPointF(target->width() / 2, target->height() / 2);
+        return target->window()->mapToGlobal(target->mapToScene(inside).toPoint());
+    }
+    void click(QQuickItem* target)
+    {
+        const QPoint at = onScreen(target);
+        pointer.moveTo(at.x(), at.y());
+        pointer.pressButton(1);
+        pointer.sync();
+        QTest::qWait(0);
+        pointer.releaseButton(1);
+        pointer.sync();
+    }
+    QRgb pixel(int x, int y) { return readerWindow()->grabWindow().pixel(x, y); }
+
+    TemporarySettings store;
+    InstantTTSService tts{&store.settings};
+    QuickReaderWindows windows{store.settings, tts};
+    X11KeyEventMonitor keys;
+    VirtualScheduler scheduler;
+    std::unique_ptr<FocusReaderController> readerOwner =
+        std::make_unique<FocusReaderController>(windows, keys, store.settings, scheduler);
+    FocusReaderController& reader = *readerOwner;
+    XTestInjector pointer;
+};
+
+// An article the backend fetched, with its CRLF line ends, tabs, hard wraps, byline, heading and
+// list, is shown as clean paragraphs.
+TEST_F(QuickReaderWindowsTest, FetchedArticleIsShownAsParagraphs)
+{
+    signIn();
+    APIService api(network, *auth, backend.baseUrl());
+    const auto fetched = finish(api.fetchURLContent(QStringLiteral("https://journal.example.net/notes/calm-reading")));
+    ASSERT_TRUE(fetched.succeeded());
+    const ContentItem& article = *fetched.value;
+    ASSERT_TRUE(article.rawText && article.rawText->contains("\r\n"));
+    reader.show(article.title, *article.rawText, article.sourceUrl, article.id);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(readerWindow(), 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("paragraph_0") != nullptr; }, 10000));
+
+    EXPECT_EQ(item("articleTitle")->property("text").toString(), "Notes on Calm Reading");
+    EXPECT_EQ(item("sourceLink")->property("text").toString(), "journal.example.net");
+    QStringList shown;
+    for (int i = 0; item("paragraph_" + QString::number(i)); ++i)
+        shown.append(item("paragraph_" + QString::number(i))->property("text").toString());
+    ASSERT_EQ(shown.size(), 8) << qPrintable(shown.join('\n'));
+    EXPECT_EQ(shown[0], "By Mira Okafor");
+    EXPECT_TRUE(shown[1].startsWith("Most of what we read arrives in pieces: a paragraph here, a headline there, a "
+                                    "notification"));
+    EXPECT_EQ(shown[2], "What a calm page needs");
+    EXPECT_GE(item("paragraph_2")->property("font").value<QFont>().weight(), QFont::DemiBold);
+    EXPECT_EQ(shown.mid(4, 3), QStringList({"Plain paragraphs without sidebars", "A column narrow enough to follow each line",
+                                            "Type large enough to read without leaning in"}));
+    EXPECT_GT(item("paragraph_4")->x(), item("paragraph_3")->x());
+    EXPECT_EQ(pixel(5, readerWindow()->height() / 2), QColor(Qt::white).rgb());
+}
+
+TEST_F(QuickReaderWindowsTest, ShowsTitleSourceHeadingAndBullets)
+{
+    store.settings.setFocusReaderTheme(FocusReaderTheme::Sepia);
+    open();
+    EXPECT_EQ(item("articleTitle")->property("text").toString(), "Notes on Calm Reading");
+    EXPECT_EQ(item("sourceLink")->property("text").toString(), "journal.example.net");
+    const QStringList expected{"By Mira Okafor",
+                               "Most of what we read arrives in pieces, and reading well asks for a page that stays still.",
+                               "What a calm page needs", "A few things help:", "Plain paragraphs", "A narrow column",
+                               "None of this is new."};
+    for (int i = 0; i < expected.size(); ++i) {
+        QQuickItem* paragraph = item("paragraph_" + QString::number(i));
+        ASSERT_TRUE(paragraph) << i;
+        EXPECT_EQ(paragraph->property("text").toString(), expected[i]);
+    }
+    EXPECT_GE(item("paragraph_2")->property("font").value<QFont>().weight(), QFont::DemiBold);
+    EXPECT_EQ(item("paragraph_0")->property("font").value<QFont>().weight(), QFont::Normal);
+    // Bullet rows stand in from the column's edge by their bullet.
+    EXPECT_GT(item("paragraph_4")->x(), 0);
+    EXPECT_EQ(item("paragraph_3")->x(), 0);
+    EXPECT_EQ(item("readingStatistics")->property("text").toString(), QString::fromUtf8("37 words · 1 min read"));
+    EXPECT_EQ(pixel(5, readerWindow()->height() / 2), ReaderPalette::backgroundColor(FocusReaderTheme::Sepia).rgb());
+}
+
+TEST_F(QuickReaderWindowsTest, FooterDotRecoloursAndStoresTheTheme)
+{
+    open();
+    EXPECT_EQ(pixel(5, readerWindow()->height() / 2), QColor(Qt::white).rgb());
+    click(item("themeDot_dark"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.settings.focusReaderTheme() == FocusReaderTheme::Dark; }, 10000));
+    EXPECT_EQ(store.defaults.string(QStringLiteral("focusReaderTheme")), "dark");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return pixel(5, readerWindow()->height() / 2) == ReaderPalette::backgroundColor(FocusReaderTheme::Dark).rgb();
+    }, 10000));
+    EXPECT_EQ(item("paragraph_1")->property("color").value<QColor>(), ReaderPalette::textColor(FocusReaderTheme::Dark));
+}
+
+// Escape closes the reader from our own main window, and that window never sees the key.
+TEST_F(QuickReaderWindowsTest, EscapeInTheMainWindowClosesTheReaderOnly)
+{
+    KeySpyWindow main;
+    main.resize(300, 200);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, 10000));
+    auto focusMain = [&] {
+        main.requestActivate();
+        return QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &main; }, 10000);
+    };
+
+    open();
+    ASSERT_TRUE(focusMain());
+    {
+        HeldKeys escape({XK_Escape}, 150);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reader.isShowing(); }, 10000));
+    }
+    QTest::qWait(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !readerWindow(); }, 10000));
+    EXPECT_EQ(main.presses, 0);
+
+    // With no reader open, Escape is the main window's.
+    ASSERT_TRUE(focusMain());
+    { HeldKeys escape({XK_Escape}, 150); }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.presses == 1; }, 10000));
+}
+
+TEST_F(QuickReaderWindowsTest, EscapeInAnotherApplicationClosesTheReaderALittleLater)
+{
+    open();
+    TextFieldProcess field;
+    ASSERT_TRUE(field.isReady());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == nullptr; }, 10000));
+    { HeldKeys escape({XK_Escape}, 150); }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scheduler.pendingCount() > 0; }, 10000));
+    EXPECT_TRUE(reader.isShowing());
+    scheduler.runPending();
+    EXPECT_FALSE(reader.isShowing());
+}
+
+// The window manager's close button sends WM_DELETE_WINDOW; the reader closes through `close`.
+TEST_F(QuickReaderWindowsTest, WindowManagerCloseGoesThroughClose)
+{
+    open();
+    LogCapture log;
+    XcbConnection x;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(readerWindow()->winId());
+    message.type = x.atom("WM_PROTOCOLS");
+    message.data.data32[0] = x.atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x.get(), false, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    x.sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader.isShowing(); }, 10000));
+    EXPECT_TRUE(log.contains("[FocusReader] Closed"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !readerWindow(); }, 10000));
+
+    // The next Escape in the program is the program's again: nothing consumes it.
+    EXPECT_FALSE(reader.isShowing());
+}
+
+TEST_F(QuickReaderWindowsTest, PlacementAndMinimumSize)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    open();
+    QRect frame = readerWindow()->frameGeometry();
+    EXPECT_EQ(frame.size(), QSize(1200, 800));
+    EXPECT_EQ(frame.center(), available.center());
+
+    // What a window manager reads: WM_NORMAL_HINTS, whose 6th and 7th words are the minimum size.
+    XcbConnection x;
+    const QByteArray hints =
+        x.property(xcb_window_t(readerWindow()->winId()), XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
+    ASSERT_GE(hints.size(), 7 * 4);
+    const auto* words = reinterpret_cast<const uint32_t*>(hints.constData());
+    EXPECT_EQ(words[5], 600u);
+    EXPECT_EQ(words[6], 400u);
+
+    store.settings.setFocusReaderFullViewport(true);
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readerWindow()->frameGeometry() == available; }, 10000))
+        << qPrintable(QString("%1,%2 %3x%4").arg(readerWindow()->frameGeometry().x()).arg(readerWindow()->frameGeometry().y())
+                          .arg(readerWindow()->frameGeometry().width()).arg(readerWindow()->frameGeometry().height()));
+}
+
+// A drag selects within a paragraph; Right Ctrl+C copies it, and the selection is offered as PRIMARY.
+TEST_F(QuickReaderWindowsTest, DragSelectsAndCopies)
+{
+    open();
+    QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+    QGuiApplication::clipboard()->clear(QClipboard::Selection);
+    QQuickItem* paragraph = item("paragraph_1");
+    const QPoint from = onScreen(paragraph, {2, 5});
+    const QPoint to = onScreen(paragraph, {paragraph->width() / 2, 5});
+    pointer.moveTo(from.x(), from.y());
+    pointer.pressButton(1);
+    pointer.sync();
+    for (int step = 1; step <= 10; ++step) {
+        QTest::qWait(10);
+        pointer.moveTo(from.x() + (to.x() - from.x()) * step / 10, from.y());
+        pointer.sync();
+    }
+    QTest::qWait(10);
+    pointer.releaseButton(1);
+    pointer.sync();
+    // The selection is offered as PRIMARY once the button is up.
+    auto selection = [&] { return paragraph->property("selectedText").toString(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QString primary = QGuiApplication::clipboard()->text(QClipboard::Selection);
+        return !primary.isEmpty() && primary == selection();
+    }, 10000)) << qPrintable(selection());
+    const QString selected = selection();
+    EXPECT_GE(selected.size(), 20);
+    EXPECT_TRUE(QString("Most of what we read arrives in pieces").startsWith(selected.left(20))) << qPrintable(selected);
+
+    { HeldKeys copy({XK_Control_R, XK_c}, 150); }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text(QClipboard::Clipboard) == selected; }, 10000));
+}
+
+TEST_F(QuickReaderWindowsTest, ListenReadsTheRawText)
+{
+    const QString content = QString::fromUtf8(article);
+    open(content);
+    click(item("listenButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tts.isSpeaking(); }, 10000));
+    EXPECT_EQ(tts.currentTextOrEmpty(), content);
+}
+
+TEST_F(QuickReaderWindowsTest, ToolbarHidesWhenThePointerLeaves)
+{
+    open();
+    QQuickItem* toolbar = item("readerToolbar");
+    EXPECT_TRUE(toolbar->isVisible());
+    const QPoint inside = onScreen(item("paragraph_0"));
+    pointer.moveTo(inside.x(), inside.y());
+    pointer.sync();
+    QTest::qWait(50);
+    pointer.moveTo(2, 2);
+    pointer.sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toolbar->isVisible(); }, 10000));
+    pointer.moveTo(inside.x(), inside.y());
+    pointer.sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar->isVisible(); }, 10000));
+
+    // With a panel open it stays.
+    readerView()->setShowSettings(true);
+    pointer.moveTo(2, 2);
+    pointer.sync();
+    QTest::qWait(100);
+    EXPECT_TRUE(toolbar->isVisible());
+}
+
+// Odd text and odd stored settings are drawn within the window, and the settings stay as stored.
+TEST_F(QuickReaderWindowsTest, OddInputIsDrawnWithinBounds)
+{
+    store.settings.setFocusReaderFontSize(100000);
+    store.settings.setFocusReaderMaxWidth(0);
+    store.settings.setFocusReaderLineSpacing(-1);
+    const QString token(200'000, u'x');
+    const QString hebrew = QString::fromUtf8("שלום עולם.");
+    open(token + "\n\n" + QString(1'000'000, u'y') + QChar(0) + "\n\n" + hebrew);
+    auto* column = qobject_cast<QQuickItem*>(item("articleColumn"));
+    QQuickItem* first = item("paragraph_0");
+    EXPECT_GT(first->width(), 0);
+    EXPECT_LE(first->mapToItem(column, QPointF(first->width(), 0)).x(), column->width());
+    const int size = first->property("font").value<QFont>().pixelSize();
+    EXPECT_LE(size, 72);
+    EXPECT_GT(first->height(), size * 10);
+
+    QMetaObject::invokeMethod(column, "positionViewAtEnd");
+    const QString last = "paragraph_" + QString::number(column->property("count").toInt() - 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(last) != nullptr; }, 10000));
+    EXPECT_EQ(item(last)->property("text").toString(), hebrew);
+    EXPECT_EQ(store.settings.focusReaderFontSize(), 100000);
+    EXPECT_EQ(store.settings.focusReaderMaxWidth(), 0);
+    EXPECT_EQ(store.settings.focusReaderLineSpacing(), -1);
+}
+
+} // namespace
