@@ -47,6 +47,7 @@
 #include "services/AutoTaggingService.h"
 #include "services/ContentStore.h"
 #include "services/ContextDetectionService.h"
+#include "services/DigestService.h"
 #include "services/DictationService.h"
 #include "services/DictationStore.h"
 #include "services/InstantTTSService.h"
@@ -179,4 +180,13 @@ AppServices AppServices::shared()
             &UniversalOverlayController::shared, &AccessibilityService::shared, &KeyboardShortcutService::shared,
             &DictationService::shared,    &InstantTTSService::shared,          &AudioPlayerService::shared,
             &ContextDetectionService::shared};
+}
+// Digests stay in the shared data folder; their speech goes through the backend client.
+DigestService& DigestService::shared()
+{
+    return keep<DigestService>(Paths::applicationSupport(),
+                               [](QString text, std::optional<QString> voiceId, std::optional<VoiceSettings> settings) {
+                                   return APIService::shared().generateInstantTTS(text, voiceId, settings);
+                               },
+                               AppSettings::shared(), AutoTaggingService::shared(), InstantTTSService::shared());
 }

@@ -22,6 +22,12 @@ void report(QString* error, const std::error_code& code, const QString& path)
 
 } // namespace
 
+bool hasJsonExtension(const QString& name)
+{
+    static const QString extension = QStringLiteral(".json");
+    return name.endsWith(extension) && name.size() > extension.size();
+}
+
 bool isSafeFileName(const QString& name)
 {
     return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(u'\0')) && name != QLatin1String(".")

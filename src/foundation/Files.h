@@ -12,6 +12,10 @@ namespace Files {
 // "." or "..". Text read from a file becomes part of a path only when it passes.
 bool isSafeFileName(const QString& name);
 
+// Whether `name` ends in ".json" exactly (case-sensitive) after a stem: ".json" alone has no
+// extension, and "x.JSON" is not one of ours.
+bool hasJsonExtension(const QString& name);
+
 // Creates `path` and its missing parents; an existing folder is no error. On failure, `error`
 // (when given) says why.
 bool makeFolder(const QString& path, QString* error = nullptr);

@@ -162,6 +162,19 @@ QString prefix(const QString& text, qsizetype count)
     return text.left(end);
 }
 
+std::optional<QString> prefixThroughMark(const QString& text, qsizetype count, QStringView marks)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    qsizetype found = 0;
+    for (qsizetype next = finder.toNextBoundary(); next > 0; start = next, next = finder.toNextBoundary()) {
+        // The marks are single UTF-16 units, so a cluster's first unit is its first scalar here.
+        if (marks.contains(text.at(start)) && ++found == count)
+            return text.left(next);
+    }
+    return std::nullopt;
+}
+
 QString lastCharacter(const QString& text)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -180,12 +193,12 @@ QString trimmedWhitespace(const QString& text)
     return trimmed(text, [](QChar c) { return c.isSpace(); });
 }
 
-std::optional<QDateTime> parseIso8601(const QString& text)
+namespace {
+
+// The moment a matched date-time names, in UTC. The groups: year, month, day, hour, minute,
+// seconds (optional), fraction (optional), "Z", or the offset's sign, hours and minutes.
+std::optional<QDateTime> dateTimeOf(const QRegularExpressionMatch& match)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:\\.([0-9]+))?)?"
-        "(?:(Z)|([+-])([0-9]{2}):?([0-9]{2}))$"));
-    const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
 
@@ -206,6 +219,24 @@ std::optional<QDateTime> parseIso8601(const QString& text)
         offsetSeconds = (hours * 3600 + minutes * 60) * (match.captured(9) == u'-' ? -1 : 1);
     }
     return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+}
+
+} // namespace
+
+std::optional<QDateTime> parseIso8601(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:\\.([0-9]+))?)?"
+        "(?:(Z)|([+-])([0-9]{2}):?([0-9]{2}))$"));
+    return dateTimeOf(pattern.match(text));
+}
+
+std::optional<QDateTime> parseInternetDateTime(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\\.([0-9]+))?"
+        "(?:(Z)|([+-])([0-9]{2}):([0-9]{2}))$"));
+    return dateTimeOf(pattern.match(text));
 }
 
 QString formatIso8601(const QDateTime& dateTime)

@@ -16,6 +16,9 @@ qsizetype characterCount(const QString& text);
 QString prefix(const QString& text, qsizetype count);
 // The last character of `text` (a whole cluster, combining marks included); empty for empty text.
 QString lastCharacter(const QString& text);
+// The text up to and including the `count`-th character (a whole cluster) that begins with one of
+// `marks`; nothing when the text holds fewer such characters.
+std::optional<QString> prefixThroughMark(const QString& text, qsizetype count, QStringView marks);
 // Removes spaces and tabs (not line breaks) from both ends.
 QString trimmedSpaces(const QString& text);
 // Removes all white space, line breaks included, from both ends.
@@ -24,6 +27,9 @@ QString trimmedWhitespace(const QString& text);
 // Strict ISO 8601: a date, a time (seconds and a fraction optional) and a zone ("Z" or
 // "+hh:mm"/"-hh:mm"/"+hhmm") are all required. Returns UTC, or nothing.
 std::optional<QDateTime> parseIso8601(const QString& text);
+// An internet date-time (RFC 3339): seconds required, a fraction optional, and "Z" or
+// "+hh:mm"/"-hh:mm". Returns UTC, or nothing.
+std::optional<QDateTime> parseInternetDateTime(const QString& text);
 // UTC with milliseconds, e.g. "2026-12-12T11:00:00.123Z".
 QString formatIso8601(const QDateTime& dateTime);
 // UTC in whole seconds, e.g. "2026-12-12T11:00:00Z" (a fraction is dropped); the form of the

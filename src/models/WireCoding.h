@@ -9,8 +9,10 @@
 #include <QString>
 #include <concepts>
 #include <optional>
+#include <type_traits>
 
 #include "models/Decoded.h"
+#include "models/RawValue.h"
 
 // The coding rules that every wire record follows. A record lists its fields once, in a static
 // `coding(coder, record)` table that calls `coder("key", record.field)` for each field; the
@@ -30,6 +32,9 @@ class Decoder;
 // A type with a coding table.
 template <typename T>
 concept Record = requires(Decoder& decoder, T& record) { T::coding(decoder, record); };
+// An enumeration stored as its raw text (see RawValue.h); required, and only its own texts.
+template <typename E>
+concept RawValueEnum = std::is_enum_v<E> && requires { RawValues<E>::table; };
 
 bool read(const QJsonValue& json, QString& out, WireError& error);
 bool read(const QJsonValue& json, qint64& out, WireError& error);
@@ -37,6 +42,8 @@ bool read(const QJsonValue& json, double& out, WireError& error);
 bool read(const QJsonValue& json, QDateTime& out, WireError& error);
 template <Record T>
 bool read(const QJsonValue& json, T& out, WireError& error);
+template <RawValueEnum E>
+bool read(const QJsonValue& json, E& out, WireError& error);
 template <typename T>
 bool read(const QJsonValue& json, QList<T>& out, WireError& error);
 template <typename T>
@@ -48,6 +55,8 @@ QJsonValue write(double value);
 QJsonValue write(const QDateTime& value);
 template <Record T>
 QJsonValue write(const T& record);
+template <RawValueEnum E>
+QJsonValue write(E value);
 template <typename T>
 QJsonValue write(const QList<T>& list);
 
@@ -117,6 +126,18 @@ bool read(const QJsonValue& json, T& out, WireError& error)
     return !decoder.failed();
 }
 
+template <RawValueEnum E>
+bool read(const QJsonValue& json, E& out, WireError& error)
+{
+    const std::optional<E> value = json.isString() ? fromRawValue<E>(json.toString()) : std::nullopt;
+    if (!value) {
+        error = typeError(json, "one of the known names");
+        return false;
+    }
+    out = *value;
+    return true;
+}
+
 template <typename T>
 bool read(const QJsonValue& json, QList<T>& out, WireError& error)
 {
@@ -159,6 +180,12 @@ QJsonValue write(const T& record)
     Encoder encoder;
     T::coding(encoder, record);
     return encoder.object();
+}
+
+template <RawValueEnum E>
+QJsonValue write(E value)
+{
+    return rawValue(value);
 }
 
 template <typename T>

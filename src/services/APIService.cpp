@@ -85,12 +85,6 @@ bool isSuccess(int status)
     return status >= 200 && status <= 299;
 }
 
-// Network-layer and proxy errors: the transfer itself failed, whatever status arrived.
-bool isTransportFailure(QNetworkReply::NetworkError error)
-{
-    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-}
-
 // The shortest decimal text that reads back as `value`, always with a fraction: 1 is "1.0".
 QString decimalText(double value)
 {
@@ -249,7 +243,7 @@ QCoro::Task<APIService::Transfer> APIService::send(QNetworkRequest request, QByt
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (timedOut)
         transfer.failure = TransportError::timedOut();
-    else if (isTransportFailure(reply->error()) || (!status.isValid() && reply->error() != QNetworkReply::NoError))
+    else if (TransportError::isTransportFailure(reply->error()) || (!status.isValid() && reply->error() != QNetworkReply::NoError))
         transfer.failure = TransportError(reply->error(), reply->errorString());
     else if (status.isValid())
         transfer.statusCode = status.toInt();

@@ -199,11 +199,16 @@ QCoro::Task<> AuthService::refreshSession(bool force)
     Log::line(tag, QStringLiteral("Token force-refreshed"));
 }
 
+QCoro::Task<QString> AuthService::currentAccessToken()
+{
+    co_return (co_await m_client.session()).accessToken;
+}
+
 QCoro::Task<std::optional<QString>> AuthService::accessToken()
 {
     std::optional<QString> token;
     try {
-        token = (co_await m_client.session()).accessToken;
+        token = co_await currentAccessToken();
     } catch (const AuthClientError&) {
         // No session: the request goes without a token.
     }

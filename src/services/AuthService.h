@@ -56,6 +56,9 @@ public:
     // The current session's access token (refreshed when about to expire), or nothing when there
     // is no session; for the backend client's "Authorization" header.
     QCoro::Task<std::optional<QString>> accessToken();
+    // The same token, or the client's AuthClientError when there is no session, for a caller that
+    // says why it goes without one.
+    QCoro::Task<QString> currentAccessToken();
 
 signals:
     void aboutToChange();

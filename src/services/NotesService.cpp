@@ -17,12 +17,6 @@ namespace {
 const QString tag = QStringLiteral("NotesService");
 const QString jsonExtension = QStringLiteral(".json");
 
-// "x.json" names a note file; ".json" alone has no extension, and ".JSON" is not ours.
-bool isNoteFileName(const QString& name)
-{
-    return name.endsWith(jsonExtension) && name.size() > jsonExtension.size();
-}
-
 std::optional<Note> readNote(const QString& path)
 {
     QFile file(path);
@@ -101,7 +95,7 @@ std::optional<QList<Note>> NotesService::readNotes(const QString& notesDirectory
         return std::nullopt;
     QList<Note> notes;
     for (const QString& name : *names) {
-        if (!isNoteFileName(name))
+        if (!Files::hasJsonExtension(name))
             continue;
         std::optional<Note> note = readNote(notesDirectory + u'/' + name);
         if (!note)

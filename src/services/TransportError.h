@@ -12,6 +12,11 @@ public:
     TransportError(QNetworkReply::NetworkError code, QString description);
     // What a transfer ended by the client's own timeout reports.
     static TransportError timedOut();
+    // Network-layer and proxy errors: the transfer itself failed, whatever status arrived.
+    static bool isTransportFailure(QNetworkReply::NetworkError error)
+    {
+        return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+    }
 
     QNetworkReply::NetworkError code() const { return m_code; }
     QString description() const { return m_description; }

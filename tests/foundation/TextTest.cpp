@@ -135,6 +135,25 @@ TEST(Text, Iso8601SecondsIsOneExactForm)
         EXPECT_FALSE(Text::parseIso8601Seconds(QString::fromLatin1(text)).has_value()) << '"' << text << '"';
 }
 
+// Internet date-times: seconds always, a fraction and an offset with a colon allowed.
+TEST(Text, InternetDateTimesRequireSecondsAndAZone)
+{
+    const QDateTime moment(QDate(2025, 3, 4), QTime(9, 15), Qt::UTC);
+    const QList<std::pair<const char*, QDateTime>> accepted{
+        {"2025-03-04T09:15:00Z", moment},
+        {"2025-03-04T09:15:00.123Z", moment.addMSecs(123)},
+        {"2025-03-04T09:15:00.1234567Z", moment.addMSecs(123)},
+        {"2025-03-04T10:15:00+01:00", moment},
+        {"2025-03-04T04:45:00.5-04:30", moment.addMSecs(500)},
+    };
+    for (const auto& [text, expected] : accepted)
+        EXPECT_EQ(Text::parseInternetDateTime(QString::fromLatin1(text)), expected) << text;
+    for (const char* text : {"2025-03-04T09:15Z", "2025-03-04T09:15:00", "2025-03-04", "2025-03-04T10:15:00+0100",
+                             "2025-03-04T09:15:00.Z", "2025-03-04 09:15:00Z", "2025-03-04T09:15:00+24:00",
+                             "2025-02-30T09:15:00Z", " 2025-03-04T09:15:00Z", "yesterday", ""})
+        EXPECT_FALSE(Text::parseInternetDateTime(QString::fromLatin1(text)).has_value()) << '"' << text << '"';
+}
+
 TEST(Text, NewUuidTextIsUpperCaseAndFresh)
 {
     const QString first = Text::newUuidText();

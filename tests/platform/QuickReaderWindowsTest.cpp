@@ -322,7 +322,11 @@ TEST_F(QuickReaderWindowsTest, ListenReadsTheRawText)
     const QString content = QString::fromUtf8(article);
     open(content);
     click(item("listenButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tts.isSpeaking(); }, 10000));
+    // The engine here has no outputs: that the read starts with the whole raw text is the point.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        clock->runPending();
+        return tts.isLoading();
+    }, 10000));
     EXPECT_EQ(tts.currentTextOrEmpty(), content);
 }
 

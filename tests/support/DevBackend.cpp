@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QNetworkProxy>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -98,6 +99,21 @@ QJsonArray DevBackend::journal(const QString& path)
             matching.append(entry);
     }
     return matching;
+}
+
+QJsonValue DevBackend::latestWith(const QString& path, const QString& key)
+{
+    QJsonValue entry;
+    const bool found = QTest::qWaitFor(
+        [&] {
+            const QJsonArray entries = journal(path);
+            entry = entries.isEmpty() ? QJsonValue() : entries.last();
+            return !entry[key].isUndefined();
+        },
+        timeoutMs);
+    if (!found)
+        ADD_FAILURE() << "No request to " << qPrintable(path) << " was noted with " << qPrintable(key);
+    return entry;
 }
 
 QString DevBackend::lastSignInCode()

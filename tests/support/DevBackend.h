@@ -39,6 +39,9 @@ public:
     QJsonArray journal();
     // The journal entries of requests to `path`, oldest first.
     QJsonArray journal(const QString& path);
+    // The newest entry of a request to `path` once it holds `key`: what the backend notes after
+    // answering, such as how a streamed reply ended.
+    QJsonValue latestWith(const QString& path, const QString& key);
     // The one-time code the hosted-auth endpoints sent last ("" when none).
     QString lastSignInCode();
     void script(const QJsonObject& script);

@@ -6,6 +6,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "ReplyStream.h"
+
 #include <cstdio>
 
 namespace {
@@ -73,20 +75,21 @@ void DevBackendServer::reset()
 bool DevBackendServer::handleRequest(const QHttpServerRequest& qtRequest, QTcpSocket* socket)
 {
     Request request = Request::from(qtRequest);
+    qint64 seq = 0;
     if (!request.path.startsWith(controlPrefix)) {
-        m_journal.record(request);
+        seq = m_journal.record(request);
         if (const auto scripted = m_scripts.take(request.method, request.path)) {
-            answerScripted(socket, request, *scripted);
+            answerScripted(socket, request, *scripted, seq);
             return true;
         }
     }
-    send(socket, request, routed(request));
+    send(socket, request, routed(request), seq);
     return true;
 }
 
 void DevBackendServer::missingHandler(const QHttpServerRequest& qtRequest, QTcpSocket* socket)
 {
-    send(socket, Request::from(qtRequest), Reply::error(404, "Not found"));
+    send(socket, Request::from(qtRequest), Reply::error(404, "Not found"), 0);
 }
 
 Reply DevBackendServer::routed(Request& request) const
@@ -94,24 +97,34 @@ Reply DevBackendServer::routed(Request& request) const
     return m_router.dispatch(request).value_or(Reply::error(404, "Not found"));
 }
 
-void DevBackendServer::answerScripted(QTcpSocket* socket, Request& request, const ScriptedReply& scripted)
+void DevBackendServer::answerScripted(QTcpSocket* socket, Request& request, const ScriptedReply& scripted,
+                                      qint64 seq)
 {
     // Without a reply of its own, the answer is the endpoint's as things stand when the request arrives.
     const Reply reply = scripted.reply ? *scripted.reply : routed(request);
     if (scripted.delayMs == 0) {
-        send(socket, request, reply, " (scripted)");
+        send(socket, request, reply, seq, " (scripted)");
         return;
     }
     // The socket is the timer's context: when the client goes away and Qt deletes the socket, the
     // timer is cancelled with it instead of writing to a dangling connection.
-    QTimer::singleShot(scripted.delayMs, socket, [socket, request, reply] {
+    QTimer::singleShot(scripted.delayMs, socket, [this, socket, request, seq, reply] {
         if (socket->state() == QAbstractSocket::ConnectedState)
-            send(socket, request, reply, " (scripted, delayed)");
+            send(socket, request, reply, seq, " (scripted, delayed)");
     });
 }
 
-void DevBackendServer::send(QTcpSocket* socket, const Request& request, const Reply& reply, const char* note)
+void DevBackendServer::send(QTcpSocket* socket, const Request& request, const Reply& reply, qint64 seq,
+                            const char* note)
 {
+    if (reply.stream) {
+        std::fprintf(stderr, "%s %s -> %d, streaming%s\n", qPrintable(request.method), qPrintable(request.target()),
+                     reply.status, note);
+        new ReplyStream(socket, reply, [this, seq](const QString& key, const QJsonValue& value) {
+            m_journal.annotate(seq, key, value);
+        });
+        return;
+    }
     socket->write(reply.serialized());
     if (request.header("connection").compare("close", Qt::CaseInsensitive) == 0)
         socket->disconnectFromHost();

@@ -40,8 +40,9 @@ private:
     void reset();
 
     Reply routed(Request& request) const;
-    void answerScripted(QTcpSocket* socket, Request& request, const ScriptedReply& scripted);
-    static void send(QTcpSocket* socket, const Request& request, const Reply& reply, const char* note = "");
+    void answerScripted(QTcpSocket* socket, Request& request, const ScriptedReply& scripted, qint64 seq);
+    // `seq` is the request's journal entry (0: none), where a streamed reply notes how it ended.
+    void send(QTcpSocket* socket, const Request& request, const Reply& reply, qint64 seq, const char* note = "");
 
     Router m_router;
     Journal m_journal;

@@ -36,15 +36,26 @@ QJsonObject headerObject(const Request& request)
 
 } // namespace
 
-void Journal::record(const Request& request)
+qint64 Journal::record(const Request& request)
 {
     m_entries.append(entryFor(request, ++m_lastSeq));
+    return m_lastSeq;
 }
 
 void Journal::annotateLatest(const QString& key, const QJsonValue& value)
 {
     if (!m_entries.isEmpty())
         m_entries.last().insert(key, value);
+}
+
+void Journal::annotate(qint64 seq, const QString& key, const QJsonValue& value)
+{
+    for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
+        if (entry->value("seq").toInteger() == seq) {
+            entry->insert(key, value);
+            return;
+        }
+    }
 }
 
 QJsonArray Journal::entries(qint64 since) const

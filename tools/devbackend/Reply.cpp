@@ -42,6 +42,13 @@ Reply Reply::ok()
     return json(200, QJsonObject{{"status", "ok"}});
 }
 
+Reply Reply::streamed(int status, const QByteArray& contentType, Stream stream)
+{
+    Reply reply{status, {{"Content-Type", contentType}}, {}};
+    reply.stream = std::move(stream);
+    return reply;
+}
+
 void Reply::setHeader(const QByteArray& name, const QByteArray& value)
 {
     headers.removeIf([&](const auto& header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
@@ -57,6 +64,15 @@ QByteArray Reply::serialized() const
         if (!isFramingHeader(name))
             message += name + ": " + value + "\r\n";
     }
+    if (stream)
+        return message + "Transfer-Encoding: chunked\r\n\r\n";
     message += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
     return message + body;
+}
+
+QByteArray Reply::chunk(const QByteArray& piece)
+{
+    if (piece.isEmpty())
+        return {};
+    return QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
 }

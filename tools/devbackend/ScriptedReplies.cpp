@@ -1,5 +1,7 @@
 #include "ScriptedReplies.h"
 
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonValue>
 
 #include <algorithm>
@@ -37,12 +39,68 @@ bool isOneLine(const QJsonValue& value)
     return value.isString() && !value.toString().contains(u'\r') && !value.toString().contains(u'\n');
 }
 
+// One piece of "stream": a string is sent as its UTF-8 bytes, {"base64": ...} as the bytes it
+// encodes (which may end inside a character).
+std::optional<QByteArray> pieceFrom(const QJsonValue& piece)
+{
+    if (piece.isString())
+        return piece.toString().toUtf8();
+    const QJsonValue base64 = piece.toObject().value("base64");
+    if (!piece.isObject() || !base64.isString())
+        return std::nullopt;
+    auto decoded = QByteArray::fromBase64Encoding(base64.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return *decoded;
+}
+
+// "stream" (a list of pieces), "pauseMs" and "end" ("complete", "stall" or "drop"), when the
+// script streams its body; nothing in `stream` when it does not.
+bool streamFrom(const QJsonObject& json, std::optional<Reply::Stream>& stream, QString& error)
+{
+    const QJsonValue pieces = json.value("stream");
+    if (pieces.isUndefined())
+        return true;
+    if (!pieces.isArray()) {
+        error = QStringLiteral("\"stream\" must be a list of pieces");
+        return false;
+    }
+    Reply::Stream result;
+    for (const QJsonValue& piece : pieces.toArray()) {
+        const std::optional<QByteArray> bytes = pieceFrom(piece);
+        if (!bytes) {
+            error = QStringLiteral("a piece of \"stream\" must be a string or {\"base64\": text}");
+            return false;
+        }
+        result.pieces.append(*bytes);
+    }
+    const auto pauseMs = integerMember(json, "pauseMs", 0, 0, INT_MAX, error);
+    if (!pauseMs)
+        return false;
+    result.pauseMs = *pauseMs;
+    static const QHash<QString, Reply::Stream::End> ends{{"complete", Reply::Stream::End::Complete},
+                                                         {"stall", Reply::Stream::End::Stall},
+                                                         {"drop", Reply::Stream::End::Drop}};
+    const QString end = json.value("end").toString("complete");
+    if (!ends.contains(end)) {
+        error = QStringLiteral("\"end\" must be \"complete\", \"stall\" or \"drop\"");
+        return false;
+    }
+    result.end = ends.value(end);
+    stream = result;
+    return true;
+}
+
 std::optional<Reply> replyFrom(const QJsonObject& json, int status, QString& error)
 {
+    std::optional<Reply::Stream> stream;
+    if (!streamFrom(json, stream, error))
+        return std::nullopt;
     const QJsonValue body = json.value("body");
-    Reply reply = body.isUndefined() ? Reply{status, {}, {}}
-        : body.isString()            ? Reply::text(status, body.toString().toUtf8())
-                                     : Reply::json(status, body);
+    Reply reply = stream                ? Reply::streamed(status, "text/plain; charset=utf-8", *stream)
+        : body.isUndefined()            ? Reply{status, {}, {}}
+        : body.isString()               ? Reply::text(status, body.toString().toUtf8())
+                                        : Reply::json(status, body);
     const QJsonValue headers = json.value("headers");
     if (!headers.isUndefined() && !headers.isObject()) {
         error = QStringLiteral("\"headers\" must be an object");

@@ -10,6 +10,7 @@
 #include "ArticleFixtures.h"
 #include "AudioEndpoints.h"
 #include "AuthEndpoints.h"
+#include "ChatEndpoints.h"
 #include "ContentEndpoints.h"
 #include "DevBackendServer.h"
 #include "DictationEndpoints.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv)
     ProfileEndpoints profile(accounts);
     EpisodeEndpoints episodes(accounts, media);
     UpdateFeedEndpoint updateFeed(server);
+    ChatEndpoints chat(accounts);
     const quint16 bound = server.listen(QHostAddress::LocalHost, *port);
     if (bound == 0) {
         std::fprintf(stderr, "kelvora-devbackend: cannot listen on 127.0.0.1:%u\n", unsigned(*port));

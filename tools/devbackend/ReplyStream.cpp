@@ -1,0 +1,55 @@
+#include "ReplyStream.h"
+
+#include <QJsonValue>
+#include <QTcpSocket>
+
+ReplyStream::ReplyStream(QTcpSocket* socket, const Reply& reply, Note note)
+    : QObject(socket), m_socket(socket), m_stream(*reply.stream), m_note(std::move(note))
+{
+    connect(socket, &QTcpSocket::disconnected, this, &ReplyStream::clientLeft);
+    m_pace.setInterval(m_stream.pauseMs);
+    connect(&m_pace, &QTimer::timeout, this, &ReplyStream::writeNext);
+    socket->write(reply.serialized());
+    writeNext();
+    if (!m_ended)
+        m_pace.start();
+}
+
+void ReplyStream::writeNext()
+{
+    if (m_written < m_stream.pieces.size()) {
+        m_socket->write(Reply::chunk(m_stream.pieces.at(m_written++)));
+        // Out now, so that the client sees each piece at its own time.
+        m_socket->flush();
+    }
+    if (m_written == m_stream.pieces.size())
+        finish();
+}
+
+void ReplyStream::finish()
+{
+    m_pace.stop();
+    m_ended = true;
+    m_note("streamedPieces", m_written);
+    switch (m_stream.end) {
+    case Reply::Stream::End::Complete:
+        m_socket->write(Reply::lastChunk());
+        disconnect(m_socket, &QTcpSocket::disconnected, this, &ReplyStream::clientLeft);
+        break;
+    case Reply::Stream::End::Stall:
+        break;
+    case Reply::Stream::End::Drop:
+        // One pause later, as a connection is lost while the client waits for more.
+        disconnect(m_socket, &QTcpSocket::disconnected, this, &ReplyStream::clientLeft);
+        QTimer::singleShot(m_stream.pauseMs, this, [socket = m_socket] { socket->disconnectFromHost(); });
+        break;
+    }
+}
+
+void ReplyStream::clientLeft()
+{
+    m_pace.stop();
+    if (!m_ended)
+        m_note("streamedPieces", m_written);
+    m_note("closedEarly", true);
+}
