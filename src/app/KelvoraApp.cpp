@@ -31,7 +31,8 @@ KelvoraApp::KelvoraApp(Desktop desktop, NotificationCenter& notifications, AppSe
       m_desktop(desktop),
       m_notifications(notifications),
       m_delegate(std::make_unique<AppDelegate>(desktop, notifications, std::move(services))),
-      m_state(std::make_unique<AppState>(AuthService::shared(), AppSettings::shared()))
+      m_state(std::make_unique<AppState>(AuthService::shared(), AppSettings::shared())),
+      m_engine(applicationQmlEngine())
 {
     registerKelvoraQmlModule();
     ReaderFonts::registerSubstitutes();

@@ -87,7 +87,7 @@ private:
     NotificationCenter& m_notifications;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<AppState> m_state;
-    QQmlEngine m_engine;
+    QQmlEngine& m_engine;
     QPointer<QQuickWindow> m_mainWindow;
     QPointer<QQuickWindow> m_settingsWindow;
     std::unique_ptr<CheckForUpdatesViewModel> m_checkForUpdates;

@@ -8,6 +8,8 @@
 #include "services/AccessibilityService.h"
 #include "services/AudioPlayerService.h"
 #include "services/ContentStore.h"
+#include "panels/FloatingHUDController.h"
+#include "panels/FloatingPanelWindow.h"
 #include "services/AuthService.h"
 #include "services/DictationStore.h"
 #include "services/InstantTTSService.h"
@@ -85,4 +87,18 @@ struct AccessibilityServiceForeign {
     QML_FOREIGN(AccessibilityService)
     QML_NAMED_ELEMENT(AccessibilityService)
     QML_UNCREATABLE("The accessibility bridge is made once, at start")
+};
+
+struct FloatingHUDControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(FloatingHUDController)
+    QML_NAMED_ELEMENT(FloatingHUDController)
+    QML_UNCREATABLE("The HUD is made once, at start")
+};
+
+struct FloatingPanelWindowForeign {
+    Q_GADGET
+    QML_FOREIGN(FloatingPanelWindow)
+    QML_NAMED_ELEMENT(FloatingPanelWindow)
+    QML_UNCREATABLE("A panel's window belongs to its controller")
 };

@@ -14,6 +14,9 @@
 #include "foundation/UserDefaults.h"
 #include "models/AppSettings.h"
 #include "panels/FloatingHUDController.h"
+#include "panels/FloatingPanelWindow.h"
+#include "app/QmlModule.h"
+#include "foundation/Scheduler.h"
 #include "platform/linux/FeedUpdater.h"
 #include "platform/linux/FreedesktopNotificationPresenter.h"
 #include "platform/linux/GrantedMicrophonePermission.h"
@@ -132,7 +135,27 @@ AudioPlayerService& AudioPlayerService::shared()
     return keep<AudioPlayerService>(APIService::shared(), [] { return std::make_unique<StreamingMediaPlayer>(); });
 }
 NotesService& NotesService::shared() { return keep<NotesService>(Paths::applicationSupport()); }
-FloatingHUDController& FloatingHUDController::shared() { return keep<FloatingHUDController>(); }
+// The HUD's window is made at once, invisible, so that its first state shows without delay.
+FloatingHUDController& FloatingHUDController::shared()
+{
+    static FloatingHUDController* hud = [] {
+        auto* window = new FloatingPanelWindow(applicationQmlEngine());
+        auto* created = new FloatingHUDController(*window, Scheduler::shared(), window);
+        window->setContent(QString::fromLatin1(FloatingHUDController::viewFile), {{QStringLiteral("hud"), QVariant::fromValue(created)}});
+        DictationService& dictation = DictationService::shared();
+        InstantTTSService& readAloud = InstantTTSService::shared();
+        created->observe(dictation, readAloud);
+        created->installKeyMonitors(keep<X11KeyEventMonitor>(),
+                                    {[&dictation] { return dictation.state(); },
+                                     [&dictation] { dictation.cancelRecording(); },
+                                     [&dictation] { dictation.cancelTranscription(); },
+                                     [&readAloud] { return readAloud.isSpeaking(); },
+                                     [&readAloud] { readAloud.toggleSpeedBoost(); },
+                                     [] { return QGuiApplication::focusWindow() != nullptr; }});
+        return created;
+    }();
+    return *hud;
+}
 UniversalOverlayController& UniversalOverlayController::shared() { return keep<UniversalOverlayController>(); }
 StatusBarController& StatusBarController::shared() { return keep<StatusBarController>(InstantTTSService::shared(), keep<DesktopSystemTray>()); }
 Theme& Theme::shared() { return keep<Theme>(AppSettings::shared()); }

@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
+#include <utility>
 
 #include "models/AppSettings.h"
 
@@ -140,4 +141,15 @@ void Theme::desktopSettingChanged(const QString& group, const QString& key, cons
 {
     if (group == appearanceGroup && key == colorSchemeKey)
         setDesktopScheme(schemeFromPortal(value.variant()));
+}
+
+void Theme::setCompositing(bool compositing)
+{
+    if (std::exchange(m_isCompositing, compositing) != compositing)
+        emit isCompositingChanged();
+}
+
+QColor Theme::materialSurface() const
+{
+    return m_isCompositing ? QColor(20, 20, 22, 217) : QColor(20, 20, 22);
 }

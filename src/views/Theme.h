@@ -29,6 +29,8 @@ class Theme : public QObject {
     Q_PROPERTY(QColor gray READ gray NOTIFY appearanceChanged)
     Q_PROPERTY(QColor orange READ orange NOTIFY appearanceChanged)
     Q_PROPERTY(QColor adaptiveSurfaceColor READ adaptiveSurfaceColor NOTIFY appearanceChanged)
+    Q_PROPERTY(bool isCompositing READ isCompositing NOTIFY isCompositingChanged)
+    Q_PROPERTY(QColor materialSurface READ materialSurface NOTIFY isCompositingChanged)
     Q_PROPERTY(QFont title READ title CONSTANT)
     Q_PROPERTY(QFont title2 READ title2 CONSTANT)
     Q_PROPERTY(QFont title3 READ title3 CONSTANT)
@@ -78,11 +80,18 @@ public:
     QFont callout() const { return font(12); }
     QFont caption() const { return font(11); }
     QFont caption2() const { return font(10); }
+    // A compositing manager runs: translucent pixels blend with what lies below. Without one
+    // they show black, so floating panels draw opaque.
+    bool isCompositing() const { return m_isCompositing; }
+    void setCompositing(bool compositing);
+    // The dark glass of floating panels: translucent with a compositor, opaque without.
+    QColor materialSurface() const;
     // The system's fixed-pitch font at `pixelSize`, for codes typed character by character.
     Q_INVOKABLE QFont monospaced(int pixelSize) const;
 
 signals:
     void appearanceChanged();
+    void isCompositingChanged();
 
 private:
     static QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
@@ -91,4 +100,5 @@ private:
 
     AppSettings& m_settings;
     Scheme m_desktopScheme = Scheme::Unknown;
+    bool m_isCompositing = false;
 };

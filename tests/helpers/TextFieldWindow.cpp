@@ -1,14 +1,18 @@
 // A plain text field in a process of its own, standing for another application on the desktop.
 // It takes the keyboard focus and reports on stdout, one line each: "ready" once focused,
-// "key <combination>" for every key press with a modifier, "text <text>" after every change.
+// "key <combination>" for every key press with a modifier, "text <text>" after every change,
+// "click <x> <y>" (screen coordinates) for every mouse press.
 //
-// Usage: kelvora-test-field [--class <window class>] [--text <text>] [--select]
+// Usage: kelvora-test-field [--class <window class>] [--text <text>] [--select] [--fill]
 // --select selects the text without offering it as the PRIMARY selection, so that only a copy
-// shortcut can take it.
+// shortcut can take it. --fill covers the whole screen, so that every click lands on the field
+// unless another window takes it.
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <cstdio>
 
@@ -32,6 +36,10 @@ protected:
                 key->key() != Qt::Key_Super_L && key->key() != Qt::Key_Super_R)
                 report(QStringLiteral("key ") + QKeySequence(key->keyCombination()).toString());
         }
+        if (event->type() == QEvent::MouseButtonPress) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            report(QStringLiteral("click %1 %2").arg(at.x()).arg(at.y()));
+        }
         return false;
     }
 };
@@ -43,6 +51,7 @@ int main(int argc, char** argv)
     QString windowClass = QStringLiteral("kelvora-test-field");
     QString text;
     bool select = false;
+    bool fill = false;
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
         if (argument == QLatin1String("--class") && i + 1 < argc)
@@ -51,6 +60,8 @@ int main(int argc, char** argv)
             text = QString::fromLocal8Bit(argv[++i]);
         else if (argument == QLatin1String("--select"))
             select = true;
+        else if (argument == QLatin1String("--fill"))
+            fill = true;
     }
     // The window's WM_CLASS is made from the application name.
     QApplication::setApplicationName(windowClass);
@@ -60,7 +71,10 @@ int main(int argc, char** argv)
     KeyReporter reporter;
     field.installEventFilter(&reporter);
     QObject::connect(&field, &QLineEdit::textChanged, [](const QString& changed) { report("text " + changed); });
-    field.resize(400, 40);
+    if (fill)
+        field.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    else
+        field.resize(400, 40);
     field.show();
     field.activateWindow();
     if (!QTest::qWaitForWindowActive(&field))

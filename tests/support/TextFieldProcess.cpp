@@ -7,6 +7,8 @@ TextFieldProcess::TextFieldProcess(const Options& options)
     QStringList arguments{QStringLiteral("--class"), options.windowClass, QStringLiteral("--text"), options.text};
     if (options.select)
         arguments.append(QStringLiteral("--select"));
+    if (options.fill)
+        arguments.append(QStringLiteral("--fill"));
     m_text = options.text;
     start(QStringLiteral(KELVORA_TEST_FIELD_BINARY), arguments);
 }
@@ -48,5 +50,9 @@ void TextFieldProcess::readLines()
             m_keys.append(line.mid(4));
         else if (line.startsWith(QLatin1String("text ")))
             m_text = line.mid(5);
+        else if (line.startsWith(QLatin1String("click "))) {
+            const QStringList at = line.mid(6).split(' ');
+            m_clicks.append(QPoint(at.value(0).toInt(), at.value(1).toInt()));
+        }
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QProcess>
+#include <QList>
+#include <QPoint>
 #include <QStringList>
 
 // Runs the test's text field (tests/helpers/TextFieldWindow.cpp) as another application on the
@@ -12,6 +14,8 @@ public:
         QString windowClass = QStringLiteral("kelvora-test-field");
         QString text;
         bool select = false;
+        // Covers the whole screen.
+        bool fill = false;
     };
 
     explicit TextFieldProcess(const Options& options);
@@ -25,6 +29,8 @@ public:
     // Key presses with modifiers, as "Ctrl+V", in the order received.
     QStringList keys() const { return m_keys; }
     QString text() const { return m_text; }
+    // Where the field was clicked, in screen coordinates, in the order received.
+    QList<QPoint> clicks() const { return m_clicks; }
     // Runs the event loop until `done` holds (or 10 s have passed).
     bool waitFor(const std::function<bool()>& done);
 
@@ -37,4 +43,5 @@ private:
     bool m_ready = false;
     QStringList m_keys;
     QString m_text;
+    QList<QPoint> m_clicks;
 };

@@ -9,6 +9,8 @@
 #include "app/KelvoraApp.h"
 #include "foundation/NotificationCenter.h"
 #include "models/AppSettings.h"
+#include "panels/FloatingHUDController.h"
+#include "panels/FloatingPanelWindow.h"
 #include "reader/FocusReaderController.h"
 #include "reader/FocusReaderView.h"
 #include "services/InstantTTSService.h"
@@ -51,6 +53,8 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     TestDesktop desktop;
     NotificationCenter center;
     KelvoraApp app(desktop.desktop(), center, AppServices::shared());
+    FloatingPanelWindow panel(app.engine());
+    FloatingHUDController hud(panel, Scheduler::shared());
     FakeReaderWindows readerWindows;
     FakeKeyEventMonitor keys;
     FocusReaderController reader(readerWindows, keys, AppSettings::shared(), Scheduler::shared());
@@ -67,6 +71,8 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
         {"tts", QVariant::fromValue(&InstantTTSService::shared())},
         {"host", QVariant::fromValue(&sheetHost)},
         {"content", QVariant::fromValue<QQmlComponent*>(nullptr)},
+        {"hud", QVariant::fromValue(&hud)},
+        {"panel", QVariant::fromValue(&panel)},
     };
 
     const QStringList files = moduleQmlFiles();

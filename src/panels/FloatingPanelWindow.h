@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRect>
+#include <QVariantMap>
+#include <memory>
+
+#include "panels/PanelWindow.h"
+
+class QQmlEngine;
+class XcbConnection;
+
+// A floating panel on X11: a frameless Qt Quick window above the others that never takes the
+// focus (override-redirect, input hint off), shown without activation, so the application the
+// user types into keeps the keyboard. With a compositor the window is translucent and fades;
+// without one transparent pixels would show black, so the window is cut to the pill's shape
+// and shows or hides at once. Where it takes clicks, only the pill takes them.
+//
+// The content is one QML item of the program's module; it reads `panel` (this window: the
+// pill's size, its opacity and the durations of their changes) and whatever it was given.
+class FloatingPanelWindow final : public QObject, public PanelWindow {
+    Q_OBJECT
+    Q_PROPERTY(QSize pillSize READ size NOTIFY pillSizeChanged)
+    Q_PROPERTY(int resizeMs READ resizeMs NOTIFY pillSizeChanged)
+    Q_PROPERTY(double alpha READ alpha NOTIFY alphaChanged)
+    Q_PROPERTY(int fadeMs READ fadeMs NOTIFY alphaChanged)
+    Q_PROPERTY(bool isCompositing READ isCompositing NOTIFY isCompositingChanged)
+
+public:
+    static constexpr int bottomPadding = 8;
+
+    explicit FloatingPanelWindow(QQmlEngine& engine, QObject* parent = nullptr);
+    ~FloatingPanelWindow() override;
+
+    // Builds the content from `file` (a path inside the module) with `properties`; false when
+    // it fails to load.
+    bool setContent(const QString& file, const QVariantMap& properties);
+
+    void layout(QSize size, int durationMs) override;
+    QSize size() const override { return m_size; }
+    void setIgnoresMouseEvents(bool ignores) override;
+    bool ignoresMouseEvents() const override { return m_ignoresMouseEvents; }
+    void setAlpha(double alpha, int durationMs = 0) override;
+    double alpha() const override { return m_alpha; }
+    void orderFront() override;
+    void orderOut() override;
+    bool isVisible() const override;
+
+    int resizeMs() const { return m_resizeMs; }
+    int fadeMs() const { return m_fadeMs; }
+    bool isCompositing() const { return m_isCompositing; }
+    QQuickWindow* quickWindow() const { return m_window.get(); }
+    QQuickItem* content() const { return m_content; }
+
+    // The screen the user works on: the one holding the centre of the active window, else the
+    // pointer's, else the primary; nothing when there is no screen.
+    QScreen* userScreen() const;
+    // Where a panel of `size` goes on `workArea`: centred, `bottomPadding` above its bottom.
+    static QRect bottomCentre(QSize size, QRect workArea);
+    // The pill drawn in a window of `size`: a rectangle with fully rounded ends.
+    static QRegion pillRegion(QSize size);
+
+signals:
+    void pillSizeChanged();
+    void alphaChanged();
+    void isCompositingChanged();
+
+private:
+    void updateCompositing();
+    void applyShape();
+
+    std::unique_ptr<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_content;
+    QQmlEngine& m_engine;
+    std::unique_ptr<XcbConnection> m_xcb;
+    QSize m_size;
+    int m_resizeMs = 0;
+    double m_alpha = 1.0;
+    int m_fadeMs = 0;
+    bool m_ignoresMouseEvents = true;
+    bool m_isCompositing = false;
+};

@@ -1,0 +1,454 @@
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <xcb/xtest.h>
+
+#include "app/QmlModule.h"
+#include "app/ReadAloudEffects.h"
+#include "platform/linux/SinkSpeechOutput.h"
+#include "panels/FloatingHUDController.h"
+#include "panels/FloatingPanelWindow.h"
+#include "platform/XTestInjector.h"
+#include "platform/linux/GrantedMicrophonePermission.h"
+#include "platform/linux/PulseOutputMute.h"
+#include "services/AudioRecorderService.h"
+#include "services/DictationService.h"
+#include "services/InstantTTSService.h"
+#include "support/DictationStoreFixture.h"
+#include "support/FakeSoundPlayer.h"
+#include "support/FakeUrlOpener.h"
+#include "support/KeyboardBundle.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/TextFieldProcess.h"
+
+namespace {
+
+using HUD = FloatingHUDController;
+using Kind = DictationService::State::Kind;
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+// Counts the presses of one key that reach a window of ours.
+class KeyCounter : public QObject {
+public:
+    explicit KeyCounter(Qt::Key key) : m_key(key) {}
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == m_key &&
+            !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            ++count;
+        return false;
+    }
+
+private:
+    Qt::Key m_key;
+};
+
+// The HUD on the test session's desktop, in front of another application that holds the
+// keyboard focus and covers the screen: a real recording from the sine-wave microphone drives
+// it, and the keys and clicks come through XTest as a user's would.
+class FloatingHUDX11Test : public DictationStoreFixture {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+        DictationStoreFixture::SetUp();
+        createStore();
+        dictation = std::make_unique<DictationService>(recorder, permission, local.settings, *api, *store,
+                                                       accessibility, sounds, mute, opener, pasteboard);
+        ASSERT_TRUE(panel.setContent(QString::fromLatin1(HUD::viewFile), {{"hud", QVariant::fromValue(&hud)}}));
+        hud.observe(*dictation, readAloud);
+        hud.installKeyMonitors(parts.monitors,
+                               {[this] { return dictation->state(); },
+                                [this] {
+                                    ++cancelledRecordings;
+                                    dictation->cancelRecording();
+                                },
+                                [this] { dictation->cancelTranscription(); }, [this] { return readAloud.isSpeaking(); },
+                                [this] { readAloud.toggleSpeedBoost(); },
+                                [] { return QGuiApplication::focusWindow() != nullptr; }});
+        ASSERT_TRUE(field.isReady());
+        focus = x.focusWindow();
+        ASSERT_TRUE(focus);
+    }
+    void TearDown() override
+    {
+        // The view reads the controller: it goes first.
+        delete panel.content();
+        if (dictation && dictation->state().isRecording())
+            dictation->cancelRecording();
+    }
+
+    bool waitFor(const std::function<bool()>& done, int ms = 10000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                clock->runPending();
+                return done();
+            },
+            ms);
+    }
+    xcb_window_t hudWindow() const { return xcb_window_t(panel.quickWindow()->winId()); }
+    // The HUD's frame as the X server has it.
+    QRect serverFrame() const
+    {
+        xcb_connection_t* c = x.get();
+        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, hudWindow()), nullptr), &std::free);
+        Reply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, hudWindow(), x.root(), 0, 0), nullptr), &std::free);
+        if (!geometry || !origin)
+            return {};
+        return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    }
+    bool isViewable() const
+    {
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), hudWindow()), nullptr), &std::free);
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+    QRect expectedFrame(QSize size) const
+    {
+        return FloatingPanelWindow::bottomCentre(size, QGuiApplication::primaryScreen()->availableGeometry());
+    }
+    bool waitForFrame(QSize size)
+    {
+        return waitFor([&] { return isViewable() && serverFrame() == expectedFrame(size); });
+    }
+    // A left click as a user makes it: move there, press, hold a moment, release.
+    void click(QPoint at)
+    {
+        xcb_connection_t* c = pointer.get();
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), qint16(at.x()), qint16(at.y()), 0);
+        xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        pointer.sync();
+        QTest::qWait(120);
+        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        pointer.sync();
+    }
+    bool fieldGotClickAt(QPoint at)
+    {
+        return waitFor([&] { return field.clicks().contains(at); });
+    }
+    void startRecording()
+    {
+        dictation->toggleRecording();
+        ASSERT_TRUE(waitFor([&] { return dictation->state().kind == Kind::Recording; }));
+    }
+
+    QTemporaryDir tmp;
+    ScopedEnvironmentVariable temporaryFolder{"TMPDIR", tmp.path().toUtf8()};
+    GrantedMicrophonePermission permission;
+    AudioRecorderService recorder{local.settings, permission};
+    X11KeyboardBundle parts{local.settings, local.center};
+    ClipboardPasteboard& pasteboard = parts.pasteboard;
+    AccessibilityService& accessibility = parts.startAccessibility();
+    FakeSoundPlayer sounds;
+    PulseOutputMute mute;
+    FakeUrlOpener opener;
+    std::unique_ptr<DictationService> dictation;
+    InstantTTSService readAloud;
+    FloatingPanelWindow panel{applicationQmlEngine()};
+    HUD hud{panel, *clock};
+    TextFieldProcess field{{.windowClass = QStringLiteral("kelvora-test-field"), .text = {}, .select = false, .fill = true}};
+    XcbConnection x;
+    XcbConnection pointer;
+    XTestInjector keys;
+    std::optional<xcb_window_t> focus;
+    int cancelledRecordings = 0;
+};
+
+TEST_F(FloatingHUDX11Test, ARecordingShowsThePillWithoutTakingTheFocus)
+{
+    startRecording();
+    ASSERT_TRUE(waitForFrame(HUD::dictationSize)) << serverFrame().x() << "," << serverFrame().y();
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), hudWindow()), nullptr), &std::free);
+    ASSERT_TRUE(attributes);
+    EXPECT_TRUE(attributes->override_redirect);
+    const QByteArray hints = x.property(hudWindow(), XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
+    ASSERT_GE(hints.size(), 8);
+    const auto* words = reinterpret_cast<const quint32*>(hints.constData());
+    EXPECT_TRUE(words[0] & 1) << "input hint set";
+    EXPECT_EQ(words[1], 0u) << "input False";
+    EXPECT_EQ(x.focusWindow(), focus);
+
+    // Every other state, each at its size, the focus never moving.
+    const struct {
+        DictationService::State state;
+        QSize size;
+    } states[] = {
+        {DictationService::State::recordingWarning("60s left"), HUD::warningSize},
+        {{Kind::Transcribing, {}}, HUD::transcribingSize},
+        {{Kind::TranscribingSlow, {}}, HUD::warningSize},
+        {{Kind::CancelledWhileTranscribing, {}}, HUD::cancelledSize},
+        {DictationService::State::error("Microphone access denied"), HUD::warningSize},
+        {{Kind::Done, {}}, HUD::compactSize},
+    };
+    for (const auto& s : states) {
+        SCOPED_TRACE(int(s.state.kind));
+        hud.handleDictationState(s.state);
+        ASSERT_TRUE(waitForFrame(s.size));
+        x.sync();
+        EXPECT_EQ(x.focusWindow(), focus);
+    }
+}
+
+TEST_F(FloatingHUDX11Test, ClicksOutsideThePillAndOnAnIgnoringPillReachTheApplicationBelow)
+{
+    startRecording();
+    ASSERT_TRUE(waitForFrame(HUD::dictationSize));
+    const QRect frame = serverFrame();
+    // The corner lies outside the pill's rounded end.
+    const QPoint corner = frame.topLeft() + QPoint(2, 2);
+    click(corner);
+    EXPECT_TRUE(fieldGotClickAt(corner));
+    // The pill itself takes a click while recording.
+    int pillPresses = 0;
+    class Presses : public QObject {
+    public:
+        int* count;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MouseButtonPress)
+                ++*count;
+            return false;
+        }
+    } presses;
+    presses.count = &pillPresses;
+    panel.quickWindow()->installEventFilter(&presses);
+    click(frame.center());
+    EXPECT_TRUE(waitFor([&] { return pillPresses == 1; }));
+    EXPECT_FALSE(field.clicks().contains(frame.center()));
+
+    hud.handleDictationState({Kind::Done, {}});
+    ASSERT_TRUE(waitForFrame(HUD::compactSize));
+    const QPoint centre = serverFrame().center();
+    click(centre);
+    EXPECT_TRUE(fieldGotClickAt(centre));
+    EXPECT_EQ(pillPresses, 1);
+}
+
+TEST_F(FloatingHUDX11Test, EscapeCancelsTheRecordingFromAnotherApplication)
+{
+    startRecording();
+    keys.hold({XK_Escape}, 150);
+    EXPECT_TRUE(waitFor([&] { return dictation->state().kind == Kind::Cancelled; }));
+    EXPECT_EQ(cancelledRecordings, 1);
+    EXPECT_TRUE(waitForFrame(HUD::cancelledSize));
+    EXPECT_EQ(x.focusWindow(), focus);
+}
+
+TEST_F(FloatingHUDX11Test, EscapeInOurOwnWindowCancelsOnceAndOtherwiseReachesIt)
+{
+    QWindow own;
+    own.setGeometry(100, 100, 200, 100);
+    KeyCounter escapes(Qt::Key_Escape);
+    own.installEventFilter(&escapes);
+    own.show();
+    own.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&own));
+    startRecording();
+    keys.hold({XK_Escape}, 200);
+    EXPECT_TRUE(waitFor([&] { return dictation->state().kind == Kind::Cancelled; }));
+    // The server reports keys in order: once a later key's raw event is in, so is every
+    // event of the Escape.
+    bool shiftSeen = false;
+    const auto token = parts.monitors.addGlobalMonitor([&](const KeyEvent& event) {
+        shiftSeen = shiftSeen || event.type == KeyEvent::Type::FlagsChanged;
+    });
+    keys.hold({XK_Shift_L}, 100);
+    EXPECT_TRUE(waitFor([&] { return shiftSeen; }));
+    parts.monitors.removeMonitor(*token);
+    EXPECT_EQ(cancelledRecordings, 1);
+    EXPECT_EQ(escapes.count, 0);
+
+    dictation->dismissUndo();
+    ASSERT_TRUE(waitFor([&] { return dictation->state().kind == Kind::Idle; }));
+    keys.hold({XK_Escape}, 150);
+    EXPECT_TRUE(waitFor([&] { return escapes.count == 1; }));
+    EXPECT_EQ(cancelledRecordings, 1);
+}
+
+// Without a compositor the window is cut to the pill; with one it is translucent. Either way the
+// pill shows in its colour and everything around it shows the application below, never black.
+TEST_F(FloatingHUDX11Test, ThePillKeepsItsShapeWithAndWithoutACompositor)
+{
+    const xcb_atom_t compositorSelection = x.atom(QStringLiteral("_NET_WM_CM_S%1").arg(x.screenNumber()).toLatin1());
+    const auto compositorRuns = [&] {
+        Reply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(x.get(), xcb_get_selection_owner(x.get(), compositorSelection), nullptr), &std::free);
+        return owner && owner->owner != XCB_NONE;
+    };
+    ASSERT_FALSE(compositorRuns());
+    const QRect frame = expectedFrame(HUD::dictationSize);
+    const auto grab = [&] { return QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage(); };
+    const QColor background = grab().pixelColor(0, 0);
+    const QRegion pill = FloatingPanelWindow::pillRegion(HUD::dictationSize);
+    // The pill's edge is smoothed: leave two pixels around it out of the comparison.
+    QRegion nearPill = pill;
+    for (int dx = -2; dx <= 2; ++dx) {
+        for (int dy = -2; dy <= 2; ++dy)
+            nearPill += pill.translated(dx, dy);
+    }
+    const auto close = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+    };
+
+    startRecording();
+    for (bool compositing : {false, true}) {
+        SCOPED_TRACE(compositing ? "compositor" : "no compositor");
+        QProcess compositor;
+        if (compositing) {
+            compositor.start(QStringLiteral("xcompmgr"), {});
+            ASSERT_TRUE(compositor.waitForStarted());
+            ASSERT_TRUE(waitFor(compositorRuns));
+        }
+        hud.handleDictationState({Kind::Recording, {}});
+        ASSERT_TRUE(waitForFrame(HUD::dictationSize));
+        EXPECT_EQ(panel.isCompositing(), compositing);
+        QImage shot;
+        // The pill is dark in both appearances and over any background.
+        ASSERT_TRUE(waitFor([&] {
+            shot = grab();
+            const QColor centre = shot.pixelColor(shot.rect().center() + QPoint(0, 20));
+            return centre.lightness() < 80 && !close(centre, background);
+        })) << "centre " << qPrintable(shot.pixelColor(shot.rect().center()).name());
+        if (const QByteArray folder = qgetenv("KELVORA_SCREENSHOT_DIR"); !folder.isEmpty())
+            shot.save(QString::fromUtf8(folder) + (compositing ? "/hud-compositor.png" : "/hud-opaque.png"));
+        int strayPixels = 0;
+        for (int py = 0; py < shot.height(); ++py) {
+            for (int px = 0; px < shot.width(); ++px) {
+                if (!nearPill.contains(QPoint(px, py)) && !close(shot.pixelColor(px, py), background))
+                    ++strayPixels;
+            }
+        }
+        EXPECT_EQ(strayPixels, 0);
+        if (compositing) {
+            compositor.terminate();
+            ASSERT_TRUE(compositor.waitForFinished());
+            ASSERT_TRUE(waitFor([&] { return !compositorRuns(); }));
+        }
+    }
+}
+
+// Two monitors side by side: the pill follows the active window's monitor, else the pointer's,
+// and a monitor that goes away is not used again.
+TEST_F(FloatingHUDX11Test, ThePillCentresOnTheActiveWindowsMonitor)
+{
+    const QRect whole = QGuiApplication::primaryScreen()->geometry();
+    const int half = whole.width() / 2;
+    const auto xrandr = [](const QStringList& arguments) { return QProcess::execute(QStringLiteral("xrandr"), arguments) == 0; };
+    ASSERT_TRUE(xrandr({"--setmonitor", "kelvora-left", QStringLiteral("%1/254x%2/286+0+0").arg(half).arg(whole.height()), "screen"}));
+    ASSERT_TRUE(xrandr({"--setmonitor", "kelvora-right", QStringLiteral("%1/254x%2/286+%1+0").arg(half).arg(whole.height()), "none"}));
+    const auto removeMonitors = qScopeGuard([&] {
+        xrandr({"--delmonitor", "kelvora-right"});
+        xrandr({"--delmonitor", "kelvora-left"});
+        waitFor([] { return QGuiApplication::screens().size() == 1; });
+    });
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::screens().size() == 2; }));
+    const QRect left(0, 0, half, whole.height());
+    const QRect right(half, 0, half, whole.height());
+
+    // A window on the right monitor is active while the pointer rests on the left one.
+    QWindow active;
+    active.setFlag(Qt::WindowDoesNotAcceptFocus);
+    active.setGeometry(right.center().x(), 100, 200, 100);
+    active.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&active));
+    const xcb_atom_t activeAtom = x.atom("_NET_ACTIVE_WINDOW");
+    const auto setActive = [&](xcb_window_t window) {
+        xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, x.root(), activeAtom, XCB_ATOM_WINDOW, 32, 1, &window);
+        x.sync();
+    };
+    const auto deleteActive = qScopeGuard([&] {
+        xcb_delete_property(x.get(), x.root(), activeAtom);
+        x.sync();
+    });
+    setActive(xcb_window_t(active.winId()));
+    xcb_test_fake_input(pointer.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), 100, 500, 0);
+    pointer.sync();
+    const auto frameOn = [&](QRect monitor, QSize size) { return FloatingPanelWindow::bottomCentre(size, monitor); };
+
+    startRecording();
+    EXPECT_TRUE(waitFor([&] { return serverFrame() == frameOn(right, HUD::dictationSize); }))
+        << serverFrame().x() << "," << serverFrame().y();
+
+    // Without an active window the pointer decides.
+    xcb_delete_property(x.get(), x.root(), activeAtom);
+    x.sync();
+    xcb_test_fake_input(pointer.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), qint16(right.x() + 100), 500, 0);
+    pointer.sync();
+    hud.handleDictationState({Kind::Transcribing, {}});
+    EXPECT_TRUE(waitFor([&] { return serverFrame() == frameOn(right, HUD::transcribingSize); }))
+        << serverFrame().x() << "," << serverFrame().y();
+
+    // The right monitor goes while the pill shows: the next layout uses the one left.
+    ASSERT_TRUE(xrandr({"--delmonitor", "kelvora-right"}));
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::screens().size() == 1; }));
+    hud.handleDictationState({Kind::TranscribingSlow, {}});
+    EXPECT_TRUE(waitFor([&] { return serverFrame() == frameOn(left, HUD::warningSize); }))
+        << serverFrame().x() << "," << serverFrame().y();
+}
+
+// Read-aloud of the local backend's speech: the player pill, G over it toggling the speed boost
+// while our own window has the focus, and the error of speech that fails, which goes 2 s later.
+TEST_F(FloatingHUDX11Test, ReadAloudShowsThePlayerAndItsErrors)
+{
+    signIn();
+    SinkSpeechOutput reads{QAudioDevice()};
+    SinkSpeechOutput previews{QAudioDevice()};
+    ReadAloudEffects effects(readAloud, reads, previews,
+                             [this](QString text, std::optional<QString> voiceId, std::optional<VoiceSettings> settings) {
+                                 return api->generateInstantTTS(text, voiceId, settings);
+                             });
+    QWindow own;
+    own.setGeometry(100, 100, 200, 100);
+    own.show();
+    own.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&own));
+
+    const auto speech = finish(api->generateInstantTTS(
+        QStringLiteral("One small pill floats at the bottom of the screen while it reads."), std::nullopt, std::nullopt));
+    ASSERT_TRUE(speech.succeeded());
+    readAloud.playAudio(*speech.value);
+    ASSERT_TRUE(waitFor([&] { return hud.state().kind == HUD::HUDState::Kind::Playing; }));
+    ASSERT_TRUE(waitForFrame(HUD::ttsPlayerSize));
+
+    const QPoint pill = serverFrame().center();
+    xcb_test_fake_input(pointer.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), qint16(pill.x()), qint16(pill.y()), 0);
+    pointer.sync();
+    ASSERT_TRUE(waitFor([&] { return hud.isHovering(); }));
+    KeyCounter gPresses(Qt::Key_G);
+    own.installEventFilter(&gPresses);
+    keys.hold({XK_g}, 150);
+    EXPECT_TRUE(waitFor([&] { return readAloud.isSpeedBoosted(); }));
+    keys.hold({XK_g}, 150);
+    EXPECT_TRUE(waitFor([&] { return !readAloud.isSpeedBoosted(); }));
+    EXPECT_EQ(gPresses.count, 0);
+    readAloud.stop();
+
+    // The output reports that the speech failed, as a broken sound server would.
+    readAloud.playAudio(*speech.value);
+    readAloud.outputItemFailed(*speech.value, QStringLiteral("Playback failed"));
+    ASSERT_TRUE(waitFor([&] { return hud.state().kind == HUD::HUDState::Kind::Error; }));
+    EXPECT_TRUE(waitForFrame(HUD::warningSize));
+    clock->advance(HUD::readAloudErrorHideMs - 1);
+    EXPECT_TRUE(panel.isVisible());
+    clock->advance(1 + HUD::fadeMs);
+    EXPECT_EQ(hud.state().kind, HUD::HUDState::Kind::Hidden);
+    EXPECT_TRUE(waitFor([&] { return !isViewable(); }));
+}
+
+} // namespace
