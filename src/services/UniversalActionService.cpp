@@ -4,7 +4,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
+#include <QFutureWatcher>
+#include <qcoro/qcorosignal.h>
 
 #include "foundation/Log.h"
 #include "foundation/Scheduler.h"
@@ -108,7 +109,8 @@ QString UniversalActionService::requireText(const ContentItem& item)
 QCoro::Task<QByteArray> UniversalActionService::readFile(QString path)
 {
     // A large document read on the main thread would freeze the HUD's animation.
-    const std::optional<QByteArray> data = co_await QtConcurrent::run([path]() -> std::optional<QByteArray> {
+    QFutureWatcher<std::optional<QByteArray>> reading;
+    reading.setFuture(QtConcurrent::run([path]() -> std::optional<QByteArray> {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
@@ -116,7 +118,10 @@ QCoro::Task<QByteArray> UniversalActionService::readFile(QString path)
         if (file.error() != QFileDevice::NoError)
             return std::nullopt;
         return bytes;
-    });
+    }));
+    if (!reading.isFinished())
+        co_await qCoro(&reading, &QFutureWatcherBase::finished);
+    const std::optional<QByteArray> data = reading.result();
     if (!data)
         throw UniversalActionError::pdfReadFailed();
     co_return *data;

@@ -149,9 +149,10 @@ TEST_F(UniversalActionServiceTest, AnArticleOpensInTheReaderAfterTheQuietWaitAnd
     QObject::connect(&hud, &FloatingHUDController::generatingMessageChanged,
                      [&] { hudMessages.append(hud.generatingMessage()); });
     ASSERT_TRUE(finish(service->listenToArticle(article)).succeeded());
+    clock->runPending();
     EXPECT_EQ(hudMessages, (QStringList{"Fetching article...", "Generating audio..."}));
     EXPECT_EQ(hud.state(), FloatingHUDController::State::Generating);
-    EXPECT_TRUE(engine.isSpeaking());
+    EXPECT_EQ(engine.currentText(), reader.content());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.journal(speechPath).isEmpty(); }, 10000));
     EXPECT_EQ(bodyOf(backend.journal(speechPath)[0])["text"].toString(), reader.content());
     EXPECT_TRUE(QTest::qWaitFor([&] { return reads->currentTime() > 0; }, 10000)) << "no audio heard";
@@ -218,6 +219,7 @@ TEST_F(UniversalActionServiceTest, ReadingTextAutoSavesOnlyWhenAskedAndReadsEven
     ASSERT_NO_FATAL_FAILURE(listenThroughSink());
     local.settings.setAutoSaveListened(false);
     ASSERT_TRUE(finish(service->listenToText("Plain words to hear.")).succeeded());
+    clock->runPending();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.journal(speechPath).isEmpty(); }, 10000));
     engine.stop();
     EXPECT_TRUE(backend.journal(savePath).isEmpty());
@@ -225,7 +227,8 @@ TEST_F(UniversalActionServiceTest, ReadingTextAutoSavesOnlyWhenAskedAndReadsEven
     local.settings.setAutoSaveListened(true);
     backend.script({{"method", "POST"}, {"path", savePath}, {"status", 500}});
     ASSERT_TRUE(finish(service->listenToText("Second words. To hear.", QStringLiteral("selection"))).succeeded());
-    EXPECT_TRUE(engine.isSpeaking());
+    clock->runPending();
+    EXPECT_EQ(engine.currentText(), "Second words. To hear.");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !log.withPrefix("[UniversalAction] Auto-save failed: ").isEmpty(); },
                                 10000));
     const QJsonObject saved = bodyOf(backend.journal(savePath)[0]);
@@ -252,11 +255,12 @@ TEST_F(UniversalActionServiceTest, AnEmailIsSpokenWithItsSenderAndSavedAsItsBody
     ASSERT_TRUE(finish(service->listenToEmail({"", "ada@example.org", "See you at noon."})).succeeded());
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("[UniversalAction] Auto-saved email: Email from ada@example.org"); },
                                 10000));
+    clock->runPending();
     const QJsonObject saved = bodyOf(backend.journal(savePath)[0]);
     EXPECT_EQ(saved["rawText"], "See you at noon.");
     EXPECT_EQ(saved["type"], "email");
     EXPECT_EQ(saved["metadata"].toObject(), (QJsonObject{{"sender", "ada@example.org"}, {"listened", "true"}}));
-    EXPECT_TRUE(engine.isSpeaking());
+    EXPECT_EQ(engine.currentText(), "Email from ada@example.org.\nSubject: .\n\nSee you at noon.");
     engine.stop();
 }
 
@@ -336,7 +340,7 @@ TEST_F(UniversalActionServiceTest, AnItemWithOnlyRawTextIsReadAndOneWithNoTextIs
 
 TEST_F(UniversalActionServiceTest, AResultForAUserWhoSignedOutIsDropped)
 {
-    backend.script({{"path", fetchPath}, {"delay", 300}});
+    backend.script({{"path", fetchPath}, {"delayMs", 300}});
     auto opening = service->readArticleInFocusMode(article);
     clock->advance(200);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.journal(fetchPath).isEmpty(); }, 10000));
