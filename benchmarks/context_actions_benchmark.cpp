@@ -37,32 +37,9 @@
 #include "support/FakeSoundPlayer.h"
 #include "support/FakeSpeechOutput.h"
 #include "support/TemporarySettings.h"
+#include "support/EventLoopWait.h"
 
 namespace {
-
-bool runUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    QEventLoop loop;
-    QElapsedTimer clock;
-    clock.start();
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done() || clock.elapsed() > ms)
-            loop.quit();
-    });
-    check.start(1);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
-double percentile(std::vector<double> values, double share)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(share * double(values.size())))];
-}
 
 QCoro::Task<> markWhenDone(QCoro::Task<> task, bool* done)
 {
