@@ -122,38 +122,48 @@ void BM_ListenToArticle(benchmark::State& state)
 }
 BENCHMARK(BM_ListenToArticle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Saving a 50 MB PDF: the longest gap between turns of the main thread's event loop.
-void BM_SaveLargePdfMainThreadStall(benchmark::State& state)
+// The longest gap between turns of the main thread's event loop while `work` runs to its end.
+double longestStall(const std::function<QCoro::Task<>()>& work)
+{
+    QElapsedTimer between;
+    between.start();
+    qint64 longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, between.restart()); });
+    tick.start(1);
+    bool done = false;
+    markWhenDone(work(), &done);
+    runUntil([&] { return done; }, 60000);
+    return double(longest);
+}
+
+QString writeLargePdf(const QTemporaryDir& folder)
+{
+    const QString path = folder.filePath(QStringLiteral("large.pdf"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("%PDF-1.4\nBT (Large document text.) Tj ET\n");
+    file.write(QByteArray(50 * 1024 * 1024, 'x'));
+    return path;
+}
+
+// Saving a 50 MB PDF, and reading it alone: the longest stall of the main thread.
+void BM_LargePdfMainThreadStall(benchmark::State& state)
 {
     Actions actions;
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("large.pdf"));
-    {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        const QByteArray page = "%PDF-1.4\nBT (Large document text.) Tj ET\n";
-        file.write(page);
-        file.write(QByteArray(50 * 1024 * 1024, 'x'));
-    }
-    std::vector<double> stalls;
+    const QString path = writeLargePdf(folder);
+    std::vector<double> saving, reading;
     for (auto _ : state) {
-        QElapsedTimer between;
-        between.start();
-        qint64 longest = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longest = std::max(longest, between.restart());
-        });
-        tick.start(1);
-        bool done = false;
-        markWhenDone(actions.service.savePDF(path), &done);
-        runUntil([&] { return done; }, 60000);
-        tick.stop();
-        stalls.push_back(double(longest));
-        state.SetIterationTime(double(longest) / 1000.0);
+        saving.push_back(longestStall([&] { return actions.service.savePDF(path); }));
+        reading.push_back(longestStall([&]() -> QCoro::Task<> {
+            return [](QString file) -> QCoro::Task<> { co_await UniversalActionService::readFile(file); }(path);
+        }));
+        state.SetIterationTime(saving.back() / 1000.0);
     }
-    state.counters["max_stall_ms"] = *std::max_element(stalls.begin(), stalls.end());
+    state.counters["save_max_stall_ms"] = *std::max_element(saving.begin(), saving.end());
+    state.counters["read_max_stall_ms"] = *std::max_element(reading.begin(), reading.end());
 }
-BENCHMARK(BM_SaveLargePdfMainThreadStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LargePdfMainThreadStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
