@@ -31,36 +31,11 @@
 #include "support/FakeSpeechOutput.h"
 #include "support/SinkRecorder.h"
 #include "support/TemporarySettings.h"
+#include "support/EventLoopWait.h"
 
 namespace {
 
 constexpr int rate = SinkRecorder::rate;
-
-// Runs the event loop, as the program does, until `done` or `ms` have passed; QTest's waits
-// sleep 10 ms between rounds, which would count in every hop of the road measured.
-bool runUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QEventLoop loop;
-    QElapsedTimer clock;
-    clock.start();
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done() || clock.elapsed() > ms)
-            loop.quit();
-    });
-    check.start(1);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
-double percentile(std::vector<double> values, double share)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(share * double(values.size())))];
-}
 
 // Two sentences of three long words, all of `letter`: one chunk of 2.4 s of tone.
 QString chunkOf(QChar letter)

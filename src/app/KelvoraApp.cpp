@@ -19,6 +19,7 @@
 #include "platform/Pasteboard.h"
 #include "services/AuthService.h"
 #include "services/NotificationService.h"
+#include "services/UniversalActionService.h"
 #include "services/UpdateService.h"
 
 namespace {
@@ -60,6 +61,8 @@ void KelvoraApp::launch()
     emit checkForUpdatesChanged();
     connect(&StatusBarController::shared(), &StatusBarController::showAppRequested, this, &KelvoraApp::bringForward);
     connect(&NotificationService::shared(), &NotificationService::activationRequested, this, &KelvoraApp::bringForward);
+    connect(&UniversalActionService::shared(), &UniversalActionService::mainWindowRequested, this,
+            &KelvoraApp::bringForward);
 }
 
 void KelvoraApp::openURLs(const QStringList& urls)

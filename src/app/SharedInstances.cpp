@@ -56,6 +56,7 @@
 #include "services/NotificationService.h"
 #include "services/PrivacyChangeQueue.h"
 #include "services/SupabaseService.h"
+#include "services/UniversalActionService.h"
 #include "services/UpdateService.h"
 #include "views/IconTable.h"
 #include "views/Theme.h"
@@ -170,6 +171,13 @@ FocusReaderController& FocusReaderController::shared()
 UrlOpener& UrlOpener::shared() { return keep<DesktopUrlOpener>(); }
 FileRevealer& FileRevealer::shared() { return keep<FileManagerRevealer>(UrlOpener::shared()); }
 AutoTaggingService& AutoTaggingService::shared() { return keep<AutoTaggingService>(); }
+UniversalActionService& UniversalActionService::shared()
+{
+    return keep<UniversalActionService>(UniversalActionService::Collaborators{
+        APIService::shared(), InstantTTSService::shared(), ContentStore::shared(), FloatingHUDController::shared(),
+        FocusReaderController::shared(), NotificationService::shared(), SoundPlayer::shared(), Pasteboard::general(),
+        AppSettings::shared(), Scheduler::shared(), AuthService::shared()});
+}
 // Each activation of the application may refresh the lists in the background.
 ContentStore& ContentStore::shared() { return keep<ContentStore>(APIService::shared(), AutoTaggingService::shared(), qGuiApp); }
 PrivacyChangeQueue& PrivacyChangeQueue::shared() { return keep<PrivacyChangeQueue>(AuthService::shared()); }

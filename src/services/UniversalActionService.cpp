@@ -1,0 +1,462 @@
+#include "services/UniversalActionService.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QFutureWatcher>
+#include <qcoro/qcorosignal.h>
+
+#include "foundation/Log.h"
+#include "foundation/Scheduler.h"
+#include "foundation/Text.h"
+#include "models/AppSettings.h"
+#include "models/VoiceSettings.h"
+#include "panels/FloatingHUDController.h"
+#include "platform/Pasteboard.h"
+#include "platform/SoundPlayer.h"
+#include "reader/FocusReaderController.h"
+#include "services/APIError.h"
+#include "services/APIService.h"
+#include "services/AuthService.h"
+#include "services/ContentStore.h"
+#include "services/InstantTTSService.h"
+#include "services/NotificationService.h"
+#include "services/UniversalActionError.h"
+
+namespace {
+void log(const QString& message) { Log::line(QStringLiteral("UniversalAction"), message); }
+
+QString orUntitled(const std::optional<QString>& title) { return title.value_or(QStringLiteral("Untitled")); }
+
+const QString glass = QStringLiteral("Glass");
+const QString articleFailed =
+    QStringLiteral("Couldn't load this article. The page might not be accessible or doesn't contain readable text.");
+const QString pdfFailed = QStringLiteral("Couldn't process this PDF. The file might be corrupted or protected.");
+} // namespace
+
+UniversalActionService::UniversalActionService(Collaborators collaborators, QObject* parent)
+    : QObject(parent), m_c(collaborators)
+{
+}
+
+QString UniversalActionService::describe(std::exception_ptr error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError& apiError) {
+        return apiError.text();
+    } catch (const UniversalActionError& actionError) {
+        return actionError.description();
+    } catch (const std::exception& other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+QString UniversalActionService::lastErrorDescription() const { return describe(m_lastError); }
+
+QString UniversalActionService::currentUser() const
+{
+    const std::optional<AuthUser> user = m_c.auth.user();
+    return user ? user->id : QString();
+}
+
+QString UniversalActionService::begin()
+{
+    setProcessing(true);
+    setLastError(nullptr);
+    return currentUser();
+}
+
+void UniversalActionService::end() { setProcessing(false); }
+
+void UniversalActionService::fail(std::exception_ptr error)
+{
+    setProcessing(false);
+    setLastError(error);
+}
+
+bool UniversalActionService::stillFor(const QString& user) const { return currentUser() == user; }
+
+void UniversalActionService::setProcessing(bool processing)
+{
+    if (m_isProcessing == processing)
+        return;
+    m_isProcessing = processing;
+    emit isProcessingChanged();
+}
+
+void UniversalActionService::setLastError(std::exception_ptr error)
+{
+    if (!error && !m_lastError)
+        return;
+    m_lastError = error;
+    emit lastErrorChanged();
+}
+
+QString UniversalActionService::requireText(const ContentItem& item)
+{
+    const QString text = item.text().value_or(QString());
+    if (text.isEmpty())
+        throw UniversalActionError::noContentExtracted();
+    return text;
+}
+
+QCoro::Task<QByteArray> UniversalActionService::readFile(QString path)
+{
+    // A large document read on the main thread would freeze the HUD's animation.
+    QFutureWatcher<std::optional<QByteArray>> reading;
+    reading.setFuture(QtConcurrent::run([path]() -> std::optional<QByteArray> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return std::nullopt;
+        return bytes;
+    }));
+    if (!reading.isFinished())
+        co_await qCoro(&reading, &QFutureWatcherBase::finished);
+    const std::optional<QByteArray> data = reading.result();
+    if (!data)
+        throw UniversalActionError::pdfReadFailed();
+    co_return *data;
+}
+
+QCoro::Task<> UniversalActionService::reloadLibrary()
+{
+    m_c.library.setContentOffset(0);
+    m_c.library.setHasMoreContent(true);
+    co_await m_c.library.loadContent(true);
+}
+
+QCoro::Task<> UniversalActionService::autoSave(QString text, QString title, QString type,
+                                               std::optional<QMap<QString, QString>> metadata, QString savedLine,
+                                               QString failedLine)
+{
+    QPointer<UniversalActionService> self(this);
+    try {
+        co_await m_c.api.saveTextContent(text, title, type, metadata);
+    } catch (...) {
+        log(failedLine + describe(std::current_exception()));
+        co_return;
+    }
+    log(savedLine + title);
+    if (self)
+        co_await reloadLibrary();
+}
+
+QCoro::Task<> UniversalActionService::listenToText(QString text, std::optional<QString> source)
+{
+    if (text.isEmpty()) {
+        log(QStringLiteral("Empty text, ignoring"));
+        co_return;
+    }
+    begin();
+    if (m_c.settings.autoSaveListened()) {
+        std::optional<QMap<QString, QString>> metadata;
+        if (source)
+            metadata = QMap<QString, QString>{{QStringLiteral("source"), *source}};
+        autoSave(text, makeTitle(text), QStringLiteral("listened"), metadata,
+                 QStringLiteral("Auto-saved listened content: "), QStringLiteral("Auto-save failed: "));
+    }
+    m_c.readAloud.speak(text);
+    end();
+}
+
+QCoro::Task<> UniversalActionService::listenToEmail(EmailContent email)
+{
+    begin();
+    if (m_c.settings.autoSaveListened()) {
+        const QString title = email.subject.isEmpty() ? QStringLiteral("Email from ") + email.sender : email.subject;
+        autoSave(email.body, title, QStringLiteral("email"),
+                 QMap<QString, QString>{{QStringLiteral("sender"), email.sender},
+                                        {QStringLiteral("listened"), QStringLiteral("true")}},
+                 QStringLiteral("Auto-saved email: "), QStringLiteral("Auto-save email failed: "));
+    }
+    m_c.readAloud.speak(QStringLiteral("Email from ") + email.sender + QStringLiteral(".\nSubject: ") + email.subject +
+                        QStringLiteral(".\n\n") + email.body);
+    end();
+    co_return;
+}
+
+QCoro::Task<> UniversalActionService::readClipboard()
+{
+    const std::optional<QString> text = m_c.pasteboard.string();
+    if (!text || text->isEmpty()) {
+        log(QStringLiteral("No text in clipboard"));
+        m_c.sounds.beep();
+        co_return;
+    }
+    co_await listenToText(*text);
+}
+
+QCoro::Task<> UniversalActionService::readArticleInFocusMode(QUrl url)
+{
+    QPointer<UniversalActionService> self(this);
+    const QString user = begin();
+    const FocusReaderController::LoadId load =
+        m_c.reader.showLoading(url.toString(), QStringLiteral("Finding a quiet moment..."));
+    co_await m_c.scheduler.sleep(200);
+    if (!self)
+        co_return;
+    if (!stillFor(user))
+        co_return end();
+    m_c.reader.setLoadingMessage(QStringLiteral("Removing distractions..."));
+    std::exception_ptr failure;
+    try {
+        const ContentItem item = co_await m_c.api.fetchURLContent(url.toString());
+        if (!self)
+            co_return;
+        log(QStringLiteral("Fetched article: ") + orUntitled(item.title));
+        const QString text = requireText(item);
+        if (!stillFor(user))
+            co_return end();
+        m_c.library.addContent(item);
+        m_c.reader.contentLoaded(item.title, text, item.id, load);
+        end();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    fail(failure);
+    if (stillFor(user))
+        m_c.reader.showError(articleFailed, load);
+}
+
+QCoro::Task<> UniversalActionService::listenToArticle(QUrl url)
+{
+    QPointer<UniversalActionService> self(this);
+    const QString user = begin();
+    m_c.hud.showGenerating(QStringLiteral("Fetching article..."));
+    std::exception_ptr failure;
+    try {
+        const ContentItem item = co_await m_c.api.fetchURLContent(url.toString());
+        if (!self)
+            co_return;
+        log(QStringLiteral("Listening to article: ") + orUntitled(item.title));
+        const QString text = requireText(item);
+        if (!stillFor(user))
+            co_return end();
+        m_c.library.addContent(item);
+        const QString generating = QStringLiteral("Generating audio...");
+        m_c.hud.setGeneratingMessage(generating);
+        if (m_c.hud.state().kind == FloatingHUDController::HUDState::Kind::Generating)
+            m_c.hud.showGenerating(generating);
+        m_c.readAloud.speak(text);
+        end();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && stillFor(user))
+        handleError(failure);
+    else if (self)
+        end();
+}
+
+QCoro::Task<> UniversalActionService::readPDFInFocusMode(QString path)
+{
+    QPointer<UniversalActionService> self(this);
+    const QString fileName = QFileInfo(path).fileName();
+    const QString user = begin();
+    const FocusReaderController::LoadId load =
+        m_c.reader.showLoading(std::nullopt, QStringLiteral("Opening ") + fileName + QStringLiteral("..."));
+    co_await m_c.scheduler.sleep(100);
+    if (!self)
+        co_return;
+    if (!stillFor(user))
+        co_return end();
+    m_c.reader.setLoadingMessage(QStringLiteral("Processing PDF..."));
+    std::exception_ptr failure;
+    try {
+        const QByteArray data = co_await readFile(path);
+        const ContentItem item = co_await m_c.api.uploadPDF(data, fileName, true);
+        if (!self)
+            co_return;
+        log(QStringLiteral("Uploaded PDF: ") + item.title.value_or(fileName));
+        const QString text = requireText(item);
+        if (!stillFor(user))
+            co_return end();
+        m_c.library.addContent(item);
+        m_c.reader.contentLoaded(item.title.value_or(fileName), text, item.id, load);
+        end();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    fail(failure);
+    if (stillFor(user))
+        m_c.reader.showError(pdfFailed, load);
+}
+
+QCoro::Task<> UniversalActionService::listenToPDF(QString path)
+{
+    QPointer<UniversalActionService> self(this);
+    const QString user = begin();
+    m_c.hud.showGenerating(QStringLiteral("Processing PDF..."));
+    std::exception_ptr failure;
+    try {
+        const QByteArray data = co_await readFile(path);
+        const ContentItem item = co_await m_c.api.uploadPDF(data, QFileInfo(path).fileName(), true);
+        if (!self)
+            co_return;
+        const QString text = requireText(item);
+        // Read now: a change of the voice while the request runs reaches only later reads.
+        const VoiceSettings voice = VoiceSettings::fromSettings(m_c.settings);
+        const QString voiceId = m_c.settings.preferredVoiceId();
+        // The whole document in one request, however long: it plays as one audio.
+        const QUrl audio = co_await m_c.api.generateInstantTTS(text, voiceId, voice);
+        if (!self)
+            co_return;
+        if (!stillFor(user))
+            co_return end();
+        m_c.readAloud.playAudio(audio);
+        end();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && stillFor(user))
+        handleError(failure);
+    else if (self)
+        end();
+}
+
+QCoro::Task<> UniversalActionService::transcribeYouTube(QUrl url)
+{
+    QPointer<UniversalActionService> self(this);
+    const QString user = begin();
+    m_c.hud.showGenerating(QStringLiteral("Transcribing video..."));
+    std::optional<YouTubeTranscriptionResult> result;
+    try {
+        result = co_await m_c.api.transcribeYouTube(url.toString(), true, std::nullopt);
+    } catch (...) {
+        if (self && stillFor(user))
+            handleError(std::current_exception());
+        else if (self)
+            end();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (!stillFor(user))
+        co_return end();
+    log(QStringLiteral("YouTube transcription complete: ") + result->title);
+    // The finished transcription must not look like one still running.
+    m_c.hud.hideProgress();
+    co_await reloadLibrary();
+    if (!self)
+        co_return;
+    end();
+    m_c.notifications.sendNotification(
+        QStringLiteral("Transcription Complete"),
+        QStringLiteral("\"") + result->title + QStringLiteral("\" has been transcribed and saved to your library."),
+        QStringLiteral("youtube-transcription-") + result->videoId);
+    m_c.sounds.play(glass);
+}
+
+QCoro::Task<> UniversalActionService::saveSelection(QString text, std::optional<QString> title)
+{
+    QPointer<UniversalActionService> self(this);
+    const QString user = begin();
+    std::optional<ContentItem> item;
+    try {
+        item = co_await m_c.api.saveTextContent(text, title.value_or(makeTitle(text)), QStringLiteral("text"),
+                                                std::nullopt);
+    } catch (...) {
+        if (self && stillFor(user))
+            handleError(std::current_exception());
+        else if (self)
+            end();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    log(QStringLiteral("Saved selection: ") + orUntitled(item->title));
+    if (!stillFor(user))
+        co_return end();
+    m_c.library.addContent(*item);
+    end();
+    m_c.sounds.play(glass);
+}
+
+QCoro::Task<> UniversalActionService::saveArticle(QUrl url)
+{
+    QPointer<UniversalActionService> self(this);
+    const QString user = begin();
+    std::optional<ContentItem> item;
+    try {
+        item = co_await m_c.api.fetchURLContent(url.toString());
+    } catch (...) {
+        if (self && stillFor(user))
+            handleError(std::current_exception());
+        else if (self)
+            end();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    log(QStringLiteral("Saved article: ") + orUntitled(item->title));
+    if (!stillFor(user))
+        co_return end();
+    m_c.library.addContent(*item);
+    end();
+    m_c.sounds.play(glass);
+}
+
+QCoro::Task<> UniversalActionService::savePDF(QString path)
+{
+    QPointer<UniversalActionService> self(this);
+    const QString user = begin();
+    std::optional<ContentItem> item;
+    try {
+        const QByteArray data = co_await readFile(path);
+        item = co_await m_c.api.uploadPDF(data, QFileInfo(path).fileName(), true);
+    } catch (...) {
+        if (self && stillFor(user))
+            handleError(std::current_exception());
+        else if (self)
+            end();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    log(QStringLiteral("Saved PDF: ") + orUntitled(item->title));
+    if (!stillFor(user))
+        co_return end();
+    m_c.library.addContent(*item);
+    end();
+    m_c.sounds.play(glass);
+}
+
+void UniversalActionService::handleError(std::exception_ptr error)
+{
+    const QString description = describe(error);
+    log(QStringLiteral("Error: ") + description);
+    fail(error);
+    // Shown even when the panel was hidden, so that a failed save is not silent.
+    m_c.hud.showActionError(description);
+}
+
+void UniversalActionService::bringMainWindowToFront() { emit mainWindowRequested(); }
+
+QString UniversalActionService::makeTitle(const QString& text)
+{
+    const QString trimmed = Text::trimmedWhitespace(text);
+    static const QString marks = QStringLiteral(".!?");
+    for (qsizetype at = 0; at < trimmed.size(); ++at) {
+        if (marks.contains(trimmed.at(at)))
+            return Text::prefix(trimmed.left(at), 100);
+    }
+    const QString start = Text::prefix(trimmed, 50);
+    return Text::characterCount(trimmed) > 50 ? start + QStringLiteral("...") : start;
+}
