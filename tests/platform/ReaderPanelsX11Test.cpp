@@ -128,24 +128,19 @@ protected:
         pointer.sync();
     }
     void click(QQuickItem* target) { clickAt(onScreen(target)); }
-    // Drags a slider's handle to `fraction` of its track (beyond the ends where outside 0...1).
+    // Drags a slider's handle to `fraction` of its track (beyond the ends where outside 0...1),
+    // in small steps with the button held. The window's own pointer events: an XTest drag does not
+    // move a Qt Quick slider on this server.
     void dragSlider(QQuickItem* slider, double fraction)
     {
         auto* handle = slider->property("handle").value<QQuickItem*>();
-        const QPoint from = onScreen(handle);
-        const QPoint to = onScreen(slider, {slider->width() * fraction, slider->height() / 2});
-        pointer.moveTo(from.x(), from.y());
-        pointer.pressButton(1);
-        pointer.sync();
-        for (int step = 1; step <= 8; ++step) {
-            QTest::qWait(15);
-            pointer.moveTo(from.x() + (to.x() - from.x()) * step / 8, from.y());
-            pointer.sync();
-        }
-        QTest::qWait(30);
-        pointer.releaseButton(1);
-        pointer.sync();
-        QTest::qWait(30);
+        QQuickWindow* window = slider->window();
+        const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        const QPoint to = slider->mapToScene(QPointF(slider->width() * fraction, slider->height() / 2)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 8; ++step)
+            QTest::mouseMove(window, from + (to - from) * step / 8, 20);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to, 20);
     }
     // The stored file itself, as the next start reads it.
     UserDefaults storedFile() const { return UserDefaults(store.dir.filePath(QStringLiteral("defaults.json"))); }
@@ -199,7 +194,6 @@ TEST_F(ReaderPanelsX11Test, SlidersStoreTheirGridValuesAtBothEnds)
     EXPECT_DOUBLE_EQ(width->property("value").toDouble(), 680);
 
     dragSlider(spacing, -0.5);
-    qWarning() << "DBG" << spacing->property("value") << spacing->property("position") << onScreen(spacing) << onScreen(spacing->property("handle").value<QQuickItem*>()) << readerWindow()->geometry();
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.settings.focusReaderLineSpacing() == 1.2; }, 10000))
         << store.settings.focusReaderLineSpacing();
     dragSlider(spacing, 1.5);
@@ -264,7 +258,7 @@ TEST_F(ReaderPanelsX11Test, DarkTileRecoloursCardTilesAndFooterTogether)
         const QColor onRing = frame.pixelColor(tile->mapToScene(QPointF(tile->width() / 2, 1)).toPoint());
         const bool ringIsAccent = std::abs(onRing.red() - accent.red()) < 40 &&
                                   std::abs(onRing.green() - accent.green()) < 40 && std::abs(onRing.blue() - accent.blue()) < 40;
-        return frame.pixelColor(inCard) == ReaderPalette::backgroundColor(FocusReaderTheme::Dark) && ringIsAccent;
+        return frame.pixel(inCard) == ReaderPalette::backgroundColor(FocusReaderTheme::Dark).rgb() && ringIsAccent;
     }, 10000));
     EXPECT_EQ(item("themeTileLabel_light")->property("color").value<QColor>(),
               ReaderPalette::secondaryTextColor(FocusReaderTheme::Dark));
