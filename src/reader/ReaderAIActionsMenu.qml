@@ -7,7 +7,7 @@ Menu {
     id: menu
     objectName: "aiActionsMenu"
 
-    required property ReaderAIActions actions
+    property ReaderAIActions actions: null
 
     MenuItem {
         objectName: "openInChatGPT"

@@ -8,7 +8,7 @@ Item {
     objectName: "errorView"
 
     required property FocusReaderViewModel view
-    required property string message
+    property string message
 
     Column {
         anchors.centerIn: parent
@@ -44,6 +44,9 @@ Item {
 
     ReaderCloseHint {
         id: hint
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 30
         color: screen.view.secondaryTextColor
     }
 }

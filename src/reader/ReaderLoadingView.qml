@@ -65,6 +65,9 @@ Item {
 
     ReaderCloseHint {
         id: hint
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 30
         color: screen.view.secondaryTextColor
     }
 }
