@@ -17,6 +17,7 @@
 #include "platform/linux/QuickReaderWindows.h"
 #include "platform/linux/X11KeyEventMonitor.h"
 #include "reader/FocusReaderController.h"
+#include "reader/FocusReaderView.h"
 #include "reader/ReaderFonts.h"
 #include "reader/ReaderParagraphs.h"
 #include "services/InstantTTSService.h"
@@ -239,5 +240,48 @@ void BM_ReaderRelayout(benchmark::State& state)
 }
 BENCHMARK(BM_ReaderRelayout)->ArgName("size0_face1_spacing2_width3")->DenseRange(0, 3)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One step of a reading settings slider while it is dragged: the value stored in defaults.json,
+// the column re-laid out and the frame on screen. The slider is held and moved one grid step
+// back and forth, as a hand dragging it does.
+void BM_SettingsSliderStep(benchmark::State& state)
+{
+    if (!onDisplay())
+        return state.SkipWithError("needs an X server");
+    Reader reader;
+    QQuickView* window = reader.openLongRead();
+    if (!window)
+        return state.SkipWithError("no frame");
+    window->findChild<FocusReaderView*>()->setShowSettings(true);
+    const QString name = state.range(0) == 0 ? QStringLiteral("lineSpacingSlider") : QStringLiteral("contentWidthSlider");
+    QQuickItem* slider = nullptr;
+    if (!QTest::qWaitFor([&] { return (slider = window->contentItem()->findChild<QQuickItem*>(name)) != nullptr; }, 10000))
+        return state.SkipWithError("no slider");
+    waitForFrame(window);
+    const int steps = state.range(0) == 0 ? 8 : 20;
+    auto at = [&](double position) { return slider->mapToScene(QPointF(slider->width() * position, slider->height() / 2)).toPoint(); };
+    QTest::mousePress(window, Qt::LeftButton, {}, at(0.5));
+    // Past the drag threshold once, every later step moves the handle.
+    QTest::mouseMove(window, at(0.7));
+    QTest::mouseMove(window, at(0.5));
+    waitForFrame(window);
+    QList<double> frames;
+    int round = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseMove(window, at(0.5 + (round++ % 2 ? 0.0 : 1.0 / steps)));
+        if (!waitForFrame(window))
+            return state.SkipWithError("no frame");
+        frames.append(double(clock.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(frames.last() / 1e3);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(0.5));
+    state.counters["p95_ms"] = percentile(frames, 0.95);
+    state.counters["median_ms"] = percentile(frames, 0.5);
+    reader.controller.close();
+}
+BENCHMARK(BM_SettingsSliderStep)->ArgName("spacing0_width1")->DenseRange(0, 1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace

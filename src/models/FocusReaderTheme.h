@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <array>
 #include <utility>
 
@@ -16,3 +17,17 @@ struct RawValues<FocusReaderTheme> {
         std::pair{FocusReaderTheme::Dark, "dark"},
     };
 };
+
+// The name a theme is shown by ("Light", "Sepia", "Dark").
+inline QString displayName(FocusReaderTheme theme)
+{
+    switch (theme) {
+    case FocusReaderTheme::Light:
+        return QStringLiteral("Light");
+    case FocusReaderTheme::Sepia:
+        return QStringLiteral("Sepia");
+    case FocusReaderTheme::Dark:
+        return QStringLiteral("Dark");
+    }
+    return {};
+}

@@ -5,9 +5,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/Text.h"
 #include "models/AppSettings.h"
+#include "models/ReaderFontOption.h"
 #include "platform/UrlOpener.h"
 #include "reader/FocusReaderController.h"
 #include "reader/ReaderFonts.h"
@@ -178,4 +180,68 @@ void FocusReaderView::openSource() const
 {
     if (const QUrl link = sourceLink(); link.isValid())
         UrlOpener::shared().open(link);
+}
+
+QString FocusReaderView::fontSizeLabel() const
+{
+    return Text::format("%lld", qint64(m_settings.focusReaderFontSize())) + QStringLiteral("pt");
+}
+
+QVariantList FocusReaderView::fontOptions() const
+{
+    QVariantList options;
+    for (const ReaderFontOption& option : ReaderFontOption::readerFontOptions())
+        options.append(QVariantMap{{QStringLiteral("name"), option.name}, {QStringLiteral("fontName"), option.fontName}});
+    return options;
+}
+
+double FocusReaderView::lineSpacing() const
+{
+    return m_settings.focusReaderLineSpacing();
+}
+
+int FocusReaderView::contentWidth() const
+{
+    return m_settings.focusReaderMaxWidth();
+}
+
+QString FocusReaderView::themeName(const QString& theme) const
+{
+    const std::optional<FocusReaderTheme> known = fromRawValue<FocusReaderTheme>(theme);
+    return known ? displayName(*known) : QString();
+}
+
+void FocusReaderView::decreaseFontSize()
+{
+    m_settings.setFocusReaderFontSize(std::max(m_settings.focusReaderFontSize() - 2, 12));
+}
+
+void FocusReaderView::increaseFontSize()
+{
+    m_settings.setFocusReaderFontSize(std::min(m_settings.focusReaderFontSize() + 2, 32));
+}
+
+void FocusReaderView::chooseFont(const QString& fontName)
+{
+    m_settings.setFocusReaderFontFamily(fontName);
+}
+
+void FocusReaderView::setLineSpacing(double spacing)
+{
+    // A slider's steps add up in binary fractions (1.4000000000000001); the stored value is the tenth meant.
+    m_settings.setFocusReaderLineSpacing(std::round(spacing * 10.0) / 10.0);
+}
+
+void FocusReaderView::setContentWidth(double width)
+{
+    m_settings.setFocusReaderMaxWidth(static_cast<int>(std::trunc(width)));
+}
+
+QString FocusReaderView::loadingHost() const
+{
+    const std::optional<QString> source = m_controller.sourceURL();
+    if (!source)
+        return {};
+    const QUrl url(*source, QUrl::StrictMode);
+    return url.isValid() ? url.host() : QString();
 }

@@ -5,6 +5,7 @@
 #include <QQmlEngine>
 #include <QQuickTextDocument>
 #include <QUrl>
+#include <QVariantList>
 #include <functional>
 
 #include "models/FocusReaderTheme.h"
@@ -42,6 +43,12 @@ class FocusReaderView : public QObject {
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
     Q_PROPERTY(bool showNotes READ showNotes WRITE setShowNotes NOTIFY showNotesChanged)
     Q_PROPERTY(bool showAddNote READ showAddNote WRITE setShowAddNote NOTIFY showAddNoteChanged)
+    // Reading settings panel and loading screen.
+    Q_PROPERTY(QString fontSizeLabel READ fontSizeLabel NOTIFY styleChanged)
+    Q_PROPERTY(QVariantList fontOptions READ fontOptions CONSTANT)
+    Q_PROPERTY(double lineSpacing READ lineSpacing NOTIFY styleChanged)
+    Q_PROPERTY(int contentWidth READ contentWidth NOTIFY styleChanged)
+    Q_PROPERTY(QString loadingHost READ loadingHost NOTIFY sourceChanged)
 
 public:
     FocusReaderView(FocusReaderController& controller, AppSettings& settings, InstantTTSService& readAloud,
@@ -91,6 +98,21 @@ public:
     Q_INVOKABLE void pointerHovered(bool inside);
     Q_INVOKABLE void close();
     Q_INVOKABLE void openSource() const;
+
+    // The reading settings panel: every change is stored at once, the stored value shown as is.
+    QString fontSizeLabel() const;
+    // Each offered typeface as {name, fontName}, in the order offered.
+    QVariantList fontOptions() const;
+    double lineSpacing() const;
+    int contentWidth() const;
+    Q_INVOKABLE QString themeName(const QString& theme) const;
+    Q_INVOKABLE void decreaseFontSize();
+    Q_INVOKABLE void increaseFontSize();
+    Q_INVOKABLE void chooseFont(const QString& fontName);
+    Q_INVOKABLE void setLineSpacing(double spacing);
+    Q_INVOKABLE void setContentWidth(double width);
+    // The host the text is being fetched from; empty when the source is no address with a host.
+    QString loadingHost() const;
 
 signals:
     void contentChanged();

@@ -12,6 +12,7 @@ Rectangle {
 
     required property FocusReaderViewModel view
     readonly property FocusReaderController controller: view.controller
+    property ReaderAIActions aiActions: null
 
     color: view.backgroundColor
 
@@ -93,9 +94,15 @@ Rectangle {
                     onClicked: root.view.showAddNote = true
                 }
                 ToolbarButton {
+                    id: aiActionsButton
                     objectName: "aiActionsButton"
                     symbol: "sparkles"
                     tip: qsTr("AI Actions")
+                    onClicked: aiActionsMenu.popup(aiActionsButton, 0, aiActionsButton.height)
+                    ReaderAIActionsMenu {
+                        id: aiActionsMenu
+                        actions: root.aiActions
+                    }
                 }
                 ToolbarButton {
                     objectName: "notesButton"
@@ -247,6 +254,28 @@ Rectangle {
                     }
                 }
             }
+        }
+    }
+
+    // Over the reading layout: the reading settings, hidden while a text is fetched.
+    Loader {
+        anchors.fill: parent
+        active: root.view.showSettings && !root.controller.isLoading
+        sourceComponent: ReaderSettingsPanel { view: root.view }
+    }
+
+    // Instead of the reading layout: each fetch gets a new loading screen, and so a new circle.
+    Loader {
+        anchors.fill: parent
+        active: root.controller.isLoading
+        sourceComponent: ReaderLoadingView { view: root.view }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.controller.hasError && !root.controller.isLoading
+        sourceComponent: ReaderErrorView {
+            view: root.view
+            message: root.controller.error
         }
     }
 }

@@ -6,7 +6,11 @@
 #include <QScreen>
 
 #include "platform/linux/XcbConnection.h"
+#include "platform/Pasteboard.h"
+#include "platform/SoundPlayer.h"
+#include "platform/UrlOpener.h"
 #include "reader/FocusReaderView.h"
+#include "reader/ReaderAIActions.h"
 
 namespace {
 
@@ -87,7 +91,13 @@ void placeByFrame(QQuickView* view, const QRect& frame)
 } // namespace
 
 QuickReaderWindows::QuickReaderWindows(AppSettings& settings, InstantTTSService& readAloud)
-    : m_settings(settings), m_readAloud(readAloud)
+    : QuickReaderWindows(settings, readAloud, Pasteboard::general(), SoundPlayer::shared(), UrlOpener::shared())
+{
+}
+
+QuickReaderWindows::QuickReaderWindows(AppSettings& settings, InstantTTSService& readAloud, Pasteboard& pasteboard,
+                                       SoundPlayer& sounds, UrlOpener& opener)
+    : m_settings(settings), m_readAloud(readAloud), m_pasteboard(pasteboard), m_sounds(sounds), m_opener(opener)
 {
 }
 
@@ -120,7 +130,9 @@ std::unique_ptr<ReaderWindow> QuickReaderWindows::create(FocusReaderController& 
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     auto* readerView = new FocusReaderView(controller, m_settings, m_readAloud, onClose, view);
     readerView->setObjectName(QStringLiteral("focusReaderView"));
-    view->setInitialProperties({{QStringLiteral("view"), QVariant::fromValue(readerView)}});
+    auto* aiActions = new ReaderAIActions(controller, m_pasteboard, m_sounds, m_opener, view);
+    view->setInitialProperties({{QStringLiteral("view"), QVariant::fromValue(readerView)},
+                                {QStringLiteral("aiActions"), QVariant::fromValue(aiActions)}});
     view->setSource(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kelvora/reader/FocusReaderView.qml")));
     // The title bar's close goes through the controller like any other way out.
     view->installEventFilter(new CloseFilter(onClose, view));

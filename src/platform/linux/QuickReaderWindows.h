@@ -10,6 +10,9 @@
 
 class AppSettings;
 class InstantTTSService;
+class Pasteboard;
+class SoundPlayer;
+class UrlOpener;
 class QQuickView;
 class QScreen;
 
@@ -18,7 +21,10 @@ class QScreen;
 // view on the application's QML engine.
 class QuickReaderWindows final : public ReaderWindows {
 public:
+    // The clipboard, sounds and browser are those the reader's AI actions hand the text to.
     QuickReaderWindows(AppSettings& settings, InstantTTSService& readAloud);
+    QuickReaderWindows(AppSettings& settings, InstantTTSService& readAloud, Pasteboard& pasteboard,
+                       SoundPlayer& sounds, UrlOpener& opener);
     ~QuickReaderWindows() override;
 
     // The engine the application's windows use; until one is given the windows share one of
@@ -40,5 +46,8 @@ private:
 
     AppSettings& m_settings;
     InstantTTSService& m_readAloud;
+    Pasteboard& m_pasteboard;
+    SoundPlayer& m_sounds;
+    UrlOpener& m_opener;
     std::unique_ptr<QQmlEngine> m_ownEngine;
 };

@@ -1,0 +1,73 @@
+import QtQuick
+import Kelvora
+
+// What the reader shows while its text is fetched: a breathing circle, the message and the host.
+Item {
+    id: screen
+    objectName: "loadingView"
+
+    required property FocusReaderViewModel view
+
+    function tint(c, alpha) { return Qt.rgba(c.r, c.g, c.b, alpha) }
+
+    Column {
+        anchors.centerIn: parent
+        anchors.verticalCenterOffset: -hint.height / 2
+        spacing: 32
+
+        Item {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 120
+            height: 120
+            Rectangle {
+                anchors.centerIn: parent
+                width: 120; height: 120; radius: 60
+                color: screen.tint(screen.view.textColor, 0.03)
+            }
+            Rectangle {
+                anchors.centerIn: parent
+                width: 80; height: 80; radius: 40
+                color: screen.tint(screen.view.textColor, 0.05)
+            }
+            BreathingCircle {
+                anchors.centerIn: parent
+                width: 50; height: 50
+                color: screen.tint(screen.view.textColor, 0.08)
+            }
+        }
+
+        Column {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 12
+            Text {
+                objectName: "loadingMessage"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, screen.width - 80)
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: screen.view.controller.loadingMessage
+                textFormat: Text.PlainText
+                font.family: screen.view.fontFamily
+                font.pixelSize: 18
+                color: screen.tint(screen.view.textColor, 0.8)
+            }
+            Text {
+                objectName: "loadingHost"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: screen.view.loadingHost !== ""
+                text: screen.view.loadingHost
+                textFormat: Text.PlainText
+                font: Theme.caption
+                color: screen.view.secondaryTextColor
+            }
+        }
+    }
+
+    ReaderCloseHint {
+        id: hint
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 30
+        color: screen.view.secondaryTextColor
+    }
+}

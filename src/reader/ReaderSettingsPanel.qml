@@ -1,0 +1,198 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Kelvora
+
+// The reading settings card in the reader's bottom-right corner over a dimmed reader. Every
+// control stores its value the moment it changes; a click beside the card closes it.
+Item {
+    id: host
+    objectName: "settingsHost"
+
+    required property FocusReaderViewModel view
+
+    MouseArea {
+        objectName: "settingsBackdrop"
+        anchors.fill: parent
+        onClicked: host.view.showSettings = false
+        Rectangle {
+            anchors.fill: parent
+            color: Qt.rgba(0, 0, 0, 0.3)
+        }
+    }
+
+    component Caption: Text {
+        font: Theme.caption
+        color: host.view.secondaryTextColor
+    }
+
+    // A soft shadow all round the card.
+    Rectangle {
+        anchors.fill: card
+        anchors.margins: -4
+        radius: card.radius + 4
+        color: Qt.rgba(0, 0, 0, 0.06)
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 2
+            radius: parent.radius - 2
+            color: Qt.rgba(0, 0, 0, 0.08)
+        }
+    }
+
+    Rectangle {
+        id: card
+        objectName: "settingsCard"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
+        width: sections.implicitWidth + 40
+        height: sections.implicitHeight + 40
+        radius: 12
+        color: host.view.backgroundColor
+
+        // The card keeps its own clicks, or each one would reach the backdrop and close it.
+        MouseArea { anchors.fill: parent }
+
+        ColumnLayout {
+            id: sections
+            x: 20
+            y: 20
+            spacing: 20
+
+            ColumnLayout {
+                spacing: 8
+                Caption { objectName: "fontSizeCaption"; text: qsTr("Font Size") }
+                RowLayout {
+                    Button {
+                        objectName: "fontSizeMinus"
+                        focusPolicy: Qt.NoFocus
+                        icon.source: IconTable.source("minus")
+                        display: AbstractButton.IconOnly
+                        onClicked: host.view.decreaseFontSize()
+                    }
+                    Text {
+                        objectName: "fontSizeValue"
+                        Layout.preferredWidth: 50
+                        horizontalAlignment: Text.AlignHCenter
+                        text: host.view.fontSizeLabel
+                        font: Theme.body
+                        color: host.view.textColor
+                    }
+                    Button {
+                        objectName: "fontSizePlus"
+                        focusPolicy: Qt.NoFocus
+                        icon.source: IconTable.source("plus")
+                        display: AbstractButton.IconOnly
+                        onClicked: host.view.increaseFontSize()
+                    }
+                }
+            }
+
+            ColumnLayout {
+                spacing: 8
+                Caption { text: qsTr("Font") }
+                ComboBox {
+                    id: picker
+                    objectName: "fontPicker"
+                    Layout.preferredWidth: 180
+                    focusPolicy: Qt.NoFocus
+                    model: host.view.fontOptions
+                    textRole: "name"
+                    valueRole: "fontName"
+                    // A stored face that no option names selects no row.
+                    currentIndex: indexOfValue(host.view.fontFamily)
+                    displayText: currentIndex >= 0 ? currentText : host.view.fontFamily
+                    onActivated: host.view.chooseFont(currentValue)
+                    delegate: ItemDelegate {
+                        required property var modelData
+                        required property int index
+                        objectName: "fontOption_" + modelData.name
+                        width: picker.width
+                        highlighted: picker.highlightedIndex === index
+                        text: modelData.name
+                        font.family: modelData.fontName
+                        font.pixelSize: 14
+                    }
+                }
+            }
+
+            ColumnLayout {
+                spacing: 8
+                Caption { text: qsTr("Line Spacing") }
+                Slider {
+                    objectName: "lineSpacingSlider"
+                    Layout.preferredWidth: 180
+                    focusPolicy: Qt.NoFocus
+                    from: 1.2
+                    to: 2.0
+                    stepSize: 0.1
+                    // Without it a drag passes through values between the steps.
+                    snapMode: Slider.SnapAlways
+                    value: host.view.lineSpacing
+                    onMoved: host.view.setLineSpacing(value)
+                }
+            }
+
+            ColumnLayout {
+                spacing: 8
+                Caption { text: qsTr("Content Width") }
+                Slider {
+                    objectName: "contentWidthSlider"
+                    Layout.preferredWidth: 180
+                    focusPolicy: Qt.NoFocus
+                    from: 500
+                    to: 900
+                    stepSize: 20
+                    snapMode: Slider.SnapAlways
+                    value: host.view.contentWidth
+                    onMoved: host.view.setContentWidth(value)
+                }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 1
+                color: Qt.rgba(host.view.secondaryTextColor.r, host.view.secondaryTextColor.g,
+                               host.view.secondaryTextColor.b, 0.3)
+            }
+
+            ColumnLayout {
+                spacing: 8
+                Caption { objectName: "themeCaption"; text: qsTr("Theme") }
+                Row {
+                    spacing: 12
+                    Repeater {
+                        model: host.view.themes
+                        delegate: Column {
+                            id: tile
+                            required property string modelData
+                            spacing: 4
+                            Rectangle {
+                                objectName: "themeTile_" + tile.modelData
+                                width: 50
+                                height: 36
+                                radius: 6
+                                color: host.view.themeBackground(tile.modelData)
+                                border.width: 2
+                                border.color: host.view.theme === tile.modelData
+                                              ? Theme.accent : Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.3)
+                            }
+                            Text {
+                                objectName: "themeTileLabel_" + tile.modelData
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: host.view.themeName(tile.modelData)
+                                font: Theme.caption2
+                                color: host.view.secondaryTextColor
+                            }
+                            TapHandler {
+                                onTapped: host.view.setTheme(tile.modelData)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,460 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+#include "platform/UrlOpener.h"
+#include "platform/XTestInjector.h"
+#include "platform/linux/ClipboardPasteboard.h"
+#include "platform/linux/QuickReaderWindows.h"
+#include "platform/linux/X11KeyEventMonitor.h"
+#include "reader/FocusReaderController.h"
+#include "reader/FocusReaderView.h"
+#include "reader/ReaderAIActions.h"
+#include "reader/ReaderPalette.h"
+#include "services/InstantTTSService.h"
+#include "support/FakeSoundPlayer.h"
+#include "support/TemporarySettings.h"
+#include "support/VirtualScheduler.h"
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Records each address and what the clipboard and the sounds held at the moment it was opened.
+class RecordingOpener final : public UrlOpener {
+public:
+    RecordingOpener(Pasteboard& pasteboard, FakeSoundPlayer& sounds) : m_pasteboard(pasteboard), m_sounds(sounds) {}
+    bool open(const QUrl& url) override
+    {
+        opened.append(url);
+        clipboardAtOpen.append(m_pasteboard.string().value_or(QString()));
+        soundsAtOpen.append(m_sounds.played.size());
+        return true;
+    }
+    QList<QUrl> opened;
+    QStringList clipboardAtOpen;
+    QList<qsizetype> soundsAtOpen;
+
+private:
+    Pasteboard& m_pasteboard;
+    FakeSoundPlayer& m_sounds;
+};
+
+// The reader's settings panel, AI actions and loading and error screens in real reader windows on
+// the test session's X server, clicked and dragged through XTest; settings in a temporary store.
+class ReaderPanelsX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+        store.settings.setFocusReaderFullViewport(false);
+    }
+    void TearDown() override
+    {
+        reader.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QQuickView* readerWindow() const
+    {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->objectName() == QLatin1String("focusReaderWindow") && window->isVisible())
+                return qobject_cast<QQuickView*>(window);
+        }
+        return nullptr;
+    }
+    QQuickItem* item(const QString& name) const
+    {
+        QQuickView* view = readerWindow();
+        return view ? findItem(view->contentItem(), name) : nullptr;
+    }
+    QQuickItem* waitForItem(const QString& name) const
+    {
+        QQuickItem* found = nullptr;
+        if (!QTest::qWaitFor([&] { return (found = item(name)) && found->isVisible(); }, 10000))
+            return nullptr;
+        return found;
+    }
+    FocusReaderView* readerView() const { return readerWindow()->findChild<FocusReaderView*>(); }
+    ReaderAIActions* aiActions() const { return readerWindow()->findChild<ReaderAIActions*>(); }
+
+    void open(const QString& content = QStringLiteral("A calm page.\n\nAnother paragraph."),
+              std::optional<QString> title = QStringLiteral("Calm"),
+              std::optional<QString> source = QStringLiteral("https://journal.example.net/calm"))
+    {
+        reader.show(title, content, source, QStringLiteral("c1"));
+        ASSERT_TRUE(readerWindow());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(readerWindow(), 10000));
+        ASSERT_TRUE(waitForItem("paragraph_0"));
+    }
+    void openSettings()
+    {
+        readerView()->setShowSettings(true);
+        ASSERT_TRUE(waitForItem("settingsCard"));
+    }
+
+    QPoint onScreen(QQuickItem* target, QPointF inside = {-1, -1}) const
+    {
+        if (inside.x() < 0)
+            inside = QPointF(target->width() / 2, target->height() / 2);
+        return target->window()->mapToGlobal(target->mapToScene(inside).toPoint());
+    }
+    // A press held a little, as a hand does.
+    void clickAt(QPoint at)
+    {
+        pointer.moveTo(at.x(), at.y());
+        pointer.sync();
+        QTest::qWait(20);
+        pointer.pressButton(1);
+        pointer.sync();
+        QTest::qWait(120);
+        pointer.releaseButton(1);
+        pointer.sync();
+    }
+    void click(QQuickItem* target) { clickAt(onScreen(target)); }
+    // Drags a slider's handle to `fraction` of its track (beyond the ends where outside 0...1),
+    // in small steps with the button held. The window's own pointer events: an XTest drag does not
+    // move a Qt Quick slider on this server.
+    void dragSlider(QQuickItem* slider, double fraction)
+    {
+        auto* handle = slider->property("handle").value<QQuickItem*>();
+        QQuickWindow* window = slider->window();
+        const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        const QPoint to = slider->mapToScene(QPointF(slider->width() * fraction, slider->height() / 2)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 8; ++step)
+            QTest::mouseMove(window, from + (to - from) * step / 8, 20);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to, 20);
+    }
+    // The stored file itself, as the next start reads it.
+    UserDefaults storedFile() const { return UserDefaults(store.dir.filePath(QStringLiteral("defaults.json"))); }
+
+    TemporarySettings store;
+    InstantTTSService tts{&store.settings};
+    ClipboardPasteboard clipboard;
+    FakeSoundPlayer sounds;
+    RecordingOpener opener{clipboard, sounds};
+    QuickReaderWindows windows{store.settings, tts, clipboard, sounds, opener};
+    X11KeyEventMonitor keys;
+    VirtualScheduler scheduler;
+    std::unique_ptr<FocusReaderController> readerOwner =
+        std::make_unique<FocusReaderController>(windows, keys, store.settings, scheduler);
+    FocusReaderController& reader = *readerOwner;
+    XTestInjector pointer;
+};
+
+TEST_F(ReaderPanelsX11Test, FontSizeButtonsStepByTwoAndClamp)
+{
+    open();
+    openSettings();
+    struct Case {
+        int stored;
+        const char* button;
+        int expected;
+    };
+    const Case cases[] = {{12, "fontSizeMinus", 12}, {32, "fontSizePlus", 32}, {13, "fontSizeMinus", 12},
+                          {31, "fontSizePlus", 32},  {19, "fontSizeMinus", 17}, {19, "fontSizePlus", 21},
+                          {40, "fontSizeMinus", 38}, {4, "fontSizePlus", 6}};
+    for (const Case& c : cases) {
+        store.settings.setFocusReaderFontSize(c.stored);
+        click(item(c.button));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return store.settings.focusReaderFontSize() == c.expected; }, 10000))
+            << c.stored << ' ' << c.button << " gave " << store.settings.focusReaderFontSize();
+        EXPECT_EQ(storedFile().integer("focusReaderFontSize"), c.expected);
+    }
+    store.settings.setFocusReaderFontSize(22);
+    click(item("fontSizePlus"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("fontSizeValue")->property("text").toString() == "24pt"; }, 10000));
+    EXPECT_EQ(item("paragraph_0")->property("font").value<QFont>().pixelSize(), 24);
+}
+
+TEST_F(ReaderPanelsX11Test, SlidersStoreTheirGridValuesAtBothEnds)
+{
+    open();
+    openSettings();
+    QQuickItem* spacing = item("lineSpacingSlider");
+    QQuickItem* width = item("contentWidthSlider");
+    EXPECT_DOUBLE_EQ(spacing->property("value").toDouble(), 1.6);
+    EXPECT_DOUBLE_EQ(width->property("value").toDouble(), 680);
+
+    dragSlider(spacing, -0.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.settings.focusReaderLineSpacing() == 1.2; }, 10000))
+        << store.settings.focusReaderLineSpacing();
+    dragSlider(spacing, 1.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.settings.focusReaderLineSpacing() == 2.0; }, 10000));
+    EXPECT_EQ(storedFile().doubleValue("focusReaderLineSpacing"), 2.0);
+    // A stop on the way stores a tenth exactly, not a sum of binary steps.
+    dragSlider(spacing, 0.27);
+    const double middle = store.settings.focusReaderLineSpacing();
+    EXPECT_EQ(middle, std::round(middle * 10) / 10);
+    EXPECT_GT(middle, 1.2);
+    EXPECT_LT(middle, 2.0);
+
+    dragSlider(width, -0.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.settings.focusReaderMaxWidth() == 500; }, 10000))
+        << store.settings.focusReaderMaxWidth();
+    dragSlider(width, 1.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.settings.focusReaderMaxWidth() == 900; }, 10000));
+    dragSlider(width, 0.33);
+    EXPECT_EQ(store.settings.focusReaderMaxWidth() % 20, 0) << store.settings.focusReaderMaxWidth();
+    EXPECT_EQ(storedFile().integer("focusReaderMaxWidth"), store.settings.focusReaderMaxWidth());
+}
+
+TEST_F(ReaderPanelsX11Test, FontPickerStoresTheFontNameAndKeepsAnUnknownFace)
+{
+    store.settings.setFocusReaderFontFamily(QStringLiteral("Comic Neue"));
+    open();
+    openSettings();
+    QQuickItem* picker = item("fontPicker");
+    EXPECT_EQ(picker->property("currentIndex").toInt(), -1);
+    EXPECT_EQ(store.settings.focusReaderFontFamily(), "Comic Neue");
+
+    click(picker);
+    QQuickItem* system = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QQuickItem* popupItem : readerWindow()->contentItem()->childItems())
+            if ((system = findItem(popupItem, "fontOption_System")) && system->isVisible())
+                return true;
+        return false;
+    }, 10000));
+    EXPECT_EQ(system->property("font").value<QFont>().pixelSize(), 14);
+    click(system);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.settings.focusReaderFontFamily() == ".AppleSystemUIFont"; }, 10000));
+    EXPECT_EQ(storedFile().string("focusReaderFontFamily"), ".AppleSystemUIFont");
+    EXPECT_EQ(picker->property("currentIndex").toInt(), 3);
+}
+
+TEST_F(ReaderPanelsX11Test, DarkTileRecoloursCardTilesAndFooterTogether)
+{
+    open();
+    openSettings();
+    QQuickItem* card = item("settingsCard");
+    click(item("themeTile_dark"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.settings.focusReaderTheme() == FocusReaderTheme::Dark; }, 10000));
+    EXPECT_EQ(storedFile().string("focusReaderTheme"), "dark");
+
+    // One grab shows one frame: in it the card, the tile ring and the footer dot have all changed.
+    const QColor accent = item("themeDot_dark")->property("border").value<QObject*>()->property("color").value<QColor>();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QImage frame = readerWindow()->grabWindow();
+        const QPoint inCard = card->mapToScene(QPointF(6, card->height() / 2)).toPoint();
+        QQuickItem* tile = item("themeTile_dark");
+        const QColor onRing = frame.pixelColor(tile->mapToScene(QPointF(tile->width() / 2, 1)).toPoint());
+        const bool ringIsAccent = std::abs(onRing.red() - accent.red()) < 40 &&
+                                  std::abs(onRing.green() - accent.green()) < 40 && std::abs(onRing.blue() - accent.blue()) < 40;
+        return frame.pixel(inCard) == ReaderPalette::backgroundColor(FocusReaderTheme::Dark).rgb() && ringIsAccent;
+    }, 10000));
+    EXPECT_EQ(item("themeTileLabel_light")->property("color").value<QColor>(),
+              ReaderPalette::secondaryTextColor(FocusReaderTheme::Dark));
+    EXPECT_EQ(item("themeTileLabel_dark")->property("text").toString(), "Dark");
+    auto ring = [&](const QString& name) {
+        return item(name)->property("border").value<QObject*>()->property("color").value<QColor>();
+    };
+    EXPECT_EQ(ring("themeDot_dark"), ring("themeTile_dark"));
+    EXPECT_NE(ring("themeTile_light"), ring("themeTile_dark"));
+    EXPECT_EQ(ring("themeTile_light"), ring("themeDot_light"));
+}
+
+TEST_F(ReaderPanelsX11Test, BackdropClickClosesAndCardClickDoesNot)
+{
+    open();
+    openSettings();
+    QQuickItem* card = item("settingsCard");
+    clickAt(onScreen(card, {card->width() / 2, 8}));
+    QTest::qWait(200);
+    EXPECT_TRUE(readerView()->showSettings());
+    clickAt(onScreen(item("paragraph_0")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !readerView()->showSettings(); }, 10000));
+    EXPECT_FALSE(item("settingsCard"));
+}
+
+// Copy for AI from the menu, clicked: the clipboard holds only the hand-over text, and "Glass" plays.
+TEST_F(ReaderPanelsX11Test, CopyForAIReplacesTheClipboardAndPlaysGlass)
+{
+    open(QStringLiteral("Body text."));
+    clipboard.setContents({{QStringLiteral("image/png"), QByteArray("\x89PNG", 4)},
+                           {QStringLiteral("text/plain"), QByteArray("old")}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard.string() == QStringLiteral("old"); }, 10000));
+    click(item("aiActionsButton"));
+    QQuickItem* copy = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QQuickItem* child : readerWindow()->contentItem()->childItems())
+            if ((copy = findItem(child, "copyForAI")) && copy->isVisible() && copy->height() > 0)
+                return true;
+        return false;
+    }, 10000));
+    click(copy);
+    const QString expected = "Article: Calm\nSource: https://journal.example.net/calm\n\nBody text.";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard.string() == expected; }, 10000))
+        << qPrintable(clipboard.string().value_or("<none>"));
+    for (const auto& [type, bytes] : clipboard.contents())
+        EXPECT_NE(type, "image/png");
+    ASSERT_EQ(sounds.played.size(), 1);
+    EXPECT_EQ(sounds.played[0].first, "Glass");
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_TRUE(readerWindow());
+}
+
+TEST_F(ReaderPanelsX11Test, ChatAddressesCarryTheWholeTextAndClaudeGetsTheClipboardFirst)
+{
+    const QString text = QStringLiteral("Fish & chips = 2 + 2 #1 50% off?\nnext line \u00e9\U0001F600");
+    open(text, std::nullopt, std::nullopt);
+    ReaderAIActions* actions = aiActions();
+    ASSERT_TRUE(actions);
+    EXPECT_EQ(actions->aiContext(), "\n" + text);
+
+    actions->openInChatGPT();
+    ASSERT_EQ(opener.opened.size(), 1);
+    const QUrl chat = opener.opened[0];
+    EXPECT_EQ(chat.host(), "chatgpt.com");
+    EXPECT_EQ(QUrlQuery(chat).queryItems(QUrl::FullyDecoded).size(), 1);
+    EXPECT_EQ(QUrlQuery(chat).queryItemValue("q", QUrl::FullyDecoded), "\n" + text);
+    EXPECT_FALSE(chat.toEncoded().contains('+'));
+
+    actions->openInClaude();
+    ASSERT_EQ(opener.opened.size(), 2);
+    EXPECT_EQ(opener.opened[1], QUrl("https://claude.ai/new"));
+    EXPECT_EQ(opener.clipboardAtOpen[1], "\n" + text);
+    EXPECT_EQ(opener.soundsAtOpen[1], 1);
+
+    clipboard.setString(QStringLiteral("kept"));
+    actions->summarizeWithAI();
+    ASSERT_EQ(opener.opened.size(), 3);
+    EXPECT_EQ(QUrlQuery(opener.opened[2]).queryItemValue("q", QUrl::FullyDecoded),
+              "Please summarize this article in 3-5 bullet points:\n\n" + text);
+    EXPECT_EQ(clipboard.string(), QStringLiteral("kept"));
+    EXPECT_EQ(sounds.played.size(), 1);
+}
+
+// Long texts are cut by characters as a reader counts them; a pair of UTF-16 units is one.
+TEST_F(ReaderPanelsX11Test, LongTextsAreCutToTheirCharacterCounts)
+{
+    QString text;
+    for (int i = 0; i < 10000; ++i)
+        text += i % 2 ? QStringLiteral("a") : QStringLiteral("\U0001F600");
+    text += QString(10000, u'b');
+    open(text, QStringLiteral(""), std::nullopt);
+    ReaderAIActions* actions = aiActions();
+    QString eightThousand;
+    for (int i = 0; i < 4000; ++i)
+        eightThousand += QStringLiteral("\U0001F600a");
+    QString twelveThousand = eightThousand;
+    for (int i = 0; i < 1000; ++i)
+        twelveThousand += QStringLiteral("\U0001F600a");
+    twelveThousand += QString(2000, u'b');
+    EXPECT_EQ(actions->aiContext(), "Article: \n\n" + twelveThousand);
+    actions->copyForAI();
+    EXPECT_EQ(clipboard.string(), "Article: \n\n" + twelveThousand);
+    actions->summarizeWithAI();
+    ASSERT_EQ(opener.opened.size(), 1);
+    const QString prompt = QUrlQuery(opener.opened[0]).queryItemValue("q", QUrl::FullyDecoded);
+    EXPECT_EQ(prompt, "Please summarize this article in 3-5 bullet points:\n\n" + eightThousand);
+}
+
+TEST_F(ReaderPanelsX11Test, LoadingScreenShowsMessageAndHostThenFadesToTheText)
+{
+    const FocusReaderController::LoadId load = reader.showLoading(QStringLiteral("https://news.example.org/a/b?c=1"), QStringLiteral("Fetching article..."));
+    ASSERT_TRUE(readerWindow());
+    ASSERT_TRUE(waitForItem("loadingMessage"));
+    EXPECT_EQ(item("loadingMessage")->property("text").toString(), "Fetching article...");
+    EXPECT_EQ(item("loadingHost")->property("text").toString(), "news.example.org");
+    EXPECT_EQ(item("closeHint")->property("text").toString(), "Press ESC to close");
+    QQuickItem* circle = item("breathingCircle");
+    EXPECT_DOUBLE_EQ(item("breathingDisc")->property("scale").toDouble() < 0.75, true);
+    auto* sweep = circle->findChild<QObject*>("breathingSweep");
+    ASSERT_TRUE(sweep);
+    EXPECT_EQ(sweep->property("duration").toInt(), 2000);
+    EXPECT_EQ(sweep->property("loops").toInt(), -1);
+    EXPECT_EQ(sweep->property("to").toDouble(), 2.0);
+
+    reader.setLoadingMessage(QStringLiteral("Almost there"));
+    EXPECT_EQ(item("loadingMessage")->property("text").toString(), "Almost there");
+
+    // Text size never reaches the screen's message; the face does.
+    store.settings.setFocusReaderFontSize(30);
+    store.settings.setFocusReaderFontFamily(QStringLiteral("Palatino"));
+    const QFont font = item("loadingMessage")->property("font").value<QFont>();
+    EXPECT_EQ(font.pixelSize(), 18);
+    EXPECT_EQ(font.family(), "Palatino");
+
+    reader.contentLoaded(QStringLiteral("Done"), QStringLiteral("The text."), std::nullopt, load);
+    ASSERT_TRUE(waitForItem("paragraph_0"));
+    EXPECT_FALSE(item("loadingView"));
+    EXPECT_FALSE(item("breathingCircle"));
+}
+
+TEST_F(ReaderPanelsX11Test, HostLineOnlyForAnAddressWithAHost)
+{
+    for (const QString& source : {QStringLiteral("/home/me/article.html"), QStringLiteral("https://exa mple.com/x"),
+                                  QStringLiteral("file:///tmp/a.txt")}) {
+        reader.showLoading(source, QStringLiteral("Loading"));
+        ASSERT_TRUE(waitForItem("loadingMessage")) << qPrintable(source);
+        EXPECT_FALSE(item("loadingHost")->isVisible()) << qPrintable(source);
+        reader.close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !readerWindow(); }, 10000));
+    }
+}
+
+TEST_F(ReaderPanelsX11Test, ErrorScreenThenANewFetchStartsANewCircle)
+{
+    const FocusReaderController::LoadId first = reader.showLoading(QStringLiteral("https://news.example.org/a"), QStringLiteral("Loading"));
+    ASSERT_TRUE(waitForItem("breathingCircle"));
+    QPointer<QQuickItem> firstCircle = item("breathingCircle");
+    reader.showError(QStringLiteral("Could not fetch this page."), first);
+    ASSERT_TRUE(waitForItem("errorMessage"));
+    EXPECT_TRUE(firstCircle.isNull() || !firstCircle->isVisible());
+    EXPECT_EQ(item("errorMessage")->property("text").toString(), "Could not fetch this page.");
+    EXPECT_TRUE(item("errorIcon")->isVisible());
+    EXPECT_TRUE(item("closeHint")->isVisible());
+    store.settings.setFocusReaderFontSize(12);
+    EXPECT_EQ(item("errorMessage")->property("font").value<QFont>().pixelSize(), 16);
+
+    reader.showLoading(QStringLiteral("https://news.example.org/b"), QStringLiteral("Again"));
+    ASSERT_TRUE(waitForItem("breathingCircle"));
+    EXPECT_NE(item("breathingCircle"), firstCircle.data());
+    EXPECT_LT(item("breathingDisc")->property("scale").toDouble(), 0.75);
+    EXPECT_FALSE(item("errorView"));
+}
+
+TEST_F(ReaderPanelsX11Test, LongAndEmptyErrorMessagesStayWithinTheScreen)
+{
+    FocusReaderController::LoadId load = reader.showLoading(std::nullopt, QStringLiteral("Loading"));
+    ASSERT_TRUE(waitForItem("loadingMessage"));
+    QString words;
+    while (words.size() < 10000)
+        words += QStringLiteral("unreachable ");
+    reader.showError(words, load);
+    QQuickItem* message = waitForItem("errorMessage");
+    ASSERT_TRUE(message);
+    QQuickItem* screen = item("errorView");
+    const QRectF box = message->mapRectToItem(screen, QRectF(0, 0, message->width(), message->height()));
+    EXPECT_EQ(box.left(), 40);
+    EXPECT_EQ(box.right(), screen->width() - 40);
+    QQuickItem* hint = item("closeHint");
+    EXPECT_LE(box.bottom(), hint->mapToItem(screen, QPointF(0, 0)).y());
+    EXPECT_EQ(hint->mapToItem(screen, QPointF(0, hint->height())).y(), screen->height() - 30);
+
+    load = reader.showLoading(std::nullopt, QStringLiteral("Loading"));
+    reader.showError(QString(), load);
+    ASSERT_TRUE(waitForItem("errorIcon"));
+    EXPECT_FALSE(item("errorMessage")->isVisible());
+    EXPECT_TRUE(item("closeHint")->isVisible());
+}
+
+} // namespace
