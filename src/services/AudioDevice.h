@@ -6,6 +6,9 @@
 struct AudioDevice {
     QString id;
     QString name;
+    // As the sound server reports them; empty when it does not know.
+    QString bus;
+    QString formFactor;
 
     bool operator==(const AudioDevice&) const = default;
 };

@@ -15,6 +15,7 @@
 #include "platform/MicrophonePermission.h"
 #include "platform/linux/AudioCaptureSession.h"
 #include "platform/linux/M4aFileWriter.h"
+#include "platform/linux/PulseSourceProperties.h"
 #include "platform/linux/WavFileWriter.h"
 
 namespace {
@@ -56,11 +57,6 @@ QString listText(const QStringList& entries)
         quoted.append(QLatin1Char('"') + entry + QLatin1Char('"'));
     }
     return QLatin1Char('[') + quoted.join(QLatin1String(", ")) + QLatin1Char(']');
-}
-
-bool isBuiltInName(const QString& lowerName)
-{
-    return lowerName.contains(QLatin1String("macbook"));
 }
 
 bool isExternalName(const QString& lowerName)
@@ -158,9 +154,14 @@ QList<AudioDevice> AudioRecorderService::availableMicrophones() const
 
 QList<AudioRecorderService::CaptureDevice> AudioRecorderService::discoverDevices()
 {
+    const QHash<QString, SourceProperties> properties = PulseSourceProperties::query();
     QList<CaptureDevice> inputs;
     for (const QAudioDevice& input : QMediaDevices::audioInputs())
-        inputs.append(CaptureDevice{QString::fromUtf8(input.id()), input.description(), {input.preferredFormat()}, input});
+    {
+        const QString id = QString::fromUtf8(input.id());
+        const SourceProperties source = properties.value(id);
+        inputs.append(CaptureDevice{id, input.description(), {input.preferredFormat()}, input, source.bus, source.formFactor});
+    }
     return discoveryOrder(inputs, QString::fromUtf8(QMediaDevices::defaultAudioInput().id()));
 }
 
@@ -180,7 +181,7 @@ QList<AudioDevice> AudioRecorderService::availableMicrophones(const QList<Captur
     QList<AudioDevice> microphones;
     for (const CaptureDevice& device : devices) {
         if (!containsAny(device.localizedName.toLower(), {"teams", "zoom", "virtual", "aggregate"}))
-            microphones.append(AudioDevice{device.uniqueId, device.localizedName});
+            microphones.append(AudioDevice{device.uniqueId, device.localizedName, device.bus, device.formFactor});
     }
     return microphones;
 }
@@ -213,7 +214,7 @@ AudioRecorderService::selectInputDevice(const QList<CaptureDevice>& devices, con
         }
     }
     for (const CaptureDevice& device : devices) {
-        if (isBuiltInName(device.localizedName.toLower())) {
+        if (isBuiltInDevice(device.localizedName, device.formFactor)) {
             log(QStringLiteral("Using built-in: ") + device.localizedName);
             return device;
         }
@@ -233,6 +234,11 @@ bool AudioRecorderService::isBluetoothDevice(const QString& name)
     if (containsAny(lower, {"macbook", "built-in"}))
         return false;
     return !lower.contains(QLatin1String("usb"));
+}
+
+bool AudioRecorderService::isBuiltInDevice(const QString& name, const QString& formFactor)
+{
+    return containsAny(name.toLower(), {"macbook", "built-in"}) || formFactor == QLatin1String("internal");
 }
 
 double AudioRecorderService::detectSampleRate(const CaptureDevice& device)

@@ -46,6 +46,8 @@ public:
         QString localizedName;
         QList<QAudioFormat> formats;
         QAudioDevice device; // what capture opens; empty in tables built by hand
+        QString bus;
+        QString formFactor;
     };
 
     // The inputs to choose from, in order: discoverDevices() unless a test stands in.
@@ -85,6 +87,8 @@ public:
     static QList<AudioDevice> availableMicrophones(const QList<CaptureDevice>& devices);
     static std::optional<CaptureDevice> selectInputDevice(const QList<CaptureDevice>& devices, const QString& setting);
     static bool isBluetoothDevice(const QString& name);
+    // The machine's own microphone: named so, or said by the sound server to be internal.
+    static bool isBuiltInDevice(const QString& name, const QString& formFactor);
     static double detectSampleRate(const CaptureDevice& device);
     static int outputSampleRate(double detectedRate);
     static std::optional<float> calculateAudioLevel(const char* data, qsizetype bytes, const QAudioFormat& format);

@@ -18,6 +18,15 @@ public:
                                   QStringLiteral("rate=%1").arg(rate), QStringLiteral("frequency=440"),
                                   QStringLiteral("source_properties=\"device.description='%1'\"").arg(description)});
     }
+    // A sine wave whose source also carries `properties` (e.g. "device.bus=usb"), as real
+    // hardware sources do.
+    static PulseSource withProperties(const QString& name, const QString& description, const QStringList& properties)
+    {
+        return PulseSource(name, {QStringLiteral("module-sine-source"), QStringLiteral("source_name=") + name,
+                                  QStringLiteral("rate=48000"), QStringLiteral("frequency=440"),
+                                  QStringLiteral("source_properties=\"device.description='%1' %2\"")
+                                      .arg(description, properties.join(QLatin1Char(' ')))});
+    }
     // Digital silence.
     static PulseSource silence(const QString& name, const QString& description)
     {

@@ -1,65 +1,10 @@
 #include "platform/linux/PulseOutputMute.h"
 
-#include <QElapsedTimer>
-#include <functional>
 #include <pulse/pulseaudio.h>
 
+#include "platform/linux/PulseConnection.h"
+
 namespace {
-
-constexpr qint64 answerWaitMs = 1000;
-
-// One connection to the sound server on a mainloop driven from the calling thread.
-class PulseConnection {
-public:
-    PulseConnection()
-        : m_loop(pa_mainloop_new()), m_context(pa_context_new(pa_mainloop_get_api(m_loop), "Kelvora"))
-    {
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
-            return;
-        runUntil([this] {
-            const pa_context_state_t state = pa_context_get_state(m_context);
-            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-        });
-    }
-    ~PulseConnection()
-    {
-        pa_context_disconnect(m_context);
-        pa_context_unref(m_context);
-        pa_mainloop_free(m_loop);
-    }
-
-    bool isReady() const { return pa_context_get_state(m_context) == PA_CONTEXT_READY; }
-    pa_context* context() const { return m_context; }
-    QString lastError() const { return QString::fromUtf8(pa_strerror(pa_context_errno(m_context))); }
-
-    // Runs the loop until the operation is done; false when it failed or took too long.
-    bool await(pa_operation* operation)
-    {
-        if (!operation)
-            return false;
-        const bool done = runUntil([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
-        const bool finished = done && pa_operation_get_state(operation) == PA_OPERATION_DONE;
-        pa_operation_unref(operation);
-        return finished;
-    }
-
-private:
-    // Each turn waits at most 10 ms for the server, so the overall limit holds.
-    bool runUntil(const std::function<bool()>& done)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > answerWaitMs || pa_mainloop_prepare(m_loop, 10000) < 0 ||
-                pa_mainloop_poll(m_loop) < 0 || pa_mainloop_dispatch(m_loop) < 0)
-                return false;
-        }
-        return true;
-    }
-
-    pa_mainloop* m_loop;
-    pa_context* m_context;
-};
 
 struct SinkQuery {
     QString defaultSink;

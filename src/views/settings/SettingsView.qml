@@ -166,9 +166,7 @@ Rectangle {
 
     Component {
         id: generalPage
-        Item {
-            objectName: "generalSettingsView"
-        }
+        GeneralSettingsView {}
     }
     Component {
         id: systemPage

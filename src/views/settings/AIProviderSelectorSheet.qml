@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Kelvora
+
+// The AI assistant chooser of command mode: a click stores the provider and closes the sheet.
+Rectangle {
+    id: sheet
+    objectName: "aiProviderSelectorSheet"
+    signal dismiss()
+
+    // Null only while the file is loaded on its own.
+    property AIProviderSelectorSheetModel viewModel
+
+    readonly property var details: ({
+        "ChatGPT": { symbol: "bubble.left.and.bubble.right", description: "OpenAI's conversational AI" },
+        "Claude": { symbol: "brain", description: "Anthropic's helpful assistant" },
+        "Perplexity": { symbol: "magnifyingglass", description: "AI-powered search engine" }
+    })
+
+    implicitWidth: 400
+    implicitHeight: 350
+    color: Theme.windowBackground
+
+    Connections {
+        target: sheet.viewModel
+        function onDismiss() { sheet.dismiss(); }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        RowLayout {
+            Layout.margins: 24
+            Text {
+                text: "Select AI Assistant"
+                font: Theme.title2
+                color: Theme.label
+            }
+            Item { Layout.fillWidth: true }
+            SheetCloseButton {
+                objectName: "closeButton"
+                onClicked: sheet.dismiss()
+            }
+        }
+        Text {
+            text: "Choose where to send your voice commands"
+            font.pixelSize: 13
+            color: Theme.secondaryLabel
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.bottomMargin: 16
+        }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
+        ColumnLayout {
+            Layout.margins: 24
+            spacing: 12
+            Repeater {
+                model: sheet.viewModel?.providers
+                delegate: AbstractButton {
+                    id: option
+                    required property string modelData
+                    readonly property bool isSelected: sheet.viewModel?.selectedProvider === modelData
+                    objectName: "providerRow_" + modelData
+                    Layout.fillWidth: true
+                    topPadding: 14
+                    bottomPadding: 14
+                    leftPadding: 16
+                    rightPadding: 16
+                    onClicked: sheet.viewModel.choose(modelData)
+                    background: Rectangle {
+                        radius: 10
+                        color: option.isSelected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08)
+                                                 : Theme.controlBackground
+                        border.width: option.isSelected ? 2 : 1
+                        border.color: option.isSelected ? Theme.accent : Qt.rgba(0.5, 0.5, 0.5, 0.2)
+                    }
+                    contentItem: RowLayout {
+                        spacing: 14
+                        IconImage {
+                            source: IconTable.source(sheet.details[option.modelData].symbol)
+                            color: option.isSelected ? Theme.accent : Theme.label
+                            Layout.preferredWidth: 18
+                            Layout.preferredHeight: 18
+                            Layout.leftMargin: 7
+                            Layout.rightMargin: 7
+                        }
+                        ColumnLayout {
+                            spacing: 2
+                            Layout.fillWidth: true
+                            Text {
+                                text: option.modelData
+                                font.pixelSize: 14
+                                font.weight: Font.Medium
+                                color: Theme.label
+                            }
+                            Text {
+                                text: sheet.details[option.modelData].description
+                                font.pixelSize: 12
+                                color: Theme.secondaryLabel
+                            }
+                        }
+                        IconImage {
+                            visible: option.isSelected
+                            source: IconTable.source("checkmark.circle.fill")
+                            color: Theme.accent
+                            Layout.preferredWidth: 18
+                            Layout.preferredHeight: 18
+                        }
+                    }
+                }
+            }
+        }
+        Item { Layout.fillHeight: true }
+    }
+}

@@ -1,0 +1,61 @@
+#include "views/settings/GeneralSettingsView.h"
+
+#include "models/AppSettings.h"
+#include "services/AccessibilityService.h"
+#include "services/AudioRecorderService.h"
+#include "views/settings/LanguageSelectorSheet.h"
+
+GeneralSettingsView::GeneralSettingsView(QObject* parent)
+    : GeneralSettingsView(
+          AppSettings::shared(), AccessibilityService::shared(),
+          [] { return AudioRecorderService::shared().availableMicrophones(); }, parent)
+{
+}
+
+GeneralSettingsView::GeneralSettingsView(AppSettings& settings, AccessibilityService& accessibility,
+                                         MicrophoneSelectorSheet::Discovery microphones, QObject* parent)
+    : QObject(parent), m_settings(settings), m_accessibility(accessibility), m_microphones(std::move(microphones))
+{
+    for (auto changed : {&AppSettings::activeDictationModeIdChanged, &AppSettings::dictationModesChanged,
+                         &AppSettings::selectedMicrophoneNameChanged, &AppSettings::languageAutoDetectChanged,
+                         &AppSettings::selectedLanguagesChanged})
+        connect(&m_settings, changed, this, &GeneralSettingsView::summariesChanged);
+}
+
+QString GeneralSettingsView::modesSummary() const
+{
+    return m_settings.activeDictationMode().name + QStringLiteral(" active");
+}
+
+QString GeneralSettingsView::microphoneSummary() const
+{
+    const QString name = m_settings.selectedMicrophoneName();
+    return name.isEmpty() ? QStringLiteral("Built-in mic (recommended)") : name;
+}
+
+QString GeneralSettingsView::languageSummary() const
+{
+    const qsizetype count = m_settings.selectedLanguages().size();
+    if (m_settings.languageAutoDetect())
+        return QStringLiteral("Auto-detect (%1 languages)").arg(count);
+    return QStringLiteral("%1 language%2 selected").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
+}
+
+void GeneralSettingsView::appeared()
+{
+    m_accessibility.checkPermission();
+}
+
+LanguageSelectorSheet* GeneralSettingsView::makeLanguageSheet()
+{
+    auto* sheet = new LanguageSelectorSheet(m_settings);
+    QQmlEngine::setObjectOwnership(sheet, QQmlEngine::JavaScriptOwnership);
+    return sheet;
+}
+
+MicrophoneSelectorSheet* GeneralSettingsView::makeMicrophoneSheet()
+{
+    auto* sheet = new MicrophoneSelectorSheet(m_settings, m_microphones);
+    QQmlEngine::setObjectOwnership(sheet, QQmlEngine::JavaScriptOwnership);
+    return sheet;
+}
