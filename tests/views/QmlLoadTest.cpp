@@ -20,6 +20,7 @@
 #include "services/InstantTTSService.h"
 #include "support/TestDesktop.h"
 #include "views/SheetHost.h"
+#include "views/onboarding/OnboardingViewModel.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     reader.show(QStringLiteral("Title"), QStringLiteral("# Heading\n\n- item\n\nBody text."), std::nullopt, std::nullopt);
     FocusReaderView readerView(reader, AppSettings::shared(), InstantTTSService::shared(), {});
     SheetHost sheetHost;
+    OnboardingViewModel onboarding;
     const QVariantMap requiredProperties{
         {"view", QVariant::fromValue(&readerView)},
         {"app", QVariant::fromValue(&app)},
@@ -67,6 +69,7 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
         {"tts", QVariant::fromValue(&InstantTTSService::shared())},
         {"host", QVariant::fromValue(&sheetHost)},
         {"content", QVariant::fromValue<QQmlComponent*>(nullptr)},
+        {"onboarding", QVariant::fromValue(&onboarding)},
     };
 
     const QStringList files = moduleQmlFiles();
