@@ -136,6 +136,8 @@ Item {
         id: onboardingView
 
         OnboardingView {
+            auth: view.auth
+            accessibility: view.accessibility
             onComplete: model.completeOnboarding()
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/onboarding/OnboardingViewModel.h"
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QQuickItem>
@@ -87,13 +88,22 @@ protected:
         }, 10000));
     }
     std::optional<bool> storedFlag(const QString& key) { return local.defaults.boolean(key); }
+    // Walks to the onboarding's last page and presses "Get Started".
+    bool finishOnboarding()
+    {
+        auto* onboarding = host->findObject<OnboardingViewModel>(QStringLiteral("onboardingViewModel"));
+        if (!onboarding)
+            return false;
+        onboarding->setCurrentStep(4);
+        return host->click(QStringLiteral("primaryButton"));
+    }
     // Signed in, past the onboarding, on the layout.
     void toMainLayout()
     {
         waitUntilReady();
         ASSERT_FALSE(signIn().isEmpty());
         ASSERT_TRUE(shows(Screen::Onboarding));
-        ASSERT_TRUE(host->click("getStartedButton"));
+        ASSERT_TRUE(finishOnboarding());
         ASSERT_EQ(model->screen(), Screen::MainLayout);
         settleStore();
     }

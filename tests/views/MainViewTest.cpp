@@ -49,7 +49,7 @@ TEST_F(MainViewTest, EachUserMeetsTheOnboardingUntilTheyFinishIt)
     settleStore();
     EXPECT_EQ(backend.journal("/api/content").size(), 1);
 
-    ASSERT_TRUE(host->click("getStartedButton"));
+    ASSERT_TRUE(finishOnboarding());
     EXPECT_EQ(model->screen(), Screen::MainLayout);
     EXPECT_EQ(shownItem(), "mainLayout");
     EXPECT_EQ(storedFlag("hasCompletedOnboarding_" + ada), true);
@@ -89,7 +89,7 @@ TEST_F(MainViewTest, ARestoredSessionLoadsOnceAndSignOutDuringTheLoadLeavesTheSt
     waitUntilReady();
     const QString ada = signIn();
     ASSERT_TRUE(shows(Screen::Onboarding));
-    ASSERT_TRUE(host->click("getStartedButton"));
+    ASSERT_TRUE(finishOnboarding());
     ASSERT_TRUE(shows(Screen::MainLayout));
     settleStore();
     EXPECT_EQ(backend.journal("/api/content").size(), 1);

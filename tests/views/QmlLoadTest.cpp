@@ -22,6 +22,7 @@
 #include "services/InstantTTSService.h"
 #include "support/TestDesktop.h"
 #include "views/SheetHost.h"
+#include "views/onboarding/OnboardingViewModel.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     reader.show(QStringLiteral("Title"), QStringLiteral("# Heading\n\n- item\n\nBody text."), std::nullopt, std::nullopt);
     FocusReaderView readerView(reader, AppSettings::shared(), InstantTTSService::shared(), {});
     SheetHost sheetHost;
+    OnboardingViewModel onboarding;
     const QVariantMap requiredProperties{
         {"view", QVariant::fromValue(&readerView)},
         {"app", QVariant::fromValue(&app)},
@@ -73,6 +75,7 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
         {"content", QVariant::fromValue<QQmlComponent*>(nullptr)},
         {"hud", QVariant::fromValue(&hud)},
         {"panel", QVariant::fromValue(&panel)},
+        {"onboarding", QVariant::fromValue(&onboarding)},
     };
 
     const QStringList files = moduleQmlFiles();

@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Kelvora
+
+// The microphone permission, then a practice dictation of a sample sentence.
+Item {
+    id: step
+    objectName: "microphonePracticeStep"
+
+    required property OnboardingViewModel onboarding
+    property bool isCurrent: false
+    readonly property bool isGranted: onboarding.microphoneStatus === OnboardingViewModel.Granted
+    readonly property string sampleText: "The quick brown fox jumps over the lazy dog."
+    property string practiceText: ""
+
+    onIsCurrentChanged: if (isCurrent) onboarding.microphoneStepAppeared()
+
+    ColumnLayout {
+        objectName: "microphonePermissionCard"
+        visible: !step.isGranted
+        anchors.centerIn: parent
+        width: parent.width - 64
+        spacing: 20
+
+        StepHeader {
+            symbol: "mic.fill"
+            symbolSize: 48
+            title: qsTr("Enable Microphone")
+            subtitle: qsTr("Required for voice dictation.")
+        }
+        Button {
+            objectName: "enableMicrophoneButton"
+            Layout.alignment: Qt.AlignHCenter
+            highlighted: true
+            icon.source: IconTable.source("lock.open.fill")
+            text: qsTr("Enable Microphone")
+            onClicked: step.onboarding.requestMicrophonePermission()
+        }
+    }
+
+    ColumnLayout {
+        objectName: "practiceArea"
+        visible: step.isGranted
+        anchors.centerIn: parent
+        width: parent.width - 64
+        spacing: 20
+
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 8
+            IconImage {
+                sourceSize: Qt.size(16, 16)
+                source: IconTable.source("checkmark.circle.fill")
+                color: Theme.green
+            }
+            Label {
+                text: qsTr("Microphone enabled")
+                font.pixelSize: Theme.subheadline.pixelSize
+                color: Theme.green
+            }
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("Try it out")
+            font.pixelSize: Theme.title2.pixelSize
+            font.weight: Font.DemiBold
+            color: Theme.label
+        }
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.StyledText
+            text: qsTr("Press <b>Right Ctrl</b> to start, speak, then <b>Right Ctrl</b> again to stop:")
+            color: Theme.secondaryLabel
+        }
+        Label {
+            Layout.fillWidth: true
+            padding: 12
+            wrapMode: Text.WordWrap
+            text: "\"" + step.sampleText + "\""
+            font.pixelSize: 15
+            font.weight: Font.Medium
+            font.italic: true
+            color: Theme.label
+            background: Rectangle {
+                radius: 8
+                color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1)
+            }
+        }
+        Rectangle {
+            objectName: "practiceBox"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 60
+            radius: 8
+            color: Theme.textBackground
+            border.width: 1
+            border.color: step.practiceText.length > 0 ? Theme.green : Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.3)
+            Label {
+                objectName: "practiceBoxText"
+                anchors.fill: parent
+                anchors.margins: 12
+                elide: Text.ElideRight
+                maximumLineCount: 2
+                wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
+                text: step.practiceText.length > 0 ? step.practiceText : qsTr("Press Right Ctrl to start")
+                color: step.practiceText.length > 0 ? Theme.label : Theme.secondaryLabel
+            }
+        }
+        Label {
+            objectName: "practiceSuccess"
+            visible: step.onboarding.hasPracticed
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("Nice! You're ready to go.")
+            font.pixelSize: Theme.subheadline.pixelSize
+            color: Theme.green
+        }
+    }
+}

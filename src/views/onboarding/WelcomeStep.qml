@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kelvora
+
+// The greeting, with the two keys the program is built around.
+Item {
+    objectName: "welcomeStep"
+
+    // A key cap beside what the key does.
+    component ShortcutRow: RowLayout {
+        property alias keys: capLabel.text
+        property alias title: titleLabel.text
+        property alias subtitle: subtitleLabel.text
+        spacing: 16
+
+        Rectangle {
+            Layout.preferredWidth: Math.max(56, capLabel.implicitWidth + 20)
+            Layout.preferredHeight: 36
+            radius: 8
+            color: Theme.controlBackground
+            border.color: Theme.separator
+            Label {
+                id: capLabel
+                anchors.centerIn: parent
+                font.pixelSize: Theme.body.pixelSize
+                font.weight: Font.Medium
+                color: Theme.label
+            }
+        }
+        ColumnLayout {
+            spacing: 2
+            Label {
+                id: titleLabel
+                font.pixelSize: Theme.headline.pixelSize
+                font.weight: Font.DemiBold
+                color: Theme.label
+            }
+            Label {
+                id: subtitleLabel
+                font.pixelSize: Theme.caption.pixelSize
+                color: Theme.secondaryLabel
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        spacing: 24
+
+        StepHeader {
+            symbol: "waveform.circle.fill"
+            symbolSize: 64
+            titleFont: Theme.title
+            title: qsTr("Welcome to Kelvora")
+            subtitle: qsTr("Let's get you set up in 2 minutes.")
+        }
+        ColumnLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 12
+            spacing: 16
+            ShortcutRow {
+                keys: "Right Ctrl"
+                title: qsTr("Dictation")
+                subtitle: qsTr("Voice to text in any app")
+            }
+            ShortcutRow {
+                keys: "Super+E"
+                title: qsTr("Quick Actions")
+                subtitle: qsTr("Read aloud, focus mode, send to AI")
+            }
+        }
+    }
+}
