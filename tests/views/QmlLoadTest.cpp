@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "views/SheetHost.h"
+#include "views/settings/SystemSettingsView.h"
 
 #include "app/KelvoraApp.h"
 #include "foundation/NotificationCenter.h"
@@ -57,6 +58,7 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     reader.show(QStringLiteral("Title"), QStringLiteral("# Heading\n\n- item\n\nBody text."), std::nullopt, std::nullopt);
     FocusReaderView readerView(reader, AppSettings::shared(), InstantTTSService::shared(), {});
     SheetHost sheetHost;
+    SystemSettingsView systemModel;
     const QVariantMap requiredProperties{
         {"view", QVariant::fromValue(&readerView)},
         {"app", QVariant::fromValue(&app)},
@@ -67,6 +69,9 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
         {"tts", QVariant::fromValue(&InstantTTSService::shared())},
         {"host", QVariant::fromValue(&sheetHost)},
         {"content", QVariant::fromValue<QQmlComponent*>(nullptr)},
+        {"systemModel", QVariant::fromValue(&systemModel)},
+        {"ttsService", QVariant::fromValue(&InstantTTSService::shared())},
+        {"voice", systemModel.voices().first()},
     };
 
     const QStringList files = moduleQmlFiles();

@@ -172,8 +172,8 @@ Rectangle {
     }
     Component {
         id: systemPage
-        Item {
-            objectName: "systemSettingsView"
+        SystemSettingsView {
+            viewModel.settings: view.settings
         }
     }
     Component {
