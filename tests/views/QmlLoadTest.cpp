@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "views/SheetHost.h"
+#include "views/settings/SystemSettingsView.h"
 
 #include "app/KelvoraApp.h"
 #include "foundation/NotificationCenter.h"
@@ -63,6 +64,7 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     FocusReaderView readerView(reader, AppSettings::shared(), InstantTTSService::shared(), {});
     SheetHost sheetHost;
     OnboardingViewModel onboarding;
+    SystemSettingsView systemModel;
     const QVariantMap requiredProperties{
         {"view", QVariant::fromValue(&readerView)},
         {"app", QVariant::fromValue(&app)},
@@ -76,6 +78,9 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
         {"hud", QVariant::fromValue(&hud)},
         {"panel", QVariant::fromValue(&panel)},
         {"onboarding", QVariant::fromValue(&onboarding)},
+        {"systemModel", QVariant::fromValue(&systemModel)},
+        {"ttsService", QVariant::fromValue(&InstantTTSService::shared())},
+        {"voice", systemModel.voices().first()},
     };
 
     const QStringList files = moduleQmlFiles();

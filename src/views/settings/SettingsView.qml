@@ -170,8 +170,8 @@ Rectangle {
     }
     Component {
         id: systemPage
-        Item {
-            objectName: "systemSettingsView"
+        SystemSettingsView {
+            viewModel.settings: view.settings
         }
     }
     Component {

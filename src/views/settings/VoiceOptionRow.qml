@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Kelvora
+
+// One voice of the list: a click anywhere but on its preview button chooses it.
+Rectangle {
+    id: row
+
+    required property var voice
+    property bool isSelected
+    property bool isPlaying
+    signal select()
+    signal preview()
+
+    objectName: "voiceOption_" + voice.id
+    implicitHeight: layout.implicitHeight + 28
+    radius: 12
+    color: row.isSelected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08) : Theme.controlBackground
+    border.width: 2
+    border.color: row.isSelected ? Theme.accent : "transparent"
+
+    MouseArea {
+        objectName: "selectArea"
+        anchors.fill: parent
+        onClicked: row.select()
+    }
+
+    RowLayout {
+        id: layout
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        spacing: 14
+
+        Rectangle {
+            Layout.preferredWidth: 44
+            Layout.preferredHeight: 44
+            radius: 22
+            color: row.isSelected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.15)
+                                  : Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.1)
+            Text {
+                anchors.centerIn: parent
+                text: row.voice.initial
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                color: row.isSelected ? Theme.accent : Theme.label
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            RowLayout {
+                spacing: 8
+                Text {
+                    text: row.voice.name
+                    font.pixelSize: 15
+                    font.weight: Font.Medium
+                    color: Theme.label
+                }
+                Rectangle {
+                    implicitWidth: gender.implicitWidth + 12
+                    implicitHeight: gender.implicitHeight + 4
+                    radius: 4
+                    color: Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.1)
+                    Text {
+                        id: gender
+                        anchors.centerIn: parent
+                        text: row.voice.gender
+                        font.pixelSize: 11
+                        color: Theme.label
+                    }
+                }
+            }
+            Text {
+                Layout.fillWidth: true
+                text: row.voice.description
+                wrapMode: Text.Wrap
+                font.pixelSize: 13
+                color: Theme.secondaryLabel
+            }
+        }
+        AbstractButton {
+            objectName: "previewButton"
+            Layout.preferredWidth: 36
+            Layout.preferredHeight: 36
+            ToolTip.visible: hovered
+            ToolTip.text: row.isPlaying ? "Stop preview" : "Preview voice"
+            background: Rectangle {
+                radius: 18
+                color: row.isPlaying ? Theme.accent : Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.1)
+            }
+            contentItem: Item {
+                Rectangle {
+                    objectName: "stopSquare"
+                    visible: row.isPlaying
+                    anchors.centerIn: parent
+                    width: 12
+                    height: 12
+                    radius: 2
+                    color: "white"
+                }
+                IconImage {
+                    visible: !row.isPlaying
+                    anchors.centerIn: parent
+                    anchors.horizontalCenterOffset: 1
+                    source: IconTable.source("play.fill")
+                    sourceSize: Qt.size(12, 12)
+                    color: Theme.label
+                }
+            }
+            onClicked: row.preview()
+        }
+        IconImage {
+            objectName: "selectedMark"
+            visible: row.isSelected
+            source: IconTable.source("checkmark.circle.fill")
+            sourceSize: Qt.size(22, 22)
+            color: Theme.accent
+        }
+    }
+}
