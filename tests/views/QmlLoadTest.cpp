@@ -20,6 +20,8 @@
 #include "services/InstantTTSService.h"
 #include "support/TestDesktop.h"
 #include "views/SheetHost.h"
+#include "views/AppLayout.h"
+#include "views/MainView.h"
 
 namespace {
 
@@ -57,7 +59,12 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     reader.show(QStringLiteral("Title"), QStringLiteral("# Heading\n\n- item\n\nBody text."), std::nullopt, std::nullopt);
     FocusReaderView readerView(reader, AppSettings::shared(), InstantTTSService::shared(), {});
     SheetHost sheetHost;
+    MainView mainView;
+    AppLayout appLayout;
     const QVariantMap requiredProperties{
+        {"root", QVariant::fromValue(&mainView)},
+        {"model", QVariant::fromValue(&appLayout)},
+        {"confetti", QVariant::fromValue(appLayout.confetti())},
         {"view", QVariant::fromValue(&readerView)},
         {"app", QVariant::fromValue(&app)},
         {"auth", QVariant::fromValue(&AuthService::shared())},
