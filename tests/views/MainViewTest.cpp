@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +20,7 @@
 #include "support/QuickWindowHost.h"
 #include "support/MainViewFixture.h"
 #include "support/SignInFixture.h"
+#include "views/AppLayout.h"
 #include "views/InstantPlayerView.h"
 #include "views/LoginView.h"
 #include "views/MainView.h"
@@ -377,6 +379,13 @@ namespace {
 
 using AppLayoutWindowTest = MainViewFixture;
 
+// Kept beside the test binary for a person to look at.
+void saveScreenshot(QQuickWindow& window, const QString& name)
+{
+    QDir().mkpath(QStringLiteral("artifacts"));
+    window.grabWindow().save(QStringLiteral("artifacts/%1.png").arg(name));
+}
+
 // The page that holds `item`, or nothing.
 QString pageOf(QQuickItem* item)
 {
@@ -446,9 +455,17 @@ TEST_F(AppLayoutWindowTest, CollapsingHidesLabelsAndBadgesAndTheHelpTextFollows)
     EXPECT_FALSE(model->showLibrary());
     ASSERT_TRUE(QTest::qWaitFor([&] { return qAbs(sidebar->width() - 60) < 0.5; }, 10000));
     EXPECT_FALSE(find("productName")->isVisible());
+    saveScreenshot(host->window, "layout-collapsed");
     ASSERT_TRUE(host->click("sidebarToggle"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return qAbs(sidebar->width() - 200) < 0.5; }, 10000));
     EXPECT_TRUE(find("productName")->isVisible());
+    saveScreenshot(host->window, "layout-expanded");
+
+    auto* state = find("appLayout")->property("layoutModel").value<AppLayout*>();
+    ASSERT_TRUE(state);
+    state->setShowConfetti(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("confettiPieces")->property("count").toInt() == 120; }, 10000));
+    saveScreenshot(host->window, "layout-burst");
 }
 
 } // namespace
