@@ -468,4 +468,31 @@ TEST_F(AppLayoutWindowTest, CollapsingHidesLabelsAndBadgesAndTheHelpTextFollows)
     saveScreenshot(host->window, "layout-burst");
 }
 
+TEST_F(AppLayoutWindowTest, TheBellsPopoverCelebratesAndTheHeaderThrowsConfettiWithoutBlockingClicks)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    auto* state = find("appLayout")->property("layoutModel").value<AppLayout*>();
+    ASSERT_TRUE(host->click("bellButton"));
+    EXPECT_TRUE(state->showNotifications());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("celebrateButton") && find("celebrateButton")->isVisible(); }, 10000));
+    ASSERT_TRUE(host->click("celebrateButton"));
+    EXPECT_FALSE(state->showNotifications());
+    clock->advance(199);
+    EXPECT_FALSE(state->showConfetti());
+    clock->advance(1);
+    ASSERT_TRUE(state->showConfetti());
+    EXPECT_EQ(state->confetti()->pieces().size(), 120);
+    EXPECT_EQ(state->confetti()->pieces().first().x, host->window.width() / 2.0);
+
+    // A page button works during the burst.
+    ASSERT_TRUE(host->click("sidebarButtonLibrary"));
+    EXPECT_EQ(model->currentView(), MainView::SidebarTab::Library);
+    clock->advance(4000);
+    EXPECT_FALSE(state->showConfetti());
+    EXPECT_TRUE(state->confetti()->pieces().isEmpty());
+
+    ASSERT_TRUE(host->click("sidebarHeader"));
+    EXPECT_TRUE(state->showConfetti());
+}
+
 } // namespace
