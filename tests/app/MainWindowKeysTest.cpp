@@ -75,7 +75,10 @@ TEST_F(MainWindowKeysTest, CtrlVSavesAWebAddressAndReadsOtherText)
 
     putOnClipboard("  Read this aloud, please.\n", "text/plain");
     pressPaste();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tts.isSpeaking(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        clock->runPending();
+        return tts.isSpeaking();
+    }, 10000));
     EXPECT_EQ(tts.currentTextOrEmpty(), "Read this aloud, please.");
     tts.stop();
 
@@ -119,6 +122,7 @@ TEST_F(MainWindowKeysTest, TheProgramsOwnPasteIntoTheWindowIsNeitherSavedNorRead
     pressPaste();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fetchedAddresses().isEmpty(); }, 10000));
     EXPECT_EQ(fetchedAddresses(), QStringList{"https://example.com/articles/reading-slowly"});
+    clock->runPending(); // a read would start on the next turn
     EXPECT_TRUE(read.isEmpty()) << read.join('|').toStdString();
 }
 

@@ -16,6 +16,7 @@
 #include "services/InstantTTSService.h"
 #include "support/FakeActivationSource.h"
 #include "support/FakeMediaPlayer.h"
+#include "support/FakeReadAloud.h"
 #include "support/QuickWindowHost.h"
 #include "support/SignInFixture.h"
 #include "views/MainView.h"
@@ -109,7 +110,9 @@ protected:
     FakeActivationSource activation;
     AutoTaggingService tagger;
     FakeMediaPlayers players;
-    InstantTTSService tts;
+    // Reads answer at once on fake outputs; a read starts on a later turn of the test's clock.
+    FakeReadAloud readAloud;
+    InstantTTSService& tts = readAloud.engine;
     std::unique_ptr<APIService> api;
     std::unique_ptr<ContentStore> store;
     std::unique_ptr<AudioPlayerService> player;

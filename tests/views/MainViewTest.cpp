@@ -154,12 +154,15 @@ TEST_F(MainViewTest, OtherPastedTextIsReadAloudWithoutHoldingTheWindow)
     ASSERT_NO_FATAL_FAILURE(toMainLayout());
     LogCapture log;
     model->handlePastedText(QStringLiteral("\n  HTTPS://example.com is where it lives. \t"));
+    clock->runPending();
     EXPECT_EQ(tts.currentTextOrEmpty(), "HTTPS://example.com is where it lives.");
     model->handlePastedText(QStringLiteral(" \n "));
+    clock->runPending();
     EXPECT_EQ(tts.currentTextOrEmpty(), "HTTPS://example.com is where it lives.");
 
     const QString huge = QStringLiteral("Ten megabytes of words. ").repeated(440'000);
     model->handlePastedText(huge);
+    clock->runPending();
     EXPECT_EQ(tts.currentTextOrEmpty(), huge.trimmed());
     EXPECT_EQ(host->find("previewText")->property("text").toString(), huge.left(60) + "...");
     for (const QString& line : log.lines())
@@ -205,7 +208,10 @@ TEST_F(MainViewTest, ListenPlaysTheFirstFinishedAudioElseReadsTheText)
         const qsizetype lookups = backend.journal("/api/audio").size();
         model->readContent(item);
         if (c.played.isEmpty()) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return tts.isSpeaking(); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                clock->runPending();
+                return tts.isSpeaking();
+            }, 10000));
             EXPECT_EQ(tts.currentTextOrEmpty(), "The raw words.");
         } else {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.journal("/api/audio/" + c.played).isEmpty(); }, 10000));
@@ -231,6 +237,7 @@ TEST_F(MainViewTest, TheBarFollowsReadAloudAndEndsIt)
     ASSERT_TRUE(barModel);
 
     tts.speak(QStringLiteral("Some text to read."));
+    clock->runPending();
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(find("previewText")->property("text").toString(), "Some text to read.");
     EXPECT_EQ(barModel->canTogglePause(), !tts.isLoading());
