@@ -153,6 +153,7 @@ Item {
                 auth: view.auth
                 settings: view.settings
                 dictationStore: view.dictationStore
+                root: model
                 onOpenSettings: model.showingSettings = true
             }
             InstantPlayerView {

@@ -90,6 +90,10 @@ QColor Theme::red() const { return pick(isDark(), 0xffff453a, 0xffff3b30); }
 QColor Theme::green() const { return pick(isDark(), 0xff32d74b, 0xff34c759); }
 QColor Theme::gray() const { return QColor::fromRgba(0xff8e8e93); }
 QColor Theme::orange() const { return pick(isDark(), 0xffff9f0a, 0xffff9500); }
+QColor Theme::yellow() const { return pick(isDark(), 0xffffd60a, 0xffffcc00); }
+QColor Theme::blue() const { return pick(isDark(), 0xff0a84ff, 0xff007aff); }
+QColor Theme::purple() const { return pick(isDark(), 0xffbf5af2, 0xffaf52de); }
+QColor Theme::pink() const { return pick(isDark(), 0xffff375f, 0xffff2d55); }
 
 QColor Theme::adaptiveSurfaceColor() const
 {

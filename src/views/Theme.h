@@ -28,6 +28,10 @@ class Theme : public QObject {
     Q_PROPERTY(QColor green READ green NOTIFY appearanceChanged)
     Q_PROPERTY(QColor gray READ gray NOTIFY appearanceChanged)
     Q_PROPERTY(QColor orange READ orange NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor yellow READ yellow NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor blue READ blue NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor purple READ purple NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor pink READ pink NOTIFY appearanceChanged)
     Q_PROPERTY(QColor adaptiveSurfaceColor READ adaptiveSurfaceColor NOTIFY appearanceChanged)
     Q_PROPERTY(bool isCompositing READ isCompositing NOTIFY isCompositingChanged)
     Q_PROPERTY(QColor materialSurface READ materialSurface NOTIFY isCompositingChanged)
@@ -66,6 +70,10 @@ public:
     QColor green() const;
     QColor gray() const;
     QColor orange() const;
+    QColor yellow() const;
+    QColor blue() const;
+    QColor purple() const;
+    QColor pink() const;
     // The warm surface the windows are laid on, in the effective appearance.
     QColor adaptiveSurfaceColor() const;
     // The warm surface for `appearance`: one shade for dark, the other for every other case.

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +20,7 @@
 #include "support/QuickWindowHost.h"
 #include "support/MainViewFixture.h"
 #include "support/SignInFixture.h"
+#include "views/AppLayout.h"
 #include "views/InstantPlayerView.h"
 #include "views/LoginView.h"
 #include "views/MainView.h"
@@ -376,6 +378,128 @@ TEST(DismissableSheetTest, AClickBesideTheContentClosesTheSheetAndOnItOrTheMargi
         EXPECT_EQ(host.window() == nullptr, c.closes);
         host.setPresented(false);
     }
+}
+
+} // namespace
+
+namespace {
+
+using AppLayoutWindowTest = MainViewFixture;
+
+// Kept beside the test binary for a person to look at.
+void saveScreenshot(QQuickWindow& window, const QString& name)
+{
+    QDir().mkpath(QStringLiteral("artifacts"));
+    window.grabWindow().save(QStringLiteral("artifacts/%1.png").arg(name));
+}
+
+// The page that holds `item`, or nothing.
+QString pageOf(QQuickItem* item)
+{
+    for (; item; item = item->parentItem()) {
+        if (item->objectName().endsWith("Page"))
+            return item->objectName();
+    }
+    return {};
+}
+
+TEST_F(AppLayoutWindowTest, SidebarButtonsShowTheirPageAndOnlyThatPageTakesInput)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    const QStringList pages{"homePage", "dictationPage", "savedPage", "libraryPage", "digestsPage", "podcastsPage"};
+    const QStringList buttons{"Home", "Dictation", "Saved", "Library", "Digests", "Podcasts"};
+    for (int i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(pages[i].toStdString());
+        ASSERT_TRUE(host->click("sidebarButton" + buttons[i]));
+        EXPECT_EQ(static_cast<int>(model->currentView()), i);
+        for (const QString& page : pages) {
+            QQuickItem* item = host->find(page);
+            ASSERT_TRUE(item);
+            const bool current = page == pages[i];
+            EXPECT_EQ(item->parentItem()->opacity(), current ? 1.0 : 0.0);
+            EXPECT_EQ(item->isEnabled(), current);
+        }
+        // What sits at the card's centre belongs to the page shown.
+        QQuickItem* card = find("contentCard");
+        const QPointF centre = card->mapToScene(QPointF(card->width() / 2, card->height() / 2));
+        QQuickItem* hit = host->window.contentItem();
+        for (QQuickItem* next = hit; next;) {
+            hit = next;
+            next = nullptr;
+            const auto children = hit->childItems();
+            for (auto it = children.rbegin(); it != children.rend(); ++it) {
+                QQuickItem* child = *it;
+                if (child->isVisible() && child->isEnabled() && child->contains(child->mapFromScene(centre))) {
+                    next = child;
+                    break;
+                }
+            }
+        }
+        const QString owner = pageOf(hit);
+        EXPECT_TRUE(owner.isEmpty() || owner == pages[i]) << owner.toStdString();
+    }
+}
+
+TEST_F(AppLayoutWindowTest, ProfileAndSettingsOpenTheSheetAndLeaveThePageAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    model->setCurrentView(MainView::SidebarTab::Saved);
+    EXPECT_EQ(find("profileLetter")->isVisible(), true);
+    for (const char* button : {"profileButton", "settingsButton"}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(host->click(button));
+        EXPECT_TRUE(model->showingSettings());
+        EXPECT_EQ(model->currentView(), MainView::SidebarTab::Saved);
+        model->setShowingSettings(false);
+    }
+}
+
+TEST_F(AppLayoutWindowTest, CollapsingHidesLabelsAndBadgesAndTheHelpTextFollows)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    QQuickItem* sidebar = find("sidebar");
+    ASSERT_TRUE(host->click("sidebarToggle"));
+    EXPECT_FALSE(model->showLibrary());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qAbs(sidebar->width() - 60) < 0.5; }, 10000));
+    EXPECT_FALSE(find("productName")->isVisible());
+    saveScreenshot(host->window, "layout-collapsed");
+    ASSERT_TRUE(host->click("sidebarToggle"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qAbs(sidebar->width() - 200) < 0.5; }, 10000));
+    EXPECT_TRUE(find("productName")->isVisible());
+    saveScreenshot(host->window, "layout-expanded");
+
+    auto* state = find("appLayout")->property("layoutModel").value<AppLayout*>();
+    ASSERT_TRUE(state);
+    state->setShowConfetti(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("confettiPieces")->property("count").toInt() == 120; }, 10000));
+    saveScreenshot(host->window, "layout-burst");
+}
+
+TEST_F(AppLayoutWindowTest, TheBellsPopoverCelebratesAndTheHeaderThrowsConfettiWithoutBlockingClicks)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    auto* state = find("appLayout")->property("layoutModel").value<AppLayout*>();
+    ASSERT_TRUE(host->click("bellButton"));
+    EXPECT_TRUE(state->showNotifications());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("celebrateButton") && find("celebrateButton")->isVisible(); }, 10000));
+    ASSERT_TRUE(host->click("celebrateButton"));
+    EXPECT_FALSE(state->showNotifications());
+    clock->advance(199);
+    EXPECT_FALSE(state->showConfetti());
+    clock->advance(1);
+    ASSERT_TRUE(state->showConfetti());
+    EXPECT_EQ(state->confetti()->pieces().size(), 120);
+    EXPECT_EQ(state->confetti()->pieces().first().x, host->window.width() / 2.0);
+
+    // A page button works during the burst.
+    ASSERT_TRUE(host->click("sidebarButtonLibrary"));
+    EXPECT_EQ(model->currentView(), MainView::SidebarTab::Library);
+    clock->advance(4000);
+    EXPECT_FALSE(state->showConfetti());
+    EXPECT_TRUE(state->confetti()->pieces().isEmpty());
+
+    ASSERT_TRUE(host->click("sidebarHeader"));
+    EXPECT_TRUE(state->showConfetti());
 }
 
 } // namespace

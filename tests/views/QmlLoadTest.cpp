@@ -24,6 +24,8 @@
 #include "support/TestDesktop.h"
 #include "views/SheetHost.h"
 #include "views/onboarding/OnboardingViewModel.h"
+#include "views/AppLayout.h"
+#include "views/MainView.h"
 
 namespace {
 
@@ -65,7 +67,12 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     SheetHost sheetHost;
     OnboardingViewModel onboarding;
     SystemSettingsView systemModel;
+    MainView mainView;
+    AppLayout appLayout;
     const QVariantMap requiredProperties{
+        {"root", QVariant::fromValue(&mainView)},
+        {"model", QVariant::fromValue(&appLayout)},
+        {"confetti", QVariant::fromValue(appLayout.confetti())},
         {"view", QVariant::fromValue(&readerView)},
         {"app", QVariant::fromValue(&app)},
         {"auth", QVariant::fromValue(&AuthService::shared())},

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kelvora
+
+// The bell's popover: there are no notifications, only a way to celebrate that.
+Popup {
+    id: popover
+    objectName: "notificationsPopover"
+
+    required property AppLayoutModel model
+
+    visible: model.showNotifications
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+    padding: 24
+    width: 240
+    onClosed: model.closeNotifications()
+
+    contentItem: ColumnLayout {
+        spacing: 16
+
+        Image {
+            Layout.alignment: Qt.AlignHCenter
+            sourceSize: Qt.size(32, 32)
+            source: IconTable.source("bell.slash")
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: "You have no notifications"
+            font: Theme.subheadline
+            color: Theme.secondaryLabel
+        }
+        AbstractButton {
+            objectName: "celebrateButton"
+            Layout.alignment: Qt.AlignHCenter
+            contentItem: Label {
+                text: "Celebrate zero notifications"
+                font: Theme.subheadline
+                color: Theme.accent
+            }
+            onClicked: popover.model.celebrate()
+        }
+    }
+}

@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kelvora
+
+// One row of the sidebar: a symbol, and while expanded the label and an optional "Beta" badge.
+// Collapsed, the label moves into the tooltip.
+AbstractButton {
+    id: button
+
+    property string title
+    property string symbol
+    property bool isSelected: false
+    property bool isCollapsed: false
+    property bool isBeta: false
+
+    hoverEnabled: true
+    clip: true
+    implicitHeight: row.implicitHeight + 16
+    ToolTip.text: isCollapsed ? title : ""
+    ToolTip.visible: isCollapsed && hovered
+    ToolTip.delay: 500
+
+    background: Rectangle {
+        radius: 8
+        color: button.isSelected ? Theme.textBackground
+             : button.hovered ? Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.05)
+             : "transparent"
+        border.width: button.isSelected ? 1 : 0
+        border.color: Qt.rgba(0, 0, 0, 0.05)
+    }
+
+    contentItem: Item {
+        implicitHeight: row.implicitHeight
+        RowLayout {
+            id: row
+            anchors.fill: parent
+            anchors.leftMargin: button.isCollapsed ? 0 : 12
+            anchors.rightMargin: anchors.leftMargin
+            spacing: 12
+            opacity: button.isSelected ? 1 : 0.8
+
+            Image {
+                Layout.preferredWidth: 20
+                Layout.preferredHeight: 16
+                Layout.alignment: Qt.AlignVCenter
+                Layout.fillWidth: button.isCollapsed
+                fillMode: Image.PreserveAspectFit
+                sourceSize: Qt.size(16, 16)
+                source: IconTable.source(button.symbol)
+            }
+            Label {
+                objectName: "label"
+                visible: !button.isCollapsed
+                Layout.fillWidth: true
+                text: button.title
+                font.pixelSize: 14
+                font.weight: button.isSelected ? Font.Medium : Font.Normal
+                color: Theme.label
+                elide: Text.ElideRight
+            }
+            Label {
+                objectName: "betaBadge"
+                visible: button.isBeta && !button.isCollapsed
+                text: "Beta"
+                font.pixelSize: 9
+                font.weight: Font.Medium
+                color: Theme.secondaryLabel
+                leftPadding: 5
+                rightPadding: 5
+                topPadding: 2
+                bottomPadding: 2
+                background: Rectangle {
+                    radius: 4
+                    color: Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.08)
+                }
+            }
+        }
+    }
+}
