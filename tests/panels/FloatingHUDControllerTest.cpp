@@ -31,6 +31,8 @@ protected:
 
     VirtualScheduler scheduler;
     FakePanelWindow window;
+    // Outlives the controller, which removes its key monitors when it goes.
+    FakeKeyEventMonitor keys;
     HUD hud{window, scheduler};
     LogCapture log;
 };
@@ -310,7 +312,6 @@ protected:
             handler({KeyEvent::Type::KeyDown, code, repeat, {}});
     }
 
-    FakeKeyEventMonitor keys;
     Dictation dictationState;
     bool speaking = false;
     bool ownFocus = false;
