@@ -102,6 +102,7 @@ Rectangle {
                     symbol: "note.text"
                     tip: qsTr("Notes")
                     active: root.view.showNotes
+                    count: root.view.notesCount > 0 ? String(root.view.notesCount) : ""
                     onClicked: root.view.showNotes = !root.view.showNotes
                 }
                 ToolbarButton {
@@ -248,5 +249,19 @@ Rectangle {
                 }
             }
         }
+    }
+
+    Loader {
+        objectName: "notesHost"
+        anchors.fill: parent
+        active: root.view.showNotes && !root.controller.isLoading
+        sourceComponent: ReaderNotesPanel { view: root.view }
+    }
+
+    Loader {
+        objectName: "addNoteHost"
+        anchors.fill: parent
+        active: root.view.showAddNote && !root.controller.isLoading
+        sourceComponent: AddNoteSheet { view: root.view }
     }
 }

@@ -3,6 +3,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
@@ -15,6 +16,7 @@
 #include "reader/ReaderPalette.h"
 #include "services/APIService.h"
 #include "services/InstantTTSService.h"
+#include "services/NotesService.h"
 #include "support/LogCapture.h"
 #include "support/SignInFixture.h"
 #include "support/TemporarySettings.h"
@@ -118,7 +120,9 @@ protected:
 
     TemporarySettings store;
     InstantTTSService tts{&store.settings};
-    QuickReaderWindows windows{store.settings, tts};
+    QTemporaryDir dataHome;
+    NotesService notesStore{dataHome.path()};
+    QuickReaderWindows windows{store.settings, tts, notesStore};
     X11KeyEventMonitor keys;
     VirtualScheduler scheduler;
     std::unique_ptr<FocusReaderController> readerOwner =

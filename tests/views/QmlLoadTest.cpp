@@ -10,6 +10,7 @@
 #include "reader/FocusReaderController.h"
 #include "reader/FocusReaderView.h"
 #include "services/InstantTTSService.h"
+#include "services/NotesService.h"
 #include "support/FakeKeyEventMonitor.h"
 #include "support/FakeReaderWindows.h"
 #include "foundation/Scheduler.h"
@@ -51,7 +52,7 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     FakeKeyEventMonitor keys;
     FocusReaderController reader(readerWindows, keys, AppSettings::shared(), Scheduler::shared());
     reader.show(QStringLiteral("Title"), QStringLiteral("# Heading\n\n- item\n\nBody text."), std::nullopt, std::nullopt);
-    FocusReaderView readerView(reader, AppSettings::shared(), InstantTTSService::shared(), {});
+    FocusReaderView readerView(reader, AppSettings::shared(), InstantTTSService::shared(), NotesService::shared(), {});
     const QVariantMap requiredProperties{
         {"view", QVariant::fromValue(&readerView)},
         {"app", QVariant::fromValue(&app)},
@@ -59,6 +60,9 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
         {"settings", QVariant::fromValue(&AppSettings::shared())},
         {"store", QVariant::fromValue(&DictationStore::shared())},
         {"dictationStore", QVariant::fromValue(&DictationStore::shared())},
+        {"noteId", QStringLiteral("0F8B3C1E-2A4D-4E6F-8A9B-0C1D2E3F4A5B")},
+        {"noteText", QStringLiteral("A note")},
+        {"createdText", QStringLiteral("December 12, 2026")},
     };
 
     const QStringList files = moduleQmlFiles();

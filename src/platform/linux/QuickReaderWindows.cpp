@@ -86,8 +86,8 @@ void placeByFrame(QQuickView* view, const QRect& frame)
 
 } // namespace
 
-QuickReaderWindows::QuickReaderWindows(AppSettings& settings, InstantTTSService& readAloud)
-    : m_settings(settings), m_readAloud(readAloud)
+QuickReaderWindows::QuickReaderWindows(AppSettings& settings, InstantTTSService& readAloud, NotesService& notes)
+    : m_settings(settings), m_readAloud(readAloud), m_notes(notes)
 {
 }
 
@@ -118,7 +118,7 @@ std::unique_ptr<ReaderWindow> QuickReaderWindows::create(FocusReaderController& 
     view->setMinimumSize(QSize(600, 400));
     view->resize(initialSize);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
-    auto* readerView = new FocusReaderView(controller, m_settings, m_readAloud, onClose, view);
+    auto* readerView = new FocusReaderView(controller, m_settings, m_readAloud, m_notes, onClose, view);
     readerView->setObjectName(QStringLiteral("focusReaderView"));
     view->setInitialProperties({{QStringLiteral("view"), QVariant::fromValue(readerView)}});
     view->setSource(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kelvora/reader/FocusReaderView.qml")));

@@ -10,6 +10,7 @@
 
 class AppSettings;
 class InstantTTSService;
+class NotesService;
 class QQuickView;
 class QScreen;
 
@@ -18,7 +19,7 @@ class QScreen;
 // view on the application's QML engine.
 class QuickReaderWindows final : public ReaderWindows {
 public:
-    QuickReaderWindows(AppSettings& settings, InstantTTSService& readAloud);
+    QuickReaderWindows(AppSettings& settings, InstantTTSService& readAloud, NotesService& notes);
     ~QuickReaderWindows() override;
 
     // The engine the application's windows use; until one is given the windows share one of
@@ -40,5 +41,6 @@ private:
 
     AppSettings& m_settings;
     InstantTTSService& m_readAloud;
+    NotesService& m_notes;
     std::unique_ptr<QQmlEngine> m_ownEngine;
 };
