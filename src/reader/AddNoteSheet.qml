@@ -45,6 +45,8 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("Add Note")
                     font: Theme.headline
+                    // On a dark reader card the platform's text colour would vanish.
+                    color: sheet.view.textColor
                 }
                 ToolButton {
                     id: close
@@ -55,6 +57,7 @@ Item {
                     icon.source: IconTable.source("xmark")
                     icon.width: 14
                     icon.height: 14
+                    icon.color: sheet.view.secondaryTextColor
                     onClicked: sheet.view.showAddNote = false
                 }
             }
@@ -69,6 +72,7 @@ Item {
                     padding: 8
                     wrapMode: TextArea.Wrap
                     font: Theme.body
+                    color: sheet.view.textColor
                     background: null
                     text: sheet.view.noteContent
                     onTextChanged: sheet.view.noteContent = text
