@@ -582,3 +582,23 @@ TEST_F(ReaderNotesWindowTest, ReaderWithoutContentIdShowsNoNotesYet)
     ASSERT_TRUE(QTest::qWaitFor([&] { return item("notesEmpty") && item("notesEmpty")->isVisible(); }, 10000));
     EXPECT_EQ(item("notesButton")->property("count").toString(), "");
 }
+
+// A note of a megabyte is shown whole: its card grows with the wrapped text and nothing is cut.
+TEST_F(ReaderNotesWindowTest, MegabyteNoteWrapsWhole)
+{
+    Note huge;
+    huge.id = Text::newUuidText();
+    huge.content = QStringLiteral("calm pages help reading ").repeated(44'000) + QStringLiteral("end");
+    huge.contentId = QStringLiteral("c1");
+    ASSERT_TRUE(notesStore.saveNote(huge));
+    notesStore.insertNote(huge);
+
+    open();
+    pressButton(item("notesButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("noteCard_" + huge.id) != nullptr; }, 30000));
+    QQuickItem* text = findItem(item("noteCard_" + huge.id), "noteText");
+    EXPECT_EQ(text->property("text").toString(), huge.content);
+    EXPECT_FALSE(text->property("truncated").toBool());
+    EXPECT_GT(text->property("lineCount").toInt(), 1000);
+    EXPECT_GE(item("noteCard_" + huge.id)->height(), text->height());
+}
