@@ -20,7 +20,10 @@
 #include "reader/FocusReaderView.h"
 #include "reader/ReaderFonts.h"
 #include "reader/ReaderParagraphs.h"
+#include "reader/FocusReaderView.h"
 #include "services/InstantTTSService.h"
+#include "services/NotesService.h"
+#include "foundation/Text.h"
 
 namespace {
 
@@ -70,7 +73,8 @@ struct Reader {
     NotificationCenter center;
     AppSettings settings{defaults, center};
     InstantTTSService tts{&settings};
-    QuickReaderWindows windows{settings, tts};
+    NotesService notes{dir.filePath(QStringLiteral("data"))};
+    QuickReaderWindows windows{settings, tts, notes};
     X11KeyEventMonitor keys;
     FocusReaderController controller{windows, keys, settings, Scheduler::shared()};
 
@@ -284,4 +288,91 @@ void BM_SettingsSliderStep(benchmark::State& state)
 BENCHMARK(BM_SettingsSliderStep)->ArgName("spacing0_width1")->DenseRange(0, 1)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// The reader's notes: `count` note files about "c1", loaded by the store as at start.
+void storeNotes(NotesService& notes, int count)
+{
+    (void)QTest::qWaitFor([&] { return !notes.isLoading(); }, 10000);
+    for (int i = 0; i < count; ++i) {
+        Note note;
+        note.id = Text::newUuidText();
+        note.content = QStringLiteral("A note about the reading, number %1, long enough to wrap in its card.").arg(i);
+        note.contentId = QStringLiteral("c1");
+        note.createdAt = note.updatedAt = QDateTime::currentDateTimeUtc().addSecs(-i);
+        notes.saveNote(note);
+    }
+    notes.loadNotes();
+    (void)QTest::qWaitFor([&] { return !notes.isLoading(); }, 60000);
+}
+
+QQuickItem* findNamed(QQuickItem* root, const QString& name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// "Save Note" to the frame that shows the new note's card at the top of an open panel.
+void BM_SaveNoteToCardDrawn(benchmark::State& state)
+{
+    if (!onDisplay())
+        return state.SkipWithError("needs an X server");
+    Reader reader;
+    storeNotes(reader.notes, 1000);
+    reader.controller.show(QStringLiteral("A read"), article(2'000), std::nullopt, QStringLiteral("c1"));
+    QQuickView* window = Reader::window();
+    if (!window || !waitForFrame(window))
+        return state.SkipWithError("no frame");
+    auto* view = window->findChild<FocusReaderView*>();
+    view->setShowNotes(true);
+    waitForFrame(window);
+    for (auto _ : state) {
+        view->setShowAddNote(true);
+        view->setNoteContent(QStringLiteral("A new thought about this text."));
+        waitForFrame(window);
+        const qsizetype before = reader.notes.notes().size();
+        QElapsedTimer clock;
+        clock.start();
+        view->saveNote();
+        while (reader.notes.notes().size() == before || !findNamed(window->contentItem(),
+                   QStringLiteral("noteCard_") + reader.notes.notes().first().id)) {
+            if (!waitForFrame(window))
+                return state.SkipWithError("no card");
+        }
+        if (findNamed(window->contentItem(), QStringLiteral("addNoteSheet")))
+            waitForFrame(window);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_SaveNoteToCardDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Opening the notes panel on a text with 10,000 notes, to its first frame.
+void BM_OpenNotesPanelToFirstFrame(benchmark::State& state)
+{
+    if (!onDisplay())
+        return state.SkipWithError("needs an X server");
+    Reader reader;
+    storeNotes(reader.notes, 10'000);
+    reader.controller.show(QStringLiteral("A read"), article(2'000), std::nullopt, QStringLiteral("c1"));
+    QQuickView* window = Reader::window();
+    if (!window || !waitForFrame(window))
+        return state.SkipWithError("no frame");
+    auto* view = window->findChild<FocusReaderView*>();
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        view->setShowNotes(true);
+        if (!waitForFrame(window))
+            return state.SkipWithError("no frame");
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        view->setShowNotes(false);
+        waitForFrame(window);
+    }
+}
+BENCHMARK(BM_OpenNotesPanelToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 } // namespace
+

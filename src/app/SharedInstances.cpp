@@ -165,7 +165,8 @@ SoundPlayer& SoundPlayer::shared() { return keep<SoundEffectPlayer>(); }
 Pasteboard& Pasteboard::general() { return keep<ClipboardPasteboard>(); }
 FocusReaderController& FocusReaderController::shared()
 {
-    return keep<FocusReaderController>(keep<QuickReaderWindows>(AppSettings::shared(), InstantTTSService::shared()),
+    return keep<FocusReaderController>(
+        keep<QuickReaderWindows>(AppSettings::shared(), InstantTTSService::shared(), NotesService::shared()),
                                        keep<X11KeyEventMonitor>(), AppSettings::shared(), Scheduler::shared());
 }
 UrlOpener& UrlOpener::shared() { return keep<DesktopUrlOpener>(); }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/Scheduler.h"
 #include "foundation/Text.h"
 #include "models/AppSettings.h"
 #include "models/ReaderFontOption.h"
@@ -16,12 +17,16 @@
 #include "reader/ReaderPalette.h"
 #include "reader/ReaderParagraphs.h"
 #include "services/InstantTTSService.h"
+#include "services/NotesService.h"
 
 FocusReaderView::FocusReaderView(FocusReaderController& controller, AppSettings& settings, InstantTTSService& readAloud,
-                                 std::function<void()> onClose, QObject* parent)
+                                 NotesService& notesService, std::function<void()> onClose, QObject* parent)
     : QObject(parent), m_controller(controller), m_settings(settings), m_readAloud(readAloud),
-      m_onClose(std::move(onClose))
+      m_notesService(notesService), m_onClose(std::move(onClose))
 {
+    refreshNotes();
+    connect(&notesService, &NotesService::notesChanged, this, &FocusReaderView::refreshNotes);
+    connect(&controller, &FocusReaderController::contentIdChanged, this, &FocusReaderView::refreshNotes);
     m_paragraphs.setContent(controller.content());
     connect(&controller, &FocusReaderController::contentChanged, this, [this] {
         m_paragraphs.setContent(m_controller.content());
@@ -149,7 +154,71 @@ void FocusReaderView::setFlag(bool FocusReaderView::*flag, bool value, void (Foc
 
 void FocusReaderView::setShowSettings(bool show) { setFlag(&FocusReaderView::m_showSettings, show, &FocusReaderView::showSettingsChanged); }
 void FocusReaderView::setShowNotes(bool show) { setFlag(&FocusReaderView::m_showNotes, show, &FocusReaderView::showNotesChanged); }
-void FocusReaderView::setShowAddNote(bool show) { setFlag(&FocusReaderView::m_showAddNote, show, &FocusReaderView::showAddNoteChanged); }
+void FocusReaderView::setShowAddNote(bool show)
+{
+    if (!show)
+        setFlag(&FocusReaderView::m_noteSaveFailed, false, &FocusReaderView::noteSaveFailedChanged);
+    setFlag(&FocusReaderView::m_showAddNote, show, &FocusReaderView::showAddNoteChanged);
+}
+
+void FocusReaderView::refreshNotes()
+{
+    const std::optional<QString> contentId = m_controller.contentId();
+    m_notes.setNotes(contentId ? m_notesService.notesForContent(*contentId) : QList<Note>());
+    emit notesChanged();
+}
+
+void FocusReaderView::setNoteContent(const QString& content)
+{
+    setFlag(&FocusReaderView::m_noteSaveFailed, false, &FocusReaderView::noteSaveFailedChanged);
+    if (m_noteContent == content)
+        return;
+    m_noteContent = content;
+    emit noteContentChanged();
+}
+
+QString FocusReaderView::trimmedNote(const QString& draft)
+{
+    return Text::trimmedWhitespace(draft);
+}
+
+void FocusReaderView::saveNote()
+{
+    const QString content = trimmedNote(m_noteContent);
+    if (content.isEmpty())
+        return;
+    Note note;
+    note.id = Text::newUuidText();
+    note.content = content;
+    note.contentId = m_controller.contentId();
+    note.contentTitle = m_controller.title();
+    note.sourceURL = m_controller.sourceURL();
+    note.createdAt = note.updatedAt = Scheduler::shared().now();
+    // A note that is not on disk would vanish at the next start: keep the draft and say so.
+    if (!m_notesService.saveNote(note)) {
+        setFlag(&FocusReaderView::m_noteSaveFailed, true, &FocusReaderView::noteSaveFailedChanged);
+        return;
+    }
+    Scheduler::shared().later(&m_notesService, [service = &m_notesService, note] { service->insertNote(note); });
+    setNoteContent(QString());
+    setShowAddNote(false);
+}
+
+void FocusReaderView::cancelAddNote()
+{
+    setNoteContent(QString());
+    setShowAddNote(false);
+}
+
+void FocusReaderView::deleteNote(const QString& id)
+{
+    for (const Note& note : m_notes.notes()) {
+        if (note.id == id) {
+            m_notesService.deleteNote(note);
+            return;
+        }
+    }
+}
 
 void FocusReaderView::setTheme(const QString& theme)
 {

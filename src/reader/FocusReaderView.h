@@ -9,11 +9,13 @@
 #include <functional>
 
 #include "models/FocusReaderTheme.h"
+#include "reader/ReaderNotesModel.h"
 #include "reader/ReaderParagraphModel.h"
 
 class AppSettings;
 class FocusReaderController;
 class InstantTTSService;
+class NotesService;
 
 // What one reader window shows and does: its paragraphs, statistics, theme colours and reading
 // style, the flags of its toolbar and panels, and its actions. Each window has its own; the
@@ -49,10 +51,15 @@ class FocusReaderView : public QObject {
     Q_PROPERTY(double lineSpacing READ lineSpacing NOTIFY styleChanged)
     Q_PROPERTY(int contentWidth READ contentWidth NOTIFY styleChanged)
     Q_PROPERTY(QString loadingHost READ loadingHost NOTIFY sourceChanged)
+    Q_PROPERTY(ReaderNotesModel* notes READ notes CONSTANT)
+    Q_PROPERTY(int notesCount READ notesCount NOTIFY notesChanged)
+    Q_PROPERTY(QString noteContent READ noteContent WRITE setNoteContent NOTIFY noteContentChanged)
+    Q_PROPERTY(bool canSaveNote READ canSaveNote NOTIFY noteContentChanged)
+    Q_PROPERTY(bool noteSaveFailed READ noteSaveFailed NOTIFY noteSaveFailedChanged)
 
 public:
     FocusReaderView(FocusReaderController& controller, AppSettings& settings, InstantTTSService& readAloud,
-                    std::function<void()> onClose, QObject* parent = nullptr);
+                    NotesService& notesService, std::function<void()> onClose, QObject* parent = nullptr);
 
     FocusReaderController* controller() const { return &m_controller; }
     InstantTTSService* readAloud() const { return &m_readAloud; }
@@ -92,6 +99,22 @@ public:
     bool showAddNote() const { return m_showAddNote; }
     void setShowAddNote(bool show);
 
+    // The notes of the text being read: none when it has no library id.
+    ReaderNotesModel* notes() { return &m_notes; }
+    int notesCount() const { return int(m_notes.notes().size()); }
+    QString noteContent() const { return m_noteContent; }
+    void setNoteContent(const QString& content);
+    bool canSaveNote() const { return !trimmedNote(m_noteContent).isEmpty(); }
+    // The last Save could not write the note; cleared by an edit or by closing the card.
+    bool noteSaveFailed() const { return m_noteSaveFailed; }
+    // The draft without white space and line breaks at either end; inner breaks stay.
+    static QString trimmedNote(const QString& draft);
+    // Files the draft under the text's library item; only a note whose file was written is listed
+    // and closes the card.
+    Q_INVOKABLE void saveNote();
+    Q_INVOKABLE void cancelAddNote();
+    Q_INVOKABLE void deleteNote(const QString& id);
+
     Q_INVOKABLE void setTheme(const QString& theme);
     Q_INVOKABLE void toggleReadAloud();
     // The pointer entered (true) or left (false) the window.
@@ -123,18 +146,26 @@ signals:
     void showSettingsChanged();
     void showNotesChanged();
     void showAddNoteChanged();
+    void notesChanged();
+    void noteContentChanged();
+    void noteSaveFailedChanged();
 
 private:
     FocusReaderTheme storedTheme() const;
     void setFlag(bool FocusReaderView::*flag, bool value, void (FocusReaderView::*changed)());
+    void refreshNotes();
 
     FocusReaderController& m_controller;
     AppSettings& m_settings;
     InstantTTSService& m_readAloud;
+    NotesService& m_notesService;
     std::function<void()> m_onClose;
     ReaderParagraphModel m_paragraphs;
     bool m_showToolbar = true;
     bool m_showSettings = false;
     bool m_showNotes = false;
     bool m_showAddNote = false;
+    ReaderNotesModel m_notes;
+    QString m_noteContent;
+    bool m_noteSaveFailed = false;
 };

@@ -109,6 +109,7 @@ Rectangle {
                     symbol: "note.text"
                     tip: qsTr("Notes")
                     active: root.view.showNotes
+                    count: root.view.notesCount > 0 ? String(root.view.notesCount) : ""
                     onClicked: root.view.showNotes = !root.view.showNotes
                 }
                 ToolbarButton {
@@ -277,5 +278,18 @@ Rectangle {
             view: root.view
             message: root.controller.error
         }
+
+    Loader {
+        objectName: "notesHost"
+        anchors.fill: parent
+        active: root.view.showNotes && !root.controller.isLoading
+        sourceComponent: ReaderNotesPanel { view: root.view }
+    }
+
+    Loader {
+        objectName: "addNoteHost"
+        anchors.fill: parent
+        active: root.view.showAddNote && !root.controller.isLoading
+        sourceComponent: AddNoteSheet { view: root.view }
     }
 }

@@ -1,20 +1,26 @@
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
+#include "foundation/Text.h"
 #include "platform/XTestInjector.h"
 #include "platform/linux/QuickReaderWindows.h"
 #include "platform/linux/X11KeyEventMonitor.h"
 #include "reader/FocusReaderController.h"
 #include "reader/FocusReaderView.h"
+#include "reader/ReaderNotesModel.h"
 #include "reader/ReaderPalette.h"
 #include "services/APIService.h"
 #include "services/InstantTTSService.h"
+#include "services/NotesService.h"
 #include "support/LogCapture.h"
 #include "support/SignInFixture.h"
 #include "support/TemporarySettings.h"
@@ -118,7 +124,9 @@ protected:
 
     TemporarySettings store;
     InstantTTSService tts{&store.settings};
-    QuickReaderWindows windows{store.settings, tts};
+    QTemporaryDir dataHome;
+    NotesService notesStore{dataHome.path()};
+    QuickReaderWindows windows{store.settings, tts, notesStore};
     X11KeyEventMonitor keys;
     VirtualScheduler scheduler;
     std::unique_ptr<FocusReaderController> readerOwner =
@@ -381,3 +389,216 @@ TEST_F(QuickReaderWindowsTest, OddInputIsDrawnWithinBounds)
 }
 
 } // namespace
+
+// The reader's notes through its window: typed with held keys, clicked and hovered with the pointer.
+class ReaderNotesWindowTest : public QuickReaderWindowsTest {
+protected:
+    void type(const QString& text)
+    {
+        for (const QChar c : text) {
+            const xcb_keysym_t keysym = c == u' '    ? XK_space
+                                        : c == u'\n' ? XK_Return
+                                                     : xcb_keysym_t(XK_a + (c.unicode() - u'a'));
+            pointer.hold({keysym}, 100);
+        }
+    }
+    // Opens the Add Note card from the toolbar and waits until its editor takes the keys.
+    void openCard(const QString& button = QStringLiteral("addNoteButton"))
+    {
+        // The toolbar shows while the pointer is over the window.
+        moveOnto(item("articleColumn"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item("readerToolbar")->isVisible(); }, 10000));
+        pressButton(item(button));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item("noteEditor") && item("noteEditor")->hasActiveFocus(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == readerWindow(); }, 10000));
+    }
+    QString editorText()
+    {
+        QQuickItem* editor = item("noteEditor");
+        return editor ? editor->property("text").toString() : QStringLiteral("<no editor>");
+    }
+    // Waits for `condition`, letting the store's later turns run on the test's clock meanwhile.
+    bool settles(const std::function<bool()>& condition)
+    {
+        return QTest::qWaitFor([&] {
+            clock->runPending();
+            return condition();
+        }, 10000);
+    }
+    bool cardClosed() { return item("addNoteSheet") == nullptr; }
+    QString noteFilePath(const QString& id) const
+    {
+        return notesStore.notesDirectory() + u'/' + id + QStringLiteral(".json");
+    }
+    // Points at a button until it shows it is under the pointer, then clicks it, as a person does.
+    void pressButton(QQuickItem* button)
+    {
+        moveOnto(button);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->property("hovered").toBool(); }, 10000));
+        click(button);
+    }
+    void moveOnto(QQuickItem* target)
+    {
+        const QPoint at = onScreen(target);
+        pointer.moveTo(at.x(), at.y());
+        pointer.sync();
+    }
+};
+
+TEST_F(ReaderNotesWindowTest, SavedNotesHeadTheListAndTheTrashDeletesUnderThePointer)
+{
+    open();
+    ASSERT_NO_FATAL_FAILURE(openCard());
+    type(QStringLiteral("  calm\npages \n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorText() == "  calm\npages \n"; }, 10000));
+    pressButton(item("saveNoteButton"));
+    ASSERT_TRUE(settles([&] { return cardClosed() && notesStore.notes().size() == 1; }));
+    const Note first = notesStore.notes().first();
+    EXPECT_EQ(first.content, "calm\npages");
+    EXPECT_EQ(first.contentId, "c1");
+    EXPECT_EQ(first.contentTitle, "Notes on Calm Reading");
+    EXPECT_EQ(first.sourceURL, "https://journal.example.net/notes/calm-reading");
+    EXPECT_TRUE(QFile::exists(noteFilePath(first.id)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("notesButton")->property("count").toString() == "1"; }, 10000));
+
+    pressButton(item("notesButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("noteCard_" + first.id) != nullptr; }, 10000));
+    QQuickItem* firstCard = item("noteCard_" + first.id);
+    EXPECT_EQ(findItem(firstCard, "noteDate")->property("text").toString(), ReaderNotesModel::dateText(first.createdAt));
+
+    // A second note from the panel's "plus" goes on top; the panel stays open under the card.
+    ASSERT_NO_FATAL_FAILURE(openCard(QStringLiteral("notesAddButton")));
+    type(QStringLiteral("later"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorText() == "later"; }, 10000));
+    pressButton(item("saveNoteButton"));
+    ASSERT_TRUE(settles([&] { return cardClosed() && notesStore.notes().size() == 2; }));
+    const Note second = notesStore.notes().first();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("noteCard_" + second.id) != nullptr; }, 10000));
+    firstCard = item("noteCard_" + first.id);
+    QQuickItem* secondCard = item("noteCard_" + second.id);
+    EXPECT_LT(secondCard->y(), firstCard->y());
+    EXPECT_EQ(item("notesButton")->property("count").toString(), "2");
+
+    // The trash shows on the card under the pointer only, and one click deletes that note.
+    QQuickItem* firstTrash = findItem(firstCard, "noteTrash");
+    QQuickItem* secondTrash = findItem(secondCard, "noteTrash");
+    EXPECT_FALSE(firstTrash->isVisible());
+    moveOnto(firstCard);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstTrash->isVisible(); }, 10000));
+    EXPECT_FALSE(secondTrash->isVisible());
+    pressButton(firstTrash);
+    ASSERT_TRUE(settles([&] { return item("noteCard_" + first.id) == nullptr; }));
+    EXPECT_FALSE(QFile::exists(noteFilePath(first.id)));
+    EXPECT_EQ(item("notesButton")->property("count").toString(), "1");
+
+    // A theme change recolours the open panel and its cards.
+    readerView()->setTheme(QStringLiteral("dark"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return item("notesColumn")->property("color").value<QColor>() == ReaderPalette::backgroundColor(FocusReaderTheme::Dark);
+    }, 10000));
+    EXPECT_EQ(findItem(item("noteCard_" + second.id), "noteText")->property("color").value<QColor>().rgb(),
+              ReaderPalette::textColor(FocusReaderTheme::Dark).rgb());
+
+    // A new store and a new reader after a restart list what is left.
+    reader.close();
+    NotesService restarted(dataHome.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !restarted.isLoading(); }, 10000));
+    EXPECT_EQ(restarted.notesForContent(QStringLiteral("c1")).size(), 1);
+}
+
+// "xmark" and the backdrop keep the draft; Cancel clears it; a blank draft cannot be saved.
+TEST_F(ReaderNotesWindowTest, ClosingTheCardKeepsOrClearsTheDraft)
+{
+    open();
+    ASSERT_NO_FATAL_FAILURE(openCard());
+    type(QStringLiteral("  \n "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorText() == "  \n "; }, 10000));
+    EXPECT_FALSE(item("saveNoteButton")->isEnabled());
+    type(QStringLiteral("keep"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("saveNoteButton")->isEnabled(); }, 10000));
+
+    pressButton(item("addNoteCloseButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardClosed(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(openCard());
+    EXPECT_EQ(editorText(), "  \n keep");
+
+    QQuickItem* backdrop = item("addNoteBackdrop");
+    const QPoint corner = onScreen(backdrop, QPointF(10, backdrop->height() - 10));
+    pointer.moveTo(corner.x(), corner.y());
+    pointer.pressButton(1);
+    pointer.sync();
+    QTest::qWait(0);
+    pointer.releaseButton(1);
+    pointer.sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardClosed(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(openCard());
+    EXPECT_EQ(editorText(), "  \n keep");
+
+    pressButton(item("addNoteCancelButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardClosed(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(openCard());
+    EXPECT_EQ(editorText(), "");
+    EXPECT_TRUE(notesStore.notes().isEmpty());
+}
+
+// With the notes folder replaced by a plain file nothing can be written: the card stays open with
+// the draft and a line saying so, and nothing is listed.
+TEST_F(ReaderNotesWindowTest, NoteThatCannotBeWrittenKeepsTheCardOpen)
+{
+    ASSERT_TRUE(QDir(notesStore.notesDirectory()).removeRecursively());
+    QFile blocker(notesStore.notesDirectory());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    open();
+    ASSERT_NO_FATAL_FAILURE(openCard());
+    type(QStringLiteral("lost"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorText() == "lost"; }, 10000));
+    pressButton(item("saveNoteButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("noteSaveError")->isVisible(); }, 10000));
+    QTest::qWait(0);
+    EXPECT_FALSE(cardClosed());
+    EXPECT_EQ(editorText(), "lost");
+    EXPECT_TRUE(notesStore.notes().isEmpty());
+    EXPECT_EQ(item("notesButton")->property("count").toString(), "");
+
+    type(QStringLiteral("s"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item("noteSaveError")->isVisible(); }, 10000));
+}
+
+// A reader on a text without a library id lists none of the notes of other texts.
+TEST_F(ReaderNotesWindowTest, ReaderWithoutContentIdShowsNoNotesYet)
+{
+    Note other;
+    other.id = Text::newUuidText();
+    other.content = QStringLiteral("about c1");
+    other.contentId = QStringLiteral("c1");
+    ASSERT_TRUE(notesStore.saveNote(other));
+    notesStore.insertNote(other);
+
+    reader.show(QStringLiteral("Pasted"), QString::fromUtf8(article), std::nullopt, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("paragraph_0") != nullptr; }, 10000));
+    pressButton(item("notesButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("notesEmpty") && item("notesEmpty")->isVisible(); }, 10000));
+    EXPECT_EQ(item("notesButton")->property("count").toString(), "");
+}
+
+// A note of a megabyte is shown whole: its card grows with the wrapped text and nothing is cut.
+TEST_F(ReaderNotesWindowTest, MegabyteNoteWrapsWhole)
+{
+    Note huge;
+    huge.id = Text::newUuidText();
+    huge.content = QStringLiteral("calm pages help reading ").repeated(44'000) + QStringLiteral("end");
+    huge.contentId = QStringLiteral("c1");
+    ASSERT_TRUE(notesStore.saveNote(huge));
+    notesStore.insertNote(huge);
+
+    open();
+    pressButton(item("notesButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("noteCard_" + huge.id) != nullptr; }, 30000));
+    QQuickItem* text = findItem(item("noteCard_" + huge.id), "noteText");
+    EXPECT_EQ(text->property("text").toString(), huge.content);
+    EXPECT_FALSE(text->property("truncated").toBool());
+    EXPECT_GT(text->property("lineCount").toInt(), 1000);
+    EXPECT_GE(item("noteCard_" + huge.id)->height(), text->height());
+}

@@ -15,6 +15,7 @@
 #include "reader/FocusReaderView.h"
 #include "reader/ReaderAIActions.h"
 #include "reader/ReaderPalette.h"
+#include "services/NotesService.h"
 #include "services/InstantTTSService.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/TemporarySettings.h"
@@ -150,7 +151,8 @@ protected:
     ClipboardPasteboard clipboard;
     FakeSoundPlayer sounds;
     RecordingOpener opener{clipboard, sounds};
-    QuickReaderWindows windows{store.settings, tts, clipboard, sounds, opener};
+    NotesService notes{store.dir.path()};
+    QuickReaderWindows windows{store.settings, tts, notes, clipboard, sounds, opener};
     X11KeyEventMonitor keys;
     VirtualScheduler scheduler;
     std::unique_ptr<FocusReaderController> readerOwner =

@@ -15,6 +15,7 @@
 #include "reader/FocusReaderController.h"
 #include "reader/FocusReaderView.h"
 #include "services/InstantTTSService.h"
+#include "services/NotesService.h"
 #include "support/FakeKeyEventMonitor.h"
 #include "support/FakeReaderWindows.h"
 #include "foundation/Scheduler.h"
@@ -63,7 +64,7 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     FakeKeyEventMonitor keys;
     FocusReaderController reader(readerWindows, keys, AppSettings::shared(), Scheduler::shared());
     reader.show(QStringLiteral("Title"), QStringLiteral("# Heading\n\n- item\n\nBody text."), std::nullopt, std::nullopt);
-    FocusReaderView readerView(reader, AppSettings::shared(), InstantTTSService::shared(), {});
+    FocusReaderView readerView(reader, AppSettings::shared(), InstantTTSService::shared(), NotesService::shared(), {});
     SheetHost sheetHost;
     OnboardingViewModel onboarding;
     SystemSettingsView systemModel;
@@ -88,6 +89,9 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
         {"systemModel", QVariant::fromValue(&systemModel)},
         {"ttsService", QVariant::fromValue(&InstantTTSService::shared())},
         {"voice", systemModel.voices().first()},
+        {"noteId", QStringLiteral("0F8B3C1E-2A4D-4E6F-8A9B-0C1D2E3F4A5B")},
+        {"noteText", QStringLiteral("A note")},
+        {"createdText", QStringLiteral("December 12, 2026")},
     };
 
     const QStringList files = moduleQmlFiles();

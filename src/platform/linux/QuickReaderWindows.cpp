@@ -90,14 +90,15 @@ void placeByFrame(QQuickView* view, const QRect& frame)
 
 } // namespace
 
-QuickReaderWindows::QuickReaderWindows(AppSettings& settings, InstantTTSService& readAloud)
-    : QuickReaderWindows(settings, readAloud, Pasteboard::general(), SoundPlayer::shared(), UrlOpener::shared())
+QuickReaderWindows::QuickReaderWindows(AppSettings& settings, InstantTTSService& readAloud, NotesService& notes)
+    : QuickReaderWindows(settings, readAloud, notes, Pasteboard::general(), SoundPlayer::shared(), UrlOpener::shared())
 {
 }
 
-QuickReaderWindows::QuickReaderWindows(AppSettings& settings, InstantTTSService& readAloud, Pasteboard& pasteboard,
-                                       SoundPlayer& sounds, UrlOpener& opener)
-    : m_settings(settings), m_readAloud(readAloud), m_pasteboard(pasteboard), m_sounds(sounds), m_opener(opener)
+QuickReaderWindows::QuickReaderWindows(AppSettings& settings, InstantTTSService& readAloud, NotesService& notes,
+                                       Pasteboard& pasteboard, SoundPlayer& sounds, UrlOpener& opener)
+    : m_settings(settings), m_readAloud(readAloud), m_notes(notes), m_pasteboard(pasteboard), m_sounds(sounds),
+      m_opener(opener)
 {
 }
 
@@ -128,7 +129,7 @@ std::unique_ptr<ReaderWindow> QuickReaderWindows::create(FocusReaderController& 
     view->setMinimumSize(QSize(600, 400));
     view->resize(initialSize);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
-    auto* readerView = new FocusReaderView(controller, m_settings, m_readAloud, onClose, view);
+    auto* readerView = new FocusReaderView(controller, m_settings, m_readAloud, m_notes, onClose, view);
     readerView->setObjectName(QStringLiteral("focusReaderView"));
     auto* aiActions = new ReaderAIActions(controller, m_pasteboard, m_sounds, m_opener, view);
     view->setInitialProperties({{QStringLiteral("view"), QVariant::fromValue(readerView)},

@@ -10,6 +10,7 @@
 
 class AppSettings;
 class InstantTTSService;
+class NotesService;
 class Pasteboard;
 class SoundPlayer;
 class UrlOpener;
@@ -22,8 +23,8 @@ class QScreen;
 class QuickReaderWindows final : public ReaderWindows {
 public:
     // The clipboard, sounds and browser are those the reader's AI actions hand the text to.
-    QuickReaderWindows(AppSettings& settings, InstantTTSService& readAloud);
-    QuickReaderWindows(AppSettings& settings, InstantTTSService& readAloud, Pasteboard& pasteboard,
+    QuickReaderWindows(AppSettings& settings, InstantTTSService& readAloud, NotesService& notes);
+    QuickReaderWindows(AppSettings& settings, InstantTTSService& readAloud, NotesService& notes, Pasteboard& pasteboard,
                        SoundPlayer& sounds, UrlOpener& opener);
     ~QuickReaderWindows() override;
 
@@ -46,6 +47,7 @@ private:
 
     AppSettings& m_settings;
     InstantTTSService& m_readAloud;
+    NotesService& m_notes;
     Pasteboard& m_pasteboard;
     SoundPlayer& m_sounds;
     UrlOpener& m_opener;

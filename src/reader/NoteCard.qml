@@ -1,0 +1,69 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import Kelvora
+
+// One note in the reader's notes panel: its creation date, a trash button while the pointer is
+// over the card, and the whole text wrapped to the column.
+Rectangle {
+    id: card
+
+    required property string noteId
+    required property string noteText
+    required property string createdText
+    required property FocusReaderViewModel view
+    property bool showDelete: hover.hovered
+
+    objectName: "noteCard_" + noteId
+    height: content.implicitHeight + 24
+    radius: 8
+    color: Qt.rgba(view.textColor.r, view.textColor.g, view.textColor.b, 0.05)
+
+    HoverHandler { id: hover }
+
+    Column {
+        id: content
+        x: 12
+        y: 12
+        width: card.width - 24
+        spacing: 8
+
+        Item {
+            width: parent.width
+            height: Math.max(date.implicitHeight, trash.implicitHeight)
+            Text {
+                id: date
+                objectName: "noteDate"
+                anchors.verticalCenter: parent.verticalCenter
+                text: card.createdText
+                font: Theme.caption2
+                color: card.view.secondaryTextColor
+            }
+            ToolButton {
+                id: trash
+                objectName: "noteTrash"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                visible: card.showDelete
+                focusPolicy: Qt.NoFocus
+                padding: 2
+                background: null
+                contentItem: IconImage {
+                    source: IconTable.source("trash")
+                    sourceSize: Qt.size(12, 12)
+                    color: Theme.red
+                }
+                onClicked: card.view.deleteNote(card.noteId)
+            }
+        }
+        Text {
+            objectName: "noteText"
+            width: parent.width
+            text: card.noteText
+            textFormat: Text.PlainText
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            font: Theme.caption
+            color: card.view.textColor
+        }
+    }
+}
