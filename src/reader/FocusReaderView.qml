@@ -258,11 +258,24 @@ Rectangle {
         }
     }
 
-    // Over the reading layout: the reading settings, hidden while a text is fetched.
+    // Over the reading layout, hidden while a text is fetched: the notes panel, the reading
+    // settings above it, and the Add Note card on top.
+    Loader {
+        objectName: "notesHost"
+        anchors.fill: parent
+        active: root.view.showNotes && !root.controller.isLoading
+        sourceComponent: ReaderNotesPanel { view: root.view }
+    }
     Loader {
         anchors.fill: parent
         active: root.view.showSettings && !root.controller.isLoading
         sourceComponent: ReaderSettingsPanel { view: root.view }
+    }
+    Loader {
+        objectName: "addNoteHost"
+        anchors.fill: parent
+        active: root.view.showAddNote && !root.controller.isLoading
+        sourceComponent: AddNoteSheet { view: root.view }
     }
 
     // Instead of the reading layout: each fetch gets a new loading screen, and so a new circle.
@@ -278,18 +291,5 @@ Rectangle {
             view: root.view
             message: root.controller.error
         }
-
-    Loader {
-        objectName: "notesHost"
-        anchors.fill: parent
-        active: root.view.showNotes && !root.controller.isLoading
-        sourceComponent: ReaderNotesPanel { view: root.view }
-    }
-
-    Loader {
-        objectName: "addNoteHost"
-        anchors.fill: parent
-        active: root.view.showAddNote && !root.controller.isLoading
-        sourceComponent: AddNoteSheet { view: root.view }
     }
 }
