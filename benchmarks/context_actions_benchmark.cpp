@@ -32,6 +32,7 @@
 #include "services/UniversalActionService.h"
 #include "support/DevBackend.h"
 #include "support/FakeKeyEventMonitor.h"
+#include "support/FakePanelWindow.h"
 #include "support/FakePasteboard.h"
 #include "support/FakeReaderWindows.h"
 #include "support/FakeSoundPlayer.h"
@@ -77,7 +78,8 @@ struct Actions {
                              [this](QString text, std::optional<QString> voiceId, std::optional<VoiceSettings> s) {
                                  return api.generateInstantTTS(text, voiceId, s);
                              }};
-    FloatingHUDController hud;
+    FakePanelWindow hudWindow;
+    FloatingHUDController hud{hudWindow, Scheduler::shared()};
     FakeReaderWindows windows;
     FakeKeyEventMonitor keys;
     FocusReaderController reader{windows, keys, local.settings, Scheduler::shared()};
