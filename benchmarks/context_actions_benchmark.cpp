@@ -38,7 +38,7 @@
 #include "support/FakeSoundPlayer.h"
 #include "support/FakeSpeechOutput.h"
 #include "support/TemporarySettings.h"
-#include "support/EventLoopWait.h"
+#include "support/EventLoop.h"
 
 namespace {
 

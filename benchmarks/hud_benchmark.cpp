@@ -15,6 +15,7 @@
 #include "foundation/Scheduler.h"
 #include "panels/FloatingHUDController.h"
 #include "panels/FloatingPanelWindow.h"
+#include "support/EventLoop.h"
 
 namespace {
 
@@ -55,14 +56,6 @@ bool onX11(benchmark::State& state)
         return true;
     state.SkipWithError("needs an X server (run through make bench)");
     return false;
-}
-
-double percentile(std::vector<double> samples, double share)
-{
-    if (samples.empty())
-        return 0;
-    std::sort(samples.begin(), samples.end());
-    return samples[std::min(samples.size() - 1, size_t(share * double(samples.size())))];
 }
 
 // What start-up pays for the HUD: its invisible window, the view and the controller. It runs

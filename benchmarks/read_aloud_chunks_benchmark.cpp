@@ -31,7 +31,7 @@
 #include "support/FakeSpeechOutput.h"
 #include "support/SinkRecorder.h"
 #include "support/TemporarySettings.h"
-#include "support/EventLoopWait.h"
+#include "support/EventLoop.h"
 
 namespace {
 
