@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "foundation/Log.h"
+#include "foundation/OffMainThread.h"
 #include "foundation/Scheduler.h"
 #include "foundation/Text.h"
 #include "models/ContentListResponse.h"
@@ -268,17 +269,24 @@ QCoro::Task<ContentItem> APIService::uploadPDF(QByteArray pdf, QString fileName,
 {
     SerialExecutor::Turn turn = co_await m_executor.turn();
     const QUrl url = endpoint(QStringLiteral("content/pdf"));
-    MultipartBody body("Boundary-" + Text::newUuidText().toLatin1());
-    body.addFile("file", fileName, "application/pdf", pdf);
-    body.addField("saveToLibrary", saveToLibrary ? "true" : "false");
-    body.addField("filename", fileName.toUtf8());
-    QNetworkRequest request = uploadRequest(url, body);
+    const QByteArray boundary = "Boundary-" + Text::newUuidText().toLatin1();
+    // Copying a document of tens of megabytes into the body would stall the HUD's animation.
+    // (Named, not a temporary inside the co_await: g++ 12 destroys such a lambda's captures twice.)
+    std::function<QByteArray()> assemble = [boundary, pdf, fileName, saveToLibrary] {
+        MultipartBody body(boundary);
+        body.addFile("file", fileName, "application/pdf", pdf);
+        body.addField("saveToLibrary", saveToLibrary ? "true" : "false");
+        body.addField("filename", fileName.toUtf8());
+        return body.finished();
+    };
+    const QByteArray payload = co_await turn.during(offMainThread(std::move(assemble)));
+    QNetworkRequest request = uploadRequest(url, MultipartBody(boundary));
     const std::optional<QString> token = co_await turn.during(m_auth.accessToken());
     if (token)
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
     log(QStringLiteral("POST %1 (PDF upload, %2 bytes)").arg(url.toString(QUrl::FullyEncoded)).arg(pdf.size()));
 
-    const Transfer transfer = co_await turn.during(send(request, "POST", body.finished(), m_timeoutMs));
+    const Transfer transfer = co_await turn.during(send(request, "POST", payload, m_timeoutMs));
     if (transfer.failure) {
         log(QStringLiteral("Network error: ") + transfer.failure->description());
         throw APIError::networkError(*transfer.failure);

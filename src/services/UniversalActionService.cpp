@@ -3,11 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
-#include <QFutureWatcher>
-#include <qcoro/qcorosignal.h>
 
 #include "foundation/Log.h"
+#include "foundation/OffMainThread.h"
 #include "foundation/Scheduler.h"
 #include "foundation/Text.h"
 #include "models/AppSettings.h"
@@ -108,9 +106,9 @@ QString UniversalActionService::requireText(const ContentItem& item)
 
 QCoro::Task<QByteArray> UniversalActionService::readFile(QString path)
 {
-    // A large document read on the main thread would freeze the HUD's animation.
-    QFutureWatcher<std::optional<QByteArray>> reading;
-    reading.setFuture(QtConcurrent::run([path]() -> std::optional<QByteArray> {
+    // A large document read on the main thread would freeze the HUD's animation. (Named, not a
+    // temporary inside the co_await: g++ 12 destroys such a lambda's captures twice.)
+    std::function<std::optional<QByteArray>()> reading = [path]() -> std::optional<QByteArray> {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
@@ -118,13 +116,17 @@ QCoro::Task<QByteArray> UniversalActionService::readFile(QString path)
         if (file.error() != QFileDevice::NoError)
             return std::nullopt;
         return bytes;
-    }));
-    if (!reading.isFinished())
-        co_await qCoro(&reading, &QFutureWatcherBase::finished);
-    const std::optional<QByteArray> data = reading.result();
+    };
+    const std::optional<QByteArray> data = co_await offMainThread(std::move(reading));
     if (!data)
         throw UniversalActionError::pdfReadFailed();
     co_return *data;
+}
+
+QCoro::Task<ContentItem> UniversalActionService::uploadPDFFile(APIService& api, QString path)
+{
+    const QByteArray data = co_await readFile(path);
+    co_return co_await api.uploadPDF(data, QFileInfo(path).fileName(), true);
 }
 
 QCoro::Task<> UniversalActionService::reloadLibrary()
@@ -276,8 +278,7 @@ QCoro::Task<> UniversalActionService::readPDFInFocusMode(QString path)
     m_c.reader.setLoadingMessage(QStringLiteral("Processing PDF..."));
     std::exception_ptr failure;
     try {
-        const QByteArray data = co_await readFile(path);
-        const ContentItem item = co_await m_c.api.uploadPDF(data, fileName, true);
+        const ContentItem item = co_await uploadPDFFile(m_c.api, path);
         if (!self)
             co_return;
         log(QStringLiteral("Uploaded PDF: ") + item.title.value_or(fileName));
@@ -305,8 +306,7 @@ QCoro::Task<> UniversalActionService::listenToPDF(QString path)
     m_c.hud.showGenerating(QStringLiteral("Processing PDF..."));
     std::exception_ptr failure;
     try {
-        const QByteArray data = co_await readFile(path);
-        const ContentItem item = co_await m_c.api.uploadPDF(data, QFileInfo(path).fileName(), true);
+        const ContentItem item = co_await uploadPDFFile(m_c.api, path);
         if (!self)
             co_return;
         const QString text = requireText(item);
@@ -364,14 +364,13 @@ QCoro::Task<> UniversalActionService::transcribeYouTube(QUrl url)
     m_c.sounds.play(glass);
 }
 
-QCoro::Task<> UniversalActionService::saveSelection(QString text, std::optional<QString> title)
+QCoro::Task<> UniversalActionService::saveToLibrary(QCoro::Task<ContentItem> saving, QString savedLine)
 {
     QPointer<UniversalActionService> self(this);
     const QString user = begin();
     std::optional<ContentItem> item;
     try {
-        item = co_await m_c.api.saveTextContent(text, title.value_or(makeTitle(text)), QStringLiteral("text"),
-                                                std::nullopt);
+        item = co_await std::move(saving);
     } catch (...) {
         if (self && stillFor(user))
             handleError(std::current_exception());
@@ -381,61 +380,29 @@ QCoro::Task<> UniversalActionService::saveSelection(QString text, std::optional<
     }
     if (!self)
         co_return;
-    log(QStringLiteral("Saved selection: ") + orUntitled(item->title));
+    log(savedLine + orUntitled(item->title));
     if (!stillFor(user))
         co_return end();
     m_c.library.addContent(*item);
     end();
     m_c.sounds.play(glass);
+}
+
+QCoro::Task<> UniversalActionService::saveSelection(QString text, std::optional<QString> title)
+{
+    return saveToLibrary(m_c.api.saveTextContent(text, title.value_or(makeTitle(text)), QStringLiteral("text"),
+                                                 std::nullopt),
+                         QStringLiteral("Saved selection: "));
 }
 
 QCoro::Task<> UniversalActionService::saveArticle(QUrl url)
 {
-    QPointer<UniversalActionService> self(this);
-    const QString user = begin();
-    std::optional<ContentItem> item;
-    try {
-        item = co_await m_c.api.fetchURLContent(url.toString());
-    } catch (...) {
-        if (self && stillFor(user))
-            handleError(std::current_exception());
-        else if (self)
-            end();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    log(QStringLiteral("Saved article: ") + orUntitled(item->title));
-    if (!stillFor(user))
-        co_return end();
-    m_c.library.addContent(*item);
-    end();
-    m_c.sounds.play(glass);
+    return saveToLibrary(m_c.api.fetchURLContent(url.toString()), QStringLiteral("Saved article: "));
 }
 
 QCoro::Task<> UniversalActionService::savePDF(QString path)
 {
-    QPointer<UniversalActionService> self(this);
-    const QString user = begin();
-    std::optional<ContentItem> item;
-    try {
-        const QByteArray data = co_await readFile(path);
-        item = co_await m_c.api.uploadPDF(data, QFileInfo(path).fileName(), true);
-    } catch (...) {
-        if (self && stillFor(user))
-            handleError(std::current_exception());
-        else if (self)
-            end();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    log(QStringLiteral("Saved PDF: ") + orUntitled(item->title));
-    if (!stillFor(user))
-        co_return end();
-    m_c.library.addContent(*item);
-    end();
-    m_c.sounds.play(glass);
+    return saveToLibrary(uploadPDFFile(m_c.api, path), QStringLiteral("Saved PDF: "));
 }
 
 void UniversalActionService::handleError(std::exception_ptr error)

@@ -95,6 +95,11 @@ private:
     QCoro::Task<> autoSave(QString text, QString title, QString type, std::optional<QMap<QString, QString>> metadata,
                            QString savedLine, QString failedLine);
     QCoro::Task<> reloadLibrary();
+    // Awaits `saving` for the user who asked: the item goes first into the library with "Glass",
+    // a failure to the HUD; a result for a user who has since signed out is dropped.
+    QCoro::Task<> saveToLibrary(QCoro::Task<ContentItem> saving, QString savedLine);
+    // The document at `path`, read off the main thread and uploaded into the library.
+    static QCoro::Task<ContentItem> uploadPDFFile(APIService& api, QString path);
     // The item's text; throws noContentExtracted when it has none.
     static QString requireText(const ContentItem& item);
     void setProcessing(bool processing);

@@ -353,6 +353,18 @@ TEST_F(UniversalActionServiceTest, AResultForAUserWhoSignedOutIsDropped)
     EXPECT_TRUE(store->content().isEmpty());
     EXPECT_TRUE(reader.content().isEmpty());
     EXPECT_TRUE(reader.isLoading());
+
+    // A save that lands after the next change of user neither fills that user's library nor chimes.
+    backend.script({{"method", "POST"}, {"path", savePath}, {"delayMs", 300}});
+    auto saving = service->saveSelection(QStringLiteral("Keep this."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.journal(savePath).isEmpty(); }, 10000));
+    ASSERT_TRUE(finish(auth->signOut()).succeeded());
+    signIn(QStringLiteral("hopper@example.org"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isProcessing(); }, 10000));
+    waitIdle();
+    EXPECT_TRUE(store->content().isEmpty());
+    EXPECT_TRUE(sounds.played.isEmpty());
+    EXPECT_NE(hud.state().kind, FloatingHUDController::HUDState::Kind::Error);
 }
 
 TEST(MakeTitle, TakesTheFirstSentenceOrTheFirstFiftyCharacters)
