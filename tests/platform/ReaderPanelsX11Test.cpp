@@ -110,11 +110,12 @@ protected:
         ASSERT_TRUE(waitForItem("settingsCard"));
     }
 
-    QPoint onScreen(QQuickItem* target, QPointF inside = {-1, -1}) const
+    // A point of `target` (its centre when none is given) in root-window pixels; the point may lie
+    // outside the item, as a drag past a slider's end does.
+    QPoint onScreen(QQuickItem* target, std::optional<QPointF> inside = std::nullopt) const
     {
-        if (inside.x() < 0)
-            inside = QPointF(target->width() / 2, target->height() / 2);
-        return target->window()->mapToGlobal(target->mapToScene(inside).toPoint());
+        const QPointF point = inside.value_or(QPointF(target->width() / 2, target->height() / 2));
+        return target->window()->mapToGlobal(target->mapToScene(point).toPoint());
     }
     // A press held a little, as a hand does.
     void clickAt(QPoint at)
@@ -129,19 +130,28 @@ protected:
         pointer.sync();
     }
     void click(QQuickItem* target) { clickAt(onScreen(target)); }
-    // Drags a slider's handle to `fraction` of its track (beyond the ends where outside 0...1),
-    // in small steps with the button held. The window's own pointer events: an XTest drag does not
-    // move a Qt Quick slider on this server.
+    // Drags a slider's handle to `fraction` of its track (beyond the ends where outside 0...1):
+    // pressed, moved in small steps with the button held, as a hand does, and let go.
     void dragSlider(QQuickItem* slider, double fraction)
     {
-        auto* handle = slider->property("handle").value<QQuickItem*>();
-        QQuickWindow* window = slider->window();
-        const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
-        const QPoint to = slider->mapToScene(QPointF(slider->width() * fraction, slider->height() / 2)).toPoint();
-        QTest::mousePress(window, Qt::LeftButton, {}, from);
-        for (int step = 1; step <= 8; ++step)
-            QTest::mouseMove(window, from + (to - from) * step / 8, 20);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, to, 20);
+        const QPoint from = onScreen(slider->property("handle").value<QQuickItem*>());
+        const QPoint to = onScreen(slider, QPointF(slider->width() * fraction, slider->height() / 2));
+        pointer.moveTo(from.x(), from.y());
+        pointer.sync();
+        QTest::qWait(20);
+        pointer.pressButton(1);
+        pointer.sync();
+        for (int step = 1; step <= 8; ++step) {
+            QTest::qWait(20);
+            const QPoint at = from + (to - from) * step / 8;
+            pointer.moveTo(at.x(), at.y());
+            pointer.sync();
+        }
+        QTest::qWait(20);
+        pointer.releaseButton(1);
+        pointer.sync();
+        // The release comes after every move, so the values they stored are in place by then.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !slider->property("pressed").toBool(); }, 10000));
     }
     // The stored file itself, as the next start reads it.
     UserDefaults storedFile() const { return UserDefaults(store.dir.filePath(QStringLiteral("defaults.json"))); }
@@ -278,7 +288,7 @@ TEST_F(ReaderPanelsX11Test, BackdropClickClosesAndCardClickDoesNot)
     open();
     openSettings();
     QQuickItem* card = item("settingsCard");
-    clickAt(onScreen(card, {card->width() / 2, 8}));
+    clickAt(onScreen(card, QPointF(card->width() / 2, 8)));
     QTest::qWait(200);
     EXPECT_TRUE(readerView()->showSettings());
     clickAt(onScreen(item("paragraph_0")));
