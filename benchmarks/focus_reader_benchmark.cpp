@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QTimer>
 #include <QGuiApplication>
@@ -245,13 +246,72 @@ void BM_ReaderRelayout(benchmark::State& state)
 BENCHMARK(BM_ReaderRelayout)->ArgName("size0_face1_spacing2_width3")->DenseRange(0, 3)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// One step of a reading settings slider while it is dragged: the value stored in defaults.json,
-// the column re-laid out and the frame on screen. The slider is held and moved one grid step
-// back and forth, as a hand dragging it does.
+// A slider held down and moved one grid step back and forth, as a hand dragging it does: for
+// each step, the time from the move to the frame on screen and the main thread's processor time
+// in between (what the step costs, without the time the loaded machine kept it waiting).
+struct SliderSteps {
+    QList<double> frames;
+    QList<double> cpu;
+};
+
+bool dragSteps(QQuickWindow* window, QQuickItem* slider, int gridSteps, int count, SliderSteps& into)
+{
+    auto at = [&](double position) { return slider->mapToScene(QPointF(slider->width() * position, slider->height() / 2)).toPoint(); };
+    QTest::mousePress(window, Qt::LeftButton, {}, at(0.5));
+    // Past the drag threshold once, every later step moves the handle.
+    QTest::mouseMove(window, at(0.7));
+    QTest::mouseMove(window, at(0.5));
+    waitForFrame(window);
+    for (int round = 0; round < count; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuStart = threadCpuMs();
+        QTest::mouseMove(window, at(0.5 + (round % 2 ? 0.0 : 1.0 / gridSteps)));
+        if (!waitForFrame(window))
+            return false;
+        into.frames.append(double(clock.nsecsElapsed()) / 1e6);
+        into.cpu.append(threadCpuMs() - cpuStart);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(0.5));
+    return true;
+}
+
+// The same slider, alone in a bare Qt Quick window of the reader's size on the same display.
+bool bareSliderSteps(int gridSteps, int count, SliderSteps& into)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("Bare.qml")));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("import QtQuick\nimport QtQuick.Controls\n"
+               "Rectangle { color: 'white'\n"
+               "  Slider { objectName: 'bareSlider'; x: 960; y: 600; width: 180; from: 0; to: 1;\n"
+               "           stepSize: 1 / " + QByteArray::number(gridSteps) + "; snapMode: Slider.SnapAlways } }\n");
+    file.close();
+    // Drawn as the reader is in these benchmarks, by the software renderer.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickView view;
+    view.setFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(1200, 800);
+    view.setSource(QUrl::fromLocalFile(file.fileName()));
+    view.show();
+    auto* slider = view.rootObject() ? view.rootObject()->findChild<QQuickItem*>(QStringLiteral("bareSlider")) : nullptr;
+    return slider && waitForFrame(&view) && dragSteps(&view, slider, gridSteps, count, into);
+}
+
+// One step of a reading settings slider while it is dragged, with a 20,000-word article open:
+// the value stored in defaults.json, the column re-laid out and the frame on screen. Beside it
+// the same step of a bare window's slider, whose ratio stays meaningful on a loaded machine.
 void BM_SettingsSliderStep(benchmark::State& state)
 {
     if (!onDisplay())
         return state.SkipWithError("needs an X server");
+    const int gridSteps = state.range(0) == 0 ? 8 : 20;
+    constexpr int count = 30;
+    SliderSteps bare;
+    if (!bareSliderSteps(gridSteps, count, bare))
+        return state.SkipWithError("no bare frame");
     Reader reader;
     QQuickView* window = reader.openLongRead();
     if (!window)
@@ -262,31 +322,22 @@ void BM_SettingsSliderStep(benchmark::State& state)
     if (!QTest::qWaitFor([&] { return (slider = window->contentItem()->findChild<QQuickItem*>(name)) != nullptr; }, 10000))
         return state.SkipWithError("no slider");
     waitForFrame(window);
-    const int steps = state.range(0) == 0 ? 8 : 20;
-    auto at = [&](double position) { return slider->mapToScene(QPointF(slider->width() * position, slider->height() / 2)).toPoint(); };
-    QTest::mousePress(window, Qt::LeftButton, {}, at(0.5));
-    // Past the drag threshold once, every later step moves the handle.
-    QTest::mouseMove(window, at(0.7));
-    QTest::mouseMove(window, at(0.5));
-    waitForFrame(window);
-    QList<double> frames;
-    int round = 0;
+    SliderSteps steps;
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        QTest::mouseMove(window, at(0.5 + (round++ % 2 ? 0.0 : 1.0 / steps)));
-        if (!waitForFrame(window))
+        if (!dragSteps(window, slider, gridSteps, count, steps))
             return state.SkipWithError("no frame");
-        frames.append(double(clock.nsecsElapsed()) / 1e6);
-        state.SetIterationTime(frames.last() / 1e3);
+        state.SetIterationTime(percentile(steps.frames, 0.5) / 1e3);
     }
-    QTest::mouseRelease(window, Qt::LeftButton, {}, at(0.5));
-    state.counters["p95_ms"] = percentile(frames, 0.95);
-    state.counters["median_ms"] = percentile(frames, 0.5);
+    state.counters["p95_ms"] = percentile(steps.frames, 0.95);
+    state.counters["median_ms"] = percentile(steps.frames, 0.5);
+    state.counters["p95_cpu_ms"] = percentile(steps.cpu, 0.95);
+    state.counters["bare_p95_ms"] = percentile(bare.frames, 0.95);
+    state.counters["bare_p95_cpu_ms"] = percentile(bare.cpu, 0.95);
+    state.counters["p95_ratio_to_bare"] = percentile(steps.frames, 0.95) / std::max(percentile(bare.frames, 0.95), 0.001);
     reader.controller.close();
 }
 BENCHMARK(BM_SettingsSliderStep)->ArgName("spacing0_width1")->DenseRange(0, 1)->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->Iterations(30);
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The reader's notes: `count` note files about "c1", loaded by the store as at start.
 void storeNotes(NotesService& notes, int count)
