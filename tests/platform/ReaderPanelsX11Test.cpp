@@ -56,6 +56,31 @@ private:
     FakeSoundPlayer& m_sounds;
 };
 
+// Every QML warning (a binding's TypeError and the like) printed while it lives.
+class QmlWarnings {
+public:
+    QmlWarnings() : m_previous(qInstallMessageHandler(&QmlWarnings::handle)) { s_current = this; }
+    ~QmlWarnings()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QStringList messages;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (!s_current)
+            return;
+        if (text.contains(QLatin1String(".qml:")))
+            s_current->messages.append(text);
+        if (s_current->m_previous)
+            s_current->m_previous(type, context, text);
+    }
+    static inline QmlWarnings* s_current = nullptr;
+    QtMessageHandler m_previous;
+};
+
 // The reader's settings panel, AI actions and loading and error screens in real reader windows on
 // the test session's X server, clicked and dragged through XTest; settings in a temporary store.
 class ReaderPanelsX11Test : public ::testing::Test {
@@ -467,6 +492,31 @@ TEST_F(ReaderPanelsX11Test, LongAndEmptyErrorMessagesStayWithinTheScreen)
     ASSERT_TRUE(waitForItem("errorIcon"));
     EXPECT_FALSE(item("errorMessage")->isVisible());
     EXPECT_TRUE(item("closeHint")->isVisible());
+}
+
+// A controller that goes in the same turn as its window, closed or still open (its owner shutting
+// down), takes the window along without a word from QML.
+TEST_F(ReaderPanelsX11Test, AControllerGoingAtOnceLeavesItsWindowQuiet)
+{
+    for (const bool closedFirst : {true, false}) {
+        auto controller = std::make_unique<FocusReaderController>(windows, keys, store.settings, scheduler);
+        controller->show(QStringLiteral("Calm"), QStringLiteral("A calm page."), QStringLiteral("https://a.example/b"),
+                         QStringLiteral("c2"));
+        ASSERT_TRUE(readerWindow());
+        ASSERT_TRUE(waitForItem("paragraph_0"));
+        readerView()->setShowSettings(true);
+        ASSERT_TRUE(waitForItem("settingsCard"));
+
+        QmlWarnings warnings;
+        if (closedFirst)
+            controller->close();
+        controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(warnings.messages.isEmpty()) << "closed first: " << closedFirst << '\n'
+                                                 << warnings.messages.join('\n').toStdString();
+        EXPECT_FALSE(readerWindow()) << closedFirst;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UrlOpener.h"
+#include "reader/FocusReaderController.h"
 #include "reader/FocusReaderView.h"
 #include "reader/ReaderAIActions.h"
 
@@ -137,6 +138,10 @@ std::unique_ptr<ReaderWindow> QuickReaderWindows::create(FocusReaderController& 
     view->setSource(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kelvora/reader/FocusReaderView.qml")));
     // The title bar's close goes through the controller like any other way out.
     view->installEventFilter(new CloseFilter(onClose, view));
+    // A closed window is deleted on a later turn, but its view model and QML refer to the
+    // controller: a controller that goes first takes its windows along at once, before QML would
+    // see it turn null and the view model would hold a dangling reference.
+    QObject::connect(&controller, &QObject::destroyed, view, [view] { delete view; });
 
     QScreen* screen = mainScreen(activeWindowCentre(), QCursor::pos());
     if (screen) {
