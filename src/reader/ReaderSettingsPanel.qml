@@ -55,139 +55,159 @@ Item {
         // The card keeps its own clicks, or each one would reach the backdrop and close it.
         MouseArea { anchors.fill: parent }
 
-        ColumnLayout {
-            id: sections
+        // The controls take the reader theme's colours, not the desktop's: light buttons on the
+        // dark card would glare.
+        Control {
             x: 20
             y: 20
-            spacing: 20
+            padding: 0
+            readonly property color ink: host.view.textColor
+            readonly property color paper: host.view.backgroundColor
+            palette.window: paper
+            palette.base: paper
+            palette.windowText: ink
+            palette.text: ink
+            palette.buttonText: ink
+            palette.button: Qt.tint(paper, Qt.rgba(ink.r, ink.g, ink.b, 0.08))
+            palette.light: Qt.tint(paper, Qt.rgba(ink.r, ink.g, ink.b, 0.12))
+            palette.midlight: Qt.tint(paper, Qt.rgba(ink.r, ink.g, ink.b, 0.2))
+            palette.mid: Qt.tint(paper, Qt.rgba(ink.r, ink.g, ink.b, 0.35))
+            palette.dark: Qt.tint(paper, Qt.rgba(ink.r, ink.g, ink.b, 0.6))
+            palette.highlight: Theme.accent
+            palette.highlightedText: "white"
 
-            ColumnLayout {
-                spacing: 8
-                Caption { objectName: "fontSizeCaption"; text: qsTr("Font Size") }
-                RowLayout {
-                    Button {
-                        objectName: "fontSizeMinus"
+            contentItem: ColumnLayout {
+                id: sections
+                spacing: 20
+
+                ColumnLayout {
+                    spacing: 8
+                    Caption { objectName: "fontSizeCaption"; text: qsTr("Font Size") }
+                    RowLayout {
+                        Button {
+                            objectName: "fontSizeMinus"
+                            focusPolicy: Qt.NoFocus
+                            icon.source: IconTable.source("minus")
+                            display: AbstractButton.IconOnly
+                            onClicked: host.view.decreaseFontSize()
+                        }
+                        Text {
+                            objectName: "fontSizeValue"
+                            Layout.preferredWidth: 50
+                            horizontalAlignment: Text.AlignHCenter
+                            text: host.view.fontSizeLabel
+                            font: Theme.body
+                            color: host.view.textColor
+                        }
+                        Button {
+                            objectName: "fontSizePlus"
+                            focusPolicy: Qt.NoFocus
+                            icon.source: IconTable.source("plus")
+                            display: AbstractButton.IconOnly
+                            onClicked: host.view.increaseFontSize()
+                        }
+                    }
+                }
+
+                ColumnLayout {
+                    spacing: 8
+                    Caption { text: qsTr("Font") }
+                    ComboBox {
+                        id: picker
+                        objectName: "fontPicker"
+                        Layout.preferredWidth: 180
                         focusPolicy: Qt.NoFocus
-                        icon.source: IconTable.source("minus")
-                        display: AbstractButton.IconOnly
-                        onClicked: host.view.decreaseFontSize()
+                        model: host.view.fontOptions
+                        textRole: "name"
+                        valueRole: "fontName"
+                        // A stored face that no option names selects no row.
+                        currentIndex: indexOfValue(host.view.fontFamily)
+                        displayText: currentIndex >= 0 ? currentText : host.view.fontFamily
+                        onActivated: host.view.chooseFont(currentValue)
+                        delegate: ItemDelegate {
+                            required property var modelData
+                            required property int index
+                            objectName: "fontOption_" + modelData.name
+                            width: picker.width
+                            highlighted: picker.highlightedIndex === index
+                            text: modelData.name
+                            font.family: modelData.fontName
+                            font.pixelSize: 14
+                        }
                     }
-                    Text {
-                        objectName: "fontSizeValue"
-                        Layout.preferredWidth: 50
-                        horizontalAlignment: Text.AlignHCenter
-                        text: host.view.fontSizeLabel
-                        font: Theme.body
-                        color: host.view.textColor
-                    }
-                    Button {
-                        objectName: "fontSizePlus"
+                }
+
+                ColumnLayout {
+                    spacing: 8
+                    Caption { text: qsTr("Line Spacing") }
+                    Slider {
+                        objectName: "lineSpacingSlider"
+                        Layout.preferredWidth: 180
                         focusPolicy: Qt.NoFocus
-                        icon.source: IconTable.source("plus")
-                        display: AbstractButton.IconOnly
-                        onClicked: host.view.increaseFontSize()
+                        from: 1.2
+                        to: 2.0
+                        stepSize: 0.1
+                        // Without it a drag passes through values between the steps.
+                        snapMode: Slider.SnapAlways
+                        value: host.view.lineSpacing
+                        onMoved: host.view.setLineSpacing(value)
                     }
                 }
-            }
 
-            ColumnLayout {
-                spacing: 8
-                Caption { text: qsTr("Font") }
-                ComboBox {
-                    id: picker
-                    objectName: "fontPicker"
-                    Layout.preferredWidth: 180
-                    focusPolicy: Qt.NoFocus
-                    model: host.view.fontOptions
-                    textRole: "name"
-                    valueRole: "fontName"
-                    // A stored face that no option names selects no row.
-                    currentIndex: indexOfValue(host.view.fontFamily)
-                    displayText: currentIndex >= 0 ? currentText : host.view.fontFamily
-                    onActivated: host.view.chooseFont(currentValue)
-                    delegate: ItemDelegate {
-                        required property var modelData
-                        required property int index
-                        objectName: "fontOption_" + modelData.name
-                        width: picker.width
-                        highlighted: picker.highlightedIndex === index
-                        text: modelData.name
-                        font.family: modelData.fontName
-                        font.pixelSize: 14
+                ColumnLayout {
+                    spacing: 8
+                    Caption { text: qsTr("Content Width") }
+                    Slider {
+                        objectName: "contentWidthSlider"
+                        Layout.preferredWidth: 180
+                        focusPolicy: Qt.NoFocus
+                        from: 500
+                        to: 900
+                        stepSize: 20
+                        snapMode: Slider.SnapAlways
+                        value: host.view.contentWidth
+                        onMoved: host.view.setContentWidth(value)
                     }
                 }
-            }
 
-            ColumnLayout {
-                spacing: 8
-                Caption { text: qsTr("Line Spacing") }
-                Slider {
-                    objectName: "lineSpacingSlider"
-                    Layout.preferredWidth: 180
-                    focusPolicy: Qt.NoFocus
-                    from: 1.2
-                    to: 2.0
-                    stepSize: 0.1
-                    // Without it a drag passes through values between the steps.
-                    snapMode: Slider.SnapAlways
-                    value: host.view.lineSpacing
-                    onMoved: host.view.setLineSpacing(value)
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 1
+                    color: Qt.rgba(host.view.secondaryTextColor.r, host.view.secondaryTextColor.g,
+                                   host.view.secondaryTextColor.b, 0.3)
                 }
-            }
 
-            ColumnLayout {
-                spacing: 8
-                Caption { text: qsTr("Content Width") }
-                Slider {
-                    objectName: "contentWidthSlider"
-                    Layout.preferredWidth: 180
-                    focusPolicy: Qt.NoFocus
-                    from: 500
-                    to: 900
-                    stepSize: 20
-                    snapMode: Slider.SnapAlways
-                    value: host.view.contentWidth
-                    onMoved: host.view.setContentWidth(value)
-                }
-            }
-
-            Rectangle {
-                Layout.fillWidth: true
-                implicitHeight: 1
-                color: Qt.rgba(host.view.secondaryTextColor.r, host.view.secondaryTextColor.g,
-                               host.view.secondaryTextColor.b, 0.3)
-            }
-
-            ColumnLayout {
-                spacing: 8
-                Caption { objectName: "themeCaption"; text: qsTr("Theme") }
-                Row {
-                    spacing: 12
-                    Repeater {
-                        model: host.view.themes
-                        delegate: Column {
-                            id: tile
-                            required property string modelData
-                            spacing: 4
-                            Rectangle {
-                                objectName: "themeTile_" + tile.modelData
-                                width: 50
-                                height: 36
-                                radius: 6
-                                color: host.view.themeBackground(tile.modelData)
-                                border.width: 2
-                                border.color: host.view.theme === tile.modelData
-                                              ? Theme.accent : Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.3)
-                            }
-                            Text {
-                                objectName: "themeTileLabel_" + tile.modelData
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                text: host.view.themeName(tile.modelData)
-                                font: Theme.caption2
-                                color: host.view.secondaryTextColor
-                            }
-                            TapHandler {
-                                onTapped: host.view.setTheme(tile.modelData)
+                ColumnLayout {
+                    spacing: 8
+                    Caption { objectName: "themeCaption"; text: qsTr("Theme") }
+                    Row {
+                        spacing: 12
+                        Repeater {
+                            model: host.view.themes
+                            delegate: Column {
+                                id: tile
+                                required property string modelData
+                                spacing: 4
+                                Rectangle {
+                                    objectName: "themeTile_" + tile.modelData
+                                    width: 50
+                                    height: 36
+                                    radius: 6
+                                    color: host.view.themeBackground(tile.modelData)
+                                    border.width: 2
+                                    border.color: host.view.theme === tile.modelData
+                                                  ? Theme.accent : Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.3)
+                                }
+                                Text {
+                                    objectName: "themeTileLabel_" + tile.modelData
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: host.view.themeName(tile.modelData)
+                                    font: Theme.caption2
+                                    color: host.view.secondaryTextColor
+                                }
+                                TapHandler {
+                                    onTapped: host.view.setTheme(tile.modelData)
+                                }
                             }
                         }
                     }
