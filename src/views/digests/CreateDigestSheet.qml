@@ -84,16 +84,20 @@ Rectangle {
                     required property var modelData
                     required property int index
                     objectName: "styleOption_" + index
+                    // Read by assistive tools; with a text the style also draws its indicator first.
+                    text: modelData.title
                     Layout.fillWidth: true
                     ButtonGroup.group: styleGroup
                     checked: sheet.viewModel.selectedStyle === index
                     onToggled: sheet.viewModel.selectedStyle = index
                     contentItem: Item {
-                        implicitWidth: styleRow.implicitWidth + styleRow.x
+                        // Beside the indicator, which the style draws at the left edge.
+                        readonly property real indent: 32
+                        implicitWidth: styleRow.implicitWidth + indent
                         implicitHeight: styleRow.implicitHeight
                         RowLayout {
                             id: styleRow
-                            x: styleOption.indicator.width + styleOption.spacing
+                            x: parent.indent
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 8
                             IconImage {
@@ -174,6 +178,9 @@ Rectangle {
                     objectName: "itemRow_" + modelData.id
                     width: ListView.view.width
                     onClicked: sheet.viewModel.toggle(modelData.id)
+                    background: Rectangle {
+                        color: itemRow.down ? Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.2) : "transparent"
+                    }
                     contentItem: RowLayout {
                         spacing: 8
                         ColumnLayout {

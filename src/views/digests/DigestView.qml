@@ -45,6 +45,7 @@ Item {
                 icon.height: 16
                 icon.color: Theme.label
                 enabled: page.viewModel ? page.viewModel.isCreateEnabled : false
+                opacity: enabled ? 1 : 0.35
                 onClicked: createMenu.open()
 
                 Menu {
@@ -158,68 +159,70 @@ Item {
             Layout.fillHeight: true
             currentIndex: page.viewModel ? page.viewModel.contentState : DigestViewModel.Empty
 
-            ColumnLayout {
+            Item {
                 objectName: "generatingView"
-                spacing: 16
-                Item { Layout.fillHeight: true }
-                ProgressBar {
-                    objectName: "generationProgress"
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.preferredWidth: 200
-                    from: 0
-                    to: 1
-                    value: page.viewModel ? page.viewModel.generationProgress : 0
+                ColumnLayout {
+                    anchors.centerIn: parent
+                    spacing: 16
+                    ProgressBar {
+                        objectName: "generationProgress"
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.preferredWidth: 200
+                        from: 0
+                        to: 1
+                        value: page.viewModel ? page.viewModel.generationProgress : 0
+                    }
+                    Label {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: "Generating digest..."
+                        font: Theme.body
+                        color: Theme.secondaryLabel
+                    }
+                    Label {
+                        objectName: "generationPercentage"
+                        Layout.alignment: Qt.AlignHCenter
+                        text: page.viewModel ? page.viewModel.percentageText : ""
+                        font: Theme.caption
+                        color: Theme.secondaryLabel
+                    }
                 }
-                Label {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: "Generating digest..."
-                    font: Theme.body
-                    color: Theme.secondaryLabel
-                }
-                Label {
-                    objectName: "generationPercentage"
-                    Layout.alignment: Qt.AlignHCenter
-                    text: page.viewModel ? page.viewModel.percentageText : ""
-                    font: Theme.caption
-                    color: Theme.secondaryLabel
-                }
-                Item { Layout.fillHeight: true }
             }
 
-            ColumnLayout {
+            Item {
                 objectName: "emptyState"
-                spacing: 12
-                Item { Layout.fillHeight: true }
-                IconImage {
-                    Layout.alignment: Qt.AlignHCenter
-                    source: IconTable.source("waveform.badge.plus")
-                    sourceSize: Qt.size(48, 48)
-                    color: Theme.secondaryLabel
-                    opacity: 0.5
+                ColumnLayout {
+                    anchors.centerIn: parent
+                    spacing: 12
+                    IconImage {
+                        Layout.alignment: Qt.AlignHCenter
+                        source: IconTable.source("waveform.badge.plus")
+                        sourceSize: Qt.size(48, 48)
+                        color: Theme.secondaryLabel
+                        opacity: 0.5
+                    }
+                    Label {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: "No digests yet"
+                        font: Theme.headline
+                        color: Theme.secondaryLabel
+                    }
+                    Label {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: "Create a podcast from your saved articles"
+                        font: Theme.caption
+                        color: Theme.secondaryLabel
+                        opacity: 0.7
+                    }
+                    Button {
+                        objectName: "createDailyBriefingButton"
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.topMargin: 8
+                        text: "Create Daily Briefing"
+                        highlighted: true
+                        enabled: page.viewModel ? page.viewModel.isCreateEnabled : false
+                        onClicked: page.viewModel.startDailyBriefing()
+                    }
                 }
-                Label {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: "No digests yet"
-                    font: Theme.headline
-                    color: Theme.secondaryLabel
-                }
-                Label {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: "Create a podcast from your saved articles"
-                    font: Theme.caption
-                    color: Theme.secondaryLabel
-                    opacity: 0.7
-                }
-                Button {
-                    objectName: "createDailyBriefingButton"
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.topMargin: 8
-                    text: "Create Daily Briefing"
-                    highlighted: true
-                    enabled: page.viewModel ? page.viewModel.isCreateEnabled : false
-                    onClicked: page.viewModel.startDailyBriefing()
-                }
-                Item { Layout.fillHeight: true }
             }
 
             ListView {
