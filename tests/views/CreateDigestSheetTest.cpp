@@ -18,7 +18,7 @@
 #include "services/InstantTTSService.h"
 #include "support/FakeActivationSource.h"
 #include "support/ScopedTimeZone.h"
-#include "support/SignInFixture.h"
+#include "support/DigestServiceFixture.h"
 #include "views/digests/CreateDigestSheet.h"
 
 namespace {
@@ -52,21 +52,11 @@ QStringList rowValues(const CreateDigestSheet& sheet, const char* key)
     return out;
 }
 
-class CreateDigestSheetTest : public SignInFixture {
+class CreateDigestSheetTest : public DigestServiceFixture {
 protected:
     void SetUp() override
     {
-        SignInFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-        signIn();
-        api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
-        store = std::make_unique<ContentStore>(*api, tagger, &activation);
-        service = std::make_unique<DigestService>(
-            Paths::applicationSupport(),
-            [this](QString text, std::optional<QString> voiceId, std::optional<VoiceSettings> settings) {
-                return api->generateInstantTTS(text, voiceId, settings);
-            },
-            local.settings, tagger, engine);
+        DigestServiceFixture::SetUp();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         clock->setNow(QDateTime(QDate(2026, 12, 9), QTime(10, 0), Qt::UTC));
     }
@@ -102,14 +92,7 @@ protected:
         return QTest::qWaitFor([&] { return service->digests().size() == count && !service->isGenerating(); }, 15000);
     }
 
-    ScopedXdgHome home;
     ScopedTimeZone zone{"Europe/Berlin"};
-    AutoTaggingService tagger;
-    FakeActivationSource activation;
-    InstantTTSService engine{&local.settings};
-    std::unique_ptr<APIService> api;
-    std::unique_ptr<ContentStore> store;
-    std::unique_ptr<DigestService> service;
 };
 
 TEST_F(CreateDigestSheetTest, OpeningChoosesUpToFiveItemsAndNamesTheDigestByTheDate)

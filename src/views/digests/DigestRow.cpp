@@ -1,6 +1,7 @@
 #include "views/digests/DigestRow.h"
 
 #include <array>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -36,23 +37,32 @@ QStringList DigestRow::visibleTags(const QStringList& tags)
 
 QString DigestRow::ageText(const QDateTime& from, const QDateTime& now)
 {
-    QDateTime start = std::min(from, now).toLocalTime();
-    const QDateTime end = std::max(from, now).toLocalTime();
-
-    // Whole calendar years and months first, then what is left in fixed units.
-    qint64 years = end.date().year() - start.date().year();
-    if (start.addYears(int(years)) > end)
-        --years;
-    start = start.addYears(int(years));
-    qint64 months = (end.date().year() - start.date().year()) * 12 + end.date().month() - start.date().month();
-    if (start.addMonths(int(months)) > end)
-        --months;
-    start = start.addMonths(int(months));
-    const qint64 seconds = std::max<qint64>(0, start.secsTo(end));
+    const qint64 elapsed = std::abs(from.secsTo(now));
+    qint64 months = 0;
+    qint64 seconds = elapsed;
+    // Under 28 days no month can have passed: the elapsed seconds say it all, with no time zone
+    // work, which keeps the page's once-a-second refresh of every row cheap.
+    if (elapsed >= 28 * 86400) {
+        const QDateTime start = std::min(from, now).toLocalTime();
+        const QDateTime end = std::max(from, now).toLocalTime();
+        const QDate startDate = start.date();
+        const QDate endDate = end.date();
+        const QTime startTime = start.time();
+        const QTime endTime = end.time();
+        months = (endDate.year() - startDate.year()) * 12 + endDate.month() - startDate.month();
+        const auto passes = [&](qint64 count) {
+            const QDate date = startDate.addMonths(int(count));
+            return date > endDate || (date == endDate && startTime > endTime);
+        };
+        if (months > 0 && passes(months))
+            --months;
+        const QDate afterMonths = startDate.addMonths(int(months));
+        seconds = std::max<qint64>(0, afterMonths.daysTo(endDate) * 86400 + startTime.secsTo(endTime));
+    }
 
     const std::array<std::pair<qint64, const char*>, 6> units{{
-        {years, "year"},
-        {months, "month"},
+        {months / 12, "year"},
+        {months % 12, "month"},
         {seconds / 86400, "day"},
         {seconds % 86400 / 3600, "hour"},
         {seconds % 3600 / 60, "minute"},
