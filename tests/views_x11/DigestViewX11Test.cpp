@@ -277,4 +277,28 @@ TEST_F(DigestViewX11Test, TheEmptyStateTheGenerationAndDeletingRows)
     EXPECT_FALSE(row("older")->isPlaying());
 }
 
+// No address, a text that is no address, and audio the backend does not have: the first two
+// do nothing, the third ends in read-aloud's error; every row keeps showing play.
+TEST_F(DigestViewX11Test, ADigestWithoutPlayableAudioKeepsShowingPlay)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString missing = backend->baseUrl().toString() + QStringLiteral("/media/missing.wav");
+    storeDigests(service, {{"none", now.addSecs(-60)}, {"text", now.addSecs(-120), "not an address"},
+                           {"gone", now.addSecs(-180), missing}});
+    ASSERT_TRUE(waitFor([&] { return item("playButton_none") && item("playButton_gone"); }));
+
+    ASSERT_TRUE(clickPlay("none"));
+    ASSERT_TRUE(clickPlay("text"));
+    ASSERT_TRUE(clickPlay("gone"));
+    ASSERT_TRUE(waitFor([&] { return !playRequests.isEmpty(); }));
+    // The clicks are handled in order: only the last asked for anything.
+    EXPECT_EQ(playRequests.size(), 1);
+    EXPECT_EQ(playRequests.first().first().toUrl(), QUrl(missing));
+    ASSERT_TRUE(waitFor([&] { return engine.error().has_value() && !engine.isSpeaking(); }));
+    for (const char* id : {"none", "text", "gone"}) {
+        EXPECT_FALSE(row(id)->isPlaying()) << id;
+        EXPECT_EQ(shownSymbol(id), "play.fill") << id;
+    }
+}
+
 } // namespace
