@@ -29,6 +29,7 @@
 #include "support/SinkRecorder.h"
 #include "support/StoredDigests.h"
 #include "support/TemporarySettings.h"
+#include "views/SheetHost.h"
 #include "views/digests/DigestView.h"
 
 namespace {
@@ -81,7 +82,26 @@ protected:
     QQuickItem* item(const QString& name) const { return host->find(name); }
     QPoint screenPoint(QQuickItem* target) const
     {
-        return host->window.mapToGlobal(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+        return target->window()->mapToGlobal(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    }
+    // The item named `name` in the create sheet's window, once that window shows.
+    QQuickItem* sheetItem(const QString& name) const
+    {
+        auto* sheetHost = host->root()->findChild<SheetHost*>(QStringLiteral("createDigestSheetHost"));
+        QQuickWindow* window = sheetHost ? sheetHost->window() : nullptr;
+        if (!window || !window->isExposed())
+            return nullptr;
+        return findIn(window->contentItem(), name);
+    }
+    static QQuickItem* findIn(QQuickItem* item, const QString& name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = findIn(child, name))
+                return found;
+        }
+        return nullptr;
     }
     void moveTo(QPoint at)
     {
@@ -90,9 +110,9 @@ protected:
         pointer.sync();
     }
     // A click as a user makes it: move there, press, hold a moment, release.
-    bool click(const QString& name, uint8_t button = 1)
+    bool click(const QString& name, uint8_t button = 1) { return click(item(name), button); }
+    bool click(QQuickItem* target, uint8_t button = 1)
     {
-        QQuickItem* target = item(name);
         if (!target || !target->isVisible())
             return false;
         moveTo(screenPoint(target));
@@ -299,6 +319,29 @@ TEST_F(DigestViewX11Test, ADigestWithoutPlayableAudioKeepsShowingPlay)
         EXPECT_FALSE(row(id)->isPlaying()) << id;
         EXPECT_EQ(shownSymbol(id), "play.fill") << id;
     }
+}
+
+// The custom sheet, opened from code as the disabled menu would: Create closes it once the digest
+// is made, Cancel closes it at once; either way the page's flag goes back.
+TEST_F(DigestViewX11Test, TheCreateSheetOpensOverThePageAndClosesByItsButtons)
+{
+    ContentItem article;
+    article.id = QStringLiteral("one");
+    article.title = QStringLiteral("One article");
+    article.cleanText = QStringLiteral("A short text to speak. It ends here.");
+    store.addContent(article);
+
+    view.setShowCreateSheet(true);
+    ASSERT_TRUE(waitFor([&] { return sheetItem("createButton") && sheetItem("createButton")->isEnabled(); }));
+    ASSERT_TRUE(click(sheetItem("createButton")));
+    ASSERT_TRUE(waitFor([&] { return !view.showCreateSheet() && view.rows().size() == 1; }));
+    EXPECT_EQ(view.rows().first()->digest().itemIds, QStringList({"one"}));
+
+    view.setShowCreateSheet(true);
+    ASSERT_TRUE(waitFor([&] { return sheetItem("cancelButton") != nullptr; }));
+    ASSERT_TRUE(click(sheetItem("cancelButton")));
+    ASSERT_TRUE(waitFor([&] { return !view.showCreateSheet(); }));
+    EXPECT_EQ(backend->journal(speechPath).size(), 1);
 }
 
 } // namespace
