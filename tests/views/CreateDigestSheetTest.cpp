@@ -167,10 +167,14 @@ TEST_F(CreateDigestSheetTest, TopicChipsFilterByExactTagAndKeepHiddenChoices)
 
 TEST_F(CreateDigestSheetTest, OnlyTwentyRowsShowButEveryChoiceCounts)
 {
+    // A large library: fifty-one tags, ten chips, twenty rows.
     QList<ContentItem> items;
-    for (int i = 0; i < 30; ++i)
-        items.append(made(QString::number(i), QStringList{"Tech"}));
+    for (int i = 0; i < 10000; ++i)
+        items.append(made(QString::number(i), QStringList{"Tech", QStringLiteral("Tag%1").arg(i % 50)}));
     const auto sheet = open(items);
+    EXPECT_EQ(sheet->availableTags().size(), 51);
+    EXPECT_EQ(sheet->chips().size(), 10);
+    EXPECT_EQ(rowValues(*sheet, "id").size(), 20);
     sheet->chooseTag("Tech");
     EXPECT_EQ(rowValues(*sheet, "id"), ids(items.mid(0, 20)));
     sheet->toggle("25");
