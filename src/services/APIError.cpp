@@ -77,3 +77,16 @@ QString APIError::debugDescription() const
     }
     return {};
 }
+
+QString APIError::describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError& apiError) {
+        return apiError.text();
+    } catch (const std::exception& other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Unknown error");
+}

@@ -30,6 +30,8 @@ public:
     // "Network error: …", "Server error: 404", "Failed to parse response: …", "Invalid URL",
     // "Invalid response from server", "Please log in again".
     QString text() const;
+    // What a screen shows for any thrown error: this client's text, else the error's own.
+    static QString describe(const std::exception_ptr& error);
     // The case and what it carries, for log lines: "unauthorized", "serverError(500)".
     QString debugDescription() const;
 

@@ -24,19 +24,6 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError& apiError) {
-        return apiError.text();
-    } catch (const std::exception& other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Unknown error");
-}
-
 // The ids of `items`.
 template <typename Item>
 QSet<QString> idsOf(const QList<Item>& items)
@@ -114,7 +101,7 @@ void ContentStore::handleApplicationState(Qt::ApplicationState state)
 
 QString ContentStore::errorMessage() const
 {
-    return m_error ? describe(m_error) : QString();
+    return m_error ? APIError::describe(m_error) : QString();
 }
 
 bool ContentStore::isUnauthorized() const
@@ -269,7 +256,7 @@ QCoro::Task<ContentStore::LoadOutcome> ContentStore::loadFirstPage(bool force, q
     if (!self || this->*slot != ticket)
         co_return LoadOutcome::Dropped;
     if (failure) {
-        log(lines.error + describe(failure));
+        log(lines.error + APIError::describe(failure));
         setError(failure);
         release(this->*slot, ticket);
         co_return LoadOutcome::Failed;
@@ -298,7 +285,7 @@ QCoro::Task<> ContentStore::loadNextPage(quint64 ContentStore::*slot, quint64 fi
         page = co_await fetch(this->*offset);
     } catch (...) {
         if (self && this->*slot == ticket)
-            log(errorLine + describe(std::current_exception()));
+            log(errorLine + APIError::describe(std::current_exception()));
     }
     // A first-page load or a reset since took the flag: the page belongs to a list that is gone.
     if (!self || this->*slot != ticket)

@@ -113,6 +113,8 @@ public:
     QCoro::Task<> refreshAll();
     // Every tag of the library, most used first.
     QStringList allTags() const;
+    // The item's tags: its server tags, else generated ones, kept by id until the item leaves.
+    QStringList itemTags(const ContentItem& item) const;
 
 signals:
     void contentChanged(const ListChange& change);
@@ -156,8 +158,6 @@ private:
     void appendContent(const QList<ContentItem>& items);
     void replaceEpisodes(const QList<EpisodeItem>& items);
     void appendEpisodes(const QList<EpisodeItem>& items);
-    // The item's tags, generated ones from the cache.
-    QStringList itemTags(const ContentItem& item) const;
     void forgetTags();
 
     APIService& m_api;

@@ -94,7 +94,7 @@ void InstantTTSService::startSpeaking(const QString& text)
 void InstantTTSService::stopCurrentPlayback()
 {
     forgetRead();
-    m_audio.reset();
+    setCurrentAudioUrl(std::nullopt);
     emit stopRequested();
     setIsSpeaking(false);
     setIsPaused(false);
@@ -239,7 +239,7 @@ void InstantTTSService::finishAllChunks()
 void InstantTTSService::playAudio(const QUrl& url)
 {
     stop();
-    m_audio = url;
+    setCurrentAudioUrl(url);
     setIsSpeaking(true);
     setIsPaused(false);
     setIsLoading(false);
@@ -287,7 +287,7 @@ void InstantTTSService::toggleSpeedBoost()
 void InstantTTSService::stop()
 {
     forgetRead();
-    m_audio.reset();
+    setCurrentAudioUrl(std::nullopt);
     emit stopRequested();
     setIsSpeaking(false);
     setIsPaused(false);
@@ -402,7 +402,7 @@ void InstantTTSService::previewItemFailed(const QUrl& url, const QString& messag
 // The player and what it played stay until the next start or stop; the boost stays too.
 void InstantTTSService::endSingleAudio()
 {
-    m_audio.reset();
+    setCurrentAudioUrl(std::nullopt);
     setIsSpeaking(false);
     setIsPaused(false);
     setCurrentText(std::nullopt);
@@ -431,3 +431,4 @@ void InstantTTSService::setDuration(double value) { publish(m_duration, value, &
 void InstantTTSService::setIsSpeedBoosted(bool value) { publish(m_isSpeedBoosted, value, &InstantTTSService::isSpeedBoostedChanged); }
 void InstantTTSService::setIsPreviewPlaying(bool value) { publish(m_isPreviewPlaying, value, &InstantTTSService::isPreviewPlayingChanged); }
 void InstantTTSService::setPreviewingVoiceId(const std::optional<QString>& value) { publish(m_previewingVoiceId, value, &InstantTTSService::previewingVoiceIdChanged); }
+void InstantTTSService::setCurrentAudioUrl(const std::optional<QUrl>& value) { publish(m_audio, value, &InstantTTSService::currentAudioUrlChanged); }

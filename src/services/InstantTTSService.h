@@ -41,6 +41,8 @@ class InstantTTSService : public QObject {
     Q_PROPERTY(bool isSpeedBoosted READ isSpeedBoosted NOTIFY isSpeedBoostedChanged)
     Q_PROPERTY(bool isPreviewPlaying READ isPreviewPlaying NOTIFY isPreviewPlayingChanged)
     Q_PROPERTY(QString previewingVoiceId READ previewingVoiceIdOrEmpty NOTIFY previewingVoiceIdChanged)
+    // The single audio of playAudio while it plays or is paused; empty otherwise.
+    Q_PROPERTY(QUrl currentAudioUrl READ currentAudioUrlOrEmpty NOTIFY currentAudioUrlChanged)
 
 public:
     static InstantTTSService& shared();
@@ -97,6 +99,8 @@ public:
     bool isPreviewPlaying() const { return m_isPreviewPlaying; }
     const std::optional<QString>& previewingVoiceId() const { return m_previewingVoiceId; }
     QString previewingVoiceIdOrEmpty() const { return m_previewingVoiceId.value_or(QString()); }
+    const std::optional<QUrl>& currentAudioUrl() const { return m_audio; }
+    QUrl currentAudioUrlOrEmpty() const { return m_audio.value_or(QUrl()); }
 
 signals:
     void isSpeakingChanged();
@@ -111,6 +115,7 @@ signals:
     void isSpeedBoostedChanged();
     void isPreviewPlayingChanged();
     void previewingVoiceIdChanged();
+    void currentAudioUrlChanged();
 
     // Intents for the backend: the speech of one chunk of a read.
     void speechRequested(const ChunkRequest& request, const QString& text, const std::optional<QString>& voiceId,
@@ -161,6 +166,7 @@ private:
     void setIsSpeedBoosted(bool value);
     void setIsPreviewPlaying(bool value);
     void setPreviewingVoiceId(const std::optional<QString>& value);
+    void setCurrentAudioUrl(const std::optional<QUrl>& value);
 
     const AppSettings* m_settings;
     bool m_isSpeaking = false;

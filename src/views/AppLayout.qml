@@ -220,7 +220,7 @@ Rectangle {
     }
     Component {
         id: digestsPage
-        PlaceholderPage { objectName: "digestsPage"; title: "Digests" }
+        DigestView { objectName: "digestsPage"; viewModel: DigestViewModel {} }
     }
     Component {
         id: podcastsPage

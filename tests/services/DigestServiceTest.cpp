@@ -28,6 +28,7 @@
 #include "support/FakeActivationSource.h"
 #include "support/LogCapture.h"
 #include "support/ScopedTimeZone.h"
+#include "support/DigestServiceFixture.h"
 #include "support/SignInFixture.h"
 #include "support/SinkRecorder.h"
 
@@ -51,30 +52,13 @@ struct Steps {
     QList<Value> seen;
 };
 
-class DigestServiceTest : public SignInFixture {
+class DigestServiceTest : public DigestServiceFixture {
 protected:
     void SetUp() override
     {
-        SignInFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-        signIn();
-        api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
-        store = std::make_unique<ContentStore>(*api, tagger, &activation);
+        DigestServiceFixture::SetUp();
         // "Now" is the real moment: the backend stamps the items it saves with it.
         clock->setNow(QDateTime::currentDateTimeUtc());
-        service = makeService();
-    }
-
-    std::unique_ptr<DigestService> makeService()
-    {
-        return std::make_unique<DigestService>(Paths::applicationSupport(), speech(), local.settings, tagger, engine);
-    }
-
-    DigestService::SpeechRequest speech()
-    {
-        return [this](QString text, std::optional<QString> voiceId, std::optional<VoiceSettings> settings) {
-            return api->generateInstantTTS(text, voiceId, settings);
-        };
     }
 
     QString folder() const { return Paths::applicationSupport() + QStringLiteral("/digests"); }
@@ -100,15 +84,6 @@ protected:
         made.cleanText = text;
         return made;
     }
-
-    ScopedXdgHome home;
-    LogCapture log;
-    AutoTaggingService tagger;
-    FakeActivationSource activation;
-    InstantTTSService engine{&local.settings};
-    std::unique_ptr<APIService> api;
-    std::unique_ptr<ContentStore> store;
-    std::unique_ptr<DigestService> service;
 };
 
 TEST_F(DigestServiceTest, TheDaysItemsBecomeOneSpokenStoredDigestThatPlaysAndIsDeleted)

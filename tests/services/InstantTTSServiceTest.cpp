@@ -327,4 +327,37 @@ TEST_F(InstantTTSServiceTest, EachPublishedPropertyAnnouncesItsOwnChanges)
     EXPECT_EQ(error.count(), 1);
 }
 
+// The digests page tells its own audio from any other reading by this address.
+TEST_F(InstantTTSServiceTest, TheSingleAudioIsPublishedOnlyWhileItPlaysOrIsPaused)
+{
+    const struct {
+        const char* name;
+        Steps steps;
+        std::optional<QUrl> expected;
+    } cases[] = {
+        {"playAudio", [](auto& t) { t.engine.playAudio(a); }, a},
+        {"paused", [](auto& t) { t.engine.playAudio(a); t.engine.togglePause(); }, a},
+        {"replaced", [](auto& t) { t.engine.playAudio(a); t.engine.playAudio(b); }, b},
+        {"ended", [](auto& t) { t.engine.playAudio(a); t.reads.finish(a); }, std::nullopt},
+        {"failed", [](auto& t) { t.engine.playAudio(a); t.reads.fail(a); }, std::nullopt},
+        {"stopped", [](auto& t) { t.engine.playAudio(a); t.engine.stop(); }, std::nullopt},
+        {"a text read instead",
+         [](auto& t) {
+             t.engine.playAudio(a);
+             t.engine.speak("Other text");
+             t.scheduler->runPending();
+         },
+         std::nullopt},
+        {"the end of another audio changes nothing", [](auto& t) { t.engine.playAudio(a); t.reads.finish(b); }, a},
+    };
+    for (const auto& c : cases) {
+        Case t;
+        QSignalSpy changed(&t.engine, &InstantTTSService::currentAudioUrlChanged);
+        c.steps(t);
+        EXPECT_EQ(t.engine.currentAudioUrl(), c.expected) << c.name;
+        EXPECT_EQ(t.engine.currentAudioUrlOrEmpty(), c.expected.value_or(QUrl())) << c.name;
+        EXPECT_GE(changed.count(), 1) << c.name;
+    }
+}
+
 } // namespace
