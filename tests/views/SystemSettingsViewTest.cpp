@@ -7,6 +7,7 @@
 #include "support/QuickWindowHost.h"
 #include "support/TemporarySettings.h"
 #include "views/SheetHost.h"
+#include "views/Theme.h"
 #include "views/settings/SystemSettingsView.h"
 
 namespace {
@@ -195,12 +196,20 @@ TEST_F(SystemSettingsViewTest, OpeningEverythingRewritesNothingEvenOutOfRange)
     EXPECT_TRUE(sheetHost()->isPresented());
 }
 
-TEST_F(SystemSettingsViewTest, ThemeSegmentsStoreTheMode)
+// The windows' appearance follows a segment's click at once, before the next event.
+TEST_F(SystemSettingsViewTest, ThemeSegmentsStoreTheModeAndTheAppearanceFollows)
 {
-    for (const char* mode : {"dark", "light", "system"}) {
-        ASSERT_TRUE(host->click(QStringLiteral("themeSegment_") + mode));
-        EXPECT_EQ(local.settings.themeModeText(), mode);
-        EXPECT_TRUE(host->find(QStringLiteral("themeSegment_") + mode)->property("checked").toBool());
+    Theme theme(local.settings);
+    theme.setDesktopScheme(Theme::Scheme::Light);
+    const struct {
+        const char* mode;
+        bool dark;
+    } cases[] = {{"dark", true}, {"light", false}, {"system", false}, {"dark", true}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(host->click(QStringLiteral("themeSegment_") + c.mode));
+        EXPECT_EQ(local.settings.themeModeText(), c.mode);
+        EXPECT_EQ(theme.isDark(), c.dark) << c.mode;
+        EXPECT_TRUE(host->find(QStringLiteral("themeSegment_") + c.mode)->property("checked").toBool());
     }
 }
 

@@ -59,3 +59,10 @@ MicrophoneSelectorSheet* GeneralSettingsView::makeMicrophoneSheet()
     QQmlEngine::setObjectOwnership(sheet, QQmlEngine::JavaScriptOwnership);
     return sheet;
 }
+
+DictationModesSheet* GeneralSettingsView::makeModesSheet()
+{
+    auto* sheet = new DictationModesSheet(m_settings);
+    QQmlEngine::setObjectOwnership(sheet, QQmlEngine::JavaScriptOwnership);
+    return sheet;
+}

@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <QString>
 
+#include "views/settings/DictationModesSheet.h"
 #include "views/settings/LanguageSelectorSheet.h"
 #include "views/settings/MicrophoneSelectorSheet.h"
 
@@ -38,6 +39,7 @@ public:
     // A fresh model for each opening of a sheet, over the page's settings; the sheet owns it.
     Q_INVOKABLE LanguageSelectorSheet* makeLanguageSheet();
     Q_INVOKABLE MicrophoneSelectorSheet* makeMicrophoneSheet();
+    Q_INVOKABLE DictationModesSheet* makeModesSheet();
 
 signals:
     void summariesChanged();

@@ -62,6 +62,14 @@ Rectangle {
     }
 
     SheetHost {
+        objectName: "modesSheet"
+        isPresented: page.viewModel.showModesSelector
+        parentWindow: page.Window.window
+        title: "Modes"
+        sheet: Component { DictationModesSheet { viewModel: page.viewModel.makeModesSheet() } }
+        onDismissed: page.viewModel.showModesSelector = false
+    }
+    SheetHost {
         objectName: "microphoneSheet"
         isPresented: page.viewModel.showMicrophoneSelector
         parentWindow: page.Window.window
