@@ -14,6 +14,9 @@
 #include "support/PulseSource.h"
 #include "support/TemporarySettings.h"
 #include "views/SheetHost.h"
+#include "services/AccessibilityService.h"
+#include "views/settings/GeneralSettingsView.h"
+#include "views/settings/ModeEditorSheet.h"
 #include "views/settings/SystemSettingsView.h"
 
 namespace {
@@ -155,6 +158,21 @@ void BM_MicrophoneSheetToFirstFrame(benchmark::State& state)
                      page.root ? page.root->findChild<SheetHost*>(QStringLiteral("microphoneSheet")) : nullptr);
 }
 
+// "Change" on the Modes row to the sheet's first frame, with 100 modes of the user's own
+// whose prompts are 10 000 characters long.
+void BM_ModesSheetToFirstFrame(benchmark::State& state)
+{
+    TemporarySettings local;
+    for (int i = 0; i < 100; ++i)
+        local.settings.addDictationMode(DictationMode{ModeEditorSheet::newId(), QStringLiteral("Mode %1").arg(i),
+                                                      QString(10000, QLatin1Char('a' + i % 26)), false});
+    GeneralSettingsView model(local.settings, AccessibilityService::shared(), [] { return QList<AudioDevice>(); });
+    ShownPage page(QStringLiteral("views/settings/GeneralSettingsView.qml"), {{"viewModel", QVariant::fromValue(&model)}},
+                   QSize(640, 300));
+    runSheetOpenings(state, page, changeButtonOf(page, "modesRow"),
+                     page.root ? page.root->findChild<SheetHost*>(QStringLiteral("modesSheet")) : nullptr);
+}
+
 // The System page with a read-aloud engine whose speech requests go nowhere: the click's own
 // work, not the network, is what is timed.
 struct SystemPage {
@@ -247,6 +265,7 @@ void BM_SystemTabClickToFirstFrame(benchmark::State& state)
 BENCHMARK(BM_BareQuickWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_LanguageSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_MicrophoneSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ModesSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_VoiceSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PreviewClickToStopDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_SystemTabClickToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);

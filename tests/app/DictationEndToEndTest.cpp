@@ -165,7 +165,11 @@ TEST_F(DictationEndToEndTest, TheActiveModesPromptTravelsWithTheUpload)
         ASSERT_TRUE(waitForAudio());
         keys.hold({XK_Control_R}, 150);
         ASSERT_TRUE(waitFor([&] { return backend.journal("/api/dictation").size() == uploads; }));
-        ASSERT_TRUE(waitForState(Kind::Idle));
+        // The result shows for a moment on the virtual clock before the next dictation may start.
+        ASSERT_TRUE(waitFor([&] {
+            clock->advance(DictationService::doneToIdleMs);
+            return dictation->state().kind == Kind::Idle;
+        }));
     };
     dictate(1);
     EXPECT_EQ(multipartField(backend.journal("/api/dictation").at(0), "transformPrompt"),

@@ -1,0 +1,132 @@
+#include "views/settings/KeyboardShortcutsSheet.h"
+
+#include <QUuid>
+#include <QVariantMap>
+
+#include "models/AppSettings.h"
+
+namespace {
+
+constexpr ShortcutAction kSectionOrder[] = {ShortcutAction::HandsFree, ShortcutAction::PushToTalk,
+                                            ShortcutAction::CommandMode, ShortcutAction::PasteLastTranscript};
+
+QVariantList labels(const QList<KeyCode>& keys)
+{
+    QVariantList list;
+    for (KeyCode key : keys)
+        list.append(KeyboardShortcutsSheet::keyLabel(key));
+    return list;
+}
+
+QVariantMap readOnlyRow(const char* title, const char* description, QStringList keys)
+{
+    return {{QStringLiteral("title"), QString::fromUtf8(title)},
+            {QStringLiteral("description"), QString::fromUtf8(description)},
+            {QStringLiteral("keys"), keys}};
+}
+
+} // namespace
+
+KeyboardShortcutsSheet::KeyboardShortcutsSheet(AppSettings& settings, QObject* parent)
+    : QObject(parent), m_settings(settings)
+{
+    connect(&m_settings, &AppSettings::shortcutsChanged, this, &KeyboardShortcutsSheet::sectionsChanged);
+    connect(&m_settings, &AppSettings::commandModeProviderChanged, this, &KeyboardShortcutsSheet::providerChanged);
+}
+
+QString KeyboardShortcutsSheet::keyLabel(KeyCode key)
+{
+    switch (key) {
+    case KeyCode::Fn:
+        return QStringLiteral("Right Ctrl");
+    case KeyCode::Control:
+        return QStringLiteral("Left Ctrl");
+    case KeyCode::Option:
+        return QStringLiteral("Alt");
+    case KeyCode::Command:
+        return QStringLiteral("Super");
+    case KeyCode::Shift:
+        return QStringLiteral("Shift");
+    case KeyCode::Delete:
+        return QStringLiteral("Backspace");
+    case KeyCode::Return:
+        return QStringLiteral("Enter");
+    default:
+        return rawValue(key);
+    }
+}
+
+QString KeyboardShortcutsSheet::actionDescription(ShortcutAction action)
+{
+    switch (action) {
+    case ShortcutAction::PushToTalk:
+        return QStringLiteral("Hold to record, release to transcribe");
+    case ShortcutAction::HandsFree:
+        return QStringLiteral("Click to start dictating, click to send");
+    case ShortcutAction::CommandMode:
+        return QStringLiteral("Select text and ask AI");
+    case ShortcutAction::PasteLastTranscript:
+        return QStringLiteral("Paste the last thing you dictated");
+    }
+    return {};
+}
+
+QVariantList KeyboardShortcutsSheet::sections() const
+{
+    QVariantList list;
+    for (ShortcutAction action : kSectionOrder) {
+        const QList<CustomKeyboardShortcut> shortcuts = m_settings.shortcutsForAction(action);
+        QVariantList bindings;
+        for (const CustomKeyboardShortcut& shortcut : shortcuts) {
+            bindings.append(QVariantMap{{QStringLiteral("id"), shortcut.id.toString(QUuid::WithoutBraces)},
+                                        {QStringLiteral("keys"), labels(shortcut.keys)},
+                                        {QStringLiteral("canDelete"), shortcuts.size() > 1}});
+        }
+        list.append(QVariantMap{{QStringLiteral("action"), rawValue(action)},
+                                {QStringLiteral("title"), displayName(action)},
+                                {QStringLiteral("description"), actionDescription(action)},
+                                {QStringLiteral("bindings"), bindings}});
+    }
+    return list;
+}
+
+QString KeyboardShortcutsSheet::providerName() const
+{
+    return rawValue(m_settings.commandModeProvider());
+}
+
+QString KeyboardShortcutsSheet::providerSymbol() const
+{
+    switch (m_settings.commandModeProvider()) {
+    case AIProvider::ChatGPT:
+        return QStringLiteral("bubble.left.and.bubble.right");
+    case AIProvider::Claude:
+        return QStringLiteral("brain");
+    case AIProvider::Perplexity:
+        return QStringLiteral("magnifyingglass");
+    }
+    return {};
+}
+
+QString KeyboardShortcutsSheet::commandModeDescription() const
+{
+    return QStringLiteral("Select text and ask ") + providerName();
+}
+
+// The application's own global hotkeys, which no setting changes.
+QVariantList KeyboardShortcutsSheet::readOnlyRows()
+{
+    return {readOnlyRow("Instant Read", "Read selected text aloud", {"Super", "Shift", "E"}),
+            readOnlyRow("Universal Menu", "Open context-aware action menu", {"Super", "E"}),
+            readOnlyRow("Pause / Resume", "Toggle audio playback", {"Super", "Shift", "Space"})};
+}
+
+void KeyboardShortcutsSheet::removeShortcut(const QString& id)
+{
+    m_settings.removeShortcut(QUuid::fromString(id));
+}
+
+void KeyboardShortcutsSheet::resetToDefaults()
+{
+    m_settings.setShortcuts(AppSettings::defaultShortcuts());
+}
