@@ -6,9 +6,11 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <benchmark/benchmark.h>
+#include <atomic>
 #include <memory>
 
 #include "services/AudioRecorderService.h"
+#include "services/AuthService.h"
 #include "services/InstantTTSService.h"
 #include "support/EventLoop.h"
 #include "support/PulseSource.h"
@@ -69,7 +71,7 @@ struct ShownPage {
 // closed again afterwards; negative when no frame came.
 double clickToSheetFrame(ShownPage& page, QQuickItem* button, SheetHost* host)
 {
-    bool drawn = false;
+    std::atomic<bool> drawn = false;
     QMetaObject::Connection watch = QObject::connect(host, &SheetHost::windowChanged, [&] {
         if (QQuickWindow* sheet = host->window())
             QObject::connect(sheet, &QQuickWindow::frameSwapped, sheet, [&] { drawn = true; }, Qt::DirectConnection);
@@ -77,7 +79,7 @@ double clickToSheetFrame(ShownPage& page, QQuickItem* button, SheetHost* host)
     QElapsedTimer clock;
     clock.start();
     page.click(button);
-    const bool ok = runUntil([&] { return drawn; });
+    const bool ok = runUntil([&] { return drawn.load(); });
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     QObject::disconnect(watch);
     host->setPresented(false);
@@ -120,9 +122,9 @@ void BM_BareQuickWindowToFirstFrame(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         ShownPage page(QString(), {}, QSize(600, 500));
-        bool drawn = false;
-        QObject::connect(&page.window, &QQuickWindow::frameSwapped, [&] { drawn = true; });
-        if (!runUntil([&] { return drawn; })) {
+        std::atomic<bool> drawn = false;
+        QObject::connect(&page.window, &QQuickWindow::frameSwapped, &page.window, [&] { drawn = true; }, Qt::DirectConnection);
+        if (!runUntil([&] { return drawn.load(); })) {
             state.SkipWithError("no first frame");
             return;
         }
@@ -191,8 +193,9 @@ void BM_VoiceSheetToFirstFrame(benchmark::State& state)
                      system.page.root ? system.page.root->findChild<SheetHost*>(QStringLiteral("voiceSheet")) : nullptr);
 }
 
-// A click on the row's preview button to the frame that shows the stop state (a square); "next_frame" is
-// 1 when that is the first frame after the click.
+// A click on the row's preview button to the next frame, which shows the stop state (a square):
+// the click sets it before returning, so the frame that follows draws it. "stop_set_at_click"
+// is 1 when every click had set it by then.
 void BM_PreviewClickToStopDrawn(benchmark::State& state)
 {
     SystemPage system;
@@ -202,37 +205,35 @@ void BM_PreviewClickToStopDrawn(benchmark::State& state)
         state.SkipWithError("page not built");
         return;
     }
-    int frames = 0;
-    int stopFrame = 0;
-    QObject::connect(&system.page.window, &QQuickWindow::frameSwapped, [&] {
-        ++frames;
-        if (!stopFrame && icon->property("source").toString().contains(QLatin1String("square")))
-            stopFrame = frames;
-    }, Qt::DirectConnection);
-    bool allNext = true;
+    std::atomic<int> frames = 0;
+    // Frames may be swapped on the render thread.
+    QObject::connect(&system.page.window, &QQuickWindow::frameSwapped, &system.page.window, [&] { ++frames; },
+                     Qt::DirectConnection);
+    bool allSet = true;
     for (auto _ : state) {
         frames = 0;
-        stopFrame = 0;
         QElapsedTimer clock;
         clock.start();
         system.page.click(button);
-        if (!runUntil([&] { return stopFrame > 0; })) {
-            state.SkipWithError("the stop state was never drawn");
+        allSet = allSet && icon->property("source").toString().contains(QLatin1String("square"));
+        if (!runUntil([&] { return frames.load() > 0; })) {
+            state.SkipWithError("no frame after the click");
             return;
         }
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        allNext = allNext && stopFrame == 1;
         system.tts.stopPreview();
-        runUntil([&] { return frames > stopFrame; }, 1000);
+        frames = 0;
+        runUntil([&] { return frames.load() > 0; }, 1000);
     }
-    state.counters["next_frame"] = allNext ? 1 : 0;
+    state.counters["stop_set_at_click"] = allSet ? 1 : 0;
 }
 
 // A click on the System tab to the frame that shows its page; each round starts on General.
 void BM_SystemTabClickToFirstFrame(benchmark::State& state)
 {
     TemporarySettings local;
-    ShownPage page(QStringLiteral("views/settings/SettingsView.qml"), {{"settings", QVariant::fromValue(&local.settings)}},
+    ShownPage page(QStringLiteral("views/settings/SettingsView.qml"),
+                   {{"auth", QVariant::fromValue(&AuthService::shared())}, {"settings", QVariant::fromValue(&local.settings)}},
                    QSize(800, 600));
     QQuickItem* system = page.find(QStringLiteral("tabRow_System"));
     QQuickItem* general = page.find(QStringLiteral("tabRow_General"));
@@ -240,19 +241,19 @@ void BM_SystemTabClickToFirstFrame(benchmark::State& state)
         state.SkipWithError("no tab rows");
         return;
     }
-    bool drawn = false;
-    QObject::connect(&page.window, &QQuickWindow::frameSwapped, [&] { drawn = true; }, Qt::DirectConnection);
+    std::atomic<bool> drawn = false;
+    QObject::connect(&page.window, &QQuickWindow::frameSwapped, &page.window, [&] { drawn = true; }, Qt::DirectConnection);
     for (auto _ : state) {
         state.PauseTiming();
         page.click(general);
         drawn = false;
-        runUntil([&] { return drawn; }, 2000);
+        runUntil([&] { return drawn.load(); }, 2000);
         state.ResumeTiming();
         drawn = false;
         QElapsedTimer clock;
         clock.start();
         page.click(system);
-        if (!runUntil([&] { return drawn && page.find(QStringLiteral("systemSettingsView")); })) {
+        if (!runUntil([&] { return drawn.load() && page.find(QStringLiteral("systemSettingsView")); })) {
             state.SkipWithError("no frame of the System page");
             return;
         }

@@ -47,6 +47,10 @@ TEST(DictationModesRules, DescriptionsCutAfterFiftyCharactersNeverInsideOne)
         {QStringLiteral("   "), QStringLiteral("   ")},
         {QStringLiteral("Line one\nline two"), QStringLiteral("Line one\nline two")},
         {repeated("x", 1 << 20), repeated("x", 50) + "..."},
+        // Long prompts whose characters are many units each, around where the head is cut.
+        {repeated(thumbs, 300), repeated(thumbs, 50) + "..."},
+        {"e" + repeated("\u0301", 2000) + repeated("b", 60), "e" + repeated("\u0301", 2000) + repeated("b", 49) + "..."},
+        {"e" + repeated("\u0301", 2000) + repeated("b", 49), "e" + repeated("\u0301", 2000) + repeated("b", 49)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DictationModesSheet::description(c.prompt), c.description) << c.prompt.left(60).toStdString();

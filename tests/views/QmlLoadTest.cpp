@@ -92,6 +92,7 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
         {"ttsService", QVariant::fromValue(&InstantTTSService::shared())},
         {"voice", systemModel.voices().first()},
         {"entry", modesModel.rows().first()},
+        {"isActive", true},
         {"noteId", QStringLiteral("0F8B3C1E-2A4D-4E6F-8A9B-0C1D2E3F4A5B")},
         {"noteText", QStringLiteral("A note")},
         {"createdText", QStringLiteral("December 12, 2026")},

@@ -10,11 +10,11 @@ AbstractButton {
     id: row
     // One entry of the modes sheet's rows.
     required property var entry
+    required property bool isActive
     signal select()
     signal edit()
     signal remove()
 
-    readonly property bool isActive: entry?.isActive ?? false
     hoverEnabled: true
     topPadding: 14
     bottomPadding: 14

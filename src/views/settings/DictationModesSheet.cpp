@@ -9,6 +9,8 @@
 namespace {
 
 constexpr qsizetype kDescriptionLength = 50;
+// Enough UTF-16 units for far more than 51 ordinary characters.
+constexpr qsizetype kHeadUnits = 1024;
 
 } // namespace
 
@@ -16,13 +18,19 @@ DictationModesSheet::DictationModesSheet(AppSettings& settings, QObject* parent)
     : QObject(parent), m_settings(settings)
 {
     connect(&m_settings, &AppSettings::dictationModesChanged, this, &DictationModesSheet::rowsChanged);
-    connect(&m_settings, &AppSettings::activeDictationModeIdChanged, this, &DictationModesSheet::rowsChanged);
+    connect(&m_settings, &AppSettings::activeDictationModeIdChanged, this, &DictationModesSheet::activeModeIdChanged);
 }
 
 QString DictationModesSheet::description(const QString& systemPrompt)
 {
     if (systemPrompt.isEmpty())
         return QStringLiteral("Clean transcription with punctuation");
+    // A boundary between characters depends only on what comes before it and the next unit,
+    // so when the head of a long prompt holds more than 51 characters, its first 50 are the
+    // prompt's own and the rest need not be walked.
+    const QString head = systemPrompt.left(kHeadUnits);
+    if (head.size() < systemPrompt.size() && Text::characterCount(head) > kDescriptionLength + 1)
+        return Text::prefix(head, kDescriptionLength) + QStringLiteral("...");
     if (Text::characterCount(systemPrompt) <= kDescriptionLength)
         return systemPrompt;
     return Text::prefix(systemPrompt, kDescriptionLength) + QStringLiteral("...");
@@ -42,16 +50,19 @@ QString DictationModesSheet::iconName(const QString& modeId)
 QVariantList DictationModesSheet::rows() const
 {
     QVariantList list;
-    const QString activeId = m_settings.activeDictationModeId();
     for (const DictationMode& mode : m_settings.dictationModes()) {
         list.append(QVariantMap{{QStringLiteral("id"), mode.id},
                                 {QStringLiteral("name"), mode.name},
                                 {QStringLiteral("description"), description(mode.systemPrompt)},
                                 {QStringLiteral("icon"), iconName(mode.id)},
-                                {QStringLiteral("isActive"), mode.id == activeId},
                                 {QStringLiteral("isBuiltIn"), mode.isBuiltIn}});
     }
     return list;
+}
+
+QString DictationModesSheet::activeModeId() const
+{
+    return m_settings.activeDictationModeId();
 }
 
 std::optional<DictationMode> DictationModesSheet::modeAt(int index) const

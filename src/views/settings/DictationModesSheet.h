@@ -18,8 +18,10 @@ class DictationModesSheet : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(DictationModesSheetModel)
     QML_UNCREATABLE("made by the General page")
-    // Each entry: id, name, description, icon, isActive, isBuiltIn.
+    // Each entry: id, name, description, icon, isBuiltIn. A row is active when its id equals
+    // activeModeId exactly; apart, so that a selection does not rebuild the list.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(QString activeModeId READ activeModeId NOTIFY activeModeIdChanged)
     Q_PROPERTY(bool showModeEditor MEMBER m_showModeEditor NOTIFY showModeEditorChanged)
 
 public:
@@ -32,6 +34,7 @@ public:
     static QString iconName(const QString& modeId);
 
     QVariantList rows() const;
+    QString activeModeId() const;
 
     // The row at `index` of rows().
     Q_INVOKABLE void select(int index);
@@ -43,6 +46,7 @@ public:
 
 signals:
     void rowsChanged();
+    void activeModeIdChanged();
     void showModeEditorChanged();
 
 private:

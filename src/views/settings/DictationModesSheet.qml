@@ -49,32 +49,29 @@ Rectangle {
             Layout.bottomMargin: 16
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
-        ScrollView {
+        // Built lazily: only the rows near the visible part exist, however many modes there are.
+        ListView {
+            id: list
             objectName: "modesList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
-            contentWidth: availableWidth
-            ColumnLayout {
-                width: parent.width
-                spacing: 12
-                Item { implicitHeight: 12 }
-                Repeater {
-                    model: sheet.viewModel?.rows
-                    delegate: DictationModeRow {
-                        required property var modelData
-                        required property int index
-                        objectName: "modeRow_" + index
-                        entry: modelData
-                        Layout.fillWidth: true
-                        Layout.leftMargin: 24
-                        Layout.rightMargin: 24
-                        onSelect: sheet.viewModel.select(index)
-                        onEdit: sheet.viewModel.edit(index)
-                        onRemove: sheet.viewModel.deleteMode(index)
-                    }
-                }
-                Item { implicitHeight: 12 }
+            clip: true
+            spacing: 12
+            topMargin: 24
+            bottomMargin: 24
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+            model: sheet.viewModel?.rows
+            delegate: DictationModeRow {
+                required property var modelData
+                required property int index
+                objectName: "modeRow_" + index
+                entry: modelData
+                isActive: modelData.id === sheet.viewModel.activeModeId
+                x: 24
+                width: list.width - 48
+                onSelect: sheet.viewModel.select(index)
+                onEdit: sheet.viewModel.edit(index)
+                onRemove: sheet.viewModel.deleteMode(index)
             }
         }
     }
