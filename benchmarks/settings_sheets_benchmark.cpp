@@ -12,6 +12,7 @@
 #include "services/AudioRecorderService.h"
 #include "services/AuthService.h"
 #include "services/InstantTTSService.h"
+#include "services/KeyboardShortcutService.h"
 #include "support/EventLoop.h"
 #include "support/PulseSource.h"
 #include "support/TemporarySettings.h"
@@ -168,7 +169,7 @@ void BM_ModesSheetToFirstFrame(benchmark::State& state)
     for (int i = 0; i < 100; ++i)
         local.settings.addDictationMode(DictationMode{ModeEditorSheet::newId(), QStringLiteral("Mode %1").arg(i),
                                                       QString(10000, QLatin1Char('a' + i % 26)), false});
-    GeneralSettingsView model(local.settings, AccessibilityService::shared(), [] { return QList<AudioDevice>(); });
+    GeneralSettingsView model(local.settings, AccessibilityService::shared(), KeyboardShortcutService::shared(), [] { return QList<AudioDevice>(); });
     ShownPage page(QStringLiteral("views/settings/GeneralSettingsView.qml"), {{"viewModel", QVariant::fromValue(&model)}},
                    QSize(640, 300));
     runSheetOpenings(state, page, changeButtonOf(page, "modesRow"),

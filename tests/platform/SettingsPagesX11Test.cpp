@@ -97,7 +97,7 @@ protected:
     TemporarySettings local;
     Keyboard keyboard{local.settings, local.center};
     AccessibilityService& accessibility = keyboard.startAccessibility();
-    GeneralSettingsView model{local.settings, accessibility,
+    GeneralSettingsView model{local.settings, accessibility, keyboard.shortcuts,
                               [] { return AudioRecorderService::availableMicrophones(AudioRecorderService::discoverDevices()); }};
     std::unique_ptr<QuickWindowHost> page;
     XTestInjector pointer;
@@ -202,7 +202,7 @@ TEST_F(SettingsPagesX11Test, ScreenshotsInBothAppearances)
         saveScreenshot(&page->window, "general-page-" + suffix);
         saveScreenshot(&system.window, "system-page-" + suffix);
         for (const auto& [row, sheet] : {std::pair{"languageRow", "languageSheet"}, std::pair{"microphoneRow", "microphoneSheet"},
-                                         std::pair{"modesRow", "modesSheet"}}) {
+                                         std::pair{"modesRow", "modesSheet"}, std::pair{"shortcutsRow", "shortcutsSheet"}}) {
             openSheet(row, sheet);
             saveScreenshot(sheetWindow(sheet), QString::fromLatin1(sheet) + "-" + suffix);
             if (std::string_view(sheet) == "modesSheet") {
@@ -211,6 +211,19 @@ TEST_F(SettingsPagesX11Test, ScreenshotsInBothAppearances)
                                           "edit", Q_ARG(int, 1));
                 ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window() && editor->window()->isExposed(); }, 10000));
                 saveScreenshot(editor->window(), "modeEditorSheet-" + suffix);
+                editor->setPresented(false);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->window(); }, 10000));
+            }
+            if (std::string_view(sheet) == "shortcutsSheet") {
+                QQuickItem* body = inSheet(sheet, QStringLiteral("shortcutsBody"));
+                auto* flickable = qobject_cast<QQuickItem*>(body->property("contentItem").value<QObject*>());
+                flickable->setProperty("contentY", flickable->property("contentHeight").toDouble() - flickable->height());
+                saveScreenshot(sheetWindow(sheet), QString::fromLatin1(sheet) + "-end-" + suffix);
+                QQuickItem* content = inSheet(sheet, QStringLiteral("keyboardShortcutsSheet"));
+                auto* editor = content->findChild<SheetHost*>(QStringLiteral("shortcutEditorSheet"));
+                QMetaObject::invokeMethod(content->property("viewModel").value<QObject*>(), "add", Q_ARG(QString, "push_to_talk"));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window() && editor->window()->isExposed(); }, 10000));
+                saveScreenshot(editor->window(), "shortcutEditorSheet-" + suffix);
                 editor->setPresented(false);
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->window(); }, 10000));
             }

@@ -212,7 +212,7 @@ protected:
 
     TemporarySettings local;
     Keyboard keyboard{local.settings, local.center};
-    GeneralSettingsView model{local.settings, keyboard.startAccessibility(), [] { return QList<AudioDevice>(); }};
+    GeneralSettingsView model{local.settings, keyboard.startAccessibility(), keyboard.shortcuts, [] { return QList<AudioDevice>(); }};
     std::unique_ptr<QuickWindowHost> page;
 };
 

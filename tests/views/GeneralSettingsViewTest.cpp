@@ -49,7 +49,7 @@ protected:
 
     void openPage()
     {
-        model = std::make_unique<GeneralSettingsView>(local.settings, accessibility, realMicrophones);
+        model = std::make_unique<GeneralSettingsView>(local.settings, accessibility, keyboard.shortcuts, realMicrophones);
         page = std::make_unique<QuickWindowHost>(QStringLiteral("views/settings/GeneralSettingsView.qml"),
                                                  QVariantMap{{"viewModel", QVariant::fromValue(model.get())}},
                                                  QSize(640, 300));
@@ -102,7 +102,7 @@ protected:
 
 TEST_F(GeneralSettingsViewTest, SummariesFollowTheSettings)
 {
-    GeneralSettingsView view(local.settings, accessibility, realMicrophones);
+    GeneralSettingsView view(local.settings, accessibility, keyboard.shortcuts, realMicrophones);
     EXPECT_EQ(view.modesSummary(), "Default active");
     EXPECT_EQ(view.microphoneSummary(), "Built-in Microphone");
     EXPECT_EQ(view.languageSummary(), "Auto-detect (100 languages)");

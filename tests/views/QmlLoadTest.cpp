@@ -93,6 +93,8 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
         {"voice", systemModel.voices().first()},
         {"entry", modesModel.rows().first()},
         {"isActive", true},
+        {"section", QVariantMap()},
+        {"shortcutRow", QVariantMap()},
         {"noteId", QStringLiteral("0F8B3C1E-2A4D-4E6F-8A9B-0C1D2E3F4A5B")},
         {"noteText", QStringLiteral("A note")},
         {"createdText", QStringLiteral("December 12, 2026")},

@@ -2,19 +2,23 @@
 
 #include "models/AppSettings.h"
 #include "services/AccessibilityService.h"
+#include "foundation/Scheduler.h"
 #include "services/AudioRecorderService.h"
+#include "services/KeyboardShortcutService.h"
 #include "views/settings/LanguageSelectorSheet.h"
 
 GeneralSettingsView::GeneralSettingsView(QObject* parent)
     : GeneralSettingsView(
-          AppSettings::shared(), AccessibilityService::shared(),
+          AppSettings::shared(), AccessibilityService::shared(), KeyboardShortcutService::shared(),
           [] { return AudioRecorderService::shared().availableMicrophones(); }, parent)
 {
 }
 
 GeneralSettingsView::GeneralSettingsView(AppSettings& settings, AccessibilityService& accessibility,
-                                         MicrophoneSelectorSheet::Discovery microphones, QObject* parent)
-    : QObject(parent), m_settings(settings), m_accessibility(accessibility), m_microphones(std::move(microphones))
+                                         KeyboardShortcutService& shortcuts, MicrophoneSelectorSheet::Discovery microphones,
+                                         QObject* parent)
+    : QObject(parent), m_settings(settings), m_accessibility(accessibility), m_shortcuts(shortcuts),
+      m_microphones(std::move(microphones))
 {
     for (auto changed : {&AppSettings::activeDictationModeIdChanged, &AppSettings::dictationModesChanged,
                          &AppSettings::selectedMicrophoneNameChanged, &AppSettings::languageAutoDetectChanged,
@@ -63,6 +67,13 @@ MicrophoneSelectorSheet* GeneralSettingsView::makeMicrophoneSheet()
 DictationModesSheet* GeneralSettingsView::makeModesSheet()
 {
     auto* sheet = new DictationModesSheet(m_settings);
+    QQmlEngine::setObjectOwnership(sheet, QQmlEngine::JavaScriptOwnership);
+    return sheet;
+}
+
+KeyboardShortcutsSheet* GeneralSettingsView::makeShortcutsSheet()
+{
+    auto* sheet = new KeyboardShortcutsSheet(m_settings, m_shortcuts, m_accessibility, Scheduler::shared());
     QQmlEngine::setObjectOwnership(sheet, QQmlEngine::JavaScriptOwnership);
     return sheet;
 }

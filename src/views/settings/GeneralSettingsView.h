@@ -5,11 +5,13 @@
 #include <QString>
 
 #include "views/settings/DictationModesSheet.h"
+#include "views/settings/KeyboardShortcutsSheet.h"
 #include "views/settings/LanguageSelectorSheet.h"
 #include "views/settings/MicrophoneSelectorSheet.h"
 
 class AppSettings;
 class AccessibilityService;
+class KeyboardShortcutService;
 
 
 // The General page: the one-line summaries of the dictation settings and which of its sheets
@@ -27,7 +29,7 @@ class GeneralSettingsView : public QObject {
 
 public:
     explicit GeneralSettingsView(QObject* parent = nullptr);
-    GeneralSettingsView(AppSettings& settings, AccessibilityService& accessibility,
+    GeneralSettingsView(AppSettings& settings, AccessibilityService& accessibility, KeyboardShortcutService& shortcuts,
                         MicrophoneSelectorSheet::Discovery microphones, QObject* parent = nullptr);
 
     QString modesSummary() const;
@@ -40,6 +42,7 @@ public:
     Q_INVOKABLE LanguageSelectorSheet* makeLanguageSheet();
     Q_INVOKABLE MicrophoneSelectorSheet* makeMicrophoneSheet();
     Q_INVOKABLE DictationModesSheet* makeModesSheet();
+    Q_INVOKABLE KeyboardShortcutsSheet* makeShortcutsSheet();
 
 signals:
     void summariesChanged();
@@ -51,6 +54,7 @@ signals:
 private:
     AppSettings& m_settings;
     AccessibilityService& m_accessibility;
+    KeyboardShortcutService& m_shortcuts;
     MicrophoneSelectorSheet::Discovery m_microphones;
     bool m_showKeyboardShortcuts = false;
     bool m_showMicrophoneSelector = false;

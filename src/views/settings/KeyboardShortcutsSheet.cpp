@@ -4,6 +4,7 @@
 #include <QVariantMap>
 
 #include "models/AppSettings.h"
+#include "services/AccessibilityService.h"
 
 namespace {
 
@@ -27,9 +28,12 @@ QVariantMap readOnlyRow(const char* title, const char* description, QStringList 
 
 } // namespace
 
-KeyboardShortcutsSheet::KeyboardShortcutsSheet(AppSettings& settings, QObject* parent)
-    : QObject(parent), m_settings(settings)
+KeyboardShortcutsSheet::KeyboardShortcutsSheet(AppSettings& settings, KeyboardShortcutService& shortcuts,
+                                               AccessibilityService& accessibility, Scheduler& scheduler, QObject* parent)
+    : QObject(parent), m_settings(settings), m_shortcuts(shortcuts), m_accessibility(accessibility), m_scheduler(scheduler)
 {
+    connect(&m_accessibility, &AccessibilityService::hasAccessibilityPermissionChanged, this,
+            &KeyboardShortcutsSheet::permissionChanged);
     connect(&m_settings, &AppSettings::shortcutsChanged, this, &KeyboardShortcutsSheet::sectionsChanged);
     connect(&m_settings, &AppSettings::commandModeProviderChanged, this, &KeyboardShortcutsSheet::providerChanged);
 }
@@ -129,4 +133,60 @@ void KeyboardShortcutsSheet::removeShortcut(const QString& id)
 void KeyboardShortcutsSheet::resetToDefaults()
 {
     m_settings.setShortcuts(AppSettings::defaultShortcuts());
+}
+
+bool KeyboardShortcutsSheet::hasPermission() const
+{
+    return m_accessibility.hasAccessibilityPermission();
+}
+
+QString KeyboardShortcutsSheet::noteTitle() const
+{
+    return hasPermission() ? QStringLiteral("Right Ctrl is ready") : QStringLiteral("Right Ctrl needs Accessibility");
+}
+
+void KeyboardShortcutsSheet::checkPermission()
+{
+    m_accessibility.checkPermission();
+}
+
+void KeyboardShortcutsSheet::add(const QString& action)
+{
+    presentEditor(action, std::nullopt);
+}
+
+void KeyboardShortcutsSheet::edit(const QString& action, const QString& id)
+{
+    presentEditor(action, QUuid::fromString(id));
+}
+
+void KeyboardShortcutsSheet::presentEditor(const QString& action, std::optional<QUuid> id)
+{
+    const auto value = fromRawValue<ShortcutAction>(action);
+    if (!value)
+        return;
+    m_editingAction = *value;
+    m_editingShortcutId = std::move(id);
+    m_showEditor = true;
+    emit showEditorChanged();
+}
+
+void KeyboardShortcutsSheet::chooseProvider()
+{
+    m_showAIProviderSelector = true;
+    emit showAIProviderSelectorChanged();
+}
+
+ShortcutEditorSheet* KeyboardShortcutsSheet::makeEditor()
+{
+    auto* editor = new ShortcutEditorSheet(m_settings, m_shortcuts, m_scheduler, m_editingAction, m_editingShortcutId);
+    QQmlEngine::setObjectOwnership(editor, QQmlEngine::JavaScriptOwnership);
+    return editor;
+}
+
+AIProviderSelectorSheet* KeyboardShortcutsSheet::makeProviderSheet()
+{
+    auto* sheet = new AIProviderSelectorSheet(m_settings);
+    QQmlEngine::setObjectOwnership(sheet, QQmlEngine::JavaScriptOwnership);
+    return sheet;
 }

@@ -33,6 +33,12 @@ ShortcutEditorSheet::ShortcutEditorSheet(AppSettings& settings, KeyboardShortcut
 // The editor goes with its sheet, whichever way the sheet goes: no recording may outlive it.
 ShortcutEditorSheet::~ShortcutEditorSheet()
 {
+    closed();
+}
+
+void ShortcutEditorSheet::closed()
+{
+    setRecording(false);
     if (m_service.isRecording())
         m_service.cancelRecording();
 }

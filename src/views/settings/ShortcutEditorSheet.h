@@ -59,6 +59,8 @@ public:
     Q_INVOKABLE bool confirmOnReturn();
     // Every way out but a stored confirm.
     Q_INVOKABLE void cancel();
+    // The sheet is gone, however it went: a recording still on is cancelled.
+    Q_INVOKABLE void closed();
 
 signals:
     void keysChanged();
