@@ -141,6 +141,14 @@ void BM_LanguageSheetToFirstFrame(benchmark::State& state)
                      page.root ? page.root->findChild<SheetHost*>(QStringLiteral("languageSheet")) : nullptr);
 }
 
+// "Change" on the Keyboard shortcuts row to the sheet's first frame.
+void BM_ShortcutsSheetToFirstFrame(benchmark::State& state)
+{
+    ShownPage page(QStringLiteral("views/settings/GeneralSettingsView.qml"), {}, QSize(640, 300));
+    runSheetOpenings(state, page, changeButtonOf(page, "shortcutsRow"),
+                     page.root ? page.root->findChild<SheetHost*>(QStringLiteral("shortcutsSheet")) : nullptr);
+}
+
 // "Change" on the Microphone row to the sheet's first frame with six sources on the sound
 // server, the device list and the property queries included.
 void BM_MicrophoneSheetToFirstFrame(benchmark::State& state)
@@ -266,6 +274,7 @@ void BM_SystemTabClickToFirstFrame(benchmark::State& state)
 
 BENCHMARK(BM_BareQuickWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_LanguageSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ShortcutsSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_MicrophoneSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ModesSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_VoiceSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
