@@ -169,3 +169,46 @@ TEST_F(ShortcutEditorSheetTest, EveryWayOutEndsTheRecording)
 }
 
 } // namespace
+
+namespace {
+
+// Bindings made in the editor without Right Ctrl: a hands-free binding fires on each press (the
+// second press is what stops a dictation), and a push-to-talk binding ends when let go.
+TEST_F(ShortcutEditorSheetTest, BindingsWithoutRightCtrlStartAndStop)
+{
+    QStringList calls;
+    keyboard.shortcuts.onShortcutTriggered = [&](ShortcutAction action) { calls.append(rawValue(action)); };
+    keyboard.shortcuts.onPushToTalkStart = [&] { calls.append("start"); };
+    keyboard.shortcuts.onPushToTalkEnd = [&] { calls.append("end"); };
+    const auto record = [&](ShortcutAction action, std::initializer_list<KeyCode> keys) {
+        auto add = editor(action);
+        add->startRecording();
+        press(keys);
+        afterTheCheck();
+        for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
+            keyboard.monitors.release(*key);
+        ASSERT_TRUE(add->confirm());
+    };
+    record(ShortcutAction::HandsFree, {KeyCode::Option, KeyCode::H});
+    record(ShortcutAction::PushToTalk, {KeyCode::Option, KeyCode::K});
+    scheduler->runPending();
+    calls.clear();
+
+    for (int i = 0; i < 2; ++i) {
+        press({KeyCode::Option, KeyCode::H});
+        release({KeyCode::H, KeyCode::Option});
+        scheduler->runPending();
+    }
+    EXPECT_EQ(calls, (QStringList{"hands_free", "hands_free"}));
+
+    calls.clear();
+    press({KeyCode::Option, KeyCode::K});
+    scheduler->runPending();
+    release({KeyCode::K});
+    scheduler->runPending();
+    release({KeyCode::Option});
+    scheduler->runPending();
+    EXPECT_EQ(calls, (QStringList{"start", "end"}));
+}
+
+} // namespace
