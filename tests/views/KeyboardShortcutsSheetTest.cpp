@@ -77,6 +77,32 @@ TEST_F(KeyboardShortcutsSheetTest, DefaultsShowInTheFixedSectionOrderWithLinuxLa
     EXPECT_EQ(readOnly, (QStringList{"Super+Shift+E", "Super+E", "Super+Shift+Space"}));
 }
 
+// The note names what keeps Right Ctrl from working, as the desktop reports it.
+TEST_F(KeyboardShortcutsSheetTest, TheNoteNamesWhatIsMissing)
+{
+    using Problem = DesktopAccessibility::TrustProblem;
+    const struct {
+        bool trusted;
+        Problem problem;
+        const char* title;
+        bool hint;
+    } cases[] = {
+        {true, Problem::None, "Right Ctrl is ready", false},
+        {false, Problem::WaylandSession, "Right Ctrl needs an X11 session", true},
+        {false, Problem::NoXTest, "Right Ctrl needs the X server's XTest extension", false},
+        {false, Problem::NoXInput2, "Right Ctrl needs the X server's XInput2 extension", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        keyboard.desktop.trusted = c.trusted;
+        keyboard.desktop.problem = c.problem;
+        sheet.checkPermission();
+        EXPECT_EQ(sheet.hasPermission(), c.trusted);
+        EXPECT_EQ(sheet.noteTitle(), c.title);
+        EXPECT_EQ(!sheet.noteHint().isEmpty(), c.hint);
+    }
+}
+
 TEST_F(KeyboardShortcutsSheetTest, CraftedBindingsDeleteAndReset)
 {
     const QUuid empty = QUuid::createUuid();

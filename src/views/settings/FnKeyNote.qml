@@ -109,6 +109,16 @@ Rectangle {
                             onClicked: note.sheetModel?.checkPermission()
                         }
                     }
+                    Text {
+                        objectName: "noteHint"
+                        visible: text !== ""
+                        text: note.sheetModel?.noteHint ?? ""
+                        font.pixelSize: 11
+                        color: Theme.secondaryLabel
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 22
+                    }
                 }
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }

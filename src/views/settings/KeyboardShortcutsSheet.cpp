@@ -140,9 +140,39 @@ bool KeyboardShortcutsSheet::hasPermission() const
     return m_accessibility.hasAccessibilityPermission();
 }
 
+// Nothing on Linux grants the permission: the note names what is missing instead.
 QString KeyboardShortcutsSheet::noteTitle() const
 {
-    return hasPermission() ? QStringLiteral("Right Ctrl is ready") : QStringLiteral("Right Ctrl needs Accessibility");
+    if (hasPermission())
+        return QStringLiteral("Right Ctrl is ready");
+    switch (m_accessibility.trustProblem()) {
+    case DesktopAccessibility::TrustProblem::WaylandSession:
+        return QStringLiteral("Right Ctrl needs an X11 session");
+    case DesktopAccessibility::TrustProblem::NoXTest:
+        return QStringLiteral("Right Ctrl needs the X server's XTest extension");
+    case DesktopAccessibility::TrustProblem::NoXInput2:
+        return QStringLiteral("Right Ctrl needs the X server's XInput2 extension");
+    case DesktopAccessibility::TrustProblem::None:
+    case DesktopAccessibility::TrustProblem::NoX11Display:
+        break;
+    }
+    return QStringLiteral("Right Ctrl needs Accessibility");
+}
+
+QString KeyboardShortcutsSheet::noteHint() const
+{
+    if (hasPermission())
+        return {};
+    switch (m_accessibility.trustProblem()) {
+    case DesktopAccessibility::TrustProblem::WaylandSession:
+    case DesktopAccessibility::TrustProblem::NoX11Display:
+        return QStringLiteral("Log out, choose an X11 session on the login screen, and log in again");
+    case DesktopAccessibility::TrustProblem::NoXTest:
+    case DesktopAccessibility::TrustProblem::NoXInput2:
+    case DesktopAccessibility::TrustProblem::None:
+        break;
+    }
+    return {};
 }
 
 void KeyboardShortcutsSheet::checkPermission()

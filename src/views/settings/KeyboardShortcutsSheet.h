@@ -34,6 +34,8 @@ class KeyboardShortcutsSheet : public QObject {
     Q_PROPERTY(QVariantList readOnlyRows READ readOnlyRows CONSTANT)
     Q_PROPERTY(bool hasPermission READ hasPermission NOTIFY permissionChanged)
     Q_PROPERTY(QString noteTitle READ noteTitle NOTIFY permissionChanged)
+    // What the user can do about a missing permission; empty when nothing helps but Refresh.
+    Q_PROPERTY(QString noteHint READ noteHint NOTIFY permissionChanged)
     Q_PROPERTY(bool showEditor MEMBER m_showEditor NOTIFY showEditorChanged)
     Q_PROPERTY(bool showAIProviderSelector MEMBER m_showAIProviderSelector NOTIFY showAIProviderSelectorChanged)
 
@@ -55,6 +57,7 @@ public:
 
     bool hasPermission() const;
     QString noteTitle() const;
+    QString noteHint() const;
 
     // Each time the sheet comes on screen, and on Refresh.
     Q_INVOKABLE void checkPermission();
