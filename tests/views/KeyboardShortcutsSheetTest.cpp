@@ -142,11 +142,19 @@ TEST_F(KeyboardShortcutsSheetTest, CraftedBindingsDeleteAndReset)
 
 } // namespace
 
+#include "platform/SettingsPane.h"
 #include "support/QuickWindowHost.h"
 #include "views/SheetHost.h"
 #include "views/settings/GeneralSettingsView.h"
 
 namespace {
+
+struct FakeSettingsPane final : SettingsPane {
+    bool hasKeyboardSettings() const override { return exists; }
+    void openKeyboardSettings() override { ++openings; }
+    bool exists = true;
+    int openings = 0;
+};
 
 // The sheet opened from the General page, clicked as a user clicks.
 class KeyboardShortcutsSheetWindowTest : public ::testing::Test {
@@ -154,6 +162,7 @@ protected:
     void SetUp() override
     {
         keyboard.shortcuts.startMonitoring();
+        model.setSettingsPane(&settingsPane);
         page = std::make_unique<QuickWindowHost>(QStringLiteral("views/settings/GeneralSettingsView.qml"),
                                                  QVariantMap{{"viewModel", QVariant::fromValue(&model)}}, QSize(640, 300));
         ASSERT_TRUE(page->root()) << page->error.toStdString();
@@ -220,6 +229,7 @@ protected:
     ScopedScheduler scheduler;
     TemporarySettings local;
     Keyboard keyboard{local.settings, local.center};
+    FakeSettingsPane settingsPane;
     GeneralSettingsView model{local.settings, keyboard.startAccessibility(), keyboard.shortcuts, [] { return QList<AudioDevice>(); }};
     std::unique_ptr<QuickWindowHost> page;
 };
@@ -274,10 +284,24 @@ TEST_F(KeyboardShortcutsSheetWindowTest, BadgesHoverTrashResetAndTheProviderChip
     EXPECT_TRUE(sheet());
 }
 
+// The desktop's keyboard settings open from the note where the desktop has them; a sheet
+// without them has no button.
+TEST_F(KeyboardShortcutsSheetWindowTest, KeyboardSettingsButtonOpensTheDesktopsSettings)
+{
+    click(sheet(), item("keyboardSettingsButton"));
+    EXPECT_EQ(settingsPane.openings, 1);
+    settingsPane.exists = false;
+    KeyboardShortcutsSheet without(local.settings, keyboard.shortcuts, keyboard.startAccessibility(), *scheduler, &settingsPane);
+    EXPECT_FALSE(without.canOpenKeyboardSettings());
+    without.openKeyboardSettings();
+    EXPECT_EQ(settingsPane.openings, 1);
+}
+
 // The editor from "Add shortcut": chips appear as keys go down, and Escape leaves the service
 // idle so the dictation keys work at once.
 TEST_F(KeyboardShortcutsSheetWindowTest, EditorRecordsLiveAndEscapeEndsTheRecording)
 {
+    scrollTo(item("section_push_to_talk/addShortcutButton"));
     click(sheet(), item("section_push_to_talk/addShortcutButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return inner("shortcutEditorSheet") && inner("shortcutEditorSheet")->isExposed(); }, 10000));
     QQuickWindow* editor = inner("shortcutEditorSheet");

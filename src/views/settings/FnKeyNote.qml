@@ -139,6 +139,14 @@ Rectangle {
                     Layout.fillWidth: true
                 }
             }
+            Button {
+                objectName: "keyboardSettingsButton"
+                visible: note.sheetModel?.canOpenKeyboardSettings ?? false
+                text: "Open Keyboard Settings"
+                font.pixelSize: 11
+                font.weight: Font.Medium
+                onClicked: note.sheetModel.openKeyboardSettings()
+            }
         }
     }
 }

@@ -1,8 +1,9 @@
 #include "views/settings/GeneralSettingsView.h"
 
 #include "models/AppSettings.h"
-#include "services/AccessibilityService.h"
 #include "foundation/Scheduler.h"
+#include "platform/linux/DesktopSettingsPane.h"
+#include "services/AccessibilityService.h"
 #include "services/AudioRecorderService.h"
 #include "services/KeyboardShortcutService.h"
 #include "views/settings/LanguageSelectorSheet.h"
@@ -12,6 +13,9 @@ GeneralSettingsView::GeneralSettingsView(QObject* parent)
           AppSettings::shared(), AccessibilityService::shared(), KeyboardShortcutService::shared(),
           [] { return AudioRecorderService::shared().availableMicrophones(); }, parent)
 {
+    // The desktop does not change while the program runs: one look-up serves every page.
+    static DesktopSettingsPane desktopSettings;
+    m_settingsPane = &desktopSettings;
 }
 
 GeneralSettingsView::GeneralSettingsView(AppSettings& settings, AccessibilityService& accessibility,
@@ -73,7 +77,7 @@ DictationModesSheet* GeneralSettingsView::makeModesSheet()
 
 KeyboardShortcutsSheet* GeneralSettingsView::makeShortcutsSheet()
 {
-    auto* sheet = new KeyboardShortcutsSheet(m_settings, m_shortcuts, m_accessibility, Scheduler::shared());
+    auto* sheet = new KeyboardShortcutsSheet(m_settings, m_shortcuts, m_accessibility, Scheduler::shared(), m_settingsPane);
     QQmlEngine::setObjectOwnership(sheet, QQmlEngine::JavaScriptOwnership);
     return sheet;
 }

@@ -12,6 +12,7 @@
 class AppSettings;
 class AccessibilityService;
 class KeyboardShortcutService;
+class SettingsPane;
 
 
 // The General page: the one-line summaries of the dictation settings and which of its sheets
@@ -43,6 +44,8 @@ public:
     Q_INVOKABLE MicrophoneSelectorSheet* makeMicrophoneSheet();
     Q_INVOKABLE DictationModesSheet* makeModesSheet();
     Q_INVOKABLE KeyboardShortcutsSheet* makeShortcutsSheet();
+    // Where the shortcuts sheet opens the desktop's keyboard settings; none hides its button.
+    void setSettingsPane(SettingsPane* pane) { m_settingsPane = pane; }
 
 signals:
     void summariesChanged();
@@ -55,6 +58,7 @@ private:
     AppSettings& m_settings;
     AccessibilityService& m_accessibility;
     KeyboardShortcutService& m_shortcuts;
+    SettingsPane* m_settingsPane = nullptr;
     MicrophoneSelectorSheet::Discovery m_microphones;
     bool m_showKeyboardShortcuts = false;
     bool m_showMicrophoneSelector = false;

@@ -4,6 +4,7 @@
 #include <QVariantMap>
 
 #include "models/AppSettings.h"
+#include "platform/SettingsPane.h"
 #include "services/AccessibilityService.h"
 
 namespace {
@@ -29,8 +30,10 @@ QVariantMap readOnlyRow(const char* title, const char* description, QStringList 
 } // namespace
 
 KeyboardShortcutsSheet::KeyboardShortcutsSheet(AppSettings& settings, KeyboardShortcutService& shortcuts,
-                                               AccessibilityService& accessibility, Scheduler& scheduler, QObject* parent)
-    : QObject(parent), m_settings(settings), m_shortcuts(shortcuts), m_accessibility(accessibility), m_scheduler(scheduler)
+                                               AccessibilityService& accessibility, Scheduler& scheduler,
+                                               SettingsPane* settingsPane, QObject* parent)
+    : QObject(parent), m_settings(settings), m_shortcuts(shortcuts), m_accessibility(accessibility), m_scheduler(scheduler),
+      m_settingsPane(settingsPane)
 {
     connect(&m_accessibility, &AccessibilityService::hasAccessibilityPermissionChanged, this,
             &KeyboardShortcutsSheet::permissionChanged);
@@ -219,4 +222,15 @@ AIProviderSelectorSheet* KeyboardShortcutsSheet::makeProviderSheet()
     auto* sheet = new AIProviderSelectorSheet(m_settings);
     QQmlEngine::setObjectOwnership(sheet, QQmlEngine::JavaScriptOwnership);
     return sheet;
+}
+
+bool KeyboardShortcutsSheet::canOpenKeyboardSettings() const
+{
+    return m_settingsPane && m_settingsPane->hasKeyboardSettings();
+}
+
+void KeyboardShortcutsSheet::openKeyboardSettings()
+{
+    if (canOpenKeyboardSettings())
+        m_settingsPane->openKeyboardSettings();
 }

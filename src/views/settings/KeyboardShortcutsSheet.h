@@ -16,6 +16,7 @@ class AccessibilityService;
 class AppSettings;
 class KeyboardShortcutService;
 class Scheduler;
+class SettingsPane;
 
 // The keyboard shortcuts sheet's rules: the four actions' bindings as key labels a Linux user
 // knows, which rows may be deleted, the command-mode provider, the fixed reading hotkeys, and
@@ -36,12 +37,14 @@ class KeyboardShortcutsSheet : public QObject {
     Q_PROPERTY(QString noteTitle READ noteTitle NOTIFY permissionChanged)
     // What the user can do about a missing permission; empty when nothing helps but Refresh.
     Q_PROPERTY(QString noteHint READ noteHint NOTIFY permissionChanged)
+    // The desktop has keyboard settings to open; the button shows only then.
+    Q_PROPERTY(bool canOpenKeyboardSettings READ canOpenKeyboardSettings CONSTANT)
     Q_PROPERTY(bool showEditor MEMBER m_showEditor NOTIFY showEditorChanged)
     Q_PROPERTY(bool showAIProviderSelector MEMBER m_showAIProviderSelector NOTIFY showAIProviderSelectorChanged)
 
 public:
     KeyboardShortcutsSheet(AppSettings& settings, KeyboardShortcutService& shortcuts, AccessibilityService& accessibility,
-                           Scheduler& scheduler, QObject* parent = nullptr);
+                           Scheduler& scheduler, SettingsPane* settingsPane = nullptr, QObject* parent = nullptr);
 
     // The key's label on this desktop: Right Ctrl stands for fn, the other modifiers by their
     // Linux names, Backspace and Enter for delete and return; letters, digits and the rest as
@@ -58,6 +61,9 @@ public:
     bool hasPermission() const;
     QString noteTitle() const;
     QString noteHint() const;
+
+    bool canOpenKeyboardSettings() const;
+    Q_INVOKABLE void openKeyboardSettings();
 
     // Each time the sheet comes on screen, and on Refresh.
     Q_INVOKABLE void checkPermission();
@@ -88,6 +94,7 @@ private:
     KeyboardShortcutService& m_shortcuts;
     AccessibilityService& m_accessibility;
     Scheduler& m_scheduler;
+    SettingsPane* m_settingsPane;
     bool m_showEditor = false;
     bool m_showAIProviderSelector = false;
     ShortcutAction m_editingAction = ShortcutAction::HandsFree;
