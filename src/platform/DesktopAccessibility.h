@@ -14,8 +14,12 @@ struct FocusedApplication {
 // selections and send them keys, which application is in front, and what text is selected.
 class DesktopAccessibility {
 public:
+    // Why the desktop cannot be trusted, for a user to act on.
+    enum class TrustProblem { None, NoX11Display, WaylandSession, NoXTest, NoXInput2 };
+
     virtual ~DesktopAccessibility() = default;
     virtual bool isProcessTrusted() const = 0;
+    virtual TrustProblem trustProblem() const = 0;
     virtual std::optional<FocusedApplication> focusedApplication() const = 0;
     // Whether some window holds the keyboard focus.
     virtual bool hasFocusedElement() const = 0;

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "foundation/Scheduler.h"
+#include "platform/DesktopAccessibility.h"
 
 class ClipboardWatch;
-class DesktopAccessibility;
 class KeyboardShortcutService;
 class Pasteboard;
 class SyntheticKeyboard;
@@ -40,6 +40,8 @@ public:
                          BlockingWait wait = sleepCallingThread, QObject* parent = nullptr);
 
     bool hasAccessibilityPermission() const { return m_hasAccessibilityPermission; }
+    // What keeps the permission away on this desktop.
+    DesktopAccessibility::TrustProblem trustProblem() const { return m_desktop.trustProblem(); }
     bool isPollingForPermission() const { return m_isPollingForPermission; }
 
     bool checkPermission();

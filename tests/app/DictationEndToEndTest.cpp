@@ -15,6 +15,8 @@
 #include "services/AutoTaggingService.h"
 #include "services/ContentStore.h"
 #include "services/InstantTTSService.h"
+#include "views/settings/DictationModesSheet.h"
+#include "views/settings/ModeEditorSheet.h"
 #include "support/DictationStoreFixture.h"
 #include "support/FakeActivationSource.h"
 #include "support/FakeHotkeyRegistrar.h"
@@ -23,6 +25,7 @@
 #include "support/KeyboardBundle.h"
 #include "support/KeyReleaseCounter.h"
 #include "support/LogCapture.h"
+#include "support/MultipartField.h"
 #include "support/QuickWindowHost.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TextFieldProcess.h"
@@ -141,6 +144,40 @@ TEST_F(DictationEndToEndTest, RightCtrlTwiceDictatesIntoTheFocusedField)
     const QString kept = store->userStorageDirectory() + "/" + store->allItems()[0].audioFilePath.value_or("");
     EXPECT_TRUE(store->userStorageDirectory().endsWith("Dictations/" + userId));
     EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+}
+
+// A mode made and chosen in the modes sheet sends its prompt with the next dictation; back on
+// Default, the upload carries none.
+TEST_F(DictationEndToEndTest, TheActiveModesPromptTravelsWithTheUpload)
+{
+    DictationModesSheet modes(local.settings);
+    modes.create();
+    std::unique_ptr<ModeEditorSheet> editor(modes.makeEditor());
+    editor->setName(QStringLiteral("Haiku"));
+    editor->setSystemPrompt(QStringLiteral("Rewrite as a haiku.\nKeep the nouns."));
+    ASSERT_TRUE(editor->confirm());
+    modes.select(int(local.settings.dictationModes().size()) - 1);
+    ASSERT_EQ(local.settings.activeDictationMode().name, "Haiku");
+
+    const auto dictate = [&](int uploads) {
+        keys.hold({XK_Control_R}, 150);
+        ASSERT_TRUE(waitForState(Kind::RecordingHandsFree));
+        ASSERT_TRUE(waitForAudio());
+        keys.hold({XK_Control_R}, 150);
+        ASSERT_TRUE(waitFor([&] { return backend.journal("/api/dictation").size() == uploads; }));
+        // The result shows for a moment on the virtual clock before the next dictation may start.
+        ASSERT_TRUE(waitFor([&] {
+            clock->advance(DictationService::doneToIdleMs);
+            return dictation->state().kind == Kind::Idle;
+        }));
+    };
+    dictate(1);
+    EXPECT_EQ(multipartField(backend.journal("/api/dictation").at(0), "transformPrompt"),
+              "Rewrite as a haiku.\nKeep the nouns.");
+
+    modes.select(0);
+    dictate(2);
+    EXPECT_EQ(multipartField(backend.journal("/api/dictation").at(1), "transformPrompt"), std::nullopt);
 }
 
 // Right Ctrl + Space is push-to-talk from the start (Right Ctrl alone would act only when let

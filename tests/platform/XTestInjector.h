@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QSet>
+#include <QTest>
 #include <chrono>
 #include <cstdlib>
 #include <latch>
@@ -53,6 +54,19 @@ public:
         xcb_flush(m_connection.get());
     }
     void pressButton(uint8_t button) { fakeButton(XCB_BUTTON_PRESS, button); }
+    // A left click at root-window pixel (x, y), the button held a little as a hand holds it;
+    // the program's events run meanwhile.
+    void click(int x, int y)
+    {
+        moveTo(x, y);
+        sync();
+        QTest::qWait(20);
+        pressButton(1);
+        sync();
+        QTest::qWait(120);
+        releaseButton(1);
+        sync();
+    }
     void releaseButton(uint8_t button) { fakeButton(XCB_BUTTON_RELEASE, button); }
     // Returns once the server has handled every key sent so far.
     void sync() { m_connection.sync(); }

@@ -17,6 +17,7 @@
 #include "support/FakeUrlOpener.h"
 #include "support/KeyboardBundle.h"
 #include "support/LogCapture.h"
+#include "support/MultipartField.h"
 #include "support/PulseSource.h"
 #include "support/ScopedEnvironmentVariable.h"
 
@@ -24,19 +25,6 @@ namespace {
 
 using Kind = DictationService::State::Kind;
 using Mode = DictationService::RecordingMode;
-
-// A field of a multipart upload as the backend's journal recorded it.
-std::optional<QByteArray> multipartField(const QJsonValue& entry, const QString& name)
-{
-    const QByteArray body = entry["bodyBase64"].toBool() ? QByteArray::fromBase64(entry["body"].toString().toLatin1())
-                                                         : entry["body"].toString().toUtf8();
-    const QByteArray marker = "name=\"" + name.toUtf8() + "\"\r\n\r\n";
-    const qsizetype start = body.indexOf(marker);
-    if (start < 0)
-        return std::nullopt;
-    const qsizetype from = start + marker.size();
-    return body.mid(from, body.indexOf("\r\n--", from) - from);
-}
 
 // The dictation state machine of a signed-in user: the real recorder on the test session's
 // sine-wave microphone, the real history store and uploads to the local backend, time on a

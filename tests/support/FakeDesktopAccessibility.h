@@ -10,6 +10,7 @@ public:
         ++trustChecks;
         return trusted;
     }
+    TrustProblem trustProblem() const override { return trusted ? TrustProblem::None : problem; }
     std::optional<FocusedApplication> focusedApplication() const override { return application; }
     bool hasFocusedElement() const override { return focusedElement; }
     std::optional<QString> selectedText() const override { return selection; }
@@ -17,6 +18,8 @@ public:
     bool isKeyboardGrabbed() const override { return grabbed; }
 
     bool trusted = true;
+    // What an untrusted desktop says is missing.
+    TrustProblem problem = TrustProblem::NoXTest;
     std::optional<FocusedApplication> application = FocusedApplication{QStringLiteral("Editor"), 4242};
     bool focusedElement = true;
     std::optional<QString> selection;

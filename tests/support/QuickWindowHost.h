@@ -56,7 +56,8 @@ public:
     QQuickWindow window;
     QString error;
 
-private:
+    // `item` or the first item under it named `name`. Items that a Repeater or a view makes
+    // have no QObject parent, so the item tree is walked, not the object tree.
     static QQuickItem* find(QQuickItem* item, const QString& name)
     {
         if (item->objectName() == name)
@@ -68,5 +69,6 @@ private:
         return nullptr;
     }
 
+private:
     std::unique_ptr<QQuickItem> m_root;
 };

@@ -1,7 +1,10 @@
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <gtest/gtest.h>
 
 #include "models/DictationLanguages.h"
+#include "platform/linux/PulseSourceProperties.h"
 #include "services/AudioRecorderService.h"
 #include "support/FakeDesktopAccessibility.h"
 #include "support/FakeKeyEventMonitor.h"
@@ -11,10 +14,12 @@
 #include "support/LogCapture.h"
 #include "support/PulseSource.h"
 #include "support/QuickWindowHost.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TemporarySettings.h"
 #include "views/settings/AIProviderSelectorSheet.h"
 #include "views/settings/GeneralSettingsView.h"
 #include "views/settings/LanguageSelectorSheet.h"
+#include "views/settings/MicrophoneSelectorSheet.h"
 
 namespace {
 
@@ -44,7 +49,7 @@ protected:
 
     void openPage()
     {
-        model = std::make_unique<GeneralSettingsView>(local.settings, accessibility, realMicrophones);
+        model = std::make_unique<GeneralSettingsView>(local.settings, accessibility, keyboard.shortcuts, realMicrophones);
         page = std::make_unique<QuickWindowHost>(QStringLiteral("views/settings/GeneralSettingsView.qml"),
                                                  QVariantMap{{"viewModel", QVariant::fromValue(model.get())}},
                                                  QSize(640, 300));
@@ -97,7 +102,7 @@ protected:
 
 TEST_F(GeneralSettingsViewTest, SummariesFollowTheSettings)
 {
-    GeneralSettingsView view(local.settings, accessibility, realMicrophones);
+    GeneralSettingsView view(local.settings, accessibility, keyboard.shortcuts, realMicrophones);
     EXPECT_EQ(view.modesSummary(), "Default active");
     EXPECT_EQ(view.microphoneSummary(), "Built-in Microphone");
     EXPECT_EQ(view.languageSummary(), "Auto-detect (100 languages)");
@@ -232,6 +237,30 @@ TEST_F(GeneralSettingsViewTest, MicrophoneSheetListsSourcesByTheirPropertiesAndS
     QTest::keyClick(sheetWindow("microphoneSheet"), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetWindow("microphoneSheet"); }, 10000));
     EXPECT_FALSE(model->property("showMicrophoneSelector").toBool());
+}
+
+// No sound server, or one that takes the connection and never answers: the property query gives
+// up well within a blink, and a sheet with no devices offers its own two rows.
+TEST_F(GeneralSettingsViewTest, WithoutAnAnsweringSoundServerOnlyTheSheetsOwnRowsShow)
+{
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(local.dir.filePath(QStringLiteral("silent-pulse"))));
+    for (const QByteArray& server : {QByteArray("unix:/nonexistent/kelvora-no-server"), "unix:" + silent.fullServerName().toUtf8()}) {
+        SCOPED_TRACE(server.toStdString());
+        ScopedEnvironmentVariable pulse("PULSE_SERVER", server);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(PulseSourceProperties::query().isEmpty());
+        EXPECT_LT(clock.elapsed(), 3000) << "the query must not hold the window";
+    }
+
+    local.settings.setSelectedMicrophoneId(QStringLiteral("auto"));
+    MicrophoneSelectorSheet sheet(local.settings, [] { return QList<AudioDevice>(); });
+    QStringList titles;
+    for (const QVariant& row : sheet.rows())
+        titles.append(row.toMap()["title"].toString());
+    EXPECT_EQ(titles, (QStringList{"Auto-detect (Built-in microphone)", "Built-in mic (recommended)"}));
+    EXPECT_TRUE(sheet.rows().first().toMap()["isSelected"].toBool());
 }
 
 TEST_F(GeneralSettingsViewTest, ProviderChoiceStoresAndCloses)

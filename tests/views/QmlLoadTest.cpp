@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "views/SheetHost.h"
+#include "views/settings/DictationModesSheet.h"
 #include "views/settings/SystemSettingsView.h"
 
 #include "app/KelvoraApp.h"
@@ -68,6 +69,7 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     SheetHost sheetHost;
     OnboardingViewModel onboarding;
     SystemSettingsView systemModel;
+    DictationModesSheet modesModel(AppSettings::shared());
     MainView mainView;
     AppLayout appLayout;
     const QVariantMap requiredProperties{
@@ -89,6 +91,10 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
         {"systemModel", QVariant::fromValue(&systemModel)},
         {"ttsService", QVariant::fromValue(&InstantTTSService::shared())},
         {"voice", systemModel.voices().first()},
+        {"entry", modesModel.rows().first()},
+        {"isActive", true},
+        {"section", QVariantMap()},
+        {"shortcutRow", QVariantMap()},
         {"noteId", QStringLiteral("0F8B3C1E-2A4D-4E6F-8A9B-0C1D2E3F4A5B")},
         {"noteText", QStringLiteral("A note")},
         {"createdText", QStringLiteral("December 12, 2026")},

@@ -7,6 +7,7 @@
 #include "support/QuickWindowHost.h"
 #include "support/TemporarySettings.h"
 #include "views/SheetHost.h"
+#include "views/Theme.h"
 #include "views/settings/SystemSettingsView.h"
 
 namespace {
@@ -162,6 +163,52 @@ TEST_F(SystemSettingsViewTest, ArrowKeysAndDragsStoreExactSteps)
     EXPECT_EQ(local.settings.voiceSpeed(), 0.7);
 }
 
+// The advanced panel's sliders: arrow steps from the lower end store whole hundredths, and a
+// drag across writes only whole steps, ending exactly at the ends.
+TEST_F(SystemSettingsViewTest, AdvancedSlidersStoreExactSteps)
+{
+    ASSERT_TRUE(host->click(QStringLiteral("advancedDisclosure")));
+    // The panel slides in; drag once it is in place.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem* panel = host->find(QStringLiteral("advancedLoader"));
+        return panel && panel->opacity() == 1 && panel->y() == 0 && host->find(QStringLiteral("styleSlider"));
+    }));
+    const struct {
+        const char* name;
+        double (AppSettings::*value)() const;
+        void (AppSettings::*set)(double);
+    } sliders[] = {
+        {"stabilitySlider", &AppSettings::voiceStability, &AppSettings::setVoiceStability},
+        {"similaritySlider", &AppSettings::voiceSimilarityBoost, &AppSettings::setVoiceSimilarityBoost},
+        {"styleSlider", &AppSettings::voiceStyle, &AppSettings::setVoiceStyle},
+    };
+    for (const auto& s : sliders) {
+        SCOPED_TRACE(s.name);
+        (local.settings.*s.set)(0.0);
+        QObject* control = slider(QString::fromLatin1(s.name));
+        ASSERT_TRUE(control);
+        QList<double> stored;
+        for (int i = 0; i < 7; ++i) {
+            stepSlider(control, Qt::Key_Right);
+            stored << (local.settings.*s.value)();
+        }
+        EXPECT_EQ(stored, (QList<double>{0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35}));
+        EXPECT_EQ(groupValue(QString::fromLatin1(s.name)), "35%");
+
+        auto* item = qobject_cast<QQuickItem*>(control);
+        const int y = int(item->height() / 2);
+        QTest::mousePress(&host->window, Qt::LeftButton, {}, item->mapToScene(QPointF(2, y)).toPoint());
+        for (int x = 2; x < int(item->width()); x += 23) {
+            QTest::mouseMove(&host->window, item->mapToScene(QPointF(x, y)).toPoint());
+            const double value = (local.settings.*s.value)();
+            EXPECT_EQ(value, SystemSettingsView::snapped(value, 0.0, 1.0, 0.05)) << value;
+        }
+        QTest::mouseRelease(&host->window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() - 1, y)).toPoint());
+        EXPECT_EQ((local.settings.*s.value)(), 1.0);
+        EXPECT_EQ(groupValue(QString::fromLatin1(s.name)), "100%");
+    }
+}
+
 TEST_F(SystemSettingsViewTest, OpeningEverythingRewritesNothingEvenOutOfRange)
 {
     host.reset();
@@ -195,12 +242,20 @@ TEST_F(SystemSettingsViewTest, OpeningEverythingRewritesNothingEvenOutOfRange)
     EXPECT_TRUE(sheetHost()->isPresented());
 }
 
-TEST_F(SystemSettingsViewTest, ThemeSegmentsStoreTheMode)
+// The windows' appearance follows a segment's click at once, before the next event.
+TEST_F(SystemSettingsViewTest, ThemeSegmentsStoreTheModeAndTheAppearanceFollows)
 {
-    for (const char* mode : {"dark", "light", "system"}) {
-        ASSERT_TRUE(host->click(QStringLiteral("themeSegment_") + mode));
-        EXPECT_EQ(local.settings.themeModeText(), mode);
-        EXPECT_TRUE(host->find(QStringLiteral("themeSegment_") + mode)->property("checked").toBool());
+    Theme theme(local.settings);
+    theme.setDesktopScheme(Theme::Scheme::Light);
+    const struct {
+        const char* mode;
+        bool dark;
+    } cases[] = {{"dark", true}, {"light", false}, {"system", false}, {"dark", true}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(host->click(QStringLiteral("themeSegment_") + c.mode));
+        EXPECT_EQ(local.settings.themeModeText(), c.mode);
+        EXPECT_EQ(theme.isDark(), c.dark) << c.mode;
+        EXPECT_TRUE(host->find(QStringLiteral("themeSegment_") + c.mode)->property("checked").toBool());
     }
 }
 

@@ -30,9 +30,15 @@ X11Accessibility::X11Accessibility()
     if (isWaylandSession(QProcessEnvironment::systemEnvironment())) {
         Log::line(QStringLiteral("Accessibility"),
                   QStringLiteral("Wayland session: dictation and the global hotkeys need an X11 session"));
+        m_problem = TrustProblem::WaylandSession;
         return;
     }
-    m_trusted = m_connection->hasExtension(xcb_test_id) && m_connection->xinputVersion() >= minimumXinputVersion;
+    if (!m_connection->hasExtension(xcb_test_id))
+        m_problem = TrustProblem::NoXTest;
+    else if (m_connection->xinputVersion() < minimumXinputVersion)
+        m_problem = TrustProblem::NoXInput2;
+    else
+        m_problem = TrustProblem::None;
 }
 
 X11Accessibility::~X11Accessibility() = default;

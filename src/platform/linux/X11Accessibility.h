@@ -21,7 +21,8 @@ public:
     // Under Wayland the X display is XWayland's, which sees and reaches only X11 programs.
     static bool isWaylandSession(const QProcessEnvironment& environment);
 
-    bool isProcessTrusted() const override { return m_trusted; }
+    bool isProcessTrusted() const override { return m_problem == TrustProblem::None; }
+    TrustProblem trustProblem() const override { return m_problem; }
     std::optional<FocusedApplication> focusedApplication() const override;
     bool hasFocusedElement() const override;
     std::optional<QString> selectedText() const override;
@@ -30,6 +31,6 @@ public:
 
 private:
     std::unique_ptr<XcbConnection> m_connection;
-    bool m_trusted = false;
+    TrustProblem m_problem = TrustProblem::NoX11Display;
     DBusSessionLock m_sessionLock;
 };

@@ -4,11 +4,15 @@
 #include <QQmlEngine>
 #include <QString>
 
+#include "views/settings/DictationModesSheet.h"
+#include "views/settings/KeyboardShortcutsSheet.h"
 #include "views/settings/LanguageSelectorSheet.h"
 #include "views/settings/MicrophoneSelectorSheet.h"
 
 class AppSettings;
 class AccessibilityService;
+class KeyboardShortcutService;
+class SettingsPane;
 
 
 // The General page: the one-line summaries of the dictation settings and which of its sheets
@@ -26,7 +30,7 @@ class GeneralSettingsView : public QObject {
 
 public:
     explicit GeneralSettingsView(QObject* parent = nullptr);
-    GeneralSettingsView(AppSettings& settings, AccessibilityService& accessibility,
+    GeneralSettingsView(AppSettings& settings, AccessibilityService& accessibility, KeyboardShortcutService& shortcuts,
                         MicrophoneSelectorSheet::Discovery microphones, QObject* parent = nullptr);
 
     QString modesSummary() const;
@@ -38,6 +42,10 @@ public:
     // A fresh model for each opening of a sheet, over the page's settings; the sheet owns it.
     Q_INVOKABLE LanguageSelectorSheet* makeLanguageSheet();
     Q_INVOKABLE MicrophoneSelectorSheet* makeMicrophoneSheet();
+    Q_INVOKABLE DictationModesSheet* makeModesSheet();
+    Q_INVOKABLE KeyboardShortcutsSheet* makeShortcutsSheet();
+    // Where the shortcuts sheet opens the desktop's keyboard settings; none hides its button.
+    void setSettingsPane(SettingsPane* pane) { m_settingsPane = pane; }
 
 signals:
     void summariesChanged();
@@ -49,6 +57,8 @@ signals:
 private:
     AppSettings& m_settings;
     AccessibilityService& m_accessibility;
+    KeyboardShortcutService& m_shortcuts;
+    SettingsPane* m_settingsPane = nullptr;
     MicrophoneSelectorSheet::Discovery m_microphones;
     bool m_showKeyboardShortcuts = false;
     bool m_showMicrophoneSelector = false;

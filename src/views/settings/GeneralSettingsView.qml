@@ -62,6 +62,22 @@ Rectangle {
     }
 
     SheetHost {
+        objectName: "shortcutsSheet"
+        isPresented: page.viewModel.showKeyboardShortcuts
+        parentWindow: page.Window.window
+        title: "Keyboard shortcuts"
+        sheet: Component { KeyboardShortcutsSheet { viewModel: page.viewModel.makeShortcutsSheet() } }
+        onDismissed: page.viewModel.showKeyboardShortcuts = false
+    }
+    SheetHost {
+        objectName: "modesSheet"
+        isPresented: page.viewModel.showModesSelector
+        parentWindow: page.Window.window
+        title: "Modes"
+        sheet: Component { DictationModesSheet { viewModel: page.viewModel.makeModesSheet() } }
+        onDismissed: page.viewModel.showModesSelector = false
+    }
+    SheetHost {
         objectName: "microphoneSheet"
         isPresented: page.viewModel.showMicrophoneSelector
         parentWindow: page.Window.window

@@ -77,27 +77,32 @@ QString SystemSettingsView::themeMode() const
 
 QString SystemSettingsView::speedText() const
 {
-    return m_settings ? rateText(m_settings->voiceSpeed()) : QString();
+    return label(&AppSettings::voiceSpeed, rateText);
 }
 
 QString SystemSettingsView::speedBoostText() const
 {
-    return m_settings ? rateText(m_settings->speedBoostMultiplier()) : QString();
+    return label(&AppSettings::speedBoostMultiplier, rateText);
 }
 
 QString SystemSettingsView::stabilityText() const
 {
-    return m_settings ? percentText(m_settings->voiceStability()) : QString();
+    return label(&AppSettings::voiceStability, percentText);
 }
 
 QString SystemSettingsView::similarityText() const
 {
-    return m_settings ? percentText(m_settings->voiceSimilarityBoost()) : QString();
+    return label(&AppSettings::voiceSimilarityBoost, percentText);
 }
 
 QString SystemSettingsView::styleText() const
 {
-    return m_settings ? percentText(m_settings->voiceStyle()) : QString();
+    return label(&AppSettings::voiceStyle, percentText);
+}
+
+QString SystemSettingsView::label(double (AppSettings::*getter)() const, QString (*format)(double)) const
+{
+    return m_settings ? format((m_settings->*getter)()) : QString();
 }
 
 std::optional<VoiceOption> SystemSettingsView::selectedVoice() const
@@ -160,32 +165,33 @@ void SystemSettingsView::setThemeMode(const QString& mode)
 
 void SystemSettingsView::moveSpeed(double sliderValue)
 {
-    if (m_settings)
-        m_settings->setVoiceSpeed(snapped(sliderValue, 0.7, 1.3, speedStep));
+    store(&AppSettings::setVoiceSpeed, snapped(sliderValue, 0.7, 1.3, speedStep));
 }
 
 void SystemSettingsView::moveSpeedBoost(double sliderValue)
 {
-    if (m_settings)
-        m_settings->setSpeedBoostMultiplier(snapped(sliderValue, 1.25, 2.0, speedBoostStep));
+    store(&AppSettings::setSpeedBoostMultiplier, snapped(sliderValue, 1.25, 2.0, speedBoostStep));
 }
 
 void SystemSettingsView::moveStability(double sliderValue)
 {
-    if (m_settings)
-        m_settings->setVoiceStability(snapped(sliderValue, 0.0, 1.0, voiceStep));
+    store(&AppSettings::setVoiceStability, snapped(sliderValue, 0.0, 1.0, voiceStep));
 }
 
 void SystemSettingsView::moveSimilarity(double sliderValue)
 {
-    if (m_settings)
-        m_settings->setVoiceSimilarityBoost(snapped(sliderValue, 0.0, 1.0, voiceStep));
+    store(&AppSettings::setVoiceSimilarityBoost, snapped(sliderValue, 0.0, 1.0, voiceStep));
 }
 
 void SystemSettingsView::moveStyle(double sliderValue)
 {
+    store(&AppSettings::setVoiceStyle, snapped(sliderValue, 0.0, 1.0, voiceStep));
+}
+
+void SystemSettingsView::store(void (AppSettings::*setter)(double), double value)
+{
     if (m_settings)
-        m_settings->setVoiceStyle(snapped(sliderValue, 0.0, 1.0, voiceStep));
+        (m_settings->*setter)(value);
 }
 
 void SystemSettingsView::chooseVoice(const QString& voiceId)

@@ -93,6 +93,9 @@ signals:
 
 private:
     std::optional<VoiceOption> selectedVoice() const;
+    // One stored value through `format`, empty without settings.
+    QString label(double (AppSettings::*getter)() const, QString (*format)(double)) const;
+    void store(void (AppSettings::*setter)(double), double value);
 
     QPointer<AppSettings> m_settings;
     QPointer<InstantTTSService> m_tts;

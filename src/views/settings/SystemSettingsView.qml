@@ -215,6 +215,7 @@ ColumnLayout {
             Behavior on implicitHeight { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
             Loader {
                 id: advanced
+                objectName: "advancedLoader"
                 width: parent.width
                 active: page.showAdvancedSettings || disclosure.implicitHeight > 0
                 opacity: page.showAdvancedSettings ? 1 : 0

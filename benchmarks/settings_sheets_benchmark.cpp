@@ -1,0 +1,282 @@
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <benchmark/benchmark.h>
+#include <atomic>
+#include <memory>
+
+#include "services/AudioRecorderService.h"
+#include "services/AuthService.h"
+#include "services/InstantTTSService.h"
+#include "services/KeyboardShortcutService.h"
+#include "support/EventLoop.h"
+#include "support/PulseSource.h"
+#include "support/TemporarySettings.h"
+#include "views/SheetHost.h"
+#include "services/AccessibilityService.h"
+#include "views/settings/GeneralSettingsView.h"
+#include "views/settings/ModeEditorSheet.h"
+#include "views/settings/SystemSettingsView.h"
+
+namespace {
+
+const QString module = QStringLiteral("qrc:/qt-project.org/imports/Kelvora/");
+
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// One page of the settings (or a bare rectangle) in a window shown on the display.
+struct ShownPage {
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+
+    ShownPage(const QString& file, const QVariantMap& properties, QSize size)
+    {
+        QQmlComponent component(&engine);
+        if (file.isEmpty())
+            component.setData("import QtQuick\nRectangle { color: \"white\" }\n", QUrl());
+        else
+            component.loadUrl(QUrl(module + file));
+        root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
+        if (!root)
+            return;
+        root->setParentItem(window.contentItem());
+        root->setSize(size);
+        window.resize(size);
+        window.show();
+        runUntil([&] { return window.isExposed(); });
+    }
+    ~ShownPage() { root.reset(); }
+
+    QQuickItem* find(const QString& name) const { return findItem(window.contentItem(), name); }
+    void click(QQuickItem* item)
+    {
+        QTest::mouseClick(&window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+};
+
+// Seconds from the click on `button` to the first frame of `host`'s sheet window, which is
+// closed again afterwards; negative when no frame came.
+double clickToSheetFrame(ShownPage& page, QQuickItem* button, SheetHost* host)
+{
+    std::atomic<bool> drawn = false;
+    QMetaObject::Connection watch = QObject::connect(host, &SheetHost::windowChanged, [&] {
+        if (QQuickWindow* sheet = host->window())
+            QObject::connect(sheet, &QQuickWindow::frameSwapped, sheet, [&] { drawn = true; }, Qt::DirectConnection);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    page.click(button);
+    const bool ok = runUntil([&] { return drawn.load(); });
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    QObject::disconnect(watch);
+    host->setPresented(false);
+    runUntil([&] { return !host->window(); });
+    return ok ? seconds : -1;
+}
+
+// Times the sheet that `button` in `row` opens; the first opening (fonts and the sheet's QML
+// met for the first time) is reported apart as "first_ms".
+void runSheetOpenings(benchmark::State& state, ShownPage& page, QQuickItem* button, SheetHost* host)
+{
+    if (!page.root || !button || !host) {
+        state.SkipWithError("page not built");
+        return;
+    }
+    bool first = true;
+    for (auto _ : state) {
+        const double seconds = clickToSheetFrame(page, button, host);
+        if (seconds < 0) {
+            state.SkipWithError("no sheet frame");
+            return;
+        }
+        if (first)
+            state.counters["first_ms"] = seconds * 1000;
+        first = false;
+        state.SetIterationTime(seconds);
+    }
+}
+
+QQuickItem* changeButtonOf(ShownPage& page, const char* row)
+{
+    QQuickItem* item = page.find(QString::fromLatin1(row));
+    return item ? findItem(item, QStringLiteral("changeButton")) : nullptr;
+}
+
+// The yardstick: a bare Qt Quick window's first frame on the same display.
+void BM_BareQuickWindowToFirstFrame(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        ShownPage page(QString(), {}, QSize(600, 500));
+        std::atomic<bool> drawn = false;
+        QObject::connect(&page.window, &QQuickWindow::frameSwapped, &page.window, [&] { drawn = true; }, Qt::DirectConnection);
+        if (!runUntil([&] { return drawn.load(); })) {
+            state.SkipWithError("no first frame");
+            return;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+}
+
+// "Change" on the Language row to the sheet's first frame: a hundred cells with colour flags.
+void BM_LanguageSheetToFirstFrame(benchmark::State& state)
+{
+    ShownPage page(QStringLiteral("views/settings/GeneralSettingsView.qml"), {}, QSize(640, 300));
+    runSheetOpenings(state, page, changeButtonOf(page, "languageRow"),
+                     page.root ? page.root->findChild<SheetHost*>(QStringLiteral("languageSheet")) : nullptr);
+}
+
+// "Change" on the Keyboard shortcuts row to the sheet's first frame.
+void BM_ShortcutsSheetToFirstFrame(benchmark::State& state)
+{
+    ShownPage page(QStringLiteral("views/settings/GeneralSettingsView.qml"), {}, QSize(640, 300));
+    runSheetOpenings(state, page, changeButtonOf(page, "shortcutsRow"),
+                     page.root ? page.root->findChild<SheetHost*>(QStringLiteral("shortcutsSheet")) : nullptr);
+}
+
+// "Change" on the Microphone row to the sheet's first frame with six sources on the sound
+// server, the device list and the property queries included.
+void BM_MicrophoneSheetToFirstFrame(benchmark::State& state)
+{
+    std::vector<PulseSource> sources;
+    const char* buses[] = {"usb", "bluetooth", "pci", "usb", "bluetooth", "usb"};
+    for (int i = 0; i < 6; ++i) {
+        sources.push_back(PulseSource::withProperties(QStringLiteral("kv_bench_mic_%1").arg(i),
+                                                      QStringLiteral("Bench Mic %1").arg(i),
+                                                      {QStringLiteral("device.bus=") + QLatin1String(buses[i])}));
+        if (!sources.back().isLoaded() || !sources.back().waitUntilListed()) {
+            state.SkipWithError("sound server refused a source");
+            return;
+        }
+    }
+    ShownPage page(QStringLiteral("views/settings/GeneralSettingsView.qml"), {}, QSize(640, 300));
+    runSheetOpenings(state, page, changeButtonOf(page, "microphoneRow"),
+                     page.root ? page.root->findChild<SheetHost*>(QStringLiteral("microphoneSheet")) : nullptr);
+}
+
+// "Change" on the Modes row to the sheet's first frame, with 100 modes of the user's own
+// whose prompts are 10 000 characters long.
+void BM_ModesSheetToFirstFrame(benchmark::State& state)
+{
+    TemporarySettings local;
+    for (int i = 0; i < 100; ++i)
+        local.settings.addDictationMode(DictationMode{ModeEditorSheet::newId(), QStringLiteral("Mode %1").arg(i),
+                                                      QString(10000, QLatin1Char('a' + i % 26)), false});
+    GeneralSettingsView model(local.settings, AccessibilityService::shared(), KeyboardShortcutService::shared(), [] { return QList<AudioDevice>(); });
+    ShownPage page(QStringLiteral("views/settings/GeneralSettingsView.qml"), {{"viewModel", QVariant::fromValue(&model)}},
+                   QSize(640, 300));
+    runSheetOpenings(state, page, changeButtonOf(page, "modesRow"),
+                     page.root ? page.root->findChild<SheetHost*>(QStringLiteral("modesSheet")) : nullptr);
+}
+
+// The System page with a read-aloud engine whose speech requests go nowhere: the click's own
+// work, not the network, is what is timed.
+struct SystemPage {
+    TemporarySettings local;
+    InstantTTSService tts{&local.settings};
+    SystemSettingsView model{local.settings, tts};
+    ShownPage page{QStringLiteral("views/settings/SystemSettingsView.qml"), {{"viewModel", QVariant::fromValue(&model)}},
+                   QSize(560, 1200)};
+};
+
+// "Change" on the voice row to the voice sheet's first frame.
+void BM_VoiceSheetToFirstFrame(benchmark::State& state)
+{
+    SystemPage system;
+    runSheetOpenings(state, system.page, system.page.find(QStringLiteral("changeVoiceButton")),
+                     system.page.root ? system.page.root->findChild<SheetHost*>(QStringLiteral("voiceSheet")) : nullptr);
+}
+
+// A click on the row's preview button to the next frame, which shows the stop state (a square):
+// the click sets it before returning, so the frame that follows draws it. "stop_set_at_click"
+// is 1 when every click had set it by then.
+void BM_PreviewClickToStopDrawn(benchmark::State& state)
+{
+    SystemPage system;
+    QQuickItem* button = system.page.find(QStringLiteral("rowPreviewButton"));
+    QQuickItem* icon = system.page.find(QStringLiteral("rowPreviewIcon"));
+    if (!button || !icon) {
+        state.SkipWithError("page not built");
+        return;
+    }
+    std::atomic<int> frames = 0;
+    // Frames may be swapped on the render thread.
+    QObject::connect(&system.page.window, &QQuickWindow::frameSwapped, &system.page.window, [&] { ++frames; },
+                     Qt::DirectConnection);
+    bool allSet = true;
+    for (auto _ : state) {
+        frames = 0;
+        QElapsedTimer clock;
+        clock.start();
+        system.page.click(button);
+        allSet = allSet && icon->property("source").toString().contains(QLatin1String("square"));
+        if (!runUntil([&] { return frames.load() > 0; })) {
+            state.SkipWithError("no frame after the click");
+            return;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        system.tts.stopPreview();
+        frames = 0;
+        runUntil([&] { return frames.load() > 0; }, 1000);
+    }
+    state.counters["stop_set_at_click"] = allSet ? 1 : 0;
+}
+
+// A click on the System tab to the frame that shows its page; each round starts on General.
+void BM_SystemTabClickToFirstFrame(benchmark::State& state)
+{
+    TemporarySettings local;
+    ShownPage page(QStringLiteral("views/settings/SettingsView.qml"),
+                   {{"auth", QVariant::fromValue(&AuthService::shared())}, {"settings", QVariant::fromValue(&local.settings)}},
+                   QSize(800, 600));
+    QQuickItem* system = page.find(QStringLiteral("tabRow_System"));
+    QQuickItem* general = page.find(QStringLiteral("tabRow_General"));
+    if (!system || !general) {
+        state.SkipWithError("no tab rows");
+        return;
+    }
+    std::atomic<bool> drawn = false;
+    QObject::connect(&page.window, &QQuickWindow::frameSwapped, &page.window, [&] { drawn = true; }, Qt::DirectConnection);
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.click(general);
+        drawn = false;
+        runUntil([&] { return drawn.load(); }, 2000);
+        state.ResumeTiming();
+        drawn = false;
+        QElapsedTimer clock;
+        clock.start();
+        page.click(system);
+        if (!runUntil([&] { return drawn.load() && page.find(QStringLiteral("systemSettingsView")); })) {
+            state.SkipWithError("no frame of the System page");
+            return;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_BareQuickWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LanguageSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ShortcutsSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MicrophoneSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ModesSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_VoiceSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PreviewClickToStopDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_SystemTabClickToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);

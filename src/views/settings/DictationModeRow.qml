@@ -1,0 +1,122 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Kelvora
+
+// One dictation mode: a click selects it; while hovered, edit and (for the user's own modes)
+// delete buttons show, and a click on them runs only their own action.
+AbstractButton {
+    id: row
+    // One entry of the modes sheet's rows.
+    required property var entry
+    required property bool isActive
+    signal select()
+    signal edit()
+    signal remove()
+
+    hoverEnabled: true
+    topPadding: 14
+    bottomPadding: 14
+    leftPadding: 16
+    rightPadding: 16
+    onClicked: row.select()
+
+    background: Rectangle {
+        radius: 10
+        color: row.isActive ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08) : Theme.controlBackground
+        border.width: row.isActive ? 2 : 1
+        border.color: row.isActive ? Theme.accent : Qt.rgba(0.5, 0.5, 0.5, 0.2)
+    }
+    contentItem: RowLayout {
+        spacing: 14
+        IconImage {
+            objectName: "modeIcon"
+            source: IconTable.source(row.entry?.icon ?? "text.quote")
+            color: row.isActive ? Theme.accent : Theme.label
+            Layout.preferredWidth: 18
+            Layout.preferredHeight: 18
+            Layout.leftMargin: 7
+            Layout.rightMargin: 7
+        }
+        ColumnLayout {
+            spacing: 2
+            Layout.fillWidth: true
+            RowLayout {
+                spacing: 6
+                Text {
+                    objectName: "modeName"
+                    text: row.entry?.name ?? ""
+                    font.pixelSize: 14
+                    font.weight: Font.Medium
+                    color: Theme.label
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    Layout.maximumWidth: 260
+                }
+                Label {
+                    objectName: "activeBadge"
+                    visible: row.isActive
+                    text: "Active"
+                    font.pixelSize: 10
+                    font.weight: Font.Medium
+                    color: Theme.accent
+                    leftPadding: 6
+                    rightPadding: 6
+                    topPadding: 2
+                    bottomPadding: 2
+                    background: Rectangle {
+                        radius: 4
+                        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1)
+                    }
+                }
+            }
+            Text {
+                objectName: "modeDescription"
+                // One line: a prompt's line breaks show as blanks.
+                text: (row.entry?.description ?? "").replace(/[\r\n\u2028\u2029]+/g, " ")
+                font.pixelSize: 12
+                color: Theme.secondaryLabel
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                textFormat: Text.PlainText
+                Layout.fillWidth: true
+            }
+        }
+        RowLayout {
+            spacing: 8
+            visible: row.hovered
+            AbstractButton {
+                objectName: "editButton"
+                implicitWidth: 20
+                implicitHeight: 20
+                onClicked: row.edit()
+                contentItem: IconImage {
+                    source: IconTable.source("pencil")
+                    sourceSize: Qt.size(12, 12)
+                    color: Theme.secondaryLabel
+                }
+            }
+            AbstractButton {
+                objectName: "deleteButton"
+                visible: !row.entry?.isBuiltIn
+                implicitWidth: 20
+                implicitHeight: 20
+                onClicked: row.remove()
+                contentItem: IconImage {
+                    source: IconTable.source("trash")
+                    sourceSize: Qt.size(12, 12)
+                    color: Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.8)
+                }
+            }
+        }
+        IconImage {
+            objectName: "activeCheck"
+            visible: row.isActive
+            source: IconTable.source("checkmark.circle.fill")
+            color: Theme.accent
+            Layout.preferredWidth: 18
+            Layout.preferredHeight: 18
+        }
+    }
+}

@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Kelvora
+
+// Records up to three held keys for one action. Return while recording is recorded as a key;
+// only an idle editor confirms with it. Every way out but a stored confirm cancels.
+Rectangle {
+    id: sheet
+    objectName: "shortcutEditorSheetContent"
+    signal dismiss()
+
+    // Null only while the file is loaded on its own.
+    property ShortcutEditorSheetModel viewModel
+
+    function confirmed(stored) {
+        if (stored)
+            sheet.dismiss();
+    }
+
+    implicitWidth: 420
+    implicitHeight: 440
+    color: Theme.windowBackground
+    focus: true
+    Keys.onReturnPressed: sheet.confirmed(sheet.viewModel.confirmOnReturn())
+    Keys.onEnterPressed: sheet.confirmed(sheet.viewModel.confirmOnReturn())
+    // Every way out destroys the sheet: no recording may outlive it.
+    Component.onDestruction: if (viewModel) viewModel.closed()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        RowLayout {
+            Layout.margins: 24
+            Text { objectName: "editorTitle"; text: sheet.viewModel?.title ?? ""; font: Theme.title2; color: Theme.label }
+            Item { Layout.fillWidth: true }
+            SheetCloseButton { objectName: "closeButton"; onClicked: sheet.dismiss() }
+        }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
+        ColumnLayout {
+            Layout.margins: 24
+            Layout.preferredWidth: sheet.width - 48
+            spacing: 24
+            ColumnLayout {
+                spacing: 8
+                Layout.alignment: Qt.AlignHCenter
+                Text { text: sheet.viewModel?.actionTitle ?? ""; font: Theme.headline; color: Theme.label; Layout.alignment: Qt.AlignHCenter }
+                Text { text: sheet.viewModel?.actionDescription ?? ""; font: Theme.subheadline; color: Theme.secondaryLabel; Layout.alignment: Qt.AlignHCenter }
+            }
+            ColumnLayout {
+                spacing: 12
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 20
+                Layout.bottomMargin: 20
+                Text {
+                    objectName: "statusText"
+                    text: sheet.viewModel?.isRecording ? "Press keys..." : "Click to record"
+                    font.pixelSize: 13
+                    color: Theme.secondaryLabel
+                    Layout.alignment: Qt.AlignHCenter
+                }
+                AbstractButton {
+                    objectName: "recordingArea"
+                    Layout.alignment: Qt.AlignHCenter
+                    focusPolicy: Qt.NoFocus
+                    leftPadding: 20
+                    rightPadding: 20
+                    topPadding: 12
+                    bottomPadding: 12
+                    implicitWidth: Math.max(200, implicitContentWidth + leftPadding + rightPadding)
+                    implicitHeight: Math.max(50, implicitContentHeight + topPadding + bottomPadding)
+                    onClicked: sheet.viewModel.startRecording()
+                    background: Rectangle {
+                        radius: 10
+                        readonly property bool recording: sheet.viewModel?.isRecording ?? false
+                        color: recording ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1) : Theme.controlBackground
+                        border.width: recording ? 2 : 1
+                        border.color: recording ? Theme.accent : Qt.rgba(0.5, 0.5, 0.5, 0.3)
+                    }
+                    contentItem: RowLayout {
+                        spacing: 8
+                        Repeater {
+                            model: sheet.viewModel?.keyLabels ?? []
+                            delegate: KeyBadge { required property string modelData; objectName: "keyChip"; text: modelData; size: 14 }
+                        }
+                        Text {
+                            visible: (sheet.viewModel?.keyLabels.length ?? 0) === 0
+                            text: "Click here, then press your shortcut"
+                            font.pixelSize: 13
+                            color: Theme.secondaryLabel
+                        }
+                    }
+                }
+                Text {
+                    text: "Maximum 3 keys"
+                    font.pixelSize: 11
+                    color: (sheet.viewModel?.hasTooManyKeys ?? false) ? Theme.red : Theme.secondaryLabel
+                    Layout.alignment: Qt.AlignHCenter
+                }
+                Label {
+                    objectName: "errorRow"
+                    visible: (sheet.viewModel?.errorMessage ?? "") !== ""
+                    text: sheet.viewModel?.errorMessage ?? ""
+                    font.pixelSize: 12
+                    color: Theme.red
+                    leftPadding: 12
+                    rightPadding: 12
+                    topPadding: 8
+                    bottomPadding: 8
+                    Layout.alignment: Qt.AlignHCenter
+                    background: Rectangle { radius: 6; color: Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.1) }
+                }
+            }
+        }
+        Item { Layout.fillHeight: true }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
+        RowLayout {
+            Layout.margins: 24
+            Button {
+                objectName: "cancelButton"
+                text: "Cancel"
+                focusPolicy: Qt.NoFocus
+                onClicked: sheet.dismiss()
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "confirmButton"
+                text: sheet.viewModel?.confirmTitle ?? ""
+                highlighted: true
+                focusPolicy: Qt.NoFocus
+                enabled: sheet.viewModel?.canConfirm ?? false
+                onClicked: sheet.confirmed(sheet.viewModel.confirm())
+            }
+        }
+    }
+}

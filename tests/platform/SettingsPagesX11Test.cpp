@@ -1,0 +1,243 @@
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <X11/keysym.h>
+
+#include "platform/XTestInjector.h"
+#include "services/AudioRecorderService.h"
+#include "support/FakeDesktopAccessibility.h"
+#include "support/FakeKeyEventMonitor.h"
+#include "support/FakePasteboard.h"
+#include "support/FakeSyntheticKeyboard.h"
+#include "support/KeyboardBundle.h"
+#include "support/PulseSource.h"
+#include "support/QuickWindowHost.h"
+#include "support/TemporarySettings.h"
+#include "views/SheetHost.h"
+#include "views/Theme.h"
+#include "services/InstantTTSService.h"
+#include "views/settings/GeneralSettingsView.h"
+#include "views/settings/SystemSettingsView.h"
+
+namespace {
+
+using Keyboard = KeyboardBundle<FakeKeyEventMonitor, FakeDesktopAccessibility, FakeSyntheticKeyboard, FakePasteboard>;
+
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    return QuickWindowHost::find(item, name);
+}
+
+// The General page on the test session's X server, its sheets clicked through XTest as a hand
+// clicks; settings in a store of their own, microphones from the test session's sound server.
+class SettingsPagesX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        page = std::make_unique<QuickWindowHost>(QStringLiteral("views/settings/GeneralSettingsView.qml"),
+                                                 QVariantMap{{"viewModel", QVariant::fromValue(&model)}}, QSize(640, 300));
+        ASSERT_TRUE(page->root()) << page->error.toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page->window, 10000));
+    }
+    void TearDown() override { page.reset(); }
+
+    QByteArray storedSettings() const
+    {
+        QFile file(local.dir.filePath(QStringLiteral("defaults.json")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    SheetHost* host(const char* name) const { return page->findObject<SheetHost>(QString::fromLatin1(name)); }
+    QQuickWindow* sheetWindow(const char* name) const { return host(name) ? host(name)->window() : nullptr; }
+    QQuickItem* inSheet(const char* sheet, const QString& name) const
+    {
+        QQuickWindow* window = sheetWindow(sheet);
+        return window ? findItem(window->contentItem(), name) : nullptr;
+    }
+    QString rowSubtitle(const char* row) const
+    {
+        return page->find(QString::fromLatin1(row))->findChild<QQuickItem*>(QStringLiteral("rowSubtitle"))->property("text").toString();
+    }
+
+    QPoint onScreen(QQuickItem* target, QPointF inside = {-1, -1}) const
+    {
+        if (inside.x() < 0)
+            inside = QPointF(target->width() / 2, target->height() / 2);
+        return target->window()->mapToGlobal(target->mapToScene(inside).toPoint());
+    }
+    void clickAt(QPoint at) { pointer.click(at.x(), at.y()); }
+    void click(QQuickItem* target)
+    {
+        ASSERT_TRUE(target);
+        clickAt(onScreen(target));
+    }
+    void openSheet(const char* row, const char* sheet)
+    {
+        click(page->find(QString::fromLatin1(row))->findChild<QQuickItem*>(QStringLiteral("changeButton")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheetWindow(sheet) && sheetWindow(sheet)->isExposed(); }, 10000));
+        // The sheet is built on its first frame; wait until its content has a size.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheetWindow(sheet)->contentItem()->childItems().size() > 0; }, 10000));
+    }
+    // Escape held as a hand holds it, in the focused sheet.
+    void pressEscape(const char* sheet)
+    {
+        sheetWindow(sheet)->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheetWindow(sheet), 10000));
+        pointer.hold({XK_Escape}, 120);
+    }
+
+    // Kept beside the test binary for a person to look at.
+    static void saveScreenshot(QQuickWindow* window, const QString& name)
+    {
+        QDir().mkpath(QStringLiteral("artifacts"));
+        window->grabWindow().save(QStringLiteral("artifacts/%1.png").arg(name));
+    }
+
+    TemporarySettings local;
+    Keyboard keyboard{local.settings, local.center};
+    AccessibilityService& accessibility = keyboard.startAccessibility();
+    GeneralSettingsView model{local.settings, accessibility, keyboard.shortcuts,
+                              [] { return AudioRecorderService::availableMicrophones(AudioRecorderService::discoverDevices()); }};
+    std::unique_ptr<QuickWindowHost> page;
+    XTestInjector pointer;
+};
+
+TEST_F(SettingsPagesX11Test, LanguageSheetByHand)
+{
+    const QByteArray before = storedSettings();
+    openSheet("languageRow", "languageSheet");
+    EXPECT_EQ(storedSettings(), before) << "opening writes nothing";
+
+    // A cell click writes at once, and the page behind follows while the sheet is open.
+    click(inSheet("languageSheet", QStringLiteral("languageCell_es")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !local.settings.selectedLanguages().contains("es"); }, 5000));
+    EXPECT_EQ(local.settings.selectedLanguages().size(), 99);
+    EXPECT_EQ(inSheet("languageSheet", QStringLiteral("countText"))->property("text").toString(), "🌐 99 languages");
+    EXPECT_EQ(rowSubtitle("languageRow"), "Auto-detect (99 languages)");
+
+    click(inSheet("languageSheet", QStringLiteral("autoDetectSwitch")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !local.settings.languageAutoDetect(); }, 5000));
+    EXPECT_EQ(inSheet("languageSheet", QStringLiteral("descriptionText"))->property("text").toString(),
+              "Select the languages you want to use with Kelvora");
+    EXPECT_EQ(rowSubtitle("languageRow"), "99 languages selected");
+    EXPECT_EQ(local.settings.selectedLanguages().size(), 99) << "the switch changes only its own setting";
+
+    // "Save and close" writes nothing of its own.
+    const QByteArray chosen = storedSettings();
+    click(inSheet("languageSheet", QStringLiteral("saveAndCloseButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetWindow("languageSheet"); }, 10000));
+    EXPECT_FALSE(model.property("showLanguageSelector").toBool());
+    EXPECT_EQ(storedSettings(), chosen);
+
+    // Opened again, fresh; Escape closes it and clears its flag.
+    openSheet("languageRow", "languageSheet");
+    EXPECT_FALSE(inSheet("languageSheet", QStringLiteral("autoDetectSwitch"))->property("checked").toBool());
+    pressEscape("languageSheet");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetWindow("languageSheet"); }, 10000));
+    EXPECT_FALSE(model.property("showLanguageSelector").toBool());
+    EXPECT_EQ(storedSettings(), chosen);
+}
+
+TEST_F(SettingsPagesX11Test, MicrophoneSheetByHand)
+{
+    PulseSource usb = PulseSource::withProperties(QStringLiteral("kv_x11_usb_mic"), QStringLiteral("Kelvora Desk Mic"),
+                                                  {QStringLiteral("device.bus=usb")});
+    ASSERT_TRUE(usb.isLoaded() && usb.waitUntilListed());
+    const QByteArray before = storedSettings();
+    openSheet("microphoneRow", "microphoneSheet");
+    EXPECT_EQ(storedSettings(), before) << "opening writes nothing";
+
+    // Find the USB microphone's row by its title, then click it. A choice rebuilds the rows.
+    int usbIndex = -1;
+    for (int i = 0; QQuickItem* row = inSheet("microphoneSheet", QStringLiteral("microphoneRow_%1").arg(i)); ++i) {
+        if (findItem(row, QStringLiteral("rowTitle"))->property("text").toString() == "Kelvora Desk Mic")
+            usbIndex = i;
+    }
+    ASSERT_GE(usbIndex, 0);
+    const QString usbRow = QStringLiteral("microphoneRow_%1").arg(usbIndex);
+    click(inSheet("microphoneSheet", usbRow));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return local.settings.selectedMicrophoneId() == "kv_x11_usb_mic"; }, 5000));
+    EXPECT_EQ(local.settings.selectedMicrophoneName(), "Kelvora Desk Mic");
+    EXPECT_EQ(rowSubtitle("microphoneRow"), "Kelvora Desk Mic");
+    EXPECT_TRUE(sheetWindow("microphoneSheet")) << "a choice leaves the sheet open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inSheet("microphoneSheet", usbRow); }, 5000));
+    EXPECT_TRUE(findItem(inSheet("microphoneSheet", usbRow), QStringLiteral("levelIndicator"))->isVisible());
+
+    click(inSheet("microphoneSheet", QStringLiteral("closeButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetWindow("microphoneSheet"); }, 10000));
+    EXPECT_FALSE(model.property("showMicrophoneSelector").toBool());
+}
+
+// The pages and their sheets as a user sees them, in both appearances, kept for a person to
+// look at. The windows draw with the program's one theme, which follows the shared settings.
+TEST_F(SettingsPagesX11Test, ScreenshotsInBothAppearances)
+{
+    PulseSource bluetooth = PulseSource::withProperties(QStringLiteral("kv_shot_bt"), QStringLiteral("Kelvora Headset"),
+                                                        {QStringLiteral("device.bus=bluetooth")});
+    ASSERT_TRUE(bluetooth.isLoaded() && bluetooth.waitUntilListed());
+    local.settings.addDictationMode(DictationMode{"U1", "Meeting minutes", "Summarise as minutes with action items.", false});
+    InstantTTSService tts{&local.settings};
+    SystemSettingsView systemModel{local.settings, tts};
+    QuickWindowHost system(QStringLiteral("views/settings/SystemSettingsView.qml"),
+                           QVariantMap{{"viewModel", QVariant::fromValue(&systemModel)}}, QSize(560, 820));
+    ASSERT_TRUE(system.root());
+    system.root()->setHeight(820);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&system.window, 10000));
+    ASSERT_TRUE(system.click(QStringLiteral("advancedDisclosure")));
+    // The panel slides and fades in.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem* panel = system.find(QStringLiteral("advancedLoader"));
+        return panel && panel->opacity() == 1 && panel->y() == 0;
+    }, 10000));
+
+    AppSettings& shared = AppSettings::shared();
+    const ThemeMode previous = shared.themeMode();
+    for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        shared.setThemeMode(mode);
+        const QString suffix = mode == ThemeMode::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        // The settings window gives the pages their background.
+        page->window.setColor(Theme::shared().windowBackground());
+        system.window.setColor(Theme::shared().windowBackground());
+        saveScreenshot(&page->window, "general-page-" + suffix);
+        saveScreenshot(&system.window, "system-page-" + suffix);
+        for (const auto& [row, sheet] : {std::pair{"languageRow", "languageSheet"}, std::pair{"microphoneRow", "microphoneSheet"},
+                                         std::pair{"modesRow", "modesSheet"}, std::pair{"shortcutsRow", "shortcutsSheet"}}) {
+            openSheet(row, sheet);
+            saveScreenshot(sheetWindow(sheet), QString::fromLatin1(sheet) + "-" + suffix);
+            if (std::string_view(sheet) == "modesSheet") {
+                auto* editor = inSheet(sheet, QStringLiteral("dictationModesSheet"))->findChild<SheetHost*>(QStringLiteral("modeEditorSheet"));
+                QMetaObject::invokeMethod(inSheet(sheet, QStringLiteral("dictationModesSheet"))->property("viewModel").value<QObject*>(),
+                                          "edit", Q_ARG(int, 1));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window() && editor->window()->isExposed(); }, 10000));
+                saveScreenshot(editor->window(), "modeEditorSheet-" + suffix);
+                editor->setPresented(false);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->window(); }, 10000));
+            }
+            if (std::string_view(sheet) == "shortcutsSheet") {
+                QQuickItem* body = inSheet(sheet, QStringLiteral("shortcutsBody"));
+                auto* flickable = qobject_cast<QQuickItem*>(body->property("contentItem").value<QObject*>());
+                flickable->setProperty("contentY", flickable->property("contentHeight").toDouble() - flickable->height());
+                saveScreenshot(sheetWindow(sheet), QString::fromLatin1(sheet) + "-end-" + suffix);
+                QQuickItem* content = inSheet(sheet, QStringLiteral("keyboardShortcutsSheet"));
+                auto* editor = content->findChild<SheetHost*>(QStringLiteral("shortcutEditorSheet"));
+                QMetaObject::invokeMethod(content->property("viewModel").value<QObject*>(), "add", Q_ARG(QString, "push_to_talk"));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window() && editor->window()->isExposed(); }, 10000));
+                saveScreenshot(editor->window(), "shortcutEditorSheet-" + suffix);
+                editor->setPresented(false);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->window(); }, 10000));
+            }
+            host(sheet)->setPresented(false);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetWindow(sheet); }, 10000));
+        }
+        auto* voices = system.findObject<SheetHost>(QStringLiteral("voiceSheet"));
+        ASSERT_TRUE(system.click(QStringLiteral("changeVoiceButton")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return voices->window() && voices->window()->isExposed(); }, 10000));
+        saveScreenshot(voices->window(), "voiceSheet-" + suffix);
+        voices->setPresented(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !voices->window(); }, 10000));
+    }
+    shared.setThemeMode(previous);
+}
+
+} // namespace
