@@ -33,7 +33,7 @@ public:
 
     // The item named `name`, looked for among every item of the window (popups live apart from
     // the content).
-    QQuickItem* find(const QString& name) const { return find(window.contentItem(), name); }
+    QQuickItem* find(const QString& name) const { return findItem(window.contentItem(), name); }
     template <typename T>
     T* findObject(const QString& name) const
     {
@@ -52,21 +52,23 @@ public:
         return true;
     }
 
+    // The item named `name` at or below `item`, in the scene's tree (repeated rows included).
+    static QQuickItem* findItem(QQuickItem* item, const QString& name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = findItem(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
     QQmlEngine engine;
     QQuickWindow window;
     QString error;
 
 private:
-    static QQuickItem* find(QQuickItem* item, const QString& name)
-    {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = find(child, name))
-                return found;
-        }
-        return nullptr;
-    }
 
     std::unique_ptr<QQuickItem> m_root;
 };
