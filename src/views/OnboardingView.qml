@@ -87,36 +87,32 @@ Rectangle {
             Layout.margins: 24
             Layout.preferredHeight: 32
 
-            Button {
+            PlainButton {
                 objectName: "backButton"
                 visible: view.viewModel.currentStep >= 2
-                flat: true
                 text: qsTr("Back")
                 onClicked: view.viewModel.previousStep()
             }
             Item {
                 Layout.fillWidth: true
             }
-            Button {
+            PlainButton {
                 objectName: "skipPracticeButton"
                 visible: view.viewModel.currentStep === 3 && view.viewModel.microphoneStatus === OnboardingViewModel.Granted
-                flat: true
                 text: qsTr("Skip practice")
                 Layout.rightMargin: 12
                 onClicked: view.viewModel.nextStep()
             }
-            Button {
+            PlainButton {
                 objectName: "skipButton"
                 visible: view.viewModel.currentStep === 4
-                flat: true
                 text: qsTr("Skip")
                 Layout.rightMargin: 12
                 onClicked: view.complete()
             }
-            Button {
+            ProminentButton {
                 objectName: "primaryButton"
                 visible: view.viewModel.currentStep !== 1
-                highlighted: true
                 enabled: view.viewModel.canProceed
                 text: view.viewModel.currentStep === 4 ? qsTr("Get Started") : qsTr("Continue")
                 onClicked: view.handlePrimaryAction()

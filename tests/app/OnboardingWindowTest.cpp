@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <X11/keysym.h>
@@ -82,6 +83,47 @@ protected:
         for (QQuickItem* dot : find("progressDots")->childItems())
             coloured += dot->property("color").value<QColor>() == Theme::shared().accent();
         return coloured;
+    }
+
+    // Texts of the shown items under `root` that are cut: elided, squeezed below their own width,
+    // or reaching out of the window (but for what a clipping area scrolls into view).
+    static std::string cutTexts(QQuickItem* root)
+    {
+        QStringList cut;
+        const QRectF window(QPointF(0, 0), root->window()->size());
+        const std::function<void(QQuickItem*, bool)> visit = [&](QQuickItem* item, bool scrolled) {
+            if (!item->isVisible() || item->opacity() == 0)
+                return;
+            scrolled = scrolled || item->clip();
+            if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty()) {
+                const bool wraps = item->property("wrapMode").toInt() != 0;
+                const QRectF onScene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                if (item->property("truncated").toBool() || (!wraps && item->implicitWidth() > item->width() + 1) ||
+                    (!scrolled && !window.contains(onScene)))
+                    cut.append(item->property("text").toString());
+            }
+            for (QQuickItem* child : item->childItems())
+                visit(child, scrolled);
+        };
+        visit(root, false);
+        return cut.join(" | ").toStdString();
+    }
+    // The window as the X server shows it, kept beside the test binary for a person to look at.
+    static void screenshot(QQuickWindow* window, const QString& name)
+    {
+        QDir().mkpath(QStringLiteral("artifacts"));
+        const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
+        QProcess::execute(QStringLiteral("ffmpeg"),
+                          {"-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
+                           QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height()), "-i",
+                           QStringLiteral("%1+%2,%3").arg(qEnvironmentVariable("DISPLAY")).arg(frame.x()).arg(frame.y()),
+                           "-frames:v", "1", QStringLiteral("artifacts/%1.png").arg(name)});
+    }
+    void nextFrame(QQuickWindow* window)
+    {
+        QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+        window->update();
+        ASSERT_TRUE(frames.wait(5000));
     }
 
     X11KeyboardBundle parts{local.settings, local.center};
@@ -212,6 +254,44 @@ TEST_F(OnboardingWindowTest, ABrowserThatCannotBeReadAsksForManualSetup)
         ASSERT_TRUE(waitFor([&] { return findIn(sheetHost->window()->contentItem(), closer) != nullptr; }));
         click(closer, sheetHost->window());
         ASSERT_TRUE(waitFor([&] { return !sheetHost->window() && !sheetHost->isPresented(); })) << closer;
+    }
+}
+
+// Every page, the manual-setup block and the data-access sheet, in both appearances: no text is
+// cut or out of the window.
+TEST_F(OnboardingWindowTest, EveryPageShowsItsTextsWholeInBothAppearances)
+{
+    toOnboarding();
+    onboarding->setBrowserCheck([](const QString&) { return false; });
+    for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        AppSettings::shared().setThemeMode(mode);
+        const QString appearance = mode == ThemeMode::Light ? "light" : "dark";
+        for (int page : {0, 1, 2, 3, 4}) {
+            onboarding->setCurrentStep(page);
+            nextFrame(&host->window);
+            EXPECT_EQ(cutTexts(find("onboardingView")), "") << appearance.toStdString() << " page " << page;
+            screenshot(&host->window, QStringLiteral("onboarding-%1-page%2").arg(appearance).arg(page));
+        }
+        onboarding->setBrowserStatus(OnboardingViewModel::PermissionStatus::NotRequested);
+        click("connectBrowserButton");
+        QObject* alert = host->root()->findChild<QObject*>(QStringLiteral("manualSetupAlert"));
+        ASSERT_TRUE(waitFor([&] { return alert->property("opened").toBool(); }));
+        nextFrame(&host->window);
+        screenshot(&host->window, QStringLiteral("onboarding-%1-alert").arg(appearance));
+        pointer.hold({XK_Escape}, 120);
+        ASSERT_TRUE(waitFor([&] { return !alert->property("visible").toBool(); }));
+        nextFrame(&host->window);
+        EXPECT_EQ(cutTexts(find("onboardingView")), "") << appearance.toStdString() << " manual setup";
+        screenshot(&host->window, QStringLiteral("onboarding-%1-manual-setup").arg(appearance));
+
+        auto* sheetHost = host->root()->findChild<SheetHost*>(QStringLiteral("securityInfoSheetHost"));
+        click("securityInfoButton");
+        ASSERT_TRUE(waitFor([&] { return sheetHost->window() && sheetHost->window()->isExposed(); }));
+        nextFrame(sheetHost->window());
+        EXPECT_EQ(cutTexts(sheetHost->window()->contentItem()), "") << appearance.toStdString() << " sheet";
+        screenshot(sheetHost->window(), QStringLiteral("onboarding-%1-sheet").arg(appearance));
+        click("securityInfoDoneButton", sheetHost->window());
+        ASSERT_TRUE(waitFor([&] { return !sheetHost->window(); }));
     }
 }
 

@@ -49,27 +49,14 @@ Item {
                 onTextEdited: account.email = text
                 onAccepted: account.sendMagicLink()
             }
-            Button {
+            ProminentButton {
                 objectName: "sendMagicLinkButton"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.minimumWidth: 200
-                highlighted: true
                 enabled: account.email.length > 0 && !account.isLoading
+                busy: account.isLoading
+                text: account.isLoading ? qsTr("Sending...") : qsTr("Continue")
                 onClicked: account.sendMagicLink()
-                contentItem: RowLayout {
-                    BusyIndicator {
-                        visible: account.isLoading
-                        running: visible
-                        Layout.preferredWidth: 16
-                        Layout.preferredHeight: 16
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignHCenter
-                        text: account.isLoading ? qsTr("Sending...") : qsTr("Continue")
-                        color: "white"
-                    }
-                }
             }
             Label {
                 objectName: "accountError"
@@ -110,13 +97,12 @@ Item {
                 text: qsTr("We sent a sign-in link to\n") + account.email
                 color: Theme.secondaryLabel
             }
-            Button {
+            PlainButton {
                 objectName: "resendLinkButton"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 8
-                flat: true
                 text: qsTr("Resend link")
-                palette.buttonText: Theme.accent
+                tint: Theme.accent
                 onClicked: account.sendMagicLink()
             }
         }

@@ -181,9 +181,8 @@ Rectangle {
             Layout.fillWidth: true
             Layout.margins: 24
             Item { Layout.fillWidth: true }
-            Button {
+            ProminentButton {
                 objectName: "securityInfoDoneButton"
-                highlighted: true
                 text: qsTr("Got it")
                 onClicked: sheet.dismiss()
             }

@@ -78,13 +78,12 @@ Item {
                 color: Theme.green
             }
         }
-        Button {
+        PermissionButton {
             objectName: "connectBrowserButton"
             visible: step.status === OnboardingViewModel.Unknown || step.status === OnboardingViewModel.NotRequested
             Layout.alignment: Qt.AlignHCenter
-            highlighted: true
-            icon.source: IconTable.source("lock.open.fill")
-            text: qsTr("Connect ") + step.onboarding.defaultBrowserName
+            status: step.status
+            title: qsTr("Connect ") + step.onboarding.defaultBrowserName
             onClicked: step.onboarding.requestBrowserPermission()
         }
         ColumnLayout {
@@ -113,10 +112,9 @@ Item {
                 font.pixelSize: Theme.caption.pixelSize
                 color: Theme.secondaryLabel
             }
-            Button {
+            PlainButton {
                 objectName: "tryAgainButton"
                 Layout.alignment: Qt.AlignHCenter
-                flat: true
                 text: qsTr("Try Again")
                 onClicked: {
                     step.onboarding.browserStatus = OnboardingViewModel.NotRequested;

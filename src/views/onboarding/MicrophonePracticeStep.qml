@@ -37,12 +37,11 @@ Item {
             title: qsTr("Enable Microphone")
             subtitle: qsTr("Required for voice dictation.")
         }
-        Button {
+        PermissionButton {
             objectName: "enableMicrophoneButton"
             Layout.alignment: Qt.AlignHCenter
-            highlighted: true
-            icon.source: IconTable.source("lock.open.fill")
-            text: qsTr("Enable Microphone")
+            status: step.onboarding.microphoneStatus
+            title: qsTr("Enable Microphone")
             onClicked: step.onboarding.requestMicrophonePermission()
         }
         Button {
