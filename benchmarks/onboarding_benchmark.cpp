@@ -83,12 +83,19 @@ struct MainWindowContent {
         const QString code = backend.lastSignInCode();
         signedInAt.invalidate();
         double ms = -1;
-        const auto frames = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
-            if (ms < 0 && signedInAt.isValid() && shows(root.get(), "onboardingView"))
+        // A frame counts when it began after the onboarding was there; the render thread's
+        // signal comes over to this thread.
+        bool began = false;
+        const auto starts = QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [&] {
+            began = began || (signedInAt.isValid() && shows(root.get(), "onboardingView"));
+        });
+        const auto frames = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+            if (ms < 0 && began)
                 ms = double(signedInAt.nsecsElapsed()) / 1e6;
         });
         finish(auth.verifyOTP(email, code));
         runEventLoopUntil([&] { return ms >= 0; }, 10000, 0);
+        QObject::disconnect(starts);
         QObject::disconnect(frames);
         finish(auth.signOut());
         runEventLoopUntil([&] { return shows(root.get(), "loginView"); });
@@ -147,11 +154,14 @@ void BM_BareContentFirstFrame(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
+        bool began = false;
         bool swapped = false;
-        const auto frames = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+        std::unique_ptr<QQuickItem> root;
+        const auto starts = QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [&] { began = began || root; });
+        const auto frames = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { swapped = swapped || began; });
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nRectangle { color: \"white\"; Text { text: \"Welcome\" } }\n", QUrl());
-        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+        root.reset(qobject_cast<QQuickItem*>(component.create()));
         root->setParentItem(window.contentItem());
         root->setSize(QSizeF(1200, 800));
         if (!runEventLoopUntil([&] { return swapped; }, 10000, 0)) {
@@ -159,6 +169,7 @@ void BM_BareContentFirstFrame(benchmark::State& state)
             return;
         }
         const double ms = double(clock.nsecsElapsed()) / 1e6;
+        QObject::disconnect(starts);
         QObject::disconnect(frames);
         state.SetIterationTime(ms / 1000.0);
         samples.push_back(ms);
