@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -306,6 +307,10 @@ TEST_F(DictationEndToEndTest, ThePracticeDictationShowsItsTranscriptAndItsPasteI
     const auto shown = [&](const char* name) { return window.find(name)->isVisible(); };
     ASSERT_TRUE(waitFor([&] { return shown("practiceArea"); }));
     EXPECT_EQ(boxText(), "Press Right Ctrl to start");
+    // A transcript longer than the box holds.
+    const QString transcript = QStringLiteral("The quick brown fox jumps over the lazy dog, and then again, ").repeated(6);
+    backend.script({{"method", "POST"}, {"path", "/api/dictation"}, {"status", 200},
+                    {"body", QJsonObject{{"rawTranscript", transcript}, {"polishedText", transcript}, {"durationMs", 4000}}}});
     QStringList read;
     QObject::connect(&readAloud, &InstantTTSService::currentTextChanged, [&] { read.append(readAloud.currentTextOrEmpty()); });
     KeyReleaseCounter pasteKeys(Qt::Key_V);
@@ -318,7 +323,10 @@ TEST_F(DictationEndToEndTest, ThePracticeDictationShowsItsTranscriptAndItsPasteI
     keys.hold({XK_Control_R}, 150);
     ASSERT_TRUE(waitFor([&] { return pasteKeys.count() == 1; }));
     ASSERT_TRUE(dictation->lastResult());
-    EXPECT_EQ(boxText(), dictation->lastResult()->polishedText);
+    EXPECT_EQ(boxText(), transcript);
+    QQuickItem* box = window.find("practiceBoxText");
+    EXPECT_TRUE(box->property("truncated").toBool()) << "the 60-point box elides what it cannot hold";
+    EXPECT_LE(box->height(), window.find("practiceBox")->height());
     EXPECT_FALSE(shown("listeningRow"));
     EXPECT_TRUE(shown("practiceSuccess"));
     EXPECT_EQ(window.find("practiceSuccessText")->property("text").toString(), "Nice! You're ready to go.");
