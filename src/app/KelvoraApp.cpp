@@ -57,6 +57,7 @@ void KelvoraApp::launch()
     m_delegate->applicationDidFinishLaunching();
     m_launched = true;
     emit accessibilityChanged();
+    emit dictationChanged();
     m_checkForUpdates = std::make_unique<CheckForUpdatesViewModel>(UpdateService::shared().updater());
     emit checkForUpdatesChanged();
     connect(&StatusBarController::shared(), &StatusBarController::showAppRequested, this, &KelvoraApp::bringForward);

@@ -16,6 +16,7 @@
 #include "services/AudioPlayerService.h"
 #include "services/AuthService.h"
 #include "services/ContentStore.h"
+#include "services/DictationService.h"
 #include "services/DictationStore.h"
 #include "services/InstantTTSService.h"
 #include "services/UpdateService.h"
@@ -39,6 +40,7 @@ class KelvoraApp : public QObject {
     Q_PROPERTY(AudioPlayerService* audioPlayer READ audioPlayer CONSTANT)
     // Made by the start-up sequence, in its turn; the main window follows once it is there.
     Q_PROPERTY(AccessibilityService* accessibility READ accessibility NOTIFY accessibilityChanged)
+    Q_PROPERTY(DictationService* dictation READ dictation NOTIFY dictationChanged)
     Q_PROPERTY(UpdateService* updates READ updates CONSTANT)
     Q_PROPERTY(CheckForUpdatesViewModel* checkForUpdates READ checkForUpdates NOTIFY checkForUpdatesChanged)
 
@@ -67,6 +69,7 @@ public:
     APIService* api() const { return &APIService::shared(); }
     AudioPlayerService* audioPlayer() const { return &AudioPlayerService::shared(); }
     AccessibilityService* accessibility() const { return m_launched ? &AccessibilityService::shared() : nullptr; }
+    DictationService* dictation() const { return m_launched ? &DictationService::shared() : nullptr; }
     UpdateService* updates() const;
     // The menu command's model, made once start-up has created the updater.
     CheckForUpdatesViewModel* checkForUpdates() const { return m_checkForUpdates.get(); }
@@ -79,6 +82,7 @@ public:
 signals:
     void checkForUpdatesChanged();
     void accessibilityChanged();
+    void dictationChanged();
 
 private:
     QQuickWindow* createWindow(const QString& file);

@@ -77,6 +77,7 @@ ApplicationWindow {
         api: window.app.api
         audioPlayer: window.app.audioPlayer
         accessibility: window.app.accessibility
+        dictation: window.app.dictation
         updateService: window.app.updates
     }
 }

@@ -11,6 +11,7 @@
 #include "panels/FloatingHUDController.h"
 #include "panels/FloatingPanelWindow.h"
 #include "services/AuthService.h"
+#include "services/DictationService.h"
 #include "services/DictationStore.h"
 #include "services/InstantTTSService.h"
 #include "services/UpdateService.h"
@@ -101,4 +102,11 @@ struct FloatingPanelWindowForeign {
     QML_FOREIGN(FloatingPanelWindow)
     QML_NAMED_ELEMENT(FloatingPanelWindow)
     QML_UNCREATABLE("A panel's window belongs to its controller")
+};
+
+struct DictationServiceForeign {
+    Q_GADGET
+    QML_FOREIGN(DictationService)
+    QML_NAMED_ELEMENT(DictationService)
+    QML_UNCREATABLE("The dictation is made once, at start")
 };

@@ -19,3 +19,14 @@ QString AuthError::text() const
     }
     return {};
 }
+
+QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> request)
+{
+    std::optional<QString> failure;
+    try {
+        co_await std::move(request);
+    } catch (const AuthError& error) {
+        failure = error.text();
+    }
+    co_return failure;
+}

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 #include <exception>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
 // The errors of signing in; text() is what the sign-in screens show.
 class AuthError : public std::exception {
@@ -22,3 +24,6 @@ private:
     QString m_underlying;
     QByteArray m_what;
 };
+
+// The text a screen shows for a failed request of the session, or nothing when it succeeded.
+QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> request);

@@ -374,4 +374,6 @@ void DictationService::publish()
         emit recordingDurationChanged();
     if (std::exchange(m_publishedUndoCountdown, undoCountdown()) != undoCountdown())
         emit undoCountdownChanged();
+    if (std::exchange(m_publishedLastResult, lastResult()) != lastResult())
+        emit lastResultChanged();
 }

@@ -102,6 +102,8 @@ signals:
     void stateChanged();
     void recordingDurationChanged();
     void undoCountdownChanged();
+    // A transcription brought a result that differs in some field from the one held.
+    void lastResultChanged();
     // A recording has started in `mode`.
     void recordingStarted(DictationService::RecordingMode mode);
 
@@ -145,6 +147,7 @@ private:
     State m_publishedState;
     double m_publishedRecordingDuration = 0;
     double m_publishedUndoCountdown = 0;
+    std::optional<DictationResult> m_publishedLastResult;
     // One per DictationStateMachine::Timer.
     std::array<Scheduler::TimerId, 3> m_timers{};
     std::optional<QDateTime> m_transcriptionStartTime;

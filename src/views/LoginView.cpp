@@ -25,18 +25,6 @@ QString numericCharacters(const QString& text)
     return digits;
 }
 
-// The text the screen shows for a failed request of the session, or nothing when it succeeded.
-QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> request)
-{
-    std::optional<QString> failure;
-    try {
-        co_await std::move(request);
-    } catch (const AuthError& error) {
-        failure = error.text();
-    }
-    co_return failure;
-}
-
 } // namespace
 
 LoginView::LoginView(QObject* parent) : LoginView(nullptr, Pasteboard::general(), parent)

@@ -19,6 +19,7 @@ Item {
     property AudioPlayerService audioPlayer: null
     property InstantTTSService readAloud: null
     property AccessibilityService accessibility: null
+    property DictationService dictation: null
     property UpdateService updateService: null
 
     MainViewModel {
@@ -138,6 +139,7 @@ Item {
         OnboardingView {
             auth: view.auth
             accessibility: view.accessibility
+            dictation: view.dictation
             onComplete: model.completeOnboarding()
         }
     }

@@ -12,23 +12,24 @@ Rectangle {
 
     property AuthService auth: null
     property AccessibilityService accessibility: null
+    property DictationService dictation: null
 
     // The user finished or skipped the last page.
     signal complete()
 
     color: Theme.windowBackground
 
-    OnboardingViewModel {
-        id: model
+    // Made once with the view; a test may hand in one over fakes.
+    property OnboardingViewModel viewModel: OnboardingViewModel {
         objectName: "onboardingViewModel"
         accessibility: view.accessibility
     }
 
     function handlePrimaryAction() {
-        if (model.currentStep === 4)
+        if (view.viewModel.currentStep === 4)
             view.complete();
         else
-            model.nextStep();
+            view.viewModel.nextStep();
     }
 
     ColumnLayout {
@@ -49,7 +50,7 @@ Rectangle {
                     width: 8
                     height: 8
                     radius: 4
-                    color: index <= model.currentStep ? Theme.accent : Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.3)
+                    color: index <= view.viewModel.currentStep ? Theme.accent : Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.3)
                 }
             }
         }
@@ -58,24 +59,25 @@ Rectangle {
             objectName: "onboardingPages"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            currentIndex: model.currentStep
+            currentIndex: view.viewModel.currentStep
 
             WelcomeStep {}
             AccountStep {
-                onboarding: model
+                onboarding: view.viewModel
                 auth: view.auth
-                isCurrent: model.currentStep === 1
+                isCurrent: view.viewModel.currentStep === 1
             }
             AccessibilityStep {
-                onboarding: model
-                isCurrent: model.currentStep === 2
+                onboarding: view.viewModel
+                isCurrent: view.viewModel.currentStep === 2
             }
             MicrophonePracticeStep {
-                onboarding: model
-                isCurrent: model.currentStep === 3
+                onboarding: view.viewModel
+                dictation: view.dictation
+                isCurrent: view.viewModel.currentStep === 3
             }
             BrowserStep {
-                onboarding: model
+                onboarding: view.viewModel
             }
         }
 
@@ -85,38 +87,34 @@ Rectangle {
             Layout.margins: 24
             Layout.preferredHeight: 32
 
-            Button {
+            PlainButton {
                 objectName: "backButton"
-                visible: model.currentStep >= 2
-                flat: true
+                visible: view.viewModel.currentStep >= 2
                 text: qsTr("Back")
-                onClicked: model.previousStep()
+                onClicked: view.viewModel.previousStep()
             }
             Item {
                 Layout.fillWidth: true
             }
-            Button {
+            PlainButton {
                 objectName: "skipPracticeButton"
-                visible: model.currentStep === 3 && model.microphoneStatus === OnboardingViewModel.Granted
-                flat: true
+                visible: view.viewModel.currentStep === 3 && view.viewModel.microphoneStatus === OnboardingViewModel.Granted
                 text: qsTr("Skip practice")
                 Layout.rightMargin: 12
-                onClicked: model.nextStep()
+                onClicked: view.viewModel.nextStep()
             }
-            Button {
+            PlainButton {
                 objectName: "skipButton"
-                visible: model.currentStep === 4
-                flat: true
+                visible: view.viewModel.currentStep === 4
                 text: qsTr("Skip")
                 Layout.rightMargin: 12
                 onClicked: view.complete()
             }
-            Button {
+            ProminentButton {
                 objectName: "primaryButton"
-                visible: model.currentStep !== 1
-                highlighted: true
-                enabled: model.canProceed
-                text: model.currentStep === 4 ? qsTr("Get Started") : qsTr("Continue")
+                visible: view.viewModel.currentStep !== 1
+                enabled: view.viewModel.canProceed
+                text: view.viewModel.currentStep === 4 ? qsTr("Get Started") : qsTr("Continue")
                 onClicked: view.handlePrimaryAction()
             }
         }

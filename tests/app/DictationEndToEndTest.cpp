@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include "support/QuickWindowHost.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TextFieldProcess.h"
+#include "views/onboarding/OnboardingViewModel.h"
 
 namespace {
 
@@ -311,9 +313,10 @@ TEST_F(DictationEndToEndTest, QuittingWhileRecordingUnmutesTheOutput)
     EXPECT_FALSE(std::get<bool>(mute.isMuted()));
 }
 
-// The practice dictation of the onboarding: the transcript's paste lands in Kelvora's own
-// window, whose paste command must leave it alone.
-TEST_F(DictationEndToEndTest, ADictationPastedIntoTheMainWindowIsNeitherSavedNorRead)
+// The practice dictation of the onboarding: the box follows the dictation and shows the
+// transcript, while the transcript's paste lands in Kelvora's own window, whose paste command
+// must leave it alone.
+TEST_F(DictationEndToEndTest, ThePracticeDictationShowsItsTranscriptAndItsPasteIsNeitherSavedNorRead)
 {
     FakeActivationSource activation;
     AutoTaggingService tagger;
@@ -326,21 +329,46 @@ TEST_F(DictationEndToEndTest, ADictationPastedIntoTheMainWindowIsNeitherSavedNor
                             {"contentStore", QVariant::fromValue(&content)},
                             {"api", QVariant::fromValue(api.get())},
                             {"readAloud", QVariant::fromValue(&readAloud)},
-                            {"accessibility", QVariant::fromValue(&accessibility)}},
+                            {"accessibility", QVariant::fromValue(&accessibility)},
+                            {"dictation", QVariant::fromValue(dictation.get())}},
                            QSize(900, 600));
     ASSERT_TRUE(window.root()) << window.error.toStdString();
     ASSERT_TRUE(waitFor([&] { return window.find("onboardingView") != nullptr; }));
     window.window.requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window));
+    auto* onboarding = window.findObject<OnboardingViewModel>(QStringLiteral("onboardingViewModel"));
+    ASSERT_TRUE(onboarding);
+    // On the practice page; its own advance waits on the test's clock, which stays put.
+    onboarding->setCurrentStep(3);
+    const auto boxText = [&] { return window.find("practiceBoxText")->property("text").toString(); };
+    const auto shown = [&](const char* name) { return window.find(name)->isVisible(); };
+    ASSERT_TRUE(waitFor([&] { return shown("practiceArea"); }));
+    EXPECT_EQ(boxText(), "Press Right Ctrl to start");
+    // A transcript longer than the box holds.
+    const QString transcript = QStringLiteral("The quick brown fox jumps over the lazy dog, and then again, ").repeated(6);
+    backend.script({{"method", "POST"}, {"path", "/api/dictation"}, {"status", 200},
+                    {"body", QJsonObject{{"rawTranscript", transcript}, {"polishedText", transcript}, {"durationMs", 4000}}}});
     QStringList read;
     QObject::connect(&readAloud, &InstantTTSService::currentTextChanged, [&] { read.append(readAloud.currentTextOrEmpty()); });
     KeyReleaseCounter pasteKeys(Qt::Key_V);
 
     keys.hold({XK_Control_R}, 150);
     ASSERT_TRUE(waitForState(Kind::RecordingHandsFree));
+    EXPECT_EQ(boxText(), "Listening...");
+    EXPECT_TRUE(shown("listeningRow"));
     ASSERT_TRUE(waitForAudio());
     keys.hold({XK_Control_R}, 150);
     ASSERT_TRUE(waitFor([&] { return pasteKeys.count() == 1; }));
+    ASSERT_TRUE(dictation->lastResult());
+    EXPECT_EQ(boxText(), transcript);
+    QQuickItem* box = window.find("practiceBoxText");
+    EXPECT_TRUE(box->property("truncated").toBool()) << "the 60-point box elides what it cannot hold";
+    EXPECT_LE(box->height(), window.find("practiceBox")->height());
+    EXPECT_FALSE(shown("listeningRow"));
+    EXPECT_TRUE(shown("practiceSuccess"));
+    EXPECT_EQ(window.find("practiceSuccessText")->property("text").toString(), "Nice! You're ready to go.");
+    EXPECT_TRUE(onboarding->hasPracticed());
+    EXPECT_EQ(onboarding->currentStep(), 3);
     EXPECT_TRUE(read.isEmpty()) << read.join('|').toStdString();
     EXPECT_TRUE(backend.journal("/api/content/fetch").isEmpty());
 }

@@ -2,6 +2,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -182,6 +183,30 @@ TEST_F(DictationServiceTest, TheRecordingWarnsFromThreeHundredSecondsAndStopsIts
     EXPECT_EQ(service->state().kind, Kind::Transcribing);
     waitForOutcome();
     EXPECT_EQ(service->state().kind, Kind::Done);
+}
+
+// Observers of the last result hear of it only when a field differs: the same transcript twice
+// is one change, and a failed dictation keeps the earlier result without a change.
+TEST_F(DictationServiceTest, TheLastResultIsAnnouncedOnlyWhenItDiffers)
+{
+    QSignalSpy changes(service.get(), &DictationService::lastResultChanged);
+    const auto dictate = [&](const QJsonObject& reply, int status = 200) {
+        backend.script({{"method", "POST"}, {"path", "/api/dictation"}, {"status", status}, {"body", reply}});
+        startRecording(&DictationService::toggleHandsFree);
+        service->toggleHandsFree();
+        waitForOutcome();
+        clock->advance(std::max(DictationService::doneToIdleMs, DictationService::errorToIdleMs));
+    };
+    const QJsonObject same{{"rawTranscript", "raw"}, {"polishedText", "Same words."}, {"durationMs", 900}};
+    dictate(same);
+    ASSERT_EQ(service->lastResult()->polishedText, "Same words.");
+    EXPECT_EQ(changes.size(), 1);
+    dictate(same);
+    EXPECT_EQ(changes.size(), 1) << "an equal result is no change";
+    dictate(QJsonObject(), 500);
+    EXPECT_EQ(changes.size(), 1);
+    dictate(QJsonObject{{"rawTranscript", "raw"}, {"polishedText", "Same words."}, {"durationMs", 901}});
+    EXPECT_EQ(changes.size(), 2) << "one differing field is a change";
 }
 
 TEST_F(DictationServiceTest, AFailedUploadKeepsTheCopyAndReturnsToIdleAfterThreeSeconds)

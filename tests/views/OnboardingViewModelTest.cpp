@@ -14,6 +14,7 @@
 #include "support/FakePasteboard.h"
 #include "support/FakeSyntheticKeyboard.h"
 #include "support/LogCapture.h"
+#include "support/QuickWindowHost.h"
 #include "support/TemporarySettings.h"
 #include "support/VirtualScheduler.h"
 #include "views/onboarding/OnboardingViewModel.h"
@@ -254,6 +255,57 @@ TEST_F(OnboardingViewModelTest, TheBrowserCheckRunsOffTheMainThreadAndAFailureAs
     plain->requestBrowserPermission();
     ASSERT_TRUE(QTest::qWaitFor([&] { return plain->browserStatus() != Status::Unknown; }, 10'000));
     EXPECT_EQ(plain->browserStatus(), Status::Granted);
+}
+
+// The pages a user cannot pass say why, offer nothing that cannot work, and keep Continue disabled.
+TEST_F(OnboardingViewModelTest, ThePagesSayWhatIsMissingAndKeepContinueDisabled)
+{
+    struct Case {
+        const char* name;
+        bool wayland;
+        MicrophonePermission::Status microphone;
+        int page;
+        QStringList shown;
+        QStringList hidden;
+    };
+    const Case cases[] = {
+        {"wayland", true, MicrophonePermission::Status::Authorized, 2,
+         {"accessibilityExplanation", "backButton"}, {"enableAccessibilityButton", "accessibilityConfirmation"}},
+        {"microphone denied", false, MicrophonePermission::Status::Denied, 3,
+         {"microphonePermissionCard", "enableMicrophoneButton", "openMicrophoneSettingsButton"},
+         {"practiceArea", "skipPracticeButton"}},
+        {"microphone not asked", false, MicrophonePermission::Status::NotDetermined, 3,
+         {"microphonePermissionCard", "enableMicrophoneButton"}, {"openMicrophoneSettingsButton", "skipPracticeButton"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        microphone->status = c.microphone;
+        auto model = makeModel(c.wayland);
+        QuickWindowHost host(QStringLiteral("views/OnboardingView.qml"), {{"viewModel", QVariant::fromValue(model.get())}},
+                             QSize(520, 480));
+        ASSERT_TRUE(host.root()) << host.error.toStdString();
+        host.root()->setHeight(480);
+        model->setCurrentStep(c.page);
+        scheduler->advance(2000);
+        EXPECT_EQ(model->currentStep(), c.page);
+        for (const QString& name : c.shown) {
+            QQuickItem* item = host.find(name);
+            EXPECT_TRUE(item && item->isVisible()) << name.toStdString();
+        }
+        for (const QString& name : c.hidden) {
+            QQuickItem* item = host.find(name);
+            EXPECT_TRUE(item && !item->isVisible()) << name.toStdString();
+        }
+        EXPECT_FALSE(host.find("primaryButton")->isEnabled());
+        EXPECT_FALSE(host.click(QStringLiteral("primaryButton")));
+    }
+    microphone->status = MicrophonePermission::Status::Authorized;
+    auto model = makeModel(true);
+    QuickWindowHost host(QStringLiteral("views/OnboardingView.qml"), {{"viewModel", QVariant::fromValue(model.get())}},
+                         QSize(520, 480));
+    model->setCurrentStep(2);
+    EXPECT_EQ(host.find("accessibilityExplanation")->property("text").toString(),
+              "Dictation and the hotkeys need an X11 session. Log out and log in again with X11 (Xorg).");
 }
 
 TEST_F(OnboardingViewModelTest, AModelThatIsGoneIgnoresLateAnswers)

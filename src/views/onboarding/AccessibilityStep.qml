@@ -95,10 +95,9 @@ Item {
                 RowLayout {
                     visible: !step.isGranted && !step.onboarding.isWaylandSession
                     spacing: 12
-                    Button {
+                    ProminentButton {
                         objectName: "enableAccessibilityButton"
-                        highlighted: true
-                        icon.source: IconTable.source("checkmark.shield")
+                        symbol: "checkmark.shield"
                         text: qsTr("Enable Accessibility")
                         onClicked: step.onboarding.requestAccessibilityPermission()
                     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Kelvora
 
@@ -13,24 +14,97 @@ Item {
     property AuthService auth: null
     property bool isCurrent: false
 
-    function passIfSignedIn() {
-        if (isCurrent && auth && auth.isLoggedIn)
-            onboarding.nextStep();
+    AccountStepModel {
+        id: account
+        objectName: "accountModel"
+        auth: step.auth
+        isCurrent: step.isCurrent
+        onSignedIn: step.onboarding.nextStep()
     }
 
-    onIsCurrentChanged: passIfSignedIn()
-
-    Connections {
-        target: step.auth
-        function onIsLoggedInChanged() { step.passIfSignedIn(); }
-    }
-
-    StepHeader {
+    ColumnLayout {
         anchors.centerIn: parent
         width: parent.width - 64
-        symbol: "person.circle.fill"
-        symbolSize: 48
-        title: qsTr("Create your account")
-        subtitle: qsTr("We'll send you a magic link.\nNo password needed.")
+        spacing: 24
+
+        StepHeader {
+            symbol: "person.circle.fill"
+            symbolSize: 48
+            title: qsTr("Create your account")
+            subtitle: qsTr("We'll send you a magic link.\nNo password needed.")
+        }
+
+        ColumnLayout {
+            objectName: "accountForm"
+            visible: !account.showMagicLinkSent
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 16
+
+            TextField {
+                objectName: "accountEmailField"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 280
+                placeholderText: "you@example.com"
+                text: account.email
+                onTextEdited: account.email = text
+                onAccepted: account.sendMagicLink()
+            }
+            ProminentButton {
+                objectName: "sendMagicLinkButton"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.minimumWidth: 200
+                enabled: account.email.length > 0 && !account.isLoading
+                busy: account.isLoading
+                text: account.isLoading ? qsTr("Sending...") : qsTr("Continue")
+                onClicked: account.sendMagicLink()
+            }
+            Label {
+                objectName: "accountError"
+                visible: account.hasError
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: 320
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
+                text: account.errorMessage
+                font.pixelSize: Theme.caption.pixelSize
+                color: Theme.red
+            }
+        }
+
+        ColumnLayout {
+            objectName: "magicLinkSent"
+            visible: account.showMagicLinkSent
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 16
+
+            IconImage {
+                Layout.alignment: Qt.AlignHCenter
+                sourceSize: Qt.size(40, 40)
+                source: IconTable.source("envelope.badge.fill")
+                color: Theme.green
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: qsTr("Check your email")
+                font.pixelSize: Theme.headline.pixelSize
+                font.weight: Font.DemiBold
+                color: Theme.label
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+                text: qsTr("We sent a sign-in link to\n") + account.email
+                color: Theme.secondaryLabel
+            }
+            PlainButton {
+                objectName: "resendLinkButton"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                text: qsTr("Resend link")
+                tint: Theme.accent
+                onClicked: account.sendMagicLink()
+            }
+        }
     }
 }

@@ -11,6 +11,20 @@ Item {
 
     required property OnboardingViewModel onboarding
     readonly property int status: onboarding.browserStatus
+    property bool showSecurityInfo: false
+
+    SheetHost {
+        objectName: "securityInfoSheetHost"
+        isPresented: step.showSecurityInfo
+        parentWindow: step.Window.window
+        title: qsTr("How Browser Access Works")
+        sheet: Component {
+            BrowserSecurityInfoSheet {
+                onboarding: step.onboarding
+            }
+        }
+        onDismissed: step.showSecurityInfo = false
+    }
 
     Connections {
         target: step.onboarding
@@ -24,13 +38,12 @@ Item {
         id: manualSetupAlert
         objectName: "manualSetupAlert"
         property string appName
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 40, 420)
+        anchors.centerIn: Overlay.overlay
+        width: 420
         modal: true
         title: qsTr("Manual Setup Required")
         standardButtons: Dialog.Ok
-        Label {
-            width: parent.width
+        contentItem: Label {
             wrapMode: Text.WordWrap
             text: step.onboarding.manualSetupText(manualSetupAlert.appName)
             color: Theme.label
@@ -49,20 +62,28 @@ Item {
             title: qsTr("Connect ") + step.onboarding.defaultBrowserName
             subtitle: qsTr("Lets Super+E read full pages without selecting text.")
         }
-        Label {
+        RowLayout {
             objectName: "browserConnected"
             visible: step.status === OnboardingViewModel.Granted
             Layout.alignment: Qt.AlignHCenter
-            text: step.onboarding.defaultBrowserName + qsTr(" connected")
-            color: Theme.green
+            spacing: 6
+            IconImage {
+                sourceSize: Qt.size(16, 16)
+                source: IconTable.source("checkmark.circle.fill")
+                color: Theme.green
+            }
+            Label {
+                objectName: "browserConnectedText"
+                text: step.onboarding.defaultBrowserName + qsTr(" connected")
+                color: Theme.green
+            }
         }
-        Button {
+        PermissionButton {
             objectName: "connectBrowserButton"
             visible: step.status === OnboardingViewModel.Unknown || step.status === OnboardingViewModel.NotRequested
             Layout.alignment: Qt.AlignHCenter
-            highlighted: true
-            icon.source: IconTable.source("lock.open.fill")
-            text: qsTr("Connect ") + step.onboarding.defaultBrowserName
+            status: step.status
+            title: qsTr("Connect ") + step.onboarding.defaultBrowserName
             onClicked: step.onboarding.requestBrowserPermission()
         }
         ColumnLayout {
@@ -70,10 +91,18 @@ Item {
             visible: step.status === OnboardingViewModel.Denied
             Layout.alignment: Qt.AlignHCenter
             spacing: 8
-            Label {
+            RowLayout {
                 Layout.alignment: Qt.AlignHCenter
-                text: qsTr("Manual setup needed")
-                color: Theme.orange
+                spacing: 6
+                IconImage {
+                    sourceSize: Qt.size(16, 16)
+                    source: IconTable.source("exclamationmark.triangle")
+                    color: Theme.orange
+                }
+                Label {
+                    text: qsTr("Manual setup needed")
+                    color: Theme.orange
+                }
             }
             Label {
                 Layout.fillWidth: true
@@ -83,16 +112,35 @@ Item {
                 font.pixelSize: Theme.caption.pixelSize
                 color: Theme.secondaryLabel
             }
-            Button {
+            PlainButton {
                 objectName: "tryAgainButton"
                 Layout.alignment: Qt.AlignHCenter
-                flat: true
                 text: qsTr("Try Again")
                 onClicked: {
                     step.onboarding.browserStatus = OnboardingViewModel.NotRequested;
                     step.onboarding.requestBrowserPermission();
                 }
             }
+        }
+        AbstractButton {
+            objectName: "securityInfoButton"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 4
+            onClicked: step.showSecurityInfo = true
+            contentItem: RowLayout {
+                spacing: 4
+                IconImage {
+                    sourceSize: Qt.size(12, 12)
+                    source: IconTable.source("lock.shield")
+                    color: Theme.secondaryLabel
+                }
+                Label {
+                    text: qsTr("What data do we access?")
+                    font.pixelSize: Theme.caption.pixelSize
+                    color: Theme.secondaryLabel
+                }
+            }
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
         }
         Label {
             Layout.alignment: Qt.AlignHCenter

@@ -10,10 +10,17 @@ Item {
     objectName: "microphonePracticeStep"
 
     required property OnboardingViewModel onboarding
+    property DictationService dictation: null
     property bool isCurrent: false
     readonly property bool isGranted: onboarding.microphoneStatus === OnboardingViewModel.Granted
     readonly property string sampleText: "The quick brown fox jumps over the lazy dog."
-    property string practiceText: ""
+
+    MicrophonePracticeStepModel {
+        id: practice
+        objectName: "practiceModel"
+        dictation: step.dictation
+        onboarding: step.onboarding
+    }
 
     onIsCurrentChanged: if (isCurrent) onboarding.microphoneStepAppeared()
 
@@ -30,13 +37,20 @@ Item {
             title: qsTr("Enable Microphone")
             subtitle: qsTr("Required for voice dictation.")
         }
-        Button {
+        PermissionButton {
             objectName: "enableMicrophoneButton"
             Layout.alignment: Qt.AlignHCenter
-            highlighted: true
-            icon.source: IconTable.source("lock.open.fill")
-            text: qsTr("Enable Microphone")
+            status: step.onboarding.microphoneStatus
+            title: qsTr("Enable Microphone")
             onClicked: step.onboarding.requestMicrophonePermission()
+        }
+        Button {
+            objectName: "openMicrophoneSettingsButton"
+            visible: step.onboarding.microphoneStatus === OnboardingViewModel.Denied
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("Open Settings")
+            font.pixelSize: Theme.caption.pixelSize
+            onClicked: step.onboarding.openMicrophoneSettings()
         }
     }
 
@@ -95,8 +109,10 @@ Item {
             Layout.preferredHeight: 60
             radius: 8
             color: Theme.textBackground
-            border.width: 1
-            border.color: step.practiceText.length > 0 ? Theme.green : Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.3)
+            border.width: practice.boxLook === MicrophonePracticeStepModel.Idle ? 1 : 2
+            border.color: practice.boxLook === MicrophonePracticeStepModel.Listening ? Theme.accent
+                        : practice.boxLook === MicrophonePracticeStepModel.Transcribed ? Theme.green
+                        : Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.3)
             Label {
                 objectName: "practiceBoxText"
                 anchors.fill: parent
@@ -105,17 +121,43 @@ Item {
                 maximumLineCount: 2
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
-                text: step.practiceText.length > 0 ? step.practiceText : qsTr("Press Right Ctrl to start")
-                color: step.practiceText.length > 0 ? Theme.label : Theme.secondaryLabel
+                text: practice.boxText
+                color: practice.practiceText.length > 0 ? Theme.label : Theme.secondaryLabel
             }
         }
-        Label {
+        RowLayout {
+            objectName: "listeningRow"
+            visible: practice.isListening
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 8
+            Rectangle {
+                width: 8
+                height: 8
+                radius: 4
+                color: Theme.red
+            }
+            Label {
+                text: qsTr("Press Right Ctrl again when done")
+                font.pixelSize: Theme.caption.pixelSize
+                color: Theme.secondaryLabel
+            }
+        }
+        RowLayout {
             objectName: "practiceSuccess"
             visible: step.onboarding.hasPracticed
             Layout.alignment: Qt.AlignHCenter
-            text: qsTr("Nice! You're ready to go.")
-            font.pixelSize: Theme.subheadline.pixelSize
-            color: Theme.green
+            spacing: 6
+            IconImage {
+                sourceSize: Qt.size(16, 16)
+                source: IconTable.source("hand.thumbsup.fill")
+                color: Theme.green
+            }
+            Label {
+                objectName: "practiceSuccessText"
+                text: qsTr("Nice! You're ready to go.")
+                font.pixelSize: Theme.subheadline.pixelSize
+                color: Theme.green
+            }
         }
     }
 }

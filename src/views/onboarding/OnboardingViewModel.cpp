@@ -6,6 +6,7 @@
 #include <QtConcurrent>
 #include <QProcessEnvironment>
 
+#include "app/Configuration.h"
 #include "foundation/Log.h"
 #include "foundation/Scheduler.h"
 #include "platform/DefaultBrowser.h"
@@ -241,6 +242,15 @@ QString OnboardingViewModel::manualSetupText(const QString& appName)
                           "back and stores nothing. No setting grants this:\n\n1. Make sure %1 shows its address bar\n"
                           "2. Use Kelvora in an X11 (Xorg) session\n\nIf it still fails, try using Super+E in %1 first.")
         .arg(appName);
+}
+
+QUrl OnboardingViewModel::privacyPolicyUrl()
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(Configuration::apiBaseUrl().host());
+    url.setPath(QStringLiteral("/privacy"));
+    return url;
 }
 
 void OnboardingViewModel::openAccessibilitySettings()

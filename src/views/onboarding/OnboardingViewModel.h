@@ -4,11 +4,13 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <utility>
 
-class AccessibilityService;
+#include "services/AccessibilityService.h"
+
 class AudioRecorderService;
 class DefaultBrowser;
 class MicrophonePermission;
@@ -72,6 +74,10 @@ public:
     Q_INVOKABLE void requestMicrophonePermission();
     Q_INVOKABLE void requestBrowserPermission();
     Q_INVOKABLE void openAccessibilitySettings();
+    // No desktop has one place where a microphone is allowed, so there is nothing to open.
+    Q_INVOKABLE void openMicrophoneSettings() {}
+    // The privacy policy: the "/privacy" page of the backend's host, always over https.
+    Q_INVOKABLE static QUrl privacyPolicyUrl();
     // The alert's text after a failed browser check, naming the browser as `appName`.
     Q_INVOKABLE static QString manualSetupText(const QString& appName);
 

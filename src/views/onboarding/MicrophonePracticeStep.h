@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QString>
+
+#include "services/DictationService.h"
+#include "views/onboarding/OnboardingViewModel.h"
+
+// The practice dictation of the microphone page. It starts nothing itself: the user's dictation
+// key drives the shared dictation service, and this page shows what comes of it. Only a result
+// that arrives while the page lives counts; one held from before is not a practice.
+class MicrophonePracticeStep : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(MicrophonePracticeStepModel)
+    Q_PROPERTY(DictationService* dictation READ dictation WRITE setDictation NOTIFY dictationChanged)
+    Q_PROPERTY(OnboardingViewModel* onboarding READ onboarding WRITE setOnboarding NOTIFY onboardingChanged)
+    Q_PROPERTY(QString practiceText READ practiceText NOTIFY practiceTextChanged)
+    Q_PROPERTY(bool isListening READ isListening NOTIFY isListeningChanged)
+    Q_PROPERTY(QString boxText READ boxText NOTIFY boxChanged)
+    Q_PROPERTY(BoxLook boxLook READ boxLook NOTIFY boxChanged)
+
+public:
+    // The practice box's outline: accent while listening, green over a transcript, gray otherwise.
+    enum class BoxLook { Idle, Listening, Transcribed };
+    Q_ENUM(BoxLook)
+
+    explicit MicrophonePracticeStep(QObject* parent = nullptr);
+
+    DictationService* dictation() const { return m_dictation; }
+    void setDictation(DictationService* dictation);
+    OnboardingViewModel* onboarding() const { return m_onboarding; }
+    void setOnboarding(OnboardingViewModel* onboarding);
+
+    QString practiceText() const { return m_practiceText; }
+    bool isListening() const;
+    QString boxText() const;
+    BoxLook boxLook() const;
+
+signals:
+    void dictationChanged();
+    void onboardingChanged();
+    void practiceTextChanged();
+    void isListeningChanged();
+    void boxChanged();
+
+private:
+    void lastResultChanged();
+    void stateChanged();
+
+    QPointer<DictationService> m_dictation;
+    QPointer<OnboardingViewModel> m_onboarding;
+    QString m_practiceText;
+    bool m_wasListening = false;
+};
