@@ -54,30 +54,20 @@ public:
         xcb_flush(m_connection.get());
     }
     void pressButton(uint8_t button) { fakeButton(XCB_BUTTON_PRESS, button); }
-    // A left click at root-window pixel (x, y), the button held a little as a hand holds it;
-    // the program's events run meanwhile.
-    void click(int x, int y)
+    // A left click at root-window pixel (x, y), the button held `ms` as a hand holds it; the
+    // program's events run meanwhile.
+    void click(int x, int y, int ms = 120)
     {
         moveTo(x, y);
         sync();
         QTest::qWait(20);
         pressButton(1);
         sync();
-        QTest::qWait(120);
+        QTest::qWait(ms);
         releaseButton(1);
         sync();
     }
     void releaseButton(uint8_t button) { fakeButton(XCB_BUTTON_RELEASE, button); }
-    // Moves to (x, y) and clicks the left button, held `ms` as a hand does.
-    void click(int x, int y, int ms = 120)
-    {
-        moveTo(x, y);
-        pressButton(1);
-        sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        releaseButton(1);
-        sync();
-    }
     // Returns once the server has handled every key sent so far.
     void sync() { m_connection.sync(); }
 
