@@ -33,7 +33,7 @@ public:
 
     // The item named `name`, looked for among every item of the window (popups live apart from
     // the content).
-    QQuickItem* find(const QString& name) const { return findItem(window.contentItem(), name); }
+    QQuickItem* find(const QString& name) const { return find(window.contentItem(), name); }
     template <typename T>
     T* findObject(const QString& name) const
     {
@@ -63,7 +63,7 @@ public:
         if (item->objectName() == name)
             return item;
         for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = findItem(child, name))
+            if (QQuickItem* found = find(child, name))
                 return found;
         }
         return nullptr;
