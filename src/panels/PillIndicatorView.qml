@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Kelvora
 
 // The HUD's pill for each state, with its controls. Which pill, its texts and what each
@@ -65,6 +64,7 @@ Item {
 
     Loader {
         id: pills
+        objectName: "pills"
         anchors.fill: parent
         sourceComponent: {
             switch (root.pill.pill) {
@@ -92,13 +92,36 @@ Item {
         font.pixelSize: 10
     }
 
-    component Spinner: BusyIndicator {
+    // An arc turning on a faint ring; it turns only while it shows.
+    component Spinner: Item {
         property real size: 16
-        implicitWidth: size
-        implicitHeight: size
-        padding: 0
-        running: visible
-        palette.dark: Theme.materialLabel
+        width: size
+        height: size
+        Rectangle {
+            anchors.fill: parent
+            radius: width / 2
+            color: "transparent"
+            border.width: 2
+            border.color: Qt.rgba(1, 1, 1, 0.2)
+        }
+        Item {
+            id: arc
+            anchors.fill: parent
+            Rectangle {
+                x: (parent.width - width) / 2
+                width: 4
+                height: 4
+                radius: 2
+                color: Theme.materialLabel
+            }
+            RotationAnimator on rotation {
+                from: 0
+                to: 360
+                duration: 900
+                loops: Animation.Infinite
+                running: arc.visible
+            }
+        }
     }
 
     component PlayerControls: Row {

@@ -38,6 +38,8 @@ protected:
     // The screen under the HUD's window, saved as `name` where the session keeps screenshots.
     void screenshot(const QString& name)
     {
+        // Once the pill's fade-in has ended.
+        waitFor([&] { return item("pills") && item("pills")->opacity() == 1.0; });
         waitForFrames();
         const QRect frame = serverFrame().adjusted(-16, -16, 16, 16);
         const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
@@ -112,6 +114,7 @@ TEST_F(PillIndicatorX11Test, EveryStateDrawsItsOwnPill)
             EXPECT_EQ(in(pill, name)->property("text").toString(), QString::fromUtf8(text)) << name;
         }
         EXPECT_EQ(cutTexts(pill), QStringList());
+        screenshot(QStringLiteral("hud-%1.png").arg(QString::fromLatin1(row.name).replace(' ', '-')));
     }
 }
 
@@ -138,6 +141,8 @@ TEST_F(PillIndicatorX11Test, TheCombinedPillServesBothActivities)
         for (const char* button : {"playPauseButton", "closeButton", "cancelButton", "completeButton"})
             EXPECT_TRUE(visibleIn(pill, button)) << button;
         EXPECT_EQ(in(pill, "completeButton")->property("label").toString(), row.label);
+        EXPECT_EQ(cutTexts(pill), QStringList());
+        screenshot(QStringLiteral("hud-combined-%1.png").arg(int(row.dictation)));
     }
 }
 
