@@ -1,6 +1,7 @@
 // The floating HUD on the X server (Xvfb, xcb): how soon a state change is on screen, how long
 // the first show takes against a bare Qt Quick window, what making the HUD adds to start-up,
-// and that a settled or hidden HUD draws nothing.
+// that a settled or hidden HUD draws nothing, and the CPU the recording pill takes while its
+// waveform follows the microphone (target: under 10 % of one core with software rendering).
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>

@@ -92,7 +92,8 @@ Item {
         font.pixelSize: 10
     }
 
-    // An arc turning on a faint ring; it turns only while it shows.
+    // An arc turning on a faint ring; it turns only while it shows on screen (a state written
+    // while the HUD is hidden leaves it still).
     component Spinner: Item {
         property real size: 16
         width: size
@@ -119,7 +120,7 @@ Item {
                 to: 360
                 duration: 900
                 loops: Animation.Infinite
-                running: arc.visible
+                running: arc.visible && arc.Window.window !== null && arc.Window.window.visible
             }
         }
     }
