@@ -194,6 +194,23 @@ TEST_F(PillIndicatorX11Test, ClicksReachTheDictation)
     EXPECT_EQ(backend.journal(QStringLiteral("/api/dictation")).size(), uploads + 2);
 }
 
+// Near the time limit the warning pill's stop button ends the recording and sends it.
+TEST_F(PillIndicatorX11Test, TheWarningPillsStopButtonSendsTheRecording)
+{
+    signIn();
+    startRecording();
+    clock->advance(300 * 1000);
+    ASSERT_EQ(dictation->state().kind, Kind::RecordingWarning);
+    QQuickItem* stop = in(waitForItem("warningPill"), "stopButton");
+    ASSERT_TRUE(stop);
+    ASSERT_TRUE(waitForFrame(HUD::warningSize));
+    EXPECT_EQ(in(item("warningPill"), "warningMessage")->property("text").toString(), hud.warningMessage());
+    const int uploads = backend.journal(QStringLiteral("/api/dictation")).size();
+    click(onScreen(stop));
+    EXPECT_TRUE(waitFor([&] { return backend.journal(QStringLiteral("/api/dictation")).size() == uploads + 1; }));
+    EXPECT_FALSE(dictation->state().isRecording());
+}
+
 // The player's play/pause and close reach the real read-aloud service.
 TEST_F(PillIndicatorX11Test, ClicksReachReadAloud)
 {
