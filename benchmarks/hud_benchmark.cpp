@@ -1,6 +1,7 @@
 // The floating HUD on the X server (Xvfb, xcb): how soon a state change is on screen, how long
 // the first show takes against a bare Qt Quick window, what making the HUD adds to start-up,
-// and that a settled or hidden HUD draws nothing.
+// that a settled or hidden HUD draws nothing, and the CPU the recording pill takes while its
+// waveform follows the microphone (target: under 10 % of one core with software rendering).
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -8,6 +9,9 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
+#include <sys/resource.h>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -15,18 +19,39 @@
 #include "foundation/Scheduler.h"
 #include "panels/FloatingHUDController.h"
 #include "panels/FloatingPanelWindow.h"
+#include "panels/PillIndicatorView.h"
+#include "platform/linux/GrantedMicrophonePermission.h"
+#include "models/AppSettings.h"
+#include "services/AudioRecorderService.h"
+#include "services/InstantTTSService.h"
+#include "support/FakeDesktopSettings.h"
 #include "support/EventLoop.h"
 
 namespace {
 
 using Kind = FloatingHUDController::DictationState::Kind;
 
-// The HUD as the program makes it: its window, the view inside and the controller.
+// The HUD as the program makes it: its window, the pill inside and the controller.
 struct Hud {
-    Hud() { panel.setContent(QString::fromLatin1(FloatingHUDController::viewFile), {{"hud", QVariant::fromValue(&hud)}}); }
+    Hud() { panel.setContent(QString::fromLatin1(FloatingHUDController::viewFile), {{"pill", QVariant::fromValue(&pill)}}); }
     ~Hud() { delete panel.content(); }
+    // Shows the recording pill and waits until it is on screen; false (and the benchmark
+    // skipped) when it never shows.
+    bool showRecording(benchmark::State& state)
+    {
+        hud.handleDictationState({FloatingHUDController::DictationState::Kind::Recording, {}});
+        if (QTest::qWaitForWindowExposed(panel.quickWindow()))
+            return true;
+        state.SkipWithError("the HUD never showed");
+        return false;
+    }
     FloatingPanelWindow panel{applicationQmlEngine()};
     FloatingHUDController hud{panel, Scheduler::shared()};
+    GrantedMicrophonePermission microphone;
+    AudioRecorderService recorder{AppSettings::shared(), microphone};
+    InstantTTSService readAloud;
+    FakeDesktopSettings desktopSettings;
+    PillIndicatorView pill{{hud, readAloud, recorder, AppSettings::shared(), nullptr, desktopSettings, Scheduler::shared()}};
 };
 
 // Frames the window puts on screen while `run` runs and until `done` holds (or 5 s pass).
@@ -92,11 +117,8 @@ void BM_HUDStateChangeToFrame(benchmark::State& state)
     if (!onX11(state))
         return;
     Hud hud;
-    hud.hud.handleDictationState({Kind::Recording, {}});
-    if (!QTest::qWaitForWindowExposed(hud.panel.quickWindow())) {
-        state.SkipWithError("the HUD never showed");
+    if (!hud.showRecording(state))
         return;
-    }
     const FloatingHUDController::DictationState states[] = {
         {Kind::Transcribing, {}}, {Kind::TranscribingSlow, {}}, {Kind::Cancelled, {}},
         {Kind::RecordingHandsFree, {}}, {Kind::RecordingWarning, QStringLiteral("59s left")},
@@ -184,5 +206,50 @@ void BM_HUDIdleFrames(benchmark::State& state)
     state.counters["hidden_frames_per_s"] = double(hidden) / double(state.iterations());
 }
 BENCHMARK(BM_HUDIdleFrames)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// CPU of the whole process while the recording pill follows a microphone at 15 levels a second
+// (levels that move, as a voice's do), and the frames it draws for them. The graphics backend is
+// the one the session sets (QT_QUICK_BACKEND=software for software rendering).
+void BM_HUDRecordingCPU(benchmark::State& state)
+{
+    if (!onX11(state))
+        return;
+    Hud hud;
+    if (!hud.showRecording(state))
+        return;
+    QElapsedTimer settle;
+    settle.start();
+    framesDuring(*hud.panel.quickWindow(), [] {}, [&](int) { return settle.elapsed() >= 500; }); // the show ends
+    const auto cpuSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    double cpu = 0;
+    double wall = 0;
+    int frames = 0;
+    int level = 0;
+    for (auto _ : state) {
+        QTimer levels;
+        levels.setInterval(1000 / 15);
+        QObject::connect(&levels, &QTimer::timeout, [&] {
+            // A voice-like level: rising and falling between quiet and loud.
+            hud.pill.showAudioLevel(float(0.2 + 0.7 * std::abs(std::sin(++level * 0.9))));
+        });
+        QElapsedTimer clock;
+        const double cpuBefore = cpuSeconds();
+        clock.start();
+        levels.start();
+        frames += framesDuring(*hud.panel.quickWindow(), [] {}, [&](int) { return clock.elapsed() >= 5000; });
+        levels.stop();
+        wall += double(clock.nsecsElapsed()) / 1e9;
+        cpu += cpuSeconds() - cpuBefore;
+    }
+    state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
+    state.counters["frames_per_s"] = double(frames) / wall;
+    state.counters["software"] = qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software") ? 1 : 0;
+}
+BENCHMARK(BM_HUDRecordingCPU)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -15,6 +15,8 @@
 #include "models/AppSettings.h"
 #include "panels/FloatingHUDController.h"
 #include "panels/FloatingPanelWindow.h"
+#include "panels/PillIndicatorView.h"
+#include "platform/linux/DesktopSoundSettings.h"
 #include "app/QmlModule.h"
 #include "foundation/Scheduler.h"
 #include "platform/linux/FeedUpdater.h"
@@ -142,9 +144,12 @@ FloatingHUDController& FloatingHUDController::shared()
     static FloatingHUDController* hud = [] {
         auto* window = new FloatingPanelWindow(applicationQmlEngine());
         auto* created = new FloatingHUDController(*window, Scheduler::shared(), window);
-        window->setContent(QString::fromLatin1(FloatingHUDController::viewFile), {{QStringLiteral("hud"), QVariant::fromValue(created)}});
         DictationService& dictation = DictationService::shared();
         InstantTTSService& readAloud = InstantTTSService::shared();
+        auto* pill = new PillIndicatorView({*created, readAloud, AudioRecorderService::shared(), AppSettings::shared(),
+                                            &dictation, DesktopSettings::shared(), Scheduler::shared()},
+                                           window);
+        window->setContent(QString::fromLatin1(FloatingHUDController::viewFile), {{QStringLiteral("pill"), QVariant::fromValue(pill)}});
         created->observe(dictation, readAloud);
         created->installKeyMonitors(keep<X11KeyEventMonitor>(),
                                     {[&dictation] { return dictation.state(); },
@@ -170,6 +175,7 @@ FocusReaderController& FocusReaderController::shared()
                                        keep<X11KeyEventMonitor>(), AppSettings::shared(), Scheduler::shared());
 }
 UrlOpener& UrlOpener::shared() { return keep<DesktopUrlOpener>(); }
+DesktopSettings& DesktopSettings::shared() { return keep<DesktopSoundSettings>(); }
 FileRevealer& FileRevealer::shared() { return keep<FileManagerRevealer>(UrlOpener::shared()); }
 AutoTaggingService& AutoTaggingService::shared() { return keep<AutoTaggingService>(); }
 UniversalActionService& UniversalActionService::shared()

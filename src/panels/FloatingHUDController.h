@@ -66,12 +66,13 @@ public:
 
     static constexpr QSize compactSize{48, 28};
     static constexpr QSize ttsPlayerSize{140, 32};
-    static constexpr QSize dictationSize{140, 90};
+    // Wide and tall enough for the silence warning's words over the recording pill.
+    static constexpr QSize dictationSize{160, 100};
     static constexpr QSize combinedSize{290, 90};
     static constexpr QSize transcribingSize{32, 32};
     static constexpr QSize cancelledSize{220, 40};
     static constexpr QSize warningSize{280, 56};
-    static constexpr QSize generatingSize{200, 40};
+    static constexpr QSize generatingSize{210, 40};
     static constexpr int bottomPadding = 8;
     static constexpr int layoutMs = 200;
     static constexpr int cancelledLayoutMs = 150;
@@ -83,9 +84,9 @@ public:
     static constexpr double undoSeconds = 5.0;
     static constexpr quint16 escapeKeyCode = 53;
     static constexpr quint16 speedBoostKeyCode = 5;
-    // The view drawn inside the window, in the program's QML module; it takes the controller as
-    // its `hud`.
-    static constexpr const char* viewFile = "panels/HUDStandInView.qml";
+    // The view drawn inside the window, in the program's QML module; it takes the pill's view
+    // model (PillIndicatorView) as its `pill`.
+    static constexpr const char* viewFile = "panels/PillIndicatorView.qml";
 
     // What the key monitors ask of dictation and read-aloud.
     struct Requests {

@@ -6,6 +6,8 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QScreen>
+#include <QToolTip>
+#include <QtMath>
 #include <cstdlib>
 #include <xcb/shape.h>
 
@@ -103,17 +105,59 @@ QRect FloatingPanelWindow::bottomCentre(QSize size, QRect workArea)
 
 QRegion FloatingPanelWindow::pillRegion(QSize size)
 {
-    // Rows of the rounded ends, each as wide as the circle is at that height.
-    const int radius = std::min(size.width(), size.height()) / 2;
-    QRegion region(0, radius, size.width(), size.height() - 2 * radius);
+    return roundedRegion(QRect(QPoint(0, 0), size), std::min(size.width(), size.height()) / 2);
+}
+
+QRegion FloatingPanelWindow::roundedRegion(const QRect& rect, int radius)
+{
+    // Rows of the rounded corners, each as wide as the circle is at that height.
+    radius = std::clamp(radius, 0, std::min(rect.width(), rect.height()) / 2);
+    QRegion region(rect.x(), rect.y() + radius, rect.width(), rect.height() - 2 * radius);
     for (int row = 0; row < radius; ++row) {
         const double dy = radius - row - 0.5;
         const int inset = qRound(radius - std::sqrt(double(radius) * radius - dy * dy));
-        const QRect line(inset, row, size.width() - 2 * inset, 1);
+        const QRect line(rect.x() + inset, rect.y() + row, rect.width() - 2 * inset, 1);
         region += line;
-        region += line.translated(0, size.height() - 1 - 2 * row);
+        region += line.translated(0, rect.height() - 1 - 2 * row);
     }
     return region;
+}
+
+void FloatingPanelWindow::setShapes(const QVariantList& shapes)
+{
+    QRegion region;
+    QRegion input;
+    for (const QVariant& shape : shapes) {
+        const QVariantMap map = shape.toMap();
+        const QRectF rect(map.value(QStringLiteral("x")).toDouble(), map.value(QStringLiteral("y")).toDouble(),
+                          map.value(QStringLiteral("width")).toDouble(), map.value(QStringLiteral("height")).toDouble());
+        const QRegion rounded = roundedRegion(rect.toAlignedRect(), qCeil(map.value(QStringLiteral("radius")).toDouble()));
+        region += rounded;
+        if (map.value(QStringLiteral("input"), true).toBool())
+            input += rounded;
+    }
+    if (region == m_shapes && input == m_inputShapes)
+        return;
+    m_shapes = region;
+    m_inputShapes = input;
+    applyShape();
+}
+
+QRegion FloatingPanelWindow::shape() const
+{
+    return m_shapes.isEmpty() ? pillRegion(m_size) : m_shapes.intersected(QRect(QPoint(0, 0), m_size));
+}
+
+void FloatingPanelWindow::showToolTip(const QPointF& globalPos, const QString& text)
+{
+    QToolTip::showText(globalPos.toPoint(), text);
+}
+
+void FloatingPanelWindow::hideToolTip() { QToolTip::hideText(); }
+
+QRegion FloatingPanelWindow::inputShape() const
+{
+    return m_shapes.isEmpty() ? pillRegion(m_size) : m_inputShapes.intersected(QRect(QPoint(0, 0), m_size));
 }
 
 void FloatingPanelWindow::layout(QSize size, int durationMs)
@@ -177,13 +221,13 @@ void FloatingPanelWindow::updateCompositing()
 // one it stays rectangular and translucent, and only its input is cut to the pill.
 void FloatingPanelWindow::applyShape()
 {
-    const QRegion pill = pillRegion(m_size);
+    const QRegion pill = shape();
     m_window->setMask(m_isCompositing ? QRegion() : pill);
     xcb_connection_t* connection = qtConnection();
     if (!connection || !m_window->handle() || m_ignoresMouseEvents)
         return;
     QList<xcb_rectangle_t> rectangles;
-    for (const QRect& rect : pill)
+    for (const QRect& rect : inputShape())
         rectangles.append({qint16(rect.x()), qint16(rect.y()), quint16(rect.width()), quint16(rect.height())});
     xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
                          xcb_window_t(m_window->winId()), 0, 0, quint32(rectangles.size()), rectangles.constData());

@@ -5,6 +5,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRect>
+#include <QRegion>
 #include <QVariantMap>
 #include <memory>
 
@@ -62,6 +63,18 @@ public:
     static QRect bottomCentre(QSize size, QRect workArea);
     // The pill drawn in a window of `size`: a rectangle with fully rounded ends.
     static QRegion pillRegion(QSize size);
+    // `rect` with its corners rounded by `radius` (at most half its shorter side).
+    static QRegion roundedRegion(const QRect& rect, int radius);
+    // The surfaces the content draws, each a map of x, y, width, height, radius and whether it
+    // takes clicks ("input", true unless said); the window is cut to them (or to the pill of its
+    // size while there are none). Hints that only show take no clicks, so that they never
+    // change where the pointer may click.
+    Q_INVOKABLE void setShapes(const QVariantList& shapes);
+    QRegion shape() const;
+    QRegion inputShape() const;
+    // A tooltip of its own window beside `globalPos`: the panel is too small to hold one.
+    Q_INVOKABLE void showToolTip(const QPointF& globalPos, const QString& text);
+    Q_INVOKABLE void hideToolTip();
 
 signals:
     void pillSizeChanged();
@@ -82,4 +95,6 @@ private:
     int m_fadeMs = 0;
     bool m_ignoresMouseEvents = true;
     bool m_isCompositing = false;
+    QRegion m_shapes;
+    QRegion m_inputShapes;
 };

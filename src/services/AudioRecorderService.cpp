@@ -26,6 +26,10 @@ constexpr int kAacBitRate = 64000;
 constexpr int kStopWaitMs = 1000;
 constexpr int kDeviceCheckMs = 250;
 constexpr int kLevelSamples = 1024;
+// The level is measured on blocks of 1024 frames and every third one is published (about 15 a
+// second at 48 kHz), whatever size of buffer the sound server hands over.
+constexpr int kLevelBlockFrames = 1024;
+constexpr int kLevelEveryBlocks = 3;
 // Append failures are logged for the first buffers only.
 constexpr int kLoggedAppendFailures = 4;
 
@@ -403,13 +407,30 @@ void AudioRecorderService::processSampleBuffer(const char* data, qsizetype bytes
             log(QStringLiteral("Writer error: ") + m_capture.writer->errorString());
     }
     m_capture.sampleCount += 1;
-    if (m_capture.sampleCount % 3 != 0)
-        return;
-    if (const std::optional<float> level = calculateAudioLevel(data, bytes, m_capture.format)) {
-        QMetaObject::invokeMethod(this, [this, generation = m_capture.generation, level = *level] {
-            if (generation == m_generation && m_isRecording)
-                setAudioLevel(level);
-        }, Qt::QueuedConnection);
+    publishLevels(data, bytes);
+}
+
+void AudioRecorderService::publishLevels(const char* data, qsizetype bytes)
+{
+    const int frameBytes = m_capture.format.bytesPerFrame() > 0 ? m_capture.format.bytesPerFrame() : 4;
+    const qsizetype blockBytes = qsizetype(kLevelBlockFrames) * frameBytes;
+    QByteArray& block = m_capture.levelBlock;
+    while (bytes > 0) {
+        const qsizetype taken = std::min(bytes, blockBytes - block.size());
+        block.append(data, taken);
+        data += taken;
+        bytes -= taken;
+        if (block.size() < blockBytes)
+            return;
+        if (++m_capture.levelBlockCount % kLevelEveryBlocks == 0) {
+            if (const std::optional<float> level = calculateAudioLevel(block.constData(), block.size(), m_capture.format)) {
+                QMetaObject::invokeMethod(this, [this, generation = m_capture.generation, level = *level] {
+                    if (generation == m_generation && m_isRecording)
+                        setAudioLevel(level);
+                }, Qt::QueuedConnection);
+            }
+        }
+        block.resize(0); // keeps its room for the next block
     }
 }
 
@@ -468,6 +489,8 @@ void AudioRecorderService::finishCapture()
     m_capture.writer.reset();
     m_capture.isWriterStarted = false;
     m_capture.sampleCount = 0;
+    m_capture.levelBlock.clear();
+    m_capture.levelBlockCount = 0;
 }
 
 std::optional<QUrl> AudioRecorderService::stopRecording()

@@ -109,6 +109,9 @@ private:
         QAudioFormat format;
         bool isWriterStarted = false;
         int sampleCount = 0;
+        // The frames of the level block being filled, and the blocks filled so far.
+        QByteArray levelBlock;
+        int levelBlockCount = 0;
         quint64 generation = 0;
     };
 
@@ -116,6 +119,8 @@ private:
     // Hands samples of the recording `generation` from the main thread to the capture thread.
     void deliver(quint64 generation, const char* data, qsizetype bytes);
     void processSampleBuffer(const char* data, qsizetype bytes);
+    // Measures the capture in fixed blocks and publishes every third block's level.
+    void publishLevels(const char* data, qsizetype bytes);
     void endSession();
     // The sound server quietly moves a stream whose device goes away to another device, so
     // the main thread checks the recording's device is still listed while it records.

@@ -35,6 +35,8 @@ class Theme : public QObject {
     Q_PROPERTY(QColor adaptiveSurfaceColor READ adaptiveSurfaceColor NOTIFY appearanceChanged)
     Q_PROPERTY(bool isCompositing READ isCompositing NOTIFY isCompositingChanged)
     Q_PROPERTY(QColor materialSurface READ materialSurface NOTIFY isCompositingChanged)
+    Q_PROPERTY(QColor materialLabel READ materialLabel CONSTANT)
+    Q_PROPERTY(QColor materialSecondaryLabel READ materialSecondaryLabel CONSTANT)
     Q_PROPERTY(QFont title READ title CONSTANT)
     Q_PROPERTY(QFont title2 READ title2 CONSTANT)
     Q_PROPERTY(QFont title3 READ title3 CONSTANT)
@@ -94,6 +96,9 @@ public:
     void setCompositing(bool compositing);
     // The dark glass of floating panels: translucent with a compositor, opaque without.
     QColor materialSurface() const;
+    // Text and symbols on the material surface, which is dark in both appearances.
+    QColor materialLabel() const { return QColor(255, 255, 255, 230); }
+    QColor materialSecondaryLabel() const { return QColor(255, 255, 255, 150); }
     // The system's fixed-pitch font at `pixelSize`, for codes typed character by character.
     Q_INVOKABLE QFont monospaced(int pixelSize) const;
 

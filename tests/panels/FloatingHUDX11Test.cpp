@@ -1,173 +1,6 @@
-#include <QGuiApplication>
-#include <QJsonObject>
-#include <QKeyEvent>
-#include <QProcess>
-#include <QQuickWindow>
-#include <QScopeGuard>
-#include <QScreen>
-#include <QTemporaryDir>
-#include <X11/keysym.h>
-#include <gtest/gtest.h>
-#include <xcb/xtest.h>
-
-#include "app/QmlModule.h"
-#include "app/ReadAloudEffects.h"
-#include "platform/linux/SinkSpeechOutput.h"
-#include "panels/FloatingHUDController.h"
-#include "panels/FloatingPanelWindow.h"
-#include "platform/XTestInjector.h"
-#include "platform/linux/GrantedMicrophonePermission.h"
-#include "platform/linux/PulseOutputMute.h"
-#include "services/AudioRecorderService.h"
-#include "services/DictationService.h"
-#include "services/InstantTTSService.h"
-#include "support/DictationStoreFixture.h"
-#include "support/FakeSoundPlayer.h"
-#include "support/FakeUrlOpener.h"
-#include "support/KeyboardBundle.h"
-#include "support/ScopedEnvironmentVariable.h"
-#include "support/TextFieldProcess.h"
+#include "panels/FloatingHUDX11Fixture.h"
 
 namespace {
-
-using HUD = FloatingHUDController;
-using Kind = DictationService::State::Kind;
-
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-// Counts the presses of one key that reach a window of ours.
-class KeyCounter : public QObject {
-public:
-    explicit KeyCounter(Qt::Key key) : m_key(key) {}
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == m_key &&
-            !static_cast<QKeyEvent*>(event)->isAutoRepeat())
-            ++count;
-        return false;
-    }
-
-private:
-    Qt::Key m_key;
-};
-
-// The HUD on the test session's desktop, in front of another application that holds the
-// keyboard focus and covers the screen: a real recording from the sine-wave microphone drives
-// it, and the keys and clicks come through XTest as a user's would.
-class FloatingHUDX11Test : public DictationStoreFixture {
-protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs the test session's X server";
-        DictationStoreFixture::SetUp();
-        createStore();
-        dictation = std::make_unique<DictationService>(recorder, permission, local.settings, *api, *store,
-                                                       accessibility, sounds, mute, opener, pasteboard);
-        ASSERT_TRUE(panel.setContent(QString::fromLatin1(HUD::viewFile), {{"hud", QVariant::fromValue(&hud)}}));
-        hud.observe(*dictation, readAloud);
-        hud.installKeyMonitors(parts.monitors,
-                               {[this] { return dictation->state(); },
-                                [this] {
-                                    ++cancelledRecordings;
-                                    dictation->cancelRecording();
-                                },
-                                [this] { dictation->cancelTranscription(); }, [this] { return readAloud.isSpeaking(); },
-                                [this] { readAloud.toggleSpeedBoost(); },
-                                [] { return QGuiApplication::focusWindow() != nullptr; }});
-        ASSERT_TRUE(field.isReady());
-        focus = x.focusWindow();
-        ASSERT_TRUE(focus);
-    }
-    void TearDown() override
-    {
-        // The view reads the controller: it goes first.
-        delete panel.content();
-        if (dictation && dictation->state().isRecording())
-            dictation->cancelRecording();
-    }
-
-    bool waitFor(const std::function<bool()>& done, int ms = 10000)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                clock->runPending();
-                return done();
-            },
-            ms);
-    }
-    xcb_window_t hudWindow() const { return xcb_window_t(panel.quickWindow()->winId()); }
-    // The HUD's frame as the X server has it.
-    QRect serverFrame() const
-    {
-        xcb_connection_t* c = x.get();
-        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, hudWindow()), nullptr), &std::free);
-        Reply<xcb_translate_coordinates_reply_t> origin(
-            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, hudWindow(), x.root(), 0, 0), nullptr), &std::free);
-        if (!geometry || !origin)
-            return {};
-        return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-    }
-    bool isViewable() const
-    {
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), hudWindow()), nullptr), &std::free);
-        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    }
-    QRect expectedFrame(QSize size) const
-    {
-        return FloatingPanelWindow::bottomCentre(size, QGuiApplication::primaryScreen()->availableGeometry());
-    }
-    bool waitForFrame(QSize size)
-    {
-        return waitFor([&] { return isViewable() && serverFrame() == expectedFrame(size); });
-    }
-    // A left click as a user makes it: move there, press, hold a moment, release.
-    void click(QPoint at)
-    {
-        xcb_connection_t* c = pointer.get();
-        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), qint16(at.x()), qint16(at.y()), 0);
-        xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        pointer.sync();
-        QTest::qWait(120);
-        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        pointer.sync();
-    }
-    bool fieldGotClickAt(QPoint at)
-    {
-        return waitFor([&] { return field.clicks().contains(at); });
-    }
-    void startRecording()
-    {
-        dictation->toggleRecording();
-        ASSERT_TRUE(waitFor([&] { return dictation->state().kind == Kind::Recording; }));
-    }
-
-    QTemporaryDir tmp;
-    ScopedEnvironmentVariable temporaryFolder{"TMPDIR", tmp.path().toUtf8()};
-    GrantedMicrophonePermission permission;
-    AudioRecorderService recorder{local.settings, permission};
-    X11KeyboardBundle parts{local.settings, local.center};
-    ClipboardPasteboard& pasteboard = parts.pasteboard;
-    AccessibilityService& accessibility = parts.startAccessibility();
-    FakeSoundPlayer sounds;
-    PulseOutputMute mute;
-    FakeUrlOpener opener;
-    std::unique_ptr<DictationService> dictation;
-    InstantTTSService readAloud;
-    FloatingPanelWindow panel{applicationQmlEngine()};
-    HUD hud{panel, *clock};
-    TextFieldProcess field{{.windowClass = QStringLiteral("kelvora-test-field"), .text = {}, .select = false, .fill = true}};
-    XcbConnection x;
-    XcbConnection pointer;
-    XTestInjector keys;
-    std::optional<xcb_window_t> focus;
-    int cancelledRecordings = 0;
-};
 
 TEST_F(FloatingHUDX11Test, ARecordingShowsThePillWithoutTakingTheFocus)
 {
@@ -228,9 +61,15 @@ TEST_F(FloatingHUDX11Test, ClicksOutsideThePillAndOnAnIgnoringPillReachTheApplic
     } presses;
     presses.count = &pillPresses;
     panel.quickWindow()->installEventFilter(&presses);
-    click(frame.center());
+    // The recording pill sits at the bottom of its window; its waveform takes the click.
+    const QPoint onPill(frame.center().x(), frame.bottom() - 15);
+    click(onPill);
     EXPECT_TRUE(waitFor([&] { return pillPresses == 1; }));
-    EXPECT_FALSE(field.clicks().contains(frame.center()));
+    EXPECT_FALSE(field.clicks().contains(onPill));
+    // Above the pill the window is see-through for clicks too.
+    const QPoint abovePill(frame.center().x(), frame.top() + 10);
+    click(abovePill);
+    EXPECT_TRUE(fieldGotClickAt(abovePill));
 
     hud.handleDictationState({Kind::Done, {}});
     ASSERT_TRUE(waitForFrame(HUD::compactSize));
@@ -295,13 +134,15 @@ TEST_F(FloatingHUDX11Test, ThePillKeepsItsShapeWithAndWithoutACompositor)
     const QRect frame = expectedFrame(HUD::dictationSize);
     const auto grab = [&] { return QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage(); };
     const QColor background = grab().pixelColor(0, 0);
-    const QRegion pill = FloatingPanelWindow::pillRegion(HUD::dictationSize);
     // The pill's edge is smoothed: leave two pixels around it out of the comparison.
-    QRegion nearPill = pill;
-    for (int dx = -2; dx <= 2; ++dx) {
-        for (int dy = -2; dy <= 2; ++dy)
-            nearPill += pill.translated(dx, dy);
-    }
+    const auto around = [](const QRegion& shape) {
+        QRegion near = shape;
+        for (int dx = -2; dx <= 2; ++dx) {
+            for (int dy = -2; dy <= 2; ++dy)
+                near += shape.translated(dx, dy);
+        }
+        return near;
+    };
     const auto close = [](QColor a, QColor b) {
         return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
     };
@@ -320,11 +161,16 @@ TEST_F(FloatingHUDX11Test, ThePillKeepsItsShapeWithAndWithoutACompositor)
         EXPECT_EQ(panel.isCompositing(), compositing);
         QImage shot;
         // The pill is dark in both appearances and over any background.
+        // The recording pill is the bottom 32 pixels of its window; between its waveform and its
+        // stop button it shows its plain surface.
+        const QPoint onPill(shot.rect().center().x() + 28, frame.height() - 16);
         ASSERT_TRUE(waitFor([&] {
             shot = grab();
-            const QColor centre = shot.pixelColor(shot.rect().center() + QPoint(0, 20));
+            const QColor centre = shot.pixelColor(onPill);
             return centre.lightness() < 80 && !close(centre, background);
-        })) << "centre " << qPrintable(shot.pixelColor(shot.rect().center()).name());
+        })) << "pill " << qPrintable(shot.pixelColor(onPill).name());
+        const QRegion nearPill = around(panel.shape());
+        EXPECT_TRUE(panel.shape().boundingRect().height() <= 34) << "cut to the pill alone";
         if (const QByteArray folder = qgetenv("KELVORA_SCREENSHOT_DIR"); !folder.isEmpty())
             shot.save(QString::fromUtf8(folder) + (compositing ? "/hud-compositor.png" : "/hud-opaque.png"));
         int strayPixels = 0;
@@ -407,12 +253,7 @@ TEST_F(FloatingHUDX11Test, ThePillCentresOnTheActiveWindowsMonitor)
 TEST_F(FloatingHUDX11Test, ReadAloudShowsThePlayerAndItsErrors)
 {
     signIn();
-    SinkSpeechOutput reads{QAudioDevice()};
-    SinkSpeechOutput previews{QAudioDevice()};
-    ReadAloudEffects effects(readAloud, reads, previews,
-                             [this](QString text, std::optional<QString> voiceId, std::optional<VoiceSettings> settings) {
-                                 return api->generateInstantTTS(text, voiceId, settings);
-                             });
+    const ReadAloudOutput output = readAloudOutput();
     QWindow own;
     own.setGeometry(100, 100, 200, 100);
     own.show();

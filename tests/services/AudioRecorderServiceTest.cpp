@@ -1,4 +1,6 @@
 #include <QAudioSource>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -191,6 +193,56 @@ TEST_F(AudioRecorderServiceTest, SilenceKeepsTheLevelAtZero)
     EXPECT_EQ(file.codec, "aac");
     EXPECT_EQ(file.sampleRate, 44100);
     EXPECT_GT(file.duration, 0.5);
+}
+
+// Levels come about 15 times a second at 48 kHz whatever buffers the sound server hands over:
+// from the sine source, which delivers large buffers, and from a source fed at 20 ms latency,
+// which delivers small ones.
+TEST_F(AudioRecorderServiceTest, LevelsComeFifteenTimesASecondFromAnySource)
+{
+    QProcess sinkModule;
+    sinkModule.start("pactl", {"load-module", "module-null-sink", "sink_name=kelvora_test_rate_sink"});
+    ASSERT_TRUE(sinkModule.waitForFinished(10000) && sinkModule.exitCode() == 0);
+    const QString sink = QString::fromUtf8(sinkModule.readAllStandardOutput()).trimmed();
+    const auto unloadSink = qScopeGuard([&] { QProcess::execute("pactl", {"unload-module", sink}); });
+    QProcess player;
+    player.start("pacat", {"--playback", "--device=kelvora_test_rate_sink", "--latency-msec=20", "--raw",
+                           "--format=s16le", "--rate=48000", "--channels=1", "/dev/urandom"});
+    ASSERT_TRUE(player.waitForStarted());
+    const auto stopPlayer = qScopeGuard([&] {
+        player.kill();
+        player.waitForFinished();
+    });
+    // Named as USB inputs, which record at 48 kHz (a headset's narrow band would give a third).
+    const PulseSource fed = PulseSource::remapOf("kelvora_test_rate_source", "kelvora_test_rate_sink", "Fed USB Microphone");
+    const PulseSource sine = PulseSource::sine("kelvora_test_rate_sine", "Sine USB Microphone");
+    ASSERT_TRUE(fed.waitUntilListed());
+    ASSERT_TRUE(sine.waitUntilListed());
+
+    for (const PulseSource* source : {&fed, &sine}) {
+        SCOPED_TRACE(source->name().toStdString());
+        AudioRecorderService recorder(settings, granted);
+        settings.setSelectedMicrophoneId(source->name());
+        QElapsedTimer clock;
+        QList<qint64> arrivals;
+        QObject::connect(&recorder, &AudioRecorderService::audioLevelChanged, &recorder, [&] {
+            if (recorder.isRecording() && recorder.audioLevel() > 0)
+                arrivals.append(clock.elapsed());
+        });
+        clock.start();
+        recorder.startRecording();
+        // A source may hand over what it buffered at the start in one go, and then seconds at a
+        // time: the rate is that of the levels after the first hand-over, over the time since.
+        const auto afterFirst = [&] {
+            return std::count_if(arrivals.begin(), arrivals.end(), [&](qint64 at) { return at > arrivals.first() + 50; });
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !arrivals.isEmpty() && afterFirst() >= 30; }, 30000)) << arrivals.size();
+        recorder.stopRecording();
+        ASSERT_FALSE(arrivals.isEmpty());
+        const double perSecond = afterFirst() * 1000.0 / double(std::max<qint64>(1, arrivals.last() - arrivals.first()));
+        EXPECT_GE(perSecond, 10.0);
+        EXPECT_LE(perSecond, 20.0);
+    }
 }
 
 // Records from `source` until `lose` ends its stream, and checks that the recording stopped,

@@ -27,6 +27,14 @@ public:
                                   QStringLiteral("source_properties=\"device.description='%1' %2\"")
                                       .arg(description, properties.join(QLatin1Char(' ')))});
     }
+    // The monitor of `sink` as a source of its own; it keeps the latency its players ask for.
+    static PulseSource remapOf(const QString& name, const QString& sink, const QString& description)
+    {
+        return PulseSource(name, {QStringLiteral("module-remap-source"), QStringLiteral("master=%1.monitor").arg(sink),
+                                  QStringLiteral("source_name=") + name, QStringLiteral("channels=1"),
+                                  QStringLiteral("channel_map=mono"),
+                                  QStringLiteral("source_properties=\"device.description='%1'\"").arg(description)});
+    }
     // Digital silence.
     static PulseSource silence(const QString& name, const QString& description)
     {

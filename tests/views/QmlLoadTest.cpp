@@ -13,6 +13,10 @@
 #include "models/AppSettings.h"
 #include "panels/FloatingHUDController.h"
 #include "panels/FloatingPanelWindow.h"
+#include "panels/PillIndicatorView.h"
+#include "platform/linux/GrantedMicrophonePermission.h"
+#include "services/AudioRecorderService.h"
+#include "support/FakeDesktopSettings.h"
 #include "reader/FocusReaderController.h"
 #include "reader/FocusReaderView.h"
 #include "services/InstantTTSService.h"
@@ -61,6 +65,11 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     KelvoraApp app(desktop.desktop(), center, AppServices::shared());
     FloatingPanelWindow panel(app.engine());
     FloatingHUDController hud(panel, Scheduler::shared());
+    GrantedMicrophonePermission microphone;
+    AudioRecorderService recorder(AppSettings::shared(), microphone);
+    FakeDesktopSettings desktopSettings;
+    PillIndicatorView pill({hud, InstantTTSService::shared(), recorder, AppSettings::shared(), nullptr, desktopSettings,
+                            Scheduler::shared()});
     FakeReaderWindows readerWindows;
     FakeKeyEventMonitor keys;
     FocusReaderController reader(readerWindows, keys, AppSettings::shared(), Scheduler::shared());
@@ -87,6 +96,7 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
         {"content", QVariant::fromValue<QQmlComponent*>(nullptr)},
         {"hud", QVariant::fromValue(&hud)},
         {"panel", QVariant::fromValue(&panel)},
+        {"pill", QVariant::fromValue(&pill)},
         {"onboarding", QVariant::fromValue(&onboarding)},
         {"systemModel", QVariant::fromValue(&systemModel)},
         {"ttsService", QVariant::fromValue(&InstantTTSService::shared())},

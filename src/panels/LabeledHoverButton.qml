@@ -1,0 +1,14 @@
+import QtQuick
+import Kelvora
+
+// A round icon button whose label rises above it while the pointer is on it.
+HoverButton {
+    id: button
+    property string label
+
+    HoverHint {
+        objectName: "hint"
+        text: button.label
+        shown: button.hovered
+    }
+}

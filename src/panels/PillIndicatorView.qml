@@ -1,0 +1,643 @@
+import QtQuick
+import Kelvora
+
+// The HUD's pill for each state, with its controls. Which pill, its texts and what each
+// control does come from the view model; this file lays them out. Texts from outside
+// (progress and error messages) are drawn as plain text, cut at the tail.
+Item {
+    id: root
+    objectName: "pillIndicatorView"
+
+    required property FloatingPanelWindow panel
+    required property PillIndicatorViewModel pill
+
+    readonly property FloatingHUDController hud: pill.hud
+    readonly property color primary: Theme.materialLabel
+    readonly property color secondary: Theme.materialSecondaryLabel
+
+    opacity: Theme.isCompositing ? panel.alpha : 1
+    Behavior on opacity { NumberAnimation { duration: root.panel.fadeMs } }
+
+    // The window is cut to the surfaces drawn in it, so that nothing shows around them where
+    // no compositor blends the window's transparent pixels.
+    function updateShape() {
+        const shapes = []
+        const visit = item => {
+            if (!item.visible)
+                return
+            if (item.hudSurface === true) {
+                const p = item.mapToItem(root, 0, 0)
+                shapes.push({ x: p.x, y: p.y, width: item.width * item.scale, height: item.height * item.scale,
+                              radius: item.radius, input: item.takesClicks })
+            }
+            for (let i = 0; i < item.children.length; ++i)
+                visit(item.children[i])
+        }
+        visit(pills)
+        panel.setShapes(shapes)
+    }
+    function reshape() { Qt.callLater(root.updateShape) }
+    onWidthChanged: reshape()
+    onHeightChanged: reshape()
+
+    // Only a change of the controller's state runs the transition; hover, read-aloud flags,
+    // messages and the undo countdown redraw at once.
+    Connections {
+        target: root.pill
+        function onStateTransition() { transition.restart() }
+        function onPillChanged() { root.reshape() }
+        function onShowSilenceWarningChanged() { root.reshape() }
+    }
+    NumberAnimation {
+        id: transition
+        target: pills
+        property: "opacity"
+        from: 0
+        to: 1
+        duration: 200
+        easing.type: Easing.InOutQuad
+    }
+
+    HoverHandler {
+        onHoveredChanged: root.pill.isHovering = hovered
+    }
+
+    Loader {
+        id: pills
+        objectName: "pills"
+        anchors.fill: parent
+        sourceComponent: {
+            switch (root.pill.pill) {
+            case PillIndicatorViewModel.Generating: return generatingPill
+            case PillIndicatorViewModel.Player: return playerPill
+            case PillIndicatorViewModel.Warning: return warningPill
+            case PillIndicatorViewModel.TranscribingSlow: return slowPill
+            case PillIndicatorViewModel.Error: return errorPill
+            case PillIndicatorViewModel.Cancelled: return cancelledPill
+            case PillIndicatorViewModel.Transcribing: return transcribingPill
+            case PillIndicatorViewModel.Combined: return combinedPill
+            case PillIndicatorViewModel.Recording: return recordingPill
+            default: return donePill
+            }
+        }
+        onLoaded: root.reshape()
+    }
+
+    component Message: Text {
+        textFormat: Text.PlainText
+        maximumLineCount: 1
+        elide: Text.ElideRight
+        wrapMode: Text.NoWrap
+        color: Theme.materialSecondaryLabel
+        font.pixelSize: 10
+    }
+
+    // An arc turning on a faint ring; it turns only while it shows on screen (a state written
+    // while the HUD is hidden leaves it still).
+    component Spinner: Item {
+        property real size: 16
+        width: size
+        height: size
+        Rectangle {
+            anchors.fill: parent
+            radius: width / 2
+            color: "transparent"
+            border.width: 2
+            border.color: Qt.rgba(1, 1, 1, 0.2)
+        }
+        Item {
+            id: arc
+            anchors.fill: parent
+            Rectangle {
+                x: (parent.width - width) / 2
+                width: 4
+                height: 4
+                radius: 2
+                color: Theme.materialLabel
+            }
+            RotationAnimator on rotation {
+                from: 0
+                to: 360
+                duration: 900
+                loops: Animation.Infinite
+                running: arc.visible && arc.Window.window !== null && arc.Window.window.visible
+            }
+        }
+    }
+
+    component PlayerControls: Row {
+        id: controls
+        required property PillIndicatorViewModel model
+        required property FloatingPanelWindow panel
+        spacing: 8
+        Component.onDestruction: panel.hideToolTip()
+        HoverScaleButton {
+            objectName: "playPauseButton"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 22
+            height: 22
+            onClicked: controls.model.togglePause()
+            HUDIcon {
+                objectName: "playPauseIcon"
+                anchors.centerIn: parent
+                symbol: controls.model.playPauseSymbol
+                size: 11
+                color: Theme.materialLabel
+            }
+        }
+        HUDIcon {
+            objectName: "speakerIcon"
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: controls.model.speakerSymbol
+            size: 10
+            color: Theme.accent
+        }
+        Message {
+            id: speedLabel
+            objectName: "speedLabel"
+            anchors.verticalCenter: parent.verticalCenter
+            // A damaged setting may hold a huge number: the label keeps its room.
+            width: Math.max(24, Math.min(implicitWidth, 44))
+            text: controls.model.speedLabel
+            font.weight: Font.Medium
+            color: controls.model.isSpeedBoosted ? Theme.accent : Theme.materialSecondaryLabel
+
+            // The tooltip is a window of its own, above the small panel; the wait runs only
+            // while the pointer rests on the label.
+            HoverHandler {
+                id: speedHover
+                onHoveredChanged: if (!hovered) controls.panel.hideToolTip()
+            }
+            Timer {
+                interval: 500
+                running: speedHover.hovered && controls.model.speedTooltip !== ""
+                onTriggered: controls.panel.showToolTip(speedLabel.mapToGlobal(0, -speedLabel.height),
+                                                        controls.model.speedTooltip)
+            }
+        }
+        HoverButton {
+            objectName: "closeButton"
+            anchors.verticalCenter: parent.verticalCenter
+            size: 18
+            iconSize: 8
+            onClicked: controls.model.stopReadAloud()
+        }
+    }
+
+    Component {
+        id: generatingPill
+        Item {
+            HUDSurface {
+                objectName: "generatingPill"
+                anchors.centerIn: parent
+                width: 210
+                height: 40
+                radius: 12
+                Row {
+                    x: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 10
+                    Spinner {
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Message {
+                        objectName: "generatingMessage"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 210 - 24 - 16 - 20 - 20
+                        text: root.hud.generatingMessage
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                        color: root.primary
+                    }
+                    HoverButton {
+                        objectName: "closeButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        size: 20
+                        iconSize: 9
+                        onClicked: root.pill.closeGenerating()
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: playerPill
+        Item {
+            HUDSurface {
+                objectName: "playerPill"
+                anchors.centerIn: parent
+                width: 140
+                height: 32
+                radius: height / 2
+                outline: Theme.accent
+                outlineOpacity: 0.2
+                PlayerControls {
+                    anchors.centerIn: parent
+                    model: root.pill
+                    panel: root.panel
+                }
+            }
+        }
+    }
+
+    Component {
+        id: warningPill
+        Item {
+            HUDSurface {
+                objectName: "warningPill"
+                anchors.centerIn: parent
+                width: 240
+                height: 56
+                radius: 16
+                outlineOpacity: 0.08
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 4
+                    Row {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 8
+                        HoverButton {
+                            objectName: "cancelButton"
+                            anchors.verticalCenter: parent.verticalCenter
+                            size: 20
+                            iconSize: 9
+                            onClicked: root.pill.cancelDictation()
+                        }
+                        AudioWaveformView {
+                            anchors.verticalCenter: parent.verticalCenter
+                            level: root.pill.audioLevel
+                        }
+                        HoverScaleButton {
+                            objectName: "stopButton"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 22
+                            height: 22
+                            onClicked: root.pill.stopWarningRecording()
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: width / 2
+                                color: Qt.rgba(1, 1, 1, 0.1)
+                            }
+                            Rectangle {
+                                anchors.centerIn: parent
+                                width: 10
+                                height: 10
+                                radius: 2
+                                color: Qt.rgba(1, 1, 1, 0.8)
+                            }
+                        }
+                    }
+                    Row {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 4
+                        HUDIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            symbol: "clock"
+                            size: 9
+                            color: root.secondary
+                        }
+                        Text {
+                            objectName: "warningMessage"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.min(implicitWidth, 240 - 24 - 13)
+                            text: root.hud.warningMessage
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font.pixelSize: 10
+                            font.weight: Font.Medium
+                            color: root.secondary
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: slowPill
+        Item {
+            HUDSurface {
+                objectName: "slowTranscriptionPill"
+                anchors.centerIn: parent
+                width: 280
+                height: 56
+                radius: 16
+                Column {
+                    x: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 28
+                    spacing: 4
+                    Item {
+                        width: parent.width
+                        height: 18
+                        Spinner {
+                            size: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            x: 24
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Taking longer than usual..."
+                            textFormat: Text.PlainText
+                            font.pixelSize: 11
+                            font.weight: Font.Medium
+                            color: root.primary
+                        }
+                        HoverButton {
+                            objectName: "cancelButton"
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            size: 18
+                            iconSize: 8
+                            onClicked: root.pill.cancelDictation()
+                        }
+                    }
+                    Message {
+                        objectName: "slowNote"
+                        width: parent.width
+                        text: "Your dictation is saved. You can retry in the app."
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: errorPill
+        Item {
+            HUDSurface {
+                objectName: "errorPill"
+                anchors.centerIn: parent
+                width: root.pill.errorPillWidth
+                height: 56
+                radius: 16
+                outline: root.pill.isPermissionError ? Theme.orange : root.primary
+                outlineOpacity: root.pill.isPermissionError ? 0.3 : 0.1
+                Column {
+                    x: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 28
+                    spacing: 6
+                    Item {
+                        width: parent.width
+                        height: 18
+                        Row {
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 8
+                            HUDIcon {
+                                objectName: "errorIcon"
+                                anchors.verticalCenter: parent.verticalCenter
+                                symbol: root.pill.errorSymbol
+                                size: 12
+                                color: root.pill.isPermissionError ? Theme.orange : root.secondary
+                            }
+                            Text {
+                                objectName: "errorTitle"
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: root.pill.errorTitle
+                                textFormat: Text.PlainText
+                                font.pixelSize: 11
+                                font.weight: Font.Medium
+                                color: root.primary
+                            }
+                        }
+                        HoverButton {
+                            objectName: "closeButton"
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            size: 18
+                            iconSize: 8
+                            onClicked: root.pill.closeError()
+                        }
+                    }
+                    Item {
+                        width: parent.width
+                        height: 18
+                        Message {
+                            objectName: "warningMessage"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - (settingsButton.visible ? settingsButton.width + 8 : 0)
+                            text: root.hud.warningMessage
+                        }
+                        Rectangle {
+                            id: settingsButton
+                            objectName: "openSettingsButton"
+                            visible: root.pill.isPermissionError
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: settingsLabel.implicitWidth + 12
+                            height: 16
+                            radius: 4
+                            color: settingsArea.pressed ? Qt.darker(Theme.accent, 1.2) : Theme.accent
+                            Text {
+                                id: settingsLabel
+                                anchors.centerIn: parent
+                                text: "Open Settings"
+                                textFormat: Text.PlainText
+                                font.pixelSize: 10
+                                font.weight: Font.Medium
+                                color: "white"
+                            }
+                            MouseArea {
+                                id: settingsArea
+                                anchors.fill: parent
+                                onClicked: root.pill.openSystemSettings()
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: cancelledPill
+        Item {
+            HUDSurface {
+                id: cancelled
+                objectName: "cancelledPill"
+                anchors.centerIn: parent
+                width: 220
+                height: 40
+                radius: 12
+                outlineOpacity: 0.08
+                Item {
+                    x: 12
+                    y: 10
+                    width: parent.width - 24
+                    height: parent.height - 18
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Cancelled"
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                        color: root.primary
+                    }
+                    Row {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8
+                        Rectangle {
+                            objectName: "undoButton"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: undoLabel.implicitWidth + 20
+                            height: undoLabel.implicitHeight + 8
+                            radius: height / 2
+                            color: Qt.rgba(1, 1, 1, 0.12)
+                            Text {
+                                id: undoLabel
+                                anchors.centerIn: parent
+                                text: "Undo"
+                                textFormat: Text.PlainText
+                                font.pixelSize: 11
+                                font.weight: Font.DemiBold
+                                color: root.primary
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: root.pill.undoCancel()
+                            }
+                        }
+                        HoverButton {
+                            objectName: "closeButton"
+                            anchors.verticalCenter: parent.verticalCenter
+                            size: 18
+                            iconSize: 8
+                            onClicked: root.pill.dismissUndo()
+                        }
+                    }
+                }
+                Item {
+                    id: undoArea
+                    x: 2
+                    width: parent.width - 4
+                    height: 2
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 2
+                    Rectangle {
+                        objectName: "undoBar"
+                        height: 2
+                        width: root.pill.undoBarWidth(undoArea.width, root.hud.undoProgress)
+                        color: Qt.rgba(1, 1, 1, 0.8)
+                        Behavior on width { NumberAnimation { duration: 100 } }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: donePill
+        Item {
+            HUDSurface {
+                objectName: "donePill"
+                anchors.centerIn: parent
+                width: 48
+                height: 28
+                radius: height / 2
+                outlineOpacity: 0.08
+                Rectangle {
+                    objectName: "doneDot"
+                    visible: root.pill.showsDoneDot
+                    anchors.centerIn: parent
+                    width: 6
+                    height: 6
+                    radius: 3
+                    color: Qt.rgba(1, 1, 1, 0.4)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: transcribingPill
+        Item {
+            HUDSurface {
+                objectName: "transcribingPill"
+                anchors.centerIn: parent
+                width: 32
+                height: 32
+                radius: 16
+                Spinner {
+                    anchors.centerIn: parent
+                    size: 22
+                }
+            }
+        }
+    }
+
+    Component {
+        id: combinedPill
+        Item {
+            HUDSurface {
+                objectName: "combinedPill"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                width: combinedRow.implicitWidth + 20
+                height: 32
+                radius: height / 2
+                Row {
+                    id: combinedRow
+                    anchors.centerIn: parent
+                    spacing: 8
+                    PlayerControls {
+                        anchors.verticalCenter: parent.verticalCenter
+                        model: root.pill
+                        panel: root.panel
+                    }
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 1
+                        height: 20
+                        color: Qt.rgba(1, 1, 1, 0.15)
+                    }
+                    DictationRecordingContentView {
+                        anchors.verticalCenter: parent.verticalCenter
+                        level: root.pill.audioLevel
+                        completeLabel: root.pill.completeLabel
+                        onCancel: root.pill.cancelDictation()
+                        onComplete: root.pill.completeDictation()
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: recordingPill
+        Item {
+            SilenceWarningView {
+                id: bubble
+                objectName: "silenceWarning"
+                anchors.horizontalCenter: parent.horizontalCenter
+                maximumWidth: parent.width
+                readonly property real restingY: recording.y - 8 - height
+                y: root.pill.showSilenceWarning ? restingY : restingY + 12
+                opacity: root.pill.showSilenceWarning ? 1 : 0
+                visible: opacity > 0
+                Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
+                Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
+            }
+            HUDSurface {
+                id: recording
+                objectName: "recordingPill"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                width: recordingRow.implicitWidth + 20
+                height: 32
+                radius: height / 2
+                outlineOpacity: 0.08
+                DictationRecordingContentView {
+                    id: recordingRow
+                    anchors.centerIn: parent
+                    level: root.pill.audioLevel
+                    completeLabel: root.pill.completeLabel
+                    onCancel: root.pill.cancelDictation()
+                    onComplete: root.pill.completeDictation()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,53 @@
+import QtQuick
+import Kelvora
+
+// The bubble over the recording pill when the microphone has heard nothing for a while. It
+// wraps within the window rather than cut its words.
+HUDSurface {
+    id: bubble
+    property real maximumWidth: 200
+
+    radius: 10
+    outline: Theme.orange
+    outlineOpacity: 0.3
+    border.width: Theme.isCompositing ? 1 : 0
+    width: Math.min(maximumWidth, Math.max(title.implicitWidth, hint.implicitWidth) + 24)
+    height: column.implicitHeight + 16
+
+    Column {
+        id: column
+        x: 12
+        y: 8
+        width: bubble.width - 24
+        spacing: 4
+
+        Row {
+            id: title
+            spacing: 6
+            HUDIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "mic.slash.fill"
+                size: 11
+                color: Theme.orange
+            }
+            Text {
+                objectName: "silenceTitle"
+                text: "No audio detected"
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                color: Theme.materialLabel
+            }
+        }
+        Text {
+            id: hint
+            objectName: "silenceHint"
+            width: column.width
+            text: "Check if your mic is muted or working."
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font.pixelSize: 10
+            color: Theme.materialSecondaryLabel
+        }
+    }
+}
