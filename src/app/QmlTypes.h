@@ -10,6 +10,7 @@
 #include "services/ContentStore.h"
 #include "panels/FloatingHUDController.h"
 #include "panels/FloatingPanelWindow.h"
+#include "panels/PermissionExplainerController.h"
 #include "services/AuthService.h"
 #include "services/DictationStore.h"
 #include "services/InstantTTSService.h"
@@ -101,4 +102,11 @@ struct FloatingPanelWindowForeign {
     QML_FOREIGN(FloatingPanelWindow)
     QML_NAMED_ELEMENT(FloatingPanelWindow)
     QML_UNCREATABLE("A panel's window belongs to its controller")
+};
+
+struct PermissionExplainerControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(PermissionExplainerController)
+    QML_NAMED_ELEMENT(PermissionExplainerController)
+    QML_UNCREATABLE("The permission explainer is made once, at start")
 };

@@ -38,6 +38,8 @@
 #include "platform/linux/X11ContextProbe.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
 #include "panels/UniversalOverlayController.h"
+#include "panels/PermissionExplainerController.h"
+#include "platform/linux/MessageBoxAlertPresenter.h"
 #include "services/APIService.h"
 #include "services/AccessibilityService.h"
 #include "services/AnalyticsService.h"
@@ -158,6 +160,12 @@ FloatingHUDController& FloatingHUDController::shared()
     return *hud;
 }
 UniversalOverlayController& UniversalOverlayController::shared() { return keep<UniversalOverlayController>(); }
+PermissionExplainerController& PermissionExplainerController::shared()
+{
+    return keep<PermissionExplainerController>(
+        applicationQmlEngine(), Scheduler::shared(), keep<MessageBoxAlertPresenter>(),
+        [](const QString& name) { return ContextDetectionService::shared().probeApplication(name); });
+}
 StatusBarController& StatusBarController::shared() { return keep<StatusBarController>(InstantTTSService::shared(), keep<DesktopSystemTray>()); }
 Theme& Theme::shared() { return keep<Theme>(AppSettings::shared()); }
 IconTable& IconTable::shared() { return keep<IconTable>(); }

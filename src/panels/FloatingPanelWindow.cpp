@@ -103,8 +103,13 @@ QRect FloatingPanelWindow::bottomCentre(QSize size, QRect workArea)
 
 QRegion FloatingPanelWindow::pillRegion(QSize size)
 {
-    // Rows of the rounded ends, each as wide as the circle is at that height.
-    const int radius = std::min(size.width(), size.height()) / 2;
+    return roundedRegion(size, std::min(size.width(), size.height()) / 2);
+}
+
+QRegion FloatingPanelWindow::roundedRegion(QSize size, int radius)
+{
+    // Rows of the rounded corners, each as wide as the circle is at that height.
+    radius = std::clamp(radius, 0, std::min(size.width(), size.height()) / 2);
     QRegion region(0, radius, size.width(), size.height() - 2 * radius);
     for (int row = 0; row < radius; ++row) {
         const double dy = radius - row - 0.5;
@@ -119,15 +124,37 @@ QRegion FloatingPanelWindow::pillRegion(QSize size)
 void FloatingPanelWindow::layout(QSize size, int durationMs)
 {
     m_resizeMs = durationMs;
+    QScreen* screen = userScreen();
+    setFrame(size, screen ? std::optional(bottomCentre(size, screen->availableGeometry())) : std::nullopt);
+}
+
+void FloatingPanelWindow::centre(QSize size)
+{
+    m_resizeMs = 0;
+    QScreen* screen = userScreen();
+    QRect frame(QPoint(), size);
+    if (screen)
+        frame.moveCenter(screen->availableGeometry().center());
+    setFrame(size, screen ? std::optional(frame) : std::nullopt);
+}
+
+// Without a screen the window keeps its last frame.
+void FloatingPanelWindow::setFrame(QSize size, std::optional<QRect> frame)
+{
     const QSize previous = std::exchange(m_size, size);
-    // Without a screen the window keeps its last frame.
-    if (QScreen* screen = userScreen()) {
-        m_window->setGeometry(bottomCentre(size, screen->availableGeometry()));
+    if (frame) {
+        m_window->setGeometry(*frame);
         if (m_content)
             m_content->setSize(size);
     }
     if (previous != size)
         emit pillSizeChanged();
+    applyShape();
+}
+
+void FloatingPanelWindow::setCornerRadius(int radius)
+{
+    m_cornerRadius = radius;
     applyShape();
 }
 
@@ -177,7 +204,7 @@ void FloatingPanelWindow::updateCompositing()
 // one it stays rectangular and translucent, and only its input is cut to the pill.
 void FloatingPanelWindow::applyShape()
 {
-    const QRegion pill = pillRegion(m_size);
+    const QRegion pill = m_cornerRadius ? roundedRegion(m_size, *m_cornerRadius) : pillRegion(m_size);
     m_window->setMask(m_isCompositing ? QRegion() : pill);
     xcb_connection_t* connection = qtConnection();
     if (!connection || !m_window->handle() || m_ignoresMouseEvents)

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
 #include "panels/PanelWindow.h"
 
@@ -40,6 +41,10 @@ public:
     bool setContent(const QString& file, const QVariantMap& properties);
 
     void layout(QSize size, int durationMs) override;
+    // Gives the window `size`, centred on the work area of the user's screen, at once.
+    void centre(QSize size);
+    // The corners of the window's shape; fully rounded ends (a pill) until set.
+    void setCornerRadius(int radius);
     QSize size() const override { return m_size; }
     void setIgnoresMouseEvents(bool ignores) override;
     bool ignoresMouseEvents() const override { return m_ignoresMouseEvents; }
@@ -62,6 +67,8 @@ public:
     static QRect bottomCentre(QSize size, QRect workArea);
     // The pill drawn in a window of `size`: a rectangle with fully rounded ends.
     static QRegion pillRegion(QSize size);
+    // A rectangle of `size` with corners rounded by `radius`.
+    static QRegion roundedRegion(QSize size, int radius);
 
 signals:
     void pillSizeChanged();
@@ -71,6 +78,7 @@ signals:
 private:
     void updateCompositing();
     void applyShape();
+    void setFrame(QSize size, std::optional<QRect> frame);
 
     std::unique_ptr<QQuickWindow> m_window;
     QPointer<QQuickItem> m_content;
@@ -82,4 +90,5 @@ private:
     int m_fadeMs = 0;
     bool m_ignoresMouseEvents = true;
     bool m_isCompositing = false;
+    std::optional<int> m_cornerRadius;
 };

@@ -52,13 +52,11 @@ public:
         return true;
     }
 
-    QQmlEngine engine;
-    QQuickWindow window;
-    QString error;
-
-private:
+    // The item named `name` among `item` and the items under it, or nothing.
     static QQuickItem* find(QQuickItem* item, const QString& name)
     {
+        if (!item)
+            return nullptr;
         if (item->objectName() == name)
             return item;
         for (QQuickItem* child : item->childItems()) {
@@ -68,5 +66,10 @@ private:
         return nullptr;
     }
 
+    QQmlEngine engine;
+    QQuickWindow window;
+    QString error;
+
+private:
     std::unique_ptr<QQuickItem> m_root;
 };

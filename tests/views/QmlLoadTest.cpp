@@ -12,6 +12,8 @@
 #include "models/AppSettings.h"
 #include "panels/FloatingHUDController.h"
 #include "panels/FloatingPanelWindow.h"
+#include "panels/PermissionExplainerController.h"
+#include "platform/linux/MessageBoxAlertPresenter.h"
 #include "reader/FocusReaderController.h"
 #include "reader/FocusReaderView.h"
 #include "services/InstantTTSService.h"
@@ -70,6 +72,9 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     SystemSettingsView systemModel;
     MainView mainView;
     AppLayout appLayout;
+    MessageBoxAlertPresenter alerts;
+    PermissionExplainerController explainer(app.engine(), Scheduler::shared(), alerts,
+                                            [](const QString&) { return QFuture<ContextProbe::Answer>(); });
     const QVariantMap requiredProperties{
         {"root", QVariant::fromValue(&mainView)},
         {"model", QVariant::fromValue(&appLayout)},
@@ -92,6 +97,11 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
         {"noteId", QStringLiteral("0F8B3C1E-2A4D-4E6F-8A9B-0C1D2E3F4A5B")},
         {"noteText", QStringLiteral("A note")},
         {"createdText", QStringLiteral("December 12, 2026")},
+        {"explainer", QVariant::fromValue(&explainer)},
+        {"appName", QStringLiteral("Firefox")},
+        {"appIcon", QString()},
+        {"ownIcon", QString()},
+        {"placeholderSymbol", QStringLiteral("globe")},
     };
 
     const QStringList files = moduleQmlFiles();
