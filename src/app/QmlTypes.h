@@ -10,6 +10,7 @@
 #include "services/ContentStore.h"
 #include "panels/FloatingHUDController.h"
 #include "panels/FloatingPanelWindow.h"
+#include "panels/OverlayMenuModel.h"
 #include "panels/PermissionExplainerController.h"
 #include "services/AuthService.h"
 #include "services/DictationStore.h"
@@ -109,4 +110,11 @@ struct PermissionExplainerControllerForeign {
     QML_FOREIGN(PermissionExplainerController)
     QML_NAMED_ELEMENT(PermissionExplainerController)
     QML_UNCREATABLE("The permission explainer is made once, at start")
+};
+
+struct OverlayMenuModelForeign {
+    Q_GADGET
+    QML_FOREIGN(OverlayMenuModel)
+    QML_NAMED_ELEMENT(OverlayMenuModel)
+    QML_UNCREATABLE("The overlay's menu belongs to the overlay")
 };

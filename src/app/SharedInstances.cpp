@@ -38,6 +38,7 @@
 #include "platform/linux/X11ContextProbe.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
 #include "panels/UniversalOverlayController.h"
+#include "panels/OverlayMenuModel.h"
 #include "panels/PermissionExplainerController.h"
 #include "platform/linux/MessageBoxAlertPresenter.h"
 #include "services/APIService.h"
@@ -159,7 +160,15 @@ FloatingHUDController& FloatingHUDController::shared()
     }();
     return *hud;
 }
-UniversalOverlayController& UniversalOverlayController::shared() { return keep<UniversalOverlayController>(); }
+// The overlay's window is made at its first show.
+UniversalOverlayController& UniversalOverlayController::shared()
+{
+    return keep<UniversalOverlayController>(UniversalOverlayController::Collaborators{
+        Scheduler::shared(),
+        [](OverlayMenuModel& menu) { return makePanel(applicationQmlEngine(), menu); },
+        &UniversalActionService::shared(),
+        [](const QString& appName) { PermissionExplainerController::shared().show(appName, [] {}); }});
+}
 PermissionExplainerController& PermissionExplainerController::shared()
 {
     return keep<PermissionExplainerController>(

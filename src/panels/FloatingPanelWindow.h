@@ -43,6 +43,8 @@ public:
     void layout(QSize size, int durationMs) override;
     // Gives the window `size`, centred on the work area of the user's screen, at once.
     void centre(QSize size);
+    // Gives the window that frame, at once.
+    void place(QRect frame) { setFrame(frame.size(), frame); }
     // The corners of the window's shape; fully rounded ends (a pill) until set.
     void setCornerRadius(int radius);
     QSize size() const override { return m_size; }

@@ -12,6 +12,7 @@
 #include "models/AppSettings.h"
 #include "panels/FloatingHUDController.h"
 #include "panels/FloatingPanelWindow.h"
+#include "panels/OverlayMenuModel.h"
 #include "panels/PermissionExplainerController.h"
 #include "platform/linux/MessageBoxAlertPresenter.h"
 #include "reader/FocusReaderController.h"
@@ -73,6 +74,7 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     MainView mainView;
     AppLayout appLayout;
     MessageBoxAlertPresenter alerts;
+    OverlayMenuModel overlayMenu(nullptr, {});
     PermissionExplainerController explainer(app.engine(), Scheduler::shared(), alerts,
                                             [](const QString&) { return QFuture<ContextProbe::Answer>(); });
     const QVariantMap requiredProperties{
@@ -102,6 +104,7 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
         {"appIcon", QString()},
         {"ownIcon", QString()},
         {"placeholderSymbol", QStringLiteral("globe")},
+        {"menu", QVariant::fromValue(&overlayMenu)},
     };
 
     const QStringList files = moduleQmlFiles();

@@ -1,0 +1,175 @@
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QTcpServer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/QmlModule.h"
+#include "panels/FloatingPanelWindow.h"
+#include "panels/OverlayMenuModel.h"
+#include "panels/UniversalOverlayController.h"
+#include "platform/XTestInjector.h"
+#include "platform/linux/XcbConnection.h"
+#include "support/QuickWindowHost.h"
+#include "support/TextFieldProcess.h"
+#include "support/VirtualScheduler.h"
+
+namespace {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+AppContext pageContext(std::optional<QString> selection = std::nullopt)
+{
+    AppContext context;
+    context.frontmostApp = {"Firefox", "org.mozilla.firefox"};
+    context.browserURL = QUrl("https://example.com/");
+    context.contextType = ContextType::browserPage(*context.browserURL);
+    context.selectedText = std::move(selection);
+    return context;
+}
+
+// The overlay on the test session's desktop in front of another application that has the
+// keyboard focus, its fades and timers on virtual time.
+class OverlayX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+        ASSERT_TRUE(field.isReady());
+        focus = x.focusWindow();
+    }
+    void TearDown() override { overlay.hide(); clock.advance(1000); }
+
+    bool waitFor(const std::function<bool()>& done)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                clock.runPending();
+                return done();
+            },
+            10000);
+    }
+    xcb_window_t panelWindow() const { return xcb_window_t(overlay.panel()->quickWindow()->winId()); }
+    bool isViewable() const
+    {
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), panelWindow()), nullptr),
+            &std::free);
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+    QRect serverFrame() const
+    {
+        xcb_connection_t* c = x.get();
+        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, panelWindow()), nullptr),
+                                                  &std::free);
+        Reply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, panelWindow(), x.root(), 0, 0), nullptr),
+            &std::free);
+        if (!geometry || !origin)
+            return {};
+        return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    }
+    bool shownAt(QPoint pointer)
+    {
+        return waitFor([&] {
+            if (!overlay.panel() || !isViewable())
+                return false;
+            // The menu measures its rows once they are laid out; the panel follows.
+            const QRect frame = serverFrame();
+            return frame.height() > 100 && frame.topLeft() == UniversalOverlayController::panelOrigin(
+                                          pointer, frame.size(), QGuiApplication::primaryScreen()->availableGeometry());
+        });
+    }
+
+    VirtualScheduler clock;
+    UniversalOverlayController overlay{UniversalOverlayController::Collaborators{
+        clock,
+        [](OverlayMenuModel& menu) { return UniversalOverlayController::makePanel(applicationQmlEngine(), menu); },
+        nullptr,
+        {}}};
+    TextFieldProcess field;
+    XcbConnection x;
+    XTestInjector user;
+    std::optional<xcb_window_t> focus;
+};
+
+TEST_F(OverlayX11Test, OpensBesideThePointerWithoutTheFocusAndFadesOut)
+{
+    user.moveTo(300, 200);
+    user.sync();
+    ASSERT_TRUE(waitFor([] { return QCursor::pos() == QPoint(300, 200); }));
+    overlay.show(pageContext());
+    EXPECT_TRUE(overlay.isVisible());
+    ASSERT_TRUE(shownAt({300, 200}));
+    EXPECT_EQ(serverFrame().width(), UniversalOverlayController::panelWidth);
+    EXPECT_EQ(x.focusWindow(), focus);
+
+    // Visible through the fade-out; gone, and its context with it, at its end.
+    overlay.hide();
+    EXPECT_TRUE(overlay.isVisible());
+    clock.advance(UniversalOverlayController::fadeMs - 1);
+    EXPECT_TRUE(overlay.isVisible());
+    EXPECT_TRUE(overlay.currentContext());
+    clock.advance(1);
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_FALSE(overlay.currentContext());
+    EXPECT_TRUE(waitFor([&] { return !isViewable(); }));
+}
+
+// A show while the last one fades out stays: the old fade's end does not take it away.
+TEST_F(OverlayX11Test, AShowDuringTheFadeOutStays)
+{
+    overlay.show(pageContext());
+    ASSERT_TRUE(waitFor([&] { return isViewable(); }));
+    overlay.hide();
+    clock.advance(100);
+    overlay.show(pageContext("words"));
+    clock.advance(UniversalOverlayController::fadeMs);
+    EXPECT_TRUE(overlay.isVisible());
+    ASSERT_TRUE(overlay.currentContext());
+    EXPECT_EQ(overlay.currentContext()->selectedText, "words");
+    EXPECT_EQ(overlay.menu().items().first().id, "read-selection");
+    EXPECT_TRUE(isViewable());
+}
+
+TEST_F(OverlayX11Test, TenIdleSecondsCloseItAndMovingOverRowsKeepsItOpen)
+{
+    overlay.show(pageContext());
+    clock.advance(9000);
+    overlay.menu().enterRow(1);
+    clock.advance(9000);
+    EXPECT_TRUE(overlay.isVisible());
+    overlay.menu().leaveRow(1);
+    clock.advance(UniversalOverlayController::dismissTimeoutMs - 1);
+    EXPECT_TRUE(overlay.isVisible());
+    clock.advance(1 + UniversalOverlayController::fadeMs);
+    EXPECT_FALSE(overlay.isVisible());
+}
+
+// Texts from other applications are drawn as they are: markup in a selection loads nothing.
+TEST_F(OverlayX11Test, MarkupInTheSelectionIsShownAsTextAndFetchesNothing)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] { ++connections; });
+    const QString markup = QStringLiteral("<img src=http://127.0.0.1:%1/x><b>bold</b>").arg(server.serverPort());
+    AppContext context = pageContext(markup);
+    context.frontmostApp.name = markup;
+    overlay.show(context);
+    ASSERT_TRUE(waitFor([&] { return isViewable(); }));
+    QQuickItem* excerpt = QuickWindowHost::find(overlay.panel()->quickWindow()->contentItem(), "excerpt");
+    ASSERT_TRUE(excerpt);
+    EXPECT_EQ(excerpt->property("text").toString(), "\"" + markup + "\"");
+    // Drawn, and given time to fetch what it would have fetched.
+    QTest::qWaitForWindowExposed(overlay.panel()->quickWindow());
+    ASSERT_TRUE(waitFor([&] { return excerpt->property("contentWidth").toReal() > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(connections, 0);
+}
+
+} // namespace
