@@ -54,16 +54,24 @@ void BM_EnableAccessToCardFrame(benchmark::State& state)
     NoAlerts alerts;
     PermissionExplainerController explainer(applicationQmlEngine(), Scheduler::shared(), alerts,
                                             [](const QString&) { return QFuture<ContextProbe::Answer>(); });
+    // The card is new on every showing: its first frame is watched from the moment it exists.
+    bool drawn = false;
+    QObject::connect(&explainer, &PermissionExplainerController::panelChanged, [&] {
+        if (FloatingPanelWindow* card = explainer.panel())
+            QObject::connect(card->quickWindow(), &QQuickWindow::frameSwapped, card, [&] { drawn = true; });
+    });
     std::vector<double> samples;
     double first = -1;
     for (auto _ : state) {
-        const double seconds = secondsToFirstFrame(
-            [&] { explainer.show(QStringLiteral("Firefox")); },
-            [&] { return explainer.panel() ? explainer.panel()->quickWindow() : nullptr; });
-        if (seconds < 0) {
+        drawn = false;
+        QElapsedTimer clock;
+        clock.start();
+        explainer.show(QStringLiteral("Firefox"));
+        if (!runEventLoopUntil([&] { return drawn; }, 5000, 0)) {
             state.SkipWithError("the card drew no frame");
             return;
         }
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         if (first < 0)
             first = seconds * 1000;

@@ -37,6 +37,7 @@
 #include "platform/linux/X11ClipboardWatch.h"
 #include "platform/linux/X11ContextProbe.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
+#include "platform/linux/X11KeyboardGrab.h"
 #include "panels/UniversalOverlayController.h"
 #include "panels/OverlayMenuModel.h"
 #include "panels/PermissionExplainerController.h"
@@ -167,7 +168,8 @@ UniversalOverlayController& UniversalOverlayController::shared()
         Scheduler::shared(),
         [](OverlayMenuModel& menu) { return makePanel(applicationQmlEngine(), menu); },
         &UniversalActionService::shared(),
-        [](const QString& appName) { PermissionExplainerController::shared().show(appName, [] {}); }});
+        [](const QString& appName) { PermissionExplainerController::shared().show(appName, [] {}); },
+        &X11KeyboardGrab::instance()});
 }
 PermissionExplainerController& PermissionExplainerController::shared()
 {

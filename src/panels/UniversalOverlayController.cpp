@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QScreen>
 
@@ -28,7 +29,8 @@ QScreen* pointerScreen(QPoint pointer)
 } // namespace
 
 UniversalOverlayController::UniversalOverlayController(Collaborators collaborators, QObject* parent)
-    : QObject(parent), m_scheduler(collaborators.scheduler), m_makePanel(std::move(collaborators.makePanel))
+    : QObject(parent), m_scheduler(collaborators.scheduler), m_makePanel(std::move(collaborators.makePanel)),
+      m_keyboardGrab(collaborators.keyboardGrab)
 {
     m_menu = std::make_unique<OverlayMenuModel>(
         collaborators.actionService,
@@ -38,6 +40,7 @@ UniversalOverlayController::UniversalOverlayController(Collaborators collaborato
 
 UniversalOverlayController::~UniversalOverlayController()
 {
+    releaseKeyboard();
     // The view reads the menu: it goes first.
     m_panel.reset();
 }
@@ -70,12 +73,15 @@ void UniversalOverlayController::show(const AppContext& context)
     log(QStringLiteral("Panel should now be visible: ") +
         (m_panel && m_panel->isVisible() ? QStringLiteral("true") : QStringLiteral("false")));
     resetDismissTimer();
+    releaseKeyboard();
+    grabKeyboard(grabLimitMs / grabRetryMs);
 }
 
 void UniversalOverlayController::hide()
 {
     if (m_dismissTimer)
         m_scheduler.cancel(*std::exchange(m_dismissTimer, std::nullopt));
+    releaseKeyboard();
     if (m_panel && m_panel->isVisible()) {
         if (m_fadeOut)
             return;
@@ -128,6 +134,7 @@ void UniversalOverlayController::createPanel()
         return;
     m_panel->setCornerRadius(12);
     m_panel->setIgnoresMouseEvents(false);
+    m_panel->quickWindow()->installEventFilter(this);
     // The menu measures itself as its rows come and go; the panel follows.
     if (QQuickItem* content = m_panel->content()) {
         const auto follow = [this] {
@@ -180,4 +187,70 @@ void UniversalOverlayController::setVisible(bool visible)
 {
     if (std::exchange(m_isVisible, visible) != visible)
         emit isVisibleChanged();
+}
+
+// As launchers do: whoever holds the keyboard now (a menu closing, the hotkey's own key still
+// down) mostly lets go within moments.
+void UniversalOverlayController::grabKeyboard(int attemptsLeft)
+{
+    if (!m_keyboardGrab || !m_panel)
+        return;
+    switch (m_keyboardGrab->grab(*m_panel->quickWindow())) {
+    case KeyboardGrab::Result::grabbed:
+        m_hasKeyboard = true;
+        return;
+    case KeyboardGrab::Result::notYet:
+        if (attemptsLeft > 0) {
+            m_grabRetry = m_scheduler.schedule(grabRetryMs, this, [this, attemptsLeft] {
+                m_grabRetry.reset();
+                grabKeyboard(attemptsLeft - 1);
+            });
+            return;
+        }
+        break;
+    case KeyboardGrab::Result::failed:
+        break;
+    }
+    log(QStringLiteral("Could not take the keyboard; the menu answers the pointer only"));
+}
+
+void UniversalOverlayController::releaseKeyboard()
+{
+    if (m_grabRetry)
+        m_scheduler.cancel(*std::exchange(m_grabRetry, std::nullopt));
+    if (std::exchange(m_hasKeyboard, false) && m_keyboardGrab)
+        m_keyboardGrab->release();
+}
+
+bool UniversalOverlayController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_panel || watched != m_panel->quickWindow())
+        return false;
+    if (event->type() == QEvent::KeyPress)
+        return handleKey(static_cast<QKeyEvent*>(event)->keyCombination());
+    // Only the presses matter; nothing else of the keyboard reaches the view.
+    return event->type() == QEvent::KeyRelease || event->type() == QEvent::ShortcutOverride;
+}
+
+bool UniversalOverlayController::handleKey(QKeyCombination key)
+{
+    switch (key.key()) {
+    case Qt::Key_Up:
+        m_menu->moveSelection(-1);
+        return true;
+    case Qt::Key_Down:
+        m_menu->moveSelection(+1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_menu->executeSelectedItem();
+        return true;
+    case Qt::Key_Escape:
+        hide();
+        return true;
+    default:
+        if (m_hotkey)
+            m_hotkey(key);
+        return true;
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeyCombination>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "foundation/Scheduler.h"
+#include "platform/KeyboardGrab.h"
 #include "models/AppContext.h"
 
 class FloatingPanelWindow;
@@ -19,7 +21,8 @@ class UniversalActionService;
 // The context action overlay: a small panel beside the pointer listing what can be done with
 // what the application in front shows. It floats above that application without taking its
 // focus, fades in and out, and goes after 10 s without interaction. The panel is built at the
-// first show and kept.
+// first show and kept. While it is up it holds the keyboard: Up, Down and Return move through
+// the menu, Escape closes it, the global hotkeys still work, other keys go nowhere.
 class UniversalOverlayController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isVisible READ isVisible NOTIFY isVisibleChanged)
@@ -41,7 +44,15 @@ public:
         // The actions the menu's rows run; none in tests that only look at the overlay.
         UniversalActionService* actionService = nullptr;
         std::function<void(const QString& appName)> enableAccess;
+        // Takes the keyboard while the overlay is up; none: the keys stay where they are.
+        KeyboardGrab* keyboardGrab = nullptr;
     };
+    // Gets each key combination the menu does not use; true when it was a global hotkey, which
+    // its own grab cannot see while the overlay holds the keyboard.
+    using HotkeyHandler = std::function<bool(QKeyCombination)>;
+    // How long and how often the keyboard is asked for while someone else holds it.
+    static constexpr int grabRetryMs = 10;
+    static constexpr int grabLimitMs = 1000;
 
     static UniversalOverlayController& shared();
     // The program's panel: the menu view in a floating window of `engine`.
@@ -58,6 +69,8 @@ public:
     void show(const AppContext& context);
     void hide();
     void resetDismissTimer();
+    bool hasKeyboard() const { return m_hasKeyboard; }
+    void setHotkeyHandler(HotkeyHandler handler) { m_hotkey = std::move(handler); }
 
     // Where a panel of `size` opens for the pointer at `pointer` on the work area `visible`:
     // right of and below the pointer, else left of or above it, kept inside the work area.
@@ -72,6 +85,10 @@ private:
     void positionPanel();
     void animateIn();
     void setVisible(bool visible);
+    void grabKeyboard(int attemptsLeft);
+    void releaseKeyboard();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool handleKey(QKeyCombination key);
     QSize panelSize() const;
 
     Scheduler& m_scheduler;
@@ -80,6 +97,10 @@ private:
     std::unique_ptr<FloatingPanelWindow> m_panel;
     std::optional<Scheduler::TimerId> m_dismissTimer;
     std::optional<Scheduler::TimerId> m_fadeOut;
+    KeyboardGrab* m_keyboardGrab;
+    HotkeyHandler m_hotkey;
+    std::optional<Scheduler::TimerId> m_grabRetry;
+    bool m_hasKeyboard = false;
     bool m_isVisible = false;
     std::optional<AppContext> m_currentContext;
     // Where the pointer was when the overlay opened: the panel stays beside it as it resizes.

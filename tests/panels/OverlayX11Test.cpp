@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QTcpServer>
 #include <QTest>
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include "app/QmlModule.h"
@@ -11,6 +12,9 @@
 #include "panels/OverlayMenuModel.h"
 #include "panels/UniversalOverlayController.h"
 #include "platform/XTestInjector.h"
+#include "platform/linux/X11Accessibility.h"
+#include "platform/linux/X11KeyboardGrab.h"
+#include "platform/linux/XTestKeyboard.h"
 #include "platform/linux/XcbConnection.h"
 #include "support/QuickWindowHost.h"
 #include "support/TextFieldProcess.h"
@@ -41,8 +45,28 @@ protected:
             GTEST_SKIP() << "needs the test session's X server";
         ASSERT_TRUE(field.isReady());
         focus = x.focusWindow();
+        // Every key the menu does not use is offered to the hotkeys.
+        overlay.setHotkeyHandler([this](QKeyCombination key) {
+            hotkeys.append(key);
+            return false;
+        });
     }
-    void TearDown() override { overlay.hide(); clock.advance(1000); }
+    void TearDown() override
+    {
+        overlay.hide();
+        clock.advance(1000);
+    }
+    // Shows the overlay for a page and waits until it holds the keyboard, retrying as time goes.
+    bool showWithKeyboard(std::optional<QString> selection = std::nullopt)
+    {
+        overlay.show(pageContext(std::move(selection)));
+        return QTest::qWaitFor(
+            [&] {
+                clock.advance(UniversalOverlayController::grabRetryMs);
+                return overlay.hasKeyboard();
+            },
+            10000);
+    }
 
     bool waitFor(const std::function<bool()>& done)
     {
@@ -90,7 +114,9 @@ protected:
         clock,
         [](OverlayMenuModel& menu) { return UniversalOverlayController::makePanel(applicationQmlEngine(), menu); },
         nullptr,
-        {}}};
+        {},
+        &X11KeyboardGrab::instance()}};
+    QList<QKeyCombination> hotkeys;
     TextFieldProcess field;
     XcbConnection x;
     XTestInjector user;
@@ -170,6 +196,80 @@ TEST_F(OverlayX11Test, MarkupInTheSelectionIsShownAsTextAndFetchesNothing)
     ASSERT_TRUE(waitFor([&] { return excerpt->property("contentWidth").toReal() > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(connections, 0);
+}
+
+// The keys go to the menu while the application in front keeps its focus; none reaches it.
+TEST_F(OverlayX11Test, TheMenuTakesTheKeysAndTheApplicationKeepsItsFocus)
+{
+    ASSERT_TRUE(showWithKeyboard());
+    EXPECT_EQ(x.focusWindow(), focus);
+    user.hold({XK_a}, 120);
+    user.hold({XK_Down}, 120);
+    ASSERT_TRUE(waitFor([&] { return overlay.menu().selectedIndex() == 1; }));
+    user.hold({XK_Down}, 120);
+    ASSERT_TRUE(waitFor([&] { return overlay.menu().selectedIndex() == 2; }));
+    user.hold({XK_Up}, 120);
+    ASSERT_TRUE(waitFor([&] { return overlay.menu().selectedIndex() == 1; }));
+    // Super+E goes to the hotkeys, as their own grab would have sent it.
+    user.hold({XK_Super_L, XK_e}, 150);
+    ASSERT_TRUE(waitFor([&] { return hotkeys.contains(Qt::META | Qt::Key_E); }));
+    user.hold({XK_Return}, 120);
+    ASSERT_TRUE(waitFor([&] { return !overlay.hasKeyboard(); }));
+    clock.advance(UniversalOverlayController::fadeMs);
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_EQ(field.text(), "");
+    EXPECT_EQ(x.focusWindow(), focus);
+    // The keyboard is the application's again.
+    user.hold({XK_b}, 120);
+    EXPECT_TRUE(field.waitFor([&] { return field.text() == "b"; }));
+}
+
+TEST_F(OverlayX11Test, EscapeClosesItAndGoesNoFurther)
+{
+    ASSERT_TRUE(showWithKeyboard());
+    user.hold({XK_Escape}, 120);
+    ASSERT_TRUE(waitFor([&] { return !overlay.hasKeyboard(); }));
+    clock.advance(UniversalOverlayController::fadeMs);
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_TRUE(field.keys().isEmpty());
+}
+
+// The program's own synthetic keys (a dictation's paste) reach the application in front while
+// the overlay holds the keyboard, which it keeps afterwards.
+TEST_F(OverlayX11Test, SyntheticKeysReachTheApplicationWhileTheOverlayIsUp)
+{
+    X11Accessibility desktop;
+    XTestKeyboard keyboard(desktop);
+    ASSERT_TRUE(showWithKeyboard());
+    ASSERT_TRUE(keyboard.postChords({{{KeyCode::Control}, KeyCode::V}}));
+    EXPECT_TRUE(field.waitFor([&] { return field.keys().contains("Ctrl+V"); }));
+    EXPECT_TRUE(X11KeyboardGrab::instance().isHeld());
+    user.hold({XK_Down}, 120);
+    EXPECT_TRUE(waitFor([&] { return overlay.menu().selectedIndex() == 1; }));
+}
+
+// Another client holds the keyboard (a screen locker): the overlay gives up asking after a
+// second and still answers the pointer and its timer.
+TEST_F(OverlayX11Test, AKeyboardHeldElsewhereLeavesThePointerAndTheTimer)
+{
+    XcbConnection locker;
+    Reply<xcb_grab_keyboard_reply_t> held(
+        xcb_grab_keyboard_reply(locker.get(),
+                                xcb_grab_keyboard(locker.get(), 0, locker.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                                  XCB_GRAB_MODE_ASYNC),
+                                nullptr),
+        &std::free);
+    ASSERT_TRUE(held && held->status == XCB_GRAB_STATUS_SUCCESS);
+    overlay.show(pageContext());
+    ASSERT_TRUE(waitFor([&] { return isViewable(); }));
+    clock.advance(UniversalOverlayController::grabLimitMs + UniversalOverlayController::grabRetryMs);
+    EXPECT_FALSE(overlay.hasKeyboard());
+    EXPECT_TRUE(overlay.isVisible());
+    overlay.menu().clickRow(4);
+    clock.advance(UniversalOverlayController::fadeMs);
+    EXPECT_FALSE(overlay.isVisible());
+    xcb_ungrab_keyboard(locker.get(), XCB_CURRENT_TIME);
+    locker.sync();
 }
 
 } // namespace
