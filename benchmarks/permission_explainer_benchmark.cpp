@@ -1,8 +1,9 @@
 // The permission explainer on the X server (Xvfb, xcb): from "Enable … Access" chosen to the
-// card's first frame on screen, the first showing apart from later ones, and a bare Qt Quick
-// window of the card's size for comparison.
+// card's first frame on screen (target 250 ms), the first showing apart from later ones, and a
+// bare Qt Quick window of the card's size for comparison.
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <benchmark/benchmark.h>
@@ -51,6 +52,12 @@ void BM_EnableAccessToCardFrame(benchmark::State& state)
 {
     if (!onX11(state))
         return;
+    // At launch the main window has already made the engine and loaded the modules the card
+    // imports.
+    QQmlComponent imports(&applicationQmlEngine());
+    imports.setData("import QtQuick\nimport QtQuick.Controls\nimport Kelvora\nItem { property color c: Theme.label }",
+                    QUrl());
+    std::unique_ptr<QObject> imported(imports.create());
     NoAlerts alerts;
     PermissionExplainerController explainer(applicationQmlEngine(), Scheduler::shared(), alerts,
                                             [](const QString&) { return QFuture<ContextProbe::Answer>(); });

@@ -38,6 +38,7 @@
 #include "platform/linux/X11ContextProbe.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
 #include "platform/linux/X11KeyboardGrab.h"
+#include "platform/linux/XInputButtonListener.h"
 #include "panels/UniversalOverlayController.h"
 #include "panels/OverlayMenuModel.h"
 #include "panels/PermissionExplainerController.h"
@@ -169,7 +170,7 @@ UniversalOverlayController& UniversalOverlayController::shared()
         [](OverlayMenuModel& menu) { return makePanel(applicationQmlEngine(), menu); },
         &UniversalActionService::shared(),
         [](const QString& appName) { PermissionExplainerController::shared().show(appName, [] {}); },
-        &X11KeyboardGrab::instance()});
+        &X11KeyboardGrab::instance(), new XInputButtonListener});
 }
 PermissionExplainerController& PermissionExplainerController::shared()
 {

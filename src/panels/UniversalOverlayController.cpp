@@ -30,7 +30,7 @@ QScreen* pointerScreen(QPoint pointer)
 
 UniversalOverlayController::UniversalOverlayController(Collaborators collaborators, QObject* parent)
     : QObject(parent), m_scheduler(collaborators.scheduler), m_makePanel(std::move(collaborators.makePanel)),
-      m_keyboardGrab(collaborators.keyboardGrab)
+      m_keyboardGrab(collaborators.keyboardGrab), m_clicks(collaborators.clicks)
 {
     m_menu = std::make_unique<OverlayMenuModel>(
         collaborators.actionService,
@@ -40,7 +40,7 @@ UniversalOverlayController::UniversalOverlayController(Collaborators collaborato
 
 UniversalOverlayController::~UniversalOverlayController()
 {
-    releaseKeyboard();
+    removeEventMonitors();
     // The view reads the menu: it goes first.
     m_panel.reset();
 }
@@ -73,15 +73,23 @@ void UniversalOverlayController::show(const AppContext& context)
     log(QStringLiteral("Panel should now be visible: ") +
         (m_panel && m_panel->isVisible() ? QStringLiteral("true") : QStringLiteral("false")));
     resetDismissTimer();
-    releaseKeyboard();
+    removeEventMonitors();
     grabKeyboard(grabLimitMs / grabRetryMs);
+    // A click in another application closes the overlay; one on a window of ours (the panel,
+    // the HUD, the main window) does not.
+    if (m_clicks) {
+        m_clicks->start([this](const ClickMonitor::Click& click) {
+            if (m_panel && !click.onOwnWindow && !m_panel->quickWindow()->geometry().contains(click.position))
+                hide();
+        });
+    }
 }
 
 void UniversalOverlayController::hide()
 {
     if (m_dismissTimer)
         m_scheduler.cancel(*std::exchange(m_dismissTimer, std::nullopt));
-    releaseKeyboard();
+    removeEventMonitors();
     if (m_panel && m_panel->isVisible()) {
         if (m_fadeOut)
             return;
@@ -212,6 +220,13 @@ void UniversalOverlayController::grabKeyboard(int attemptsLeft)
         break;
     }
     log(QStringLiteral("Could not take the keyboard; the menu answers the pointer only"));
+}
+
+void UniversalOverlayController::removeEventMonitors()
+{
+    releaseKeyboard();
+    if (m_clicks)
+        m_clicks->stop();
 }
 
 void UniversalOverlayController::releaseKeyboard()

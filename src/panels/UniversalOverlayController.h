@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "foundation/Scheduler.h"
+#include "platform/ClickMonitor.h"
 #include "platform/KeyboardGrab.h"
 #include "models/AppContext.h"
 
@@ -46,6 +47,8 @@ public:
         std::function<void(const QString& appName)> enableAccess;
         // Takes the keyboard while the overlay is up; none: the keys stay where they are.
         KeyboardGrab* keyboardGrab = nullptr;
+        // Clicks elsewhere close the overlay; none: only its own ways out do.
+        ClickMonitor* clicks = nullptr;
     };
     // Gets each key combination the menu does not use; true when it was a global hotkey, which
     // its own grab cannot see while the overlay holds the keyboard.
@@ -87,6 +90,7 @@ private:
     void setVisible(bool visible);
     void grabKeyboard(int attemptsLeft);
     void releaseKeyboard();
+    void removeEventMonitors();
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool handleKey(QKeyCombination key);
     QSize panelSize() const;
@@ -98,6 +102,7 @@ private:
     std::optional<Scheduler::TimerId> m_dismissTimer;
     std::optional<Scheduler::TimerId> m_fadeOut;
     KeyboardGrab* m_keyboardGrab;
+    ClickMonitor* m_clicks;
     HotkeyHandler m_hotkey;
     std::optional<Scheduler::TimerId> m_grabRetry;
     bool m_hasKeyboard = false;

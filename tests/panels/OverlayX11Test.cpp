@@ -2,6 +2,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QWindow>
 #include <QTcpServer>
 #include <QTest>
 #include <X11/keysym.h>
@@ -14,6 +15,7 @@
 #include "platform/XTestInjector.h"
 #include "platform/linux/X11Accessibility.h"
 #include "platform/linux/X11KeyboardGrab.h"
+#include "platform/linux/XInputButtonListener.h"
 #include "platform/linux/XTestKeyboard.h"
 #include "platform/linux/XcbConnection.h"
 #include "support/QuickWindowHost.h"
@@ -110,14 +112,15 @@ protected:
     }
 
     VirtualScheduler clock;
+    XInputButtonListener clicks;
     UniversalOverlayController overlay{UniversalOverlayController::Collaborators{
         clock,
         [](OverlayMenuModel& menu) { return UniversalOverlayController::makePanel(applicationQmlEngine(), menu); },
         nullptr,
         {},
-        &X11KeyboardGrab::instance()}};
+        &X11KeyboardGrab::instance(), &clicks}};
     QList<QKeyCombination> hotkeys;
-    TextFieldProcess field;
+    TextFieldProcess field{{.windowClass = QStringLiteral("kelvora-test-field"), .text = {}, .select = false, .fill = true}};
     XcbConnection x;
     XTestInjector user;
     std::optional<xcb_window_t> focus;
@@ -270,6 +273,36 @@ TEST_F(OverlayX11Test, AKeyboardHeldElsewhereLeavesThePointerAndTheTimer)
     EXPECT_FALSE(overlay.isVisible());
     xcb_ungrab_keyboard(locker.get(), XCB_CURRENT_TIME);
     locker.sync();
+}
+
+// A click in the application in front closes the overlay and still reaches that application;
+// a click on the overlay or on another window of ours does not close it.
+TEST_F(OverlayX11Test, AClickElsewhereClosesItAndOnOurWindowsItStays)
+{
+    QWindow ours;
+    ours.setFlags(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus);
+    ours.setGeometry(700, 600, 120, 80);
+    ours.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+    user.moveTo(300, 200);
+    ASSERT_TRUE(showWithKeyboard());
+    ASSERT_TRUE(shownAt({300, 200}));
+    const QRect panel = serverFrame();
+
+    // The header (a click on a row would choose it), then the other window.
+    for (const QPoint inside : {panel.topLeft() + QPoint(40, 20), QPoint(760, 640)}) {
+        const int seen = clicks.clicksReported();
+        user.click(inside.x(), inside.y());
+        ASSERT_TRUE(waitFor([&] { return clicks.clicksReported() == seen + 1; }));
+        EXPECT_TRUE(overlay.isVisible());
+        EXPECT_TRUE(overlay.hasKeyboard());
+    }
+    const QPoint outside(100, 700);
+    user.click(outside.x(), outside.y());
+    ASSERT_TRUE(waitFor([&] { return !overlay.hasKeyboard(); }));
+    clock.advance(UniversalOverlayController::fadeMs);
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_TRUE(field.waitFor([&] { return field.clicks().contains(outside); }));
 }
 
 } // namespace
