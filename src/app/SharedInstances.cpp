@@ -5,6 +5,7 @@
 #include <QVersionNumber>
 
 #include "app/AppServices.h"
+#include "app/ApplicationActivation.h"
 #include "app/Configuration.h"
 #include "app/ReadAloudEffects.h"
 #include "app/StatusBarController.h"
@@ -99,7 +100,7 @@ UpdateService& UpdateService::shared()
 {
     const QVersionNumber running = QVersionNumber::fromString(QCoreApplication::applicationVersion());
     return keep<UpdateService>(keep<FeedUpdater>(network(), Configuration::updateFeed(), running),
-                               [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; });
+                               [] { return ApplicationActivation::shared().isActive(); });
 }
 NotificationService& NotificationService::shared() { return keep<NotificationService>(keep<FreedesktopNotificationPresenter>()); }
 KeyboardShortcutService& KeyboardShortcutService::shared() { return keep<KeyboardShortcutService>(AppSettings::shared(), NotificationCenter::shared(), keep<X11KeyEventMonitor>(), keep<X11Accessibility>()); }
@@ -200,7 +201,8 @@ UniversalActionService& UniversalActionService::shared()
         AppSettings::shared(), Scheduler::shared(), AuthService::shared()});
 }
 // Each activation of the application may refresh the lists in the background.
-ContentStore& ContentStore::shared() { return keep<ContentStore>(APIService::shared(), AutoTaggingService::shared(), qGuiApp); }
+ContentStore& ContentStore::shared() { return keep<ContentStore>(APIService::shared(), AutoTaggingService::shared(), &ApplicationActivation::shared()); }
+ApplicationActivation& ApplicationActivation::shared() { return keep<ApplicationActivation>(); }
 PrivacyChangeQueue& PrivacyChangeQueue::shared() { return keep<PrivacyChangeQueue>(AuthService::shared()); }
 AppServices AppServices::shared()
 {

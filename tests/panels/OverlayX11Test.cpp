@@ -2,12 +2,14 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QWindow>
 #include <QTcpServer>
 #include <QTest>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include "app/ApplicationActivation.h"
 #include "app/QmlModule.h"
 #include "panels/FloatingPanelWindow.h"
 #include "panels/OverlayMenuModel.h"
@@ -303,6 +305,22 @@ TEST_F(OverlayX11Test, AClickElsewhereClosesItAndOnOurWindowsItStays)
     clock.advance(UniversalOverlayController::fadeMs);
     EXPECT_FALSE(overlay.isVisible());
     EXPECT_TRUE(field.waitFor([&] { return field.clicks().contains(outside); }));
+}
+
+// The overlay's grab makes Qt call the application active; the program does not count it.
+TEST_F(OverlayX11Test, TakingTheKeyboardIsNoActivation)
+{
+    ApplicationActivation activation;
+    QSignalSpy changes(&activation, &ApplicationActivation::applicationStateChanged);
+    ASSERT_TRUE(showWithKeyboard());
+    user.hold({XK_Down}, 120);
+    ASSERT_TRUE(waitFor([&] { return overlay.menu().selectedIndex() == 1; }));
+    // Qt counts the panel holding the keys as the application being active.
+    EXPECT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    user.hold({XK_Escape}, 120);
+    ASSERT_TRUE(waitFor([&] { return !overlay.hasKeyboard(); }));
+    EXPECT_FALSE(activation.isActive());
+    EXPECT_EQ(changes.count(), 0);
 }
 
 } // namespace
