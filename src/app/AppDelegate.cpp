@@ -276,6 +276,24 @@ void AppDelegate::togglePlayback()
     }
 }
 
+bool AppDelegate::handleOverlayKey(QKeyCombination key)
+{
+    if (!m_eventHandlerInstalled)
+        return false;
+    for (const Hotkey& hotkey : globalHotkeys) {
+        Qt::KeyboardModifiers modifiers;
+        modifiers.setFlag(Qt::MetaModifier, hotkey.modifiers.testFlag(HotkeyRegistrar::Super));
+        modifiers.setFlag(Qt::ShiftModifier, hotkey.modifiers.testFlag(HotkeyRegistrar::Shift));
+        modifiers.setFlag(Qt::ControlModifier, hotkey.modifiers.testFlag(HotkeyRegistrar::Control));
+        modifiers.setFlag(Qt::AltModifier, hotkey.modifiers.testFlag(HotkeyRegistrar::Alt));
+        if (key == QKeyCombination(modifiers, Qt::Key(hotkey.key))) {
+            handleHotkeyEvent(hotkey.id);
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether the overlay opens or closes is decided once the detection has finished.
 QCoro::Task<> AppDelegate::toggleOverlay()
 {
@@ -292,6 +310,8 @@ QCoro::Task<> AppDelegate::toggleOverlay()
         m_services.analytics().capture(QStringLiteral("overlay_closed"));
         co_return;
     }
+    // While the overlay holds the keyboard the hotkeys' own grabs never fire: it hands them here.
+    overlay.setHotkeyHandler([self](QKeyCombination key) { return self && self->handleOverlayKey(key); });
     overlay.show(context);
     m_services.analytics().capture(QStringLiteral("overlay_opened"),
                                        {{QStringLiteral("has_text"), context.selectedText.has_value()},

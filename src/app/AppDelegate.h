@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QKeyCombination>
 #include <QObject>
 #include <QStringList>
 
@@ -55,6 +56,7 @@ private:
     void readSelectedTextAloud();
     void togglePlayback();
     QCoro::Task<> toggleOverlay();
+    bool handleOverlayKey(QKeyCombination key);
     bool requestAccessibilityWhenMissing();
     void notifyHotkeysTaken(const QStringList& keys);
     bool extendsHandsFreePress() const;

@@ -1,6 +1,7 @@
 #include "app/ContentURL.h"
 
-#include <QRegularExpression>
+#include "foundation/Text.h"
+
 #include <QStringList>
 #include <QUrl>
 
@@ -10,25 +11,6 @@ const QString scheme = QStringLiteral("kelvora");
 const QString readHost = QStringLiteral("read");
 // Far beyond any real content address; longer ones are refused rather than posted.
 constexpr qsizetype maximumUrlLength = 8192;
-
-// The host exactly as written: QUrl lower-cases it, and "READ" is not our host.
-QString rawHost(const QString& url)
-{
-    const qsizetype start = url.indexOf(QLatin1String("://"));
-    if (start < 0)
-        return {};
-    QString authority = url.mid(start + 3);
-    const qsizetype end = authority.indexOf(QRegularExpression(QStringLiteral("[/?#]")));
-    if (end >= 0)
-        authority.truncate(end);
-    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
-    if (at >= 0)
-        authority.remove(0, at + 1);
-    const qsizetype colon = authority.indexOf(QLatin1Char(':'));
-    if (colon >= 0)
-        authority.truncate(colon);
-    return authority;
-}
 
 // The path split as the desktop splits it: "/" first, then each non-empty segment.
 QStringList pathComponents(const QString& path)
@@ -44,7 +26,7 @@ QStringList pathComponents(const QString& path)
 
 QString ContentURL::contentId(const QString& url)
 {
-    if (url.size() > maximumUrlLength || !url.startsWith(scheme + QLatin1Char(':')) || rawHost(url) != readHost)
+    if (url.size() > maximumUrlLength || !url.startsWith(scheme + QLatin1Char(':')) || Text::rawHost(url) != readHost)
         return {};
     const QUrl parsed(url, QUrl::StrictMode);
     if (!parsed.isValid())

@@ -10,6 +10,8 @@
 #include "services/ContentStore.h"
 #include "panels/FloatingHUDController.h"
 #include "panels/FloatingPanelWindow.h"
+#include "panels/OverlayMenuModel.h"
+#include "panels/PermissionExplainerController.h"
 #include "services/AuthService.h"
 #include "services/DictationService.h"
 #include "services/DictationStore.h"
@@ -109,4 +111,18 @@ struct DictationServiceForeign {
     QML_FOREIGN(DictationService)
     QML_NAMED_ELEMENT(DictationService)
     QML_UNCREATABLE("The dictation is made once, at start")
+};
+
+struct PermissionExplainerControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(PermissionExplainerController)
+    QML_NAMED_ELEMENT(PermissionExplainerController)
+    QML_UNCREATABLE("The permission explainer is made once, at start")
+};
+
+struct OverlayMenuModelForeign {
+    Q_GADGET
+    QML_FOREIGN(OverlayMenuModel)
+    QML_NAMED_ELEMENT(OverlayMenuModel)
+    QML_UNCREATABLE("The overlay's menu belongs to the overlay")
 };

@@ -5,6 +5,7 @@
 #include <QVersionNumber>
 
 #include "app/AppServices.h"
+#include "app/ApplicationActivation.h"
 #include "app/Configuration.h"
 #include "app/ReadAloudEffects.h"
 #include "app/StatusBarController.h"
@@ -39,7 +40,12 @@
 #include "platform/linux/X11ClipboardWatch.h"
 #include "platform/linux/X11ContextProbe.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
+#include "platform/linux/X11KeyboardGrab.h"
+#include "platform/linux/XInputButtonListener.h"
 #include "panels/UniversalOverlayController.h"
+#include "panels/OverlayMenuModel.h"
+#include "panels/PermissionExplainerController.h"
+#include "platform/linux/MessageBoxAlertPresenter.h"
 #include "services/APIService.h"
 #include "services/AccessibilityService.h"
 #include "services/AnalyticsService.h"
@@ -96,7 +102,7 @@ UpdateService& UpdateService::shared()
 {
     const QVersionNumber running = QVersionNumber::fromString(QCoreApplication::applicationVersion());
     return keep<UpdateService>(keep<FeedUpdater>(network(), Configuration::updateFeed(), running),
-                               [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; });
+                               [] { return ApplicationActivation::shared().isActive(); });
 }
 NotificationService& NotificationService::shared() { return keep<NotificationService>(keep<FreedesktopNotificationPresenter>()); }
 KeyboardShortcutService& KeyboardShortcutService::shared() { return keep<KeyboardShortcutService>(AppSettings::shared(), NotificationCenter::shared(), keep<X11KeyEventMonitor>(), keep<X11Accessibility>()); }
@@ -162,7 +168,22 @@ FloatingHUDController& FloatingHUDController::shared()
     }();
     return *hud;
 }
-UniversalOverlayController& UniversalOverlayController::shared() { return keep<UniversalOverlayController>(); }
+// The overlay's window is made at its first show.
+UniversalOverlayController& UniversalOverlayController::shared()
+{
+    return keep<UniversalOverlayController>(UniversalOverlayController::Collaborators{
+        Scheduler::shared(),
+        [](OverlayMenuModel& menu) { return makePanel(applicationQmlEngine(), menu); },
+        &UniversalActionService::shared(),
+        [](const QString& appName) { PermissionExplainerController::shared().show(appName, [] {}); },
+        &X11KeyboardGrab::instance(), new XInputButtonListener});
+}
+PermissionExplainerController& PermissionExplainerController::shared()
+{
+    return keep<PermissionExplainerController>(
+        applicationQmlEngine(), Scheduler::shared(), keep<MessageBoxAlertPresenter>(),
+        [](const QString& name) { return ContextDetectionService::shared().probeApplication(name); });
+}
 StatusBarController& StatusBarController::shared() { return keep<StatusBarController>(InstantTTSService::shared(), keep<DesktopSystemTray>()); }
 Theme& Theme::shared() { return keep<Theme>(AppSettings::shared()); }
 IconTable& IconTable::shared() { return keep<IconTable>(); }
@@ -186,7 +207,8 @@ UniversalActionService& UniversalActionService::shared()
         AppSettings::shared(), Scheduler::shared(), AuthService::shared()});
 }
 // Each activation of the application may refresh the lists in the background.
-ContentStore& ContentStore::shared() { return keep<ContentStore>(APIService::shared(), AutoTaggingService::shared(), qGuiApp); }
+ContentStore& ContentStore::shared() { return keep<ContentStore>(APIService::shared(), AutoTaggingService::shared(), &ApplicationActivation::shared()); }
+ApplicationActivation& ApplicationActivation::shared() { return keep<ApplicationActivation>(); }
 PrivacyChangeQueue& PrivacyChangeQueue::shared() { return keep<PrivacyChangeQueue>(AuthService::shared()); }
 AppServices AppServices::shared()
 {

@@ -291,3 +291,22 @@ QString Text::newUuidText()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
+
+QString Text::rawHost(const QString& url)
+{
+    const qsizetype start = url.indexOf(QLatin1String("://"));
+    if (start < 0)
+        return {};
+    QString authority = url.mid(start + 3);
+    static const QRegularExpression authorityEnd(QStringLiteral("[/?#]"));
+    const qsizetype end = authority.indexOf(authorityEnd);
+    if (end >= 0)
+        authority.truncate(end);
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0)
+        authority.remove(0, at + 1);
+    const qsizetype colon = authority.indexOf(QLatin1Char(':'));
+    if (colon >= 0)
+        authority.truncate(colon);
+    return authority;
+}

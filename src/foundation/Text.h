@@ -40,6 +40,10 @@ std::optional<QDateTime> parseIso8601Seconds(const QString& text);
 
 // A UUID written as 36 characters with hyphens, in either case; nothing for any other text.
 std::optional<QUuid> parseUuid(const QString& text);
+// The host of an address exactly as written (QUrl lower-cases it): what lies between "://" and
+// the path, query or fragment, without user information or port; empty without "://".
+QString rawHost(const QString& url);
+
 // A new random UUID as 36 upper-case characters with hyphens.
 QString newUuidText();
 

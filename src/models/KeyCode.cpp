@@ -100,3 +100,23 @@ std::optional<KeyCode> keyCodeForVirtualKeyCode(quint16 code)
     }
     return std::nullopt;
 }
+
+Qt::Key keyEquivalent(quint16 code)
+{
+    switch (code) {
+    case 36:
+        return Qt::Key_Return;
+    case 53:
+        return Qt::Key_Escape;
+    case 123:
+        return Qt::Key_Left;
+    case 124:
+        return Qt::Key_Right;
+    case 125:
+        return Qt::Key_Down;
+    case 126:
+        return Qt::Key_Up;
+    default:
+        return Qt::Key_Space;
+    }
+}

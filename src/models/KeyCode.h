@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QtCore/qnamespace.h>
 #include <QString>
 #include <QtGlobal>
 #include <array>
@@ -98,3 +99,6 @@ bool isModifier(KeyCode key);
 std::optional<quint16> virtualKeyCode(KeyCode key);
 // The first key, in case order, with that virtual key code; never a modifier.
 std::optional<KeyCode> keyCodeForVirtualKeyCode(quint16 code);
+// The key a view listens to for a virtual key code: Return, Escape and the four arrows by
+// their codes, the space bar for any other code.
+Qt::Key keyEquivalent(quint16 code);

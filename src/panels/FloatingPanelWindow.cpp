@@ -145,7 +145,7 @@ void FloatingPanelWindow::setShapes(const QVariantList& shapes)
 
 QRegion FloatingPanelWindow::shape() const
 {
-    return m_shapes.isEmpty() ? pillRegion(m_size) : m_shapes.intersected(QRect(QPoint(0, 0), m_size));
+    return m_shapes.isEmpty() ? outline() : m_shapes.intersected(QRect(QPoint(0, 0), m_size));
 }
 
 void FloatingPanelWindow::showToolTip(const QPointF& globalPos, const QString& text)
@@ -157,21 +157,48 @@ void FloatingPanelWindow::hideToolTip() { QToolTip::hideText(); }
 
 QRegion FloatingPanelWindow::inputShape() const
 {
-    return m_shapes.isEmpty() ? pillRegion(m_size) : m_inputShapes.intersected(QRect(QPoint(0, 0), m_size));
+    return m_shapes.isEmpty() ? outline() : m_inputShapes.intersected(QRect(QPoint(0, 0), m_size));
+}
+
+QRegion FloatingPanelWindow::outline() const
+{
+    return m_cornerRadius ? roundedRegion(QRect(QPoint(0, 0), m_size), *m_cornerRadius) : pillRegion(m_size);
 }
 
 void FloatingPanelWindow::layout(QSize size, int durationMs)
 {
     m_resizeMs = durationMs;
+    QScreen* screen = userScreen();
+    setFrame(size, screen ? std::optional(bottomCentre(size, screen->availableGeometry())) : std::nullopt);
+}
+
+void FloatingPanelWindow::centre(QSize size)
+{
+    m_resizeMs = 0;
+    QScreen* screen = userScreen();
+    QRect frame(QPoint(), size);
+    if (screen)
+        frame.moveCenter(screen->availableGeometry().center());
+    setFrame(size, screen ? std::optional(frame) : std::nullopt);
+}
+
+// Without a screen the window keeps its last frame.
+void FloatingPanelWindow::setFrame(QSize size, std::optional<QRect> frame)
+{
     const QSize previous = std::exchange(m_size, size);
-    // Without a screen the window keeps its last frame.
-    if (QScreen* screen = userScreen()) {
-        m_window->setGeometry(bottomCentre(size, screen->availableGeometry()));
+    if (frame) {
+        m_window->setGeometry(*frame);
         if (m_content)
             m_content->setSize(size);
     }
     if (previous != size)
         emit pillSizeChanged();
+    applyShape();
+}
+
+void FloatingPanelWindow::setCornerRadius(int radius)
+{
+    m_cornerRadius = radius;
     applyShape();
 }
 

@@ -8,6 +8,7 @@
 #include <QRegion>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
 #include "panels/PanelWindow.h"
 
@@ -41,6 +42,12 @@ public:
     bool setContent(const QString& file, const QVariantMap& properties);
 
     void layout(QSize size, int durationMs) override;
+    // Gives the window `size`, centred on the work area of the user's screen, at once.
+    void centre(QSize size);
+    // Gives the window that frame, at once.
+    void place(QRect frame) { setFrame(frame.size(), frame); }
+    // The corners of the window's shape; fully rounded ends (a pill) until set.
+    void setCornerRadius(int radius);
     QSize size() const override { return m_size; }
     void setIgnoresMouseEvents(bool ignores) override;
     bool ignoresMouseEvents() const override { return m_ignoresMouseEvents; }
@@ -84,6 +91,9 @@ signals:
 private:
     void updateCompositing();
     void applyShape();
+    // The window's own outline: the pill, or the rounded rectangle of a set corner radius.
+    QRegion outline() const;
+    void setFrame(QSize size, std::optional<QRect> frame);
 
     std::unique_ptr<QQuickWindow> m_window;
     QPointer<QQuickItem> m_content;
@@ -97,4 +107,5 @@ private:
     bool m_isCompositing = false;
     QRegion m_shapes;
     QRegion m_inputShapes;
+    std::optional<int> m_cornerRadius;
 };

@@ -1,15 +1,271 @@
 #include "panels/UniversalOverlayController.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QScreen>
+
+#include "foundation/Log.h"
+#include "panels/FloatingPanelWindow.h"
+#include "panels/OverlayMenuModel.h"
+
+namespace {
+
+void log(const QString& message)
+{
+    Log::line(QStringLiteral("Overlay"), message);
+}
+
+// The screen under the pointer: the menu opens beside it, whichever screen holds the active
+// window.
+QScreen* pointerScreen(QPoint pointer)
+{
+    if (QScreen* screen = QGuiApplication::screenAt(pointer))
+        return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
+UniversalOverlayController::UniversalOverlayController(Collaborators collaborators, QObject* parent)
+    : QObject(parent), m_scheduler(collaborators.scheduler), m_makePanel(std::move(collaborators.makePanel)),
+      m_keyboardGrab(collaborators.keyboardGrab), m_clicks(collaborators.clicks)
+{
+    m_menu = std::make_unique<OverlayMenuModel>(
+        collaborators.actionService,
+        OverlayMenuModel::Host{[this] { hide(); }, [this] { resetDismissTimer(); },
+                               std::move(collaborators.enableAccess)});
+}
+
+UniversalOverlayController::~UniversalOverlayController()
+{
+    removeEventMonitors();
+    // The view reads the menu: it goes first.
+    m_panel.reset();
+}
+
+std::unique_ptr<FloatingPanelWindow> UniversalOverlayController::makePanel(QQmlEngine& engine, OverlayMenuModel& menu)
+{
+    auto panel = std::make_unique<FloatingPanelWindow>(engine);
+    if (!panel->setContent(QString::fromLatin1(viewFile), {{QStringLiteral("menu"), QVariant::fromValue(&menu)}}))
+        return nullptr;
+    return panel;
+}
+
 void UniversalOverlayController::show(const AppContext& context)
 {
+    log(QStringLiteral("show() called with context: ") + context.contextType.description());
+    // A fade-out still running would otherwise take this showing off the screen as it ends.
+    if (m_fadeOut)
+        m_scheduler.cancel(*std::exchange(m_fadeOut, std::nullopt));
     m_currentContext = context;
-    m_isVisible = true;
-    emit isVisibleChanged();
+    if (!m_panel) {
+        log(QStringLiteral("Creating panel..."));
+        createPanel();
+    }
+    m_pointer = QCursor::pos();
+    updatePanelContent();
+    positionPanel();
+    const QPoint origin = m_panel ? m_panel->quickWindow()->position() : QPoint();
+    log(QStringLiteral("Panel positioned at: (%1, %2)").arg(origin.x()).arg(origin.y()));
+    animateIn();
+    log(QStringLiteral("Panel should now be visible: ") +
+        (m_panel && m_panel->isVisible() ? QStringLiteral("true") : QStringLiteral("false")));
+    resetDismissTimer();
+    removeEventMonitors();
+    grabKeyboard(grabLimitMs / grabRetryMs);
+    // A click in another application closes the overlay; one on a window of ours (the panel,
+    // the HUD, the main window) does not.
+    if (m_clicks) {
+        m_clicks->start([this](const ClickMonitor::Click& click) {
+            if (m_panel && !click.onOwnWindow && !m_panel->quickWindow()->geometry().contains(click.position))
+                hide();
+        });
+    }
 }
 
 void UniversalOverlayController::hide()
 {
-    m_currentContext.reset();
-    m_isVisible = false;
-    emit isVisibleChanged();
+    if (m_dismissTimer)
+        m_scheduler.cancel(*std::exchange(m_dismissTimer, std::nullopt));
+    removeEventMonitors();
+    if (m_panel && m_panel->isVisible()) {
+        if (m_fadeOut)
+            return;
+        m_panel->setAlpha(0, fadeMs);
+        m_fadeOut = m_scheduler.schedule(fadeMs, this, [this] {
+            m_fadeOut.reset();
+            m_panel->orderOut();
+            setVisible(false);
+            m_currentContext.reset();
+            m_menu->setContext(std::nullopt);
+        });
+        return;
+    }
+    setVisible(false);
+}
+
+void UniversalOverlayController::resetDismissTimer()
+{
+    if (m_dismissTimer)
+        m_scheduler.cancel(*m_dismissTimer);
+    m_dismissTimer = m_scheduler.schedule(dismissTimeoutMs, this, [this] {
+        m_dismissTimer.reset();
+        hide();
+    });
+}
+
+QPoint UniversalOverlayController::panelOrigin(QPoint pointer, QSize size, QRect visible)
+{
+    const int maxX = visible.x() + visible.width();
+    const int maxY = visible.y() + visible.height();
+    int x = pointer.x() + 10;
+    if (pointer.x() + 10 + size.width() > maxX)
+        x = pointer.x() - size.width() - 10;
+    if (x < visible.x())
+        x = visible.x() + 10;
+    int y = pointer.y() + 10;
+    if (y + size.height() > maxY)
+        y = pointer.y() - 20 - size.height();
+    if (y < visible.y())
+        y = visible.y() + 10;
+    return {x, y};
+}
+
+void UniversalOverlayController::createPanel()
+{
+    if (!m_makePanel)
+        return;
+    m_panel = m_makePanel(*m_menu);
+    if (!m_panel)
+        return;
+    m_panel->setCornerRadius(12);
+    m_panel->setIgnoresMouseEvents(false);
+    m_panel->quickWindow()->installEventFilter(this);
+    // The menu measures itself as its rows come and go; the panel follows.
+    if (QQuickItem* content = m_panel->content()) {
+        const auto follow = [this] {
+            if (m_isVisible)
+                positionPanel();
+        };
+        connect(content, &QQuickItem::implicitHeightChanged, this, follow);
+        connect(content, &QQuickItem::implicitWidthChanged, this, follow);
+    }
+}
+
+void UniversalOverlayController::updatePanelContent()
+{
+    m_menu->setContext(m_currentContext);
+}
+
+QSize UniversalOverlayController::panelSize() const
+{
+    QQuickItem* content = m_panel ? m_panel->content() : nullptr;
+    if (!content)
+        return {panelWidth, 0};
+    // As wide as the widest row, for fonts wider than the design's.
+    const int width = std::clamp(int(std::ceil(content->implicitWidth())), panelWidth, maxPanelWidth);
+    const int height = std::min(maxPanelHeight, int(std::ceil(content->implicitHeight())));
+    return {width, height};
+}
+
+void UniversalOverlayController::positionPanel()
+{
+    if (!m_panel)
+        return;
+    QScreen* screen = pointerScreen(m_pointer);
+    if (!screen)
+        return;
+    const QSize size = panelSize();
+    m_panel->place(QRect(panelOrigin(m_pointer, size, screen->availableGeometry()), size));
+}
+
+void UniversalOverlayController::animateIn()
+{
+    if (!m_panel)
+        return;
+    m_panel->setAlpha(0);
+    m_panel->orderFront();
+    m_panel->setAlpha(1, fadeMs);
+    setVisible(true);
+}
+
+void UniversalOverlayController::setVisible(bool visible)
+{
+    if (std::exchange(m_isVisible, visible) != visible)
+        emit isVisibleChanged();
+}
+
+// As launchers do: whoever holds the keyboard now (a menu closing, the hotkey's own key still
+// down) mostly lets go within moments.
+void UniversalOverlayController::grabKeyboard(int attemptsLeft)
+{
+    if (!m_keyboardGrab || !m_panel)
+        return;
+    switch (m_keyboardGrab->grab(*m_panel->quickWindow())) {
+    case KeyboardGrab::Result::grabbed:
+        m_hasKeyboard = true;
+        return;
+    case KeyboardGrab::Result::notYet:
+        if (attemptsLeft > 0) {
+            m_grabRetry = m_scheduler.schedule(grabRetryMs, this, [this, attemptsLeft] {
+                m_grabRetry.reset();
+                grabKeyboard(attemptsLeft - 1);
+            });
+            return;
+        }
+        break;
+    case KeyboardGrab::Result::failed:
+        break;
+    }
+    log(QStringLiteral("Could not take the keyboard; the menu answers the pointer only"));
+}
+
+void UniversalOverlayController::removeEventMonitors()
+{
+    releaseKeyboard();
+    if (m_clicks)
+        m_clicks->stop();
+}
+
+void UniversalOverlayController::releaseKeyboard()
+{
+    if (m_grabRetry)
+        m_scheduler.cancel(*std::exchange(m_grabRetry, std::nullopt));
+    if (std::exchange(m_hasKeyboard, false) && m_keyboardGrab)
+        m_keyboardGrab->release();
+}
+
+bool UniversalOverlayController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_panel || watched != m_panel->quickWindow())
+        return false;
+    if (event->type() == QEvent::KeyPress)
+        return handleKey(static_cast<QKeyEvent*>(event)->keyCombination());
+    // Only the presses matter; nothing else of the keyboard reaches the view.
+    return event->type() == QEvent::KeyRelease || event->type() == QEvent::ShortcutOverride;
+}
+
+bool UniversalOverlayController::handleKey(QKeyCombination key)
+{
+    switch (key.key()) {
+    case Qt::Key_Up:
+        m_menu->moveSelection(-1);
+        return true;
+    case Qt::Key_Down:
+        m_menu->moveSelection(+1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_menu->executeSelectedItem();
+        return true;
+    case Qt::Key_Escape:
+        hide();
+        return true;
+    default:
+        if (m_hotkey)
+            m_hotkey(key);
+        return true;
+    }
 }

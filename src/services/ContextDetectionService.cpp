@@ -102,6 +102,39 @@ QCoro::Task<AppContext> ContextDetectionService::detectContext()
     co_return co_await QtConcurrent::run(&m_detectionThread, [this] { return detect(); });
 }
 
+QFuture<ContextProbe::Answer> ContextDetectionService::probeApplication(const QString& appName)
+{
+    return QtConcurrent::run(&m_detectionThread, [this, appName] { return probe(appName); });
+}
+
+ContextProbe::Answer ContextDetectionService::probe(const QString& appName)
+{
+    const QDeadlineTimer deadline(detectionLimitMs);
+    const AppInfo app = frontmostAppInfo();
+    if (app.name != appName)
+        return {{}, 1, QByteArrayLiteral("another application is in front")};
+    const QString& bundleId = app.bundleId;
+    ContextProbe::Answer answer;
+    std::function<bool(const QString&)> usable = [](const QString& text) { return !text.isEmpty(); };
+    if (probedBrowsers().contains(bundleId)) {
+        answer = m_probe.browserAddress(bundleId, deadline);
+        usable = [](const QString& text) { return absoluteWebAddress(text).has_value(); };
+    } else if (pdfViewerBundleIds().contains(bundleId)) {
+        answer = m_probe.pdfPath(bundleId, deadline);
+    } else if (probedMailClients().contains(bundleId)) {
+        answer = m_probe.emailContent(bundleId, deadline);
+    } else {
+        return {{}, 1, QByteArrayLiteral("nothing of this application can be read")};
+    }
+    if (!answer.startError.isEmpty() || answer.exitStatus != 0)
+        return answer;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = Text::trimmedWhitespace(decoder.decode(answer.output));
+    if (decoder.hasError() || !usable(text))
+        answer.exitStatus = 1;
+    return answer;
+}
+
 AppContext ContextDetectionService::detect()
 {
     const QDeadlineTimer deadline(detectionLimitMs);

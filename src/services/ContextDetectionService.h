@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QThreadPool>
 #include <QCoro/QCoroTask>
@@ -31,6 +32,11 @@ public:
 
     // Never fails.
     QCoro::Task<AppContext> detectContext();
+    // Reads, as the detection does, what the application in front shows, provided it is the one
+    // named `appName` (as the detection names it) and one whose page, document or message can be
+    // read. The answer's exit status is 0 when that gave a usable address, path or message; its
+    // start error says why the read could not even start. Runs after any detection under way.
+    QFuture<ContextProbe::Answer> probeApplication(const QString& appName);
 
     static const QSet<QString>& browserBundleIds();
     static const QSet<QString>& pdfViewerBundleIds();
@@ -38,6 +44,7 @@ public:
 
 private:
     AppContext detect();
+    ContextProbe::Answer probe(const QString& appName);
     AppInfo frontmostAppInfo();
     std::optional<QUrl> getBrowserURL(const QString& bundleId, QDeadlineTimer deadline);
     std::optional<QString> getPDFPath(const QString& bundleId, QDeadlineTimer deadline);

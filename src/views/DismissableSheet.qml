@@ -19,12 +19,19 @@ Window {
     color: Theme.windowBackground
     title: frame.host.title
 
-    onClosing: frame.host.dismiss()
+    // Only the sheet on screen closes: the second click of a double click, queued before the
+    // first one closed the window, would otherwise run the clean-up again.
+    function dismiss() {
+        if (frame.host.window === frame)
+            frame.host.dismiss();
+    }
+
+    onClosing: frame.dismiss()
 
     Shortcut {
         sequence: "Escape"
         context: Qt.WindowShortcut
-        onActivated: frame.host.dismiss()
+        onActivated: frame.dismiss()
     }
 
     Item {
@@ -37,7 +44,7 @@ Window {
             anchors.fill: parent
             onClicked: mouse => {
                 if (!frame.host.hitsContent(loader.item, mapToItem(loader.item, mouse.x, mouse.y)))
-                    frame.host.dismiss();
+                    frame.dismiss();
             }
         }
 
@@ -54,7 +61,7 @@ Window {
         Connections {
             target: loader.item
             ignoreUnknownSignals: true
-            function onDismiss() { frame.host.dismiss(); }
+            function onDismiss() { frame.dismiss(); }
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QTextBoundaryFinder>
 
+#include "app/ApplicationActivation.h"
 #include "foundation/Text.h"
 #include "platform/Pasteboard.h"
 #include "services/AuthError.h"
@@ -40,8 +41,8 @@ LoginView::LoginView(AuthService* auth, Pasteboard& pasteboard, QObject* parent)
     : QObject(parent), m_pasteboard(pasteboard)
 {
     setAuth(auth);
-    if (qGuiApp)
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &LoginView::applicationStateChanged);
+    connect(&ApplicationActivation::shared(), &ApplicationActivation::applicationStateChanged, this,
+            &LoginView::applicationStateChanged);
 }
 
 void LoginView::setAuth(AuthService* auth)

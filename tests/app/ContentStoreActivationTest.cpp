@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "app/ApplicationActivation.h"
 #include "services/APIService.h"
 #include "services/AutoTaggingService.h"
 #include "services/ContentStore.h"
@@ -20,7 +21,7 @@ class ContentStoreActivationTest : public SignInFixture {};
 } // namespace
 
 // The user leaves for another application and comes back to ours more than five minutes later:
-// the store, listening to the application object itself, refreshes.
+// the store, listening to the program's activation, refreshes.
 TEST_F(ContentStoreActivationTest, ComingBackToAWindowAfterFiveMinutesRefreshesTheLists)
 {
     ASSERT_NO_FATAL_FAILURE(waitUntilReady());
@@ -28,7 +29,7 @@ TEST_F(ContentStoreActivationTest, ComingBackToAWindowAfterFiveMinutesRefreshesT
     APIService api(network, *auth, backend.baseUrl());
     ASSERT_TRUE(finish(api.saveTextContent("A short note", "Note", "text", std::nullopt)).succeeded());
     AutoTaggingService tagger;
-    ContentStore store(api, tagger, qGuiApp);
+    ContentStore store(api, tagger, &ApplicationActivation::shared());
     finish(store.loadInitialData());
     ASSERT_EQ(store.content().size(), 1);
 

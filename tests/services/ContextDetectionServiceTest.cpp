@@ -134,3 +134,51 @@ TEST_F(ContextDetectionServiceTest, LogsAFailedProbeWithItsStatusAndOutput)
 }
 
 } // namespace
+
+namespace {
+
+// The check behind the permission explainer's Continue: the named application must be the one
+// in front and its read must give a usable address, path or message.
+TEST_F(ContextDetectionServiceTest, ProbingAnApplicationSucceedsOnlyForTheNamedOneWithAUsableRead)
+{
+    const struct {
+        const char* what;
+        QString name;
+        std::optional<AppInfo> front;
+        Answer answer;
+        int status;
+        QString startError;
+        QStringList asked;
+    } cases[] = {
+        {"the browser's address", "Firefox", firefox, {{}, 0, "https://a.org/x\n"}, 0, {}, {"browser org.mozilla.firefox"}},
+        {"another application in front", "Firefox", chrome, {{}, 0, "https://a.org/"}, 1, {}, {}},
+        {"nothing in front", "Firefox", std::nullopt, {{}, 0, "https://a.org/"}, 1, {}, {}},
+        {"an empty name", "", firefox, {{}, 0, "https://a.org/"}, 1, {}, {}},
+        {"search terms", "Firefox", firefox, {{}, 0, "cheap flights"}, 1, {}, {"browser org.mozilla.firefox"}},
+        {"not UTF-8", "Firefox", firefox, {{}, 0, "https://a.org/\xff"}, 1, {}, {"browser org.mozilla.firefox"}},
+        {"the read failed", "Firefox", firefox, {{}, 1, "nothing copied"}, 1, {}, {"browser org.mozilla.firefox"}},
+        {"the read could not start", "Firefox", firefox, {"no XTest", 0, {}}, 0, "no XTest",
+         {"browser org.mozilla.firefox"}},
+        {"a PDF's path", "Evince", evince, {{}, 0, "/tmp/a.pdf\n"}, 0, {}, {"pdf com.apple.Preview"}},
+        {"a viewer without a PDF", "Evince", evince, {{}, 0, "  "}, 1, {}, {"pdf com.apple.Preview"}},
+        {"a mail client", "Mail", mail, {{}, 1, ""}, 1, {}, {"email com.apple.mail"}},
+        {"an application of no particular kind", "gedit", editor, {{}, 0, "x"}, 1, {}, {}},
+        {"a browser that offers no way to read it", "Vivaldi", vivaldi, {{}, 0, "https://a.org/"}, 1, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        probe.front = c.front;
+        probe.answer = c.answer;
+        probe.asked.clear();
+        ContextDetectionService service(probe, [] { return std::nullopt; }, pasteboard);
+        QFuture<Answer> future = service.probeApplication(c.name);
+        future.waitForFinished();
+        const Answer answer = future.result();
+        EXPECT_EQ(answer.startError, c.startError);
+        if (c.startError.isEmpty())
+            EXPECT_EQ(answer.exitStatus, c.status);
+        EXPECT_EQ(probe.asked, c.asked);
+    }
+}
+
+} // namespace

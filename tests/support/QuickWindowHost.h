@@ -60,6 +60,8 @@ public:
     // have no QObject parent, so the item tree is walked, not the object tree.
     static QQuickItem* find(QQuickItem* item, const QString& name)
     {
+        if (!item)
+            return nullptr;
         if (item->objectName() == name)
             return item;
         for (QQuickItem* child : item->childItems()) {

@@ -2,6 +2,7 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+#include "app/ApplicationActivation.h"
 #include "support/FakePasteboard.h"
 #include "support/SignInFixture.h"
 #include "views/LoginView.h"
@@ -13,8 +14,8 @@ const QString invalidCode = QStringLiteral("Invalid verification code");
 
 void becomeActive()
 {
-    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
-    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    emit ApplicationActivation::shared().applicationStateChanged(Qt::ApplicationInactive);
+    emit ApplicationActivation::shared().applicationStateChanged(Qt::ApplicationActive);
 }
 
 // The sign-in screen's rules with the real session service and the local backend.

@@ -17,6 +17,9 @@
 #include "platform/linux/GrantedMicrophonePermission.h"
 #include "services/AudioRecorderService.h"
 #include "support/FakeDesktopSettings.h"
+#include "panels/OverlayMenuModel.h"
+#include "panels/PermissionExplainerController.h"
+#include "platform/linux/MessageBoxAlertPresenter.h"
 #include "reader/FocusReaderController.h"
 #include "reader/FocusReaderView.h"
 #include "services/InstantTTSService.h"
@@ -81,6 +84,10 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     DictationModesSheet modesModel(AppSettings::shared());
     MainView mainView;
     AppLayout appLayout;
+    MessageBoxAlertPresenter alerts;
+    OverlayMenuModel overlayMenu(nullptr, {});
+    PermissionExplainerController explainer(app.engine(), Scheduler::shared(), alerts,
+                                            [](const QString&) { return QFuture<ContextProbe::Answer>(); });
     const QVariantMap requiredProperties{
         {"root", QVariant::fromValue(&mainView)},
         {"model", QVariant::fromValue(&appLayout)},
@@ -108,6 +115,12 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
         {"noteId", QStringLiteral("0F8B3C1E-2A4D-4E6F-8A9B-0C1D2E3F4A5B")},
         {"noteText", QStringLiteral("A note")},
         {"createdText", QStringLiteral("December 12, 2026")},
+        {"explainer", QVariant::fromValue(&explainer)},
+        {"appName", QStringLiteral("Firefox")},
+        {"appIcon", QString()},
+        {"ownIcon", QString()},
+        {"placeholderSymbol", QStringLiteral("globe")},
+        {"menu", QVariant::fromValue(&overlayMenu)},
     };
 
     const QStringList files = moduleQmlFiles();

@@ -65,3 +65,13 @@ std::optional<ContextApplications::Entry> ContextApplications::findByName(const 
     }
     return std::nullopt;
 }
+
+QStringList ContextApplications::windowClasses(const QString& name)
+{
+    QStringList classes;
+    for (const Row& row : rows) {
+        if (name == QLatin1String(row.name))
+            classes.append(QString::fromLatin1(row.windowClass));
+    }
+    return classes;
+}

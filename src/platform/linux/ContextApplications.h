@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "models/AppContext.h"
@@ -19,5 +20,7 @@ struct Entry {
 std::optional<Entry> find(const QString& instance, const QString& windowClass);
 // The entry of the application with that name.
 std::optional<Entry> findByName(const QString& name);
+// Every window class the application with that name goes by; none for a name not listed.
+QStringList windowClasses(const QString& name);
 
 } // namespace ContextApplications

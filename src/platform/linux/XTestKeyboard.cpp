@@ -8,6 +8,7 @@
 
 #include "platform/DesktopAccessibility.h"
 #include "platform/linux/TerminalEmulators.h"
+#include "platform/linux/X11KeyboardGrab.h"
 #include "platform/linux/X11Keymap.h"
 #include "platform/linux/XcbConnection.h"
 
@@ -51,6 +52,8 @@ bool XTestKeyboard::postChords(const QList<Chord>& chords)
     const X11Keymap keymap(connection);
 
     waitForHeldKeysToBeReleased(keymap);
+    // A grab of ours would take the keys meant for the application in front.
+    const X11KeyboardGrab::Suspension suspension;
     for (const Chord& chord : chords) {
         for (const KeyCode modifier : chord.modifiers)
             fakeKey(connection, XCB_KEY_PRESS, keymap.keycodeFor(modifier));

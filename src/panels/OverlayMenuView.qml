@@ -1,0 +1,200 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Kelvora
+
+// The context overlay's menu: a header naming what is in front, the rows to choose from and,
+// while an action runs, a processing row. Everything it shows and does is the menu model's;
+// the texts come from other applications and are drawn as plain text.
+Item {
+    id: root
+    objectName: "overlayMenuView"
+
+    required property OverlayMenuModel menu
+    required property FloatingPanelWindow panel
+
+    implicitWidth: Math.max(280, column.implicitWidth)
+    implicitHeight: column.implicitHeight
+
+    Rectangle {
+        id: background
+        anchors.fill: parent
+        radius: 12
+        color: Theme.isCompositing ? Qt.rgba(Theme.windowBackground.r, Theme.windowBackground.g,
+                                             Theme.windowBackground.b, 0.92) : Theme.windowBackground
+        border.width: 1
+        border.color: Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.1)
+        opacity: Theme.isCompositing ? root.panel.alpha : 1
+        Behavior on opacity { NumberAnimation { duration: root.panel.fadeMs } }
+
+        ColumnLayout {
+            id: column
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 0
+
+            ColumnLayout {
+                objectName: "overlayHeader"
+                visible: root.menu.hasContext
+                Layout.fillWidth: true
+                Layout.margins: 12
+                spacing: 4
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    IconImage {
+                        source: IconTable.source(root.menu.contextIcon)
+                        sourceSize: Qt.size(14, 14)
+                        color: Theme.secondaryLabel
+                    }
+                    Text {
+                        objectName: "contextLabel"
+                        Layout.fillWidth: true
+                        text: root.menu.contextLabel
+                        textFormat: Text.PlainText
+                        font: Theme.caption
+                        color: Theme.secondaryLabel
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    AbstractButton {
+                        objectName: "closeButton"
+                        implicitWidth: 16
+                        implicitHeight: 16
+                        opacity: 0.6
+                        contentItem: IconImage {
+                            source: IconTable.source("xmark")
+                            sourceSize: Qt.size(10, 10)
+                            color: Theme.secondaryLabel
+                        }
+                        onClicked: root.menu.close()
+                    }
+                }
+                Text {
+                    objectName: "excerpt"
+                    visible: text !== ""
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 256
+                    text: root.menu.excerpt
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.caption2.pixelSize
+                    font.italic: true
+                    color: Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.7)
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                implicitHeight: 1
+                color: Theme.separator
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 6
+                Layout.bottomMargin: 6
+                spacing: 2
+
+                Repeater {
+                    model: root.menu
+                    delegate: Item {
+                        id: rowItem
+                        objectName: "menuRow_" + model.itemId
+                        required property var model
+                        required property int index
+                        Layout.fillWidth: true
+                        implicitWidth: rowContent.implicitWidth + 12 + 24
+                        implicitHeight: model.isSeparator ? 9 : rowContent.implicitHeight + 16
+
+                        Rectangle {
+                            visible: rowItem.model.isSeparator
+                            anchors.verticalCenter: parent.verticalCenter
+                            x: 12
+                            width: parent.width - 24
+                            height: 1
+                            color: Theme.separator
+                        }
+                        Rectangle {
+                            visible: !rowItem.model.isSeparator
+                            anchors.fill: parent
+                            anchors.leftMargin: 6
+                            anchors.rightMargin: 6
+                            radius: 6
+                            color: rowItem.model.isSelected || rowItem.model.isHovering
+                                   ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.15) : "transparent"
+                            opacity: rowItem.model.isDisabled ? 0.5 : 1
+                            RowLayout {
+                                id: rowContent
+                                anchors.fill: parent
+                                anchors.leftMargin: 12
+                                anchors.rightMargin: 12
+                                spacing: 10
+                                IconImage {
+                                    Layout.preferredWidth: 20
+                                    source: IconTable.source(rowItem.model.icon)
+                                    sourceSize: Qt.size(14, 14)
+                                    color: rowItem.model.isDisabled ? Theme.secondaryLabel : Theme.label
+                                }
+                                Text {
+                                    objectName: "rowTitle"
+                                    Layout.fillWidth: true
+                                    text: rowItem.model.title
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: 13
+                                    color: rowItem.model.isDisabled ? Theme.secondaryLabel : Theme.label
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                }
+                                Text {
+                                    visible: rowItem.model.shortcut !== ""
+                                    text: rowItem.model.shortcut
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: 11
+                                    color: Theme.secondaryLabel
+                                }
+                            }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            onEntered: root.menu.enterRow(rowItem.index)
+                            onExited: root.menu.leaveRow(rowItem.index)
+                            onClicked: root.menu.clickRow(rowItem.index)
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                visible: root.menu.isProcessing
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                implicitHeight: 1
+                color: Theme.separator
+            }
+            RowLayout {
+                visible: root.menu.isProcessing
+                Layout.margins: 8
+                spacing: 6
+                BusyIndicator {
+                    implicitWidth: 16
+                    implicitHeight: 16
+                    running: root.menu.isProcessing
+                }
+                Text {
+                    text: "Processing..."
+                    font: Theme.caption
+                    color: Theme.secondaryLabel
+                }
+            }
+        }
+    }
+}

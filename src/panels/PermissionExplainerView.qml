@@ -1,0 +1,230 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Kelvora
+
+// The card that explains what Kelvora reads of an application and why. Its two buttons go to
+// the controller, which knows which card is on screen.
+Item {
+    id: root
+    objectName: "permissionExplainerView"
+
+    required property PermissionExplainerController explainer
+    required property FloatingPanelWindow panel
+    required property string appName
+    // Image addresses; empty when there is no icon.
+    required property string appIcon
+    required property string ownIcon
+    required property string placeholderSymbol
+
+    component AppIcon: Item {
+        id: appIconItem
+        property string source
+        property string symbol
+        implicitWidth: 64
+        implicitHeight: 64
+        visible: appIconItem.source !== "" || appIconItem.symbol !== ""
+
+        Image {
+            id: image
+            anchors.fill: parent
+            source: appIconItem.source
+            sourceSize: Qt.size(128, 128)
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+            visible: status === Image.Ready
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 14
+            visible: image.status !== Image.Ready
+            color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
+            IconImage {
+                anchors.centerIn: parent
+                source: IconTable.source(appIconItem.symbol)
+                sourceSize: Qt.size(28, 28)
+                color: Theme.secondaryLabel
+            }
+        }
+    }
+
+    component BenefitRow: RowLayout {
+        property string icon
+        property string text
+        spacing: 12
+        IconImage {
+            Layout.preferredWidth: 20
+            Layout.alignment: Qt.AlignVCenter
+            source: IconTable.source(parent.icon)
+            sourceSize: Qt.size(16, 16)
+            color: Theme.accent
+        }
+        Text {
+            Layout.fillWidth: true
+            text: parent.text
+            textFormat: Text.PlainText
+            font: Theme.body
+            color: Theme.label
+            elide: Text.ElideRight
+        }
+    }
+
+    Rectangle {
+        id: card
+        objectName: "explainerCard"
+        anchors.fill: parent
+        radius: 16
+        color: Theme.isCompositing ? Qt.rgba(Theme.windowBackground.r, Theme.windowBackground.g,
+                                             Theme.windowBackground.b, 0.97) : Theme.windowBackground
+        border.width: 1
+        border.color: Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.1)
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 24
+            spacing: 20
+
+            Row {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 4
+                spacing: 0
+
+                AppIcon {
+                    objectName: "ownIcon"
+                    source: root.ownIcon
+                    visible: root.ownIcon !== ""
+                }
+                // From Kelvora to the application: without an icon of its own, the arrow
+                // would point from nothing.
+                IconImage {
+                    visible: root.ownIcon !== ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    source: IconTable.source("arrow.right")
+                    sourceSize: Qt.size(20, 20)
+                    color: Theme.secondaryLabel
+                    width: 36
+                    fillMode: Image.Pad
+                }
+                AppIcon {
+                    objectName: "targetIcon"
+                    source: root.appIcon
+                    symbol: root.placeholderSymbol
+                }
+            }
+
+            Text {
+                objectName: "explainerTitle"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: "Connect to " + root.appName
+                textFormat: Text.PlainText
+                font.pixelSize: Theme.title2.pixelSize
+                font.weight: Font.DemiBold
+                color: Theme.label
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                spacing: 10
+                BenefitRow { Layout.fillWidth: true; icon: "play.fill"; text: "Listen to articles instantly" }
+                BenefitRow { Layout.fillWidth: true; icon: "doc.text"; text: "Open clean reading view" }
+                BenefitRow { Layout.fillWidth: true; icon: "bookmark"; text: "Save pages to your library" }
+            }
+
+            Rectangle {
+                objectName: "privacyNote"
+                Layout.fillWidth: true
+                implicitHeight: privacyRow.implicitHeight + 20
+                radius: 8
+                color: Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.1)
+                RowLayout {
+                    id: privacyRow
+                    anchors.fill: parent
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 16
+                    spacing: 8
+                    IconImage {
+                        Layout.alignment: Qt.AlignVCenter
+                        source: IconTable.source("lock.shield")
+                        sourceSize: Qt.size(16, 16)
+                        color: Theme.green
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: "We only read the current page URL - your browsing stays private"
+                        font: Theme.caption
+                        color: Theme.secondaryLabel
+                        wrapMode: Text.WordWrap
+                    }
+                }
+            }
+
+            Item { Layout.fillHeight: true }
+
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.bottomMargin: 4
+                spacing: 12
+
+                Button {
+                    id: notNow
+                    objectName: "notNowButton"
+                    text: "Not Now"
+                    flat: true
+                    leftPadding: 20
+                    rightPadding: 20
+                    topPadding: 10
+                    bottomPadding: 10
+                    background: Rectangle {
+                        radius: 8
+                        color: Qt.rgba(Theme.secondaryLabel.r, Theme.secondaryLabel.g, Theme.secondaryLabel.b,
+                                       notNow.down ? 0.2 : 0.1)
+                    }
+                    contentItem: Text {
+                        text: notNow.text
+                        font: Theme.body
+                        color: Theme.label
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    onClicked: root.explainer.onCancel(root.panel)
+                }
+                Button {
+                    id: proceed
+                    objectName: "continueButton"
+                    text: "Continue"
+                    flat: true
+                    leftPadding: 20
+                    rightPadding: 20
+                    topPadding: 10
+                    bottomPadding: 10
+                    background: Rectangle {
+                        radius: 8
+                        color: proceed.down ? Qt.darker(Theme.accent, 1.15) : Theme.accent
+                    }
+                    contentItem: Row {
+                        spacing: 6
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: proceed.text
+                            font: Theme.body
+                            color: "white"
+                        }
+                        IconImage {
+                            anchors.verticalCenter: parent.verticalCenter
+                            source: IconTable.source("arrow.right")
+                            sourceSize: Qt.size(14, 14)
+                            color: "white"
+                        }
+                    }
+                    onClicked: root.explainer.onContinue(root.panel)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,326 @@
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QWindow>
+#include <QTcpServer>
+#include <QTest>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include "app/ApplicationActivation.h"
+#include "app/QmlModule.h"
+#include "panels/FloatingPanelWindow.h"
+#include "panels/OverlayMenuModel.h"
+#include "panels/UniversalOverlayController.h"
+#include "platform/XTestInjector.h"
+#include "platform/linux/X11Accessibility.h"
+#include "platform/linux/X11KeyboardGrab.h"
+#include "platform/linux/XInputButtonListener.h"
+#include "platform/linux/XTestKeyboard.h"
+#include "platform/linux/XcbConnection.h"
+#include "support/QuickWindowHost.h"
+#include "support/TextFieldProcess.h"
+#include "support/VirtualScheduler.h"
+
+namespace {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+AppContext pageContext(std::optional<QString> selection = std::nullopt)
+{
+    AppContext context;
+    context.frontmostApp = {"Firefox", "org.mozilla.firefox"};
+    context.browserURL = QUrl("https://example.com/");
+    context.contextType = ContextType::browserPage(*context.browserURL);
+    context.selectedText = std::move(selection);
+    return context;
+}
+
+// The overlay on the test session's desktop in front of another application that has the
+// keyboard focus, its fades and timers on virtual time.
+class OverlayX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+        ASSERT_TRUE(field.isReady());
+        focus = x.focusWindow();
+        // Every key the menu does not use is offered to the hotkeys.
+        overlay.setHotkeyHandler([this](QKeyCombination key) {
+            hotkeys.append(key);
+            return false;
+        });
+    }
+    void TearDown() override
+    {
+        overlay.hide();
+        clock.advance(1000);
+    }
+    // Shows the overlay for a page and waits until it holds the keyboard, retrying as time goes.
+    bool showWithKeyboard(std::optional<QString> selection = std::nullopt)
+    {
+        overlay.show(pageContext(std::move(selection)));
+        return QTest::qWaitFor(
+            [&] {
+                clock.advance(UniversalOverlayController::grabRetryMs);
+                return overlay.hasKeyboard();
+            },
+            10000);
+    }
+
+    bool waitFor(const std::function<bool()>& done)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                clock.runPending();
+                return done();
+            },
+            10000);
+    }
+    xcb_window_t panelWindow() const { return xcb_window_t(overlay.panel()->quickWindow()->winId()); }
+    bool isViewable() const
+    {
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), panelWindow()), nullptr),
+            &std::free);
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+    QRect serverFrame() const
+    {
+        xcb_connection_t* c = x.get();
+        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, panelWindow()), nullptr),
+                                                  &std::free);
+        Reply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, panelWindow(), x.root(), 0, 0), nullptr),
+            &std::free);
+        if (!geometry || !origin)
+            return {};
+        return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    }
+    bool shownAt(QPoint pointer)
+    {
+        return waitFor([&] {
+            if (!overlay.panel() || !isViewable())
+                return false;
+            // The menu measures its rows once they are laid out; the panel follows.
+            const QRect frame = serverFrame();
+            return frame.height() > 100 && frame.topLeft() == UniversalOverlayController::panelOrigin(
+                                          pointer, frame.size(), QGuiApplication::primaryScreen()->availableGeometry());
+        });
+    }
+
+    VirtualScheduler clock;
+    XInputButtonListener clicks;
+    UniversalOverlayController overlay{UniversalOverlayController::Collaborators{
+        clock,
+        [](OverlayMenuModel& menu) { return UniversalOverlayController::makePanel(applicationQmlEngine(), menu); },
+        nullptr,
+        {},
+        &X11KeyboardGrab::instance(), &clicks}};
+    QList<QKeyCombination> hotkeys;
+    TextFieldProcess field{{.windowClass = QStringLiteral("kelvora-test-field"), .text = {}, .select = false, .fill = true}};
+    XcbConnection x;
+    XTestInjector user;
+    std::optional<xcb_window_t> focus;
+};
+
+TEST_F(OverlayX11Test, OpensBesideThePointerWithoutTheFocusAndFadesOut)
+{
+    user.moveTo(300, 200);
+    user.sync();
+    ASSERT_TRUE(waitFor([] { return QCursor::pos() == QPoint(300, 200); }));
+    overlay.show(pageContext());
+    EXPECT_TRUE(overlay.isVisible());
+    ASSERT_TRUE(shownAt({300, 200}));
+    EXPECT_EQ(serverFrame().width(), UniversalOverlayController::panelWidth);
+    EXPECT_EQ(x.focusWindow(), focus);
+
+    // Visible through the fade-out; gone, and its context with it, at its end.
+    overlay.hide();
+    EXPECT_TRUE(overlay.isVisible());
+    clock.advance(UniversalOverlayController::fadeMs - 1);
+    EXPECT_TRUE(overlay.isVisible());
+    EXPECT_TRUE(overlay.currentContext());
+    clock.advance(1);
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_FALSE(overlay.currentContext());
+    EXPECT_TRUE(waitFor([&] { return !isViewable(); }));
+}
+
+// A show while the last one fades out stays: the old fade's end does not take it away.
+TEST_F(OverlayX11Test, AShowDuringTheFadeOutStays)
+{
+    overlay.show(pageContext());
+    ASSERT_TRUE(waitFor([&] { return isViewable(); }));
+    overlay.hide();
+    clock.advance(100);
+    overlay.show(pageContext("words"));
+    clock.advance(UniversalOverlayController::fadeMs);
+    EXPECT_TRUE(overlay.isVisible());
+    ASSERT_TRUE(overlay.currentContext());
+    EXPECT_EQ(overlay.currentContext()->selectedText, "words");
+    EXPECT_EQ(overlay.menu().items().first().id, "read-selection");
+    EXPECT_TRUE(isViewable());
+}
+
+TEST_F(OverlayX11Test, TenIdleSecondsCloseItAndMovingOverRowsKeepsItOpen)
+{
+    overlay.show(pageContext());
+    clock.advance(9000);
+    overlay.menu().enterRow(1);
+    clock.advance(9000);
+    EXPECT_TRUE(overlay.isVisible());
+    overlay.menu().leaveRow(1);
+    clock.advance(UniversalOverlayController::dismissTimeoutMs - 1);
+    EXPECT_TRUE(overlay.isVisible());
+    clock.advance(1 + UniversalOverlayController::fadeMs);
+    EXPECT_FALSE(overlay.isVisible());
+}
+
+// Texts from other applications are drawn as they are: markup in a selection loads nothing.
+TEST_F(OverlayX11Test, MarkupInTheSelectionIsShownAsTextAndFetchesNothing)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] { ++connections; });
+    const QString markup = QStringLiteral("<img src=http://127.0.0.1:%1/x><b>bold</b>").arg(server.serverPort());
+    AppContext context = pageContext(markup);
+    context.frontmostApp.name = markup;
+    overlay.show(context);
+    ASSERT_TRUE(waitFor([&] { return isViewable(); }));
+    QQuickItem* excerpt = QuickWindowHost::find(overlay.panel()->quickWindow()->contentItem(), "excerpt");
+    ASSERT_TRUE(excerpt);
+    EXPECT_EQ(excerpt->property("text").toString(), "\"" + markup + "\"");
+    // Drawn, and given time to fetch what it would have fetched.
+    QTest::qWaitForWindowExposed(overlay.panel()->quickWindow());
+    ASSERT_TRUE(waitFor([&] { return excerpt->property("contentWidth").toReal() > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(connections, 0);
+}
+
+// The keys go to the menu while the application in front keeps its focus; none reaches it.
+TEST_F(OverlayX11Test, TheMenuTakesTheKeysAndTheApplicationKeepsItsFocus)
+{
+    ASSERT_TRUE(showWithKeyboard());
+    EXPECT_EQ(x.focusWindow(), focus);
+    user.hold({XK_a}, 120);
+    user.hold({XK_Down}, 120);
+    ASSERT_TRUE(waitFor([&] { return overlay.menu().selectedIndex() == 1; }));
+    user.hold({XK_Down}, 120);
+    ASSERT_TRUE(waitFor([&] { return overlay.menu().selectedIndex() == 2; }));
+    user.hold({XK_Up}, 120);
+    ASSERT_TRUE(waitFor([&] { return overlay.menu().selectedIndex() == 1; }));
+    // Super+E goes to the hotkeys, as their own grab would have sent it.
+    user.hold({XK_Super_L, XK_e}, 150);
+    ASSERT_TRUE(waitFor([&] { return hotkeys.contains(Qt::META | Qt::Key_E); }));
+    user.hold({XK_Return}, 120);
+    ASSERT_TRUE(waitFor([&] { return !overlay.hasKeyboard(); }));
+    clock.advance(UniversalOverlayController::fadeMs);
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_EQ(field.text(), "");
+    EXPECT_EQ(x.focusWindow(), focus);
+    // The keyboard is the application's again.
+    user.hold({XK_b}, 120);
+    EXPECT_TRUE(field.waitFor([&] { return field.text() == "b"; }));
+}
+
+TEST_F(OverlayX11Test, EscapeClosesItAndGoesNoFurther)
+{
+    ASSERT_TRUE(showWithKeyboard());
+    user.hold({XK_Escape}, 120);
+    ASSERT_TRUE(waitFor([&] { return !overlay.hasKeyboard(); }));
+    clock.advance(UniversalOverlayController::fadeMs);
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_TRUE(field.keys().isEmpty());
+}
+
+// The program's own synthetic keys (a dictation's paste) reach the application in front while
+// the overlay holds the keyboard, which it keeps afterwards.
+TEST_F(OverlayX11Test, SyntheticKeysReachTheApplicationWhileTheOverlayIsUp)
+{
+    X11Accessibility desktop;
+    XTestKeyboard keyboard(desktop);
+    ASSERT_TRUE(showWithKeyboard());
+    ASSERT_TRUE(keyboard.postChords({{{KeyCode::Control}, KeyCode::V}}));
+    EXPECT_TRUE(field.waitFor([&] { return field.keys().contains("Ctrl+V"); }));
+    EXPECT_TRUE(X11KeyboardGrab::instance().isHeld());
+    user.hold({XK_Down}, 120);
+    EXPECT_TRUE(waitFor([&] { return overlay.menu().selectedIndex() == 1; }));
+}
+
+// Another client holds the keyboard (a screen locker): the overlay gives up asking after a
+// second and still answers the pointer and its timer.
+TEST_F(OverlayX11Test, AKeyboardHeldElsewhereLeavesThePointerAndTheTimer)
+{
+    XcbConnection locker;
+    Reply<xcb_grab_keyboard_reply_t> held(
+        xcb_grab_keyboard_reply(locker.get(),
+                                xcb_grab_keyboard(locker.get(), 0, locker.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                                  XCB_GRAB_MODE_ASYNC),
+                                nullptr),
+        &std::free);
+    ASSERT_TRUE(held && held->status == XCB_GRAB_STATUS_SUCCESS);
+    overlay.show(pageContext());
+    ASSERT_TRUE(waitFor([&] { return isViewable(); }));
+    clock.advance(UniversalOverlayController::grabLimitMs + UniversalOverlayController::grabRetryMs);
+    EXPECT_FALSE(overlay.hasKeyboard());
+    EXPECT_TRUE(overlay.isVisible());
+    overlay.menu().clickRow(4);
+    clock.advance(UniversalOverlayController::fadeMs);
+    EXPECT_FALSE(overlay.isVisible());
+    xcb_ungrab_keyboard(locker.get(), XCB_CURRENT_TIME);
+    locker.sync();
+}
+
+// A click in the application in front closes the overlay and still reaches that application;
+// a click on the overlay or on another window of ours does not close it.
+TEST_F(OverlayX11Test, AClickElsewhereClosesItAndOnOurWindowsItStays)
+{
+    QWindow ours;
+    ours.setFlags(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus);
+    ours.setGeometry(700, 600, 120, 80);
+    ours.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+    user.moveTo(300, 200);
+    ASSERT_TRUE(showWithKeyboard());
+    ASSERT_TRUE(shownAt({300, 200}));
+    const QRect panel = serverFrame();
+
+    // The header (a click on a row would choose it), then the other window.
+    for (const QPoint inside : {panel.topLeft() + QPoint(40, 20), QPoint(760, 640)}) {
+        const int seen = clicks.clicksReported();
+        user.click(inside.x(), inside.y());
+        ASSERT_TRUE(waitFor([&] { return clicks.clicksReported() == seen + 1; }));
+        EXPECT_TRUE(overlay.isVisible());
+        EXPECT_TRUE(overlay.hasKeyboard());
+    }
+    const QPoint outside(100, 700);
+    user.click(outside.x(), outside.y());
+    ASSERT_TRUE(waitFor([&] { return !overlay.hasKeyboard(); }));
+    clock.advance(UniversalOverlayController::fadeMs);
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_TRUE(field.waitFor([&] { return field.clicks().contains(outside); }));
+}
+
+// The overlay's grab makes Qt call the application active; the program does not count it.
+TEST_F(OverlayX11Test, TakingTheKeyboardIsNoActivation)
+{
+    ApplicationActivation activation;
+    QSignalSpy changes(&activation, &ApplicationActivation::applicationStateChanged);
+    ASSERT_TRUE(showWithKeyboard());
+    user.hold({XK_Down}, 120);
+    ASSERT_TRUE(waitFor([&] { return overlay.menu().selectedIndex() == 1; }));
+    // Qt counts the panel holding the keys as the application being active.
+    EXPECT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    user.hold({XK_Escape}, 120);
+    ASSERT_TRUE(waitFor([&] { return !overlay.hasKeyboard(); }));
+    EXPECT_FALSE(activation.isActive());
+    EXPECT_EQ(changes.count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,307 @@
+#include <QGuiApplication>
+#include <QScreen>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include "app/QmlModule.h"
+#include "platform/XTestInjector.h"
+#include "platform/linux/XcbConnection.h"
+#include "support/QuickWindowHost.h"
+#include "views/SheetHost.h"
+
+// Sheets and single-key views on the test session's desktop, clicked and typed into through
+// XTest as a user would. (Here rather than with the other views: they need the X server.)
+namespace {
+
+bool waitFor(const std::function<bool()>& done)
+{
+    return QTest::qWaitFor(done, 10000);
+}
+
+// Counts the button releases that reach any window of this program: a click has been handled
+// once its release has.
+class ReleaseCounter : public QObject {
+public:
+    ReleaseCounter() { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && receiver->isWindowType())
+            ++count;
+        return false;
+    }
+};
+
+class X11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+        registerKelvoraQmlModule();
+    }
+    // Shows `window` and gives it the keyboard focus, as a click on it would.
+    static bool focus(QQuickWindow& window)
+    {
+        window.show();
+        window.requestActivate();
+        return waitFor([&] { return QGuiApplication::focusWindow() == &window && window.isExposed(); });
+    }
+
+    XTestInjector user;
+};
+
+// A sheet whose content leaves room between a label and a button; the button counts its
+// presses.
+class DismissableSheetX11Test : public X11Test {
+protected:
+    void SetUp() override
+    {
+        X11Test::SetUp();
+        if (IsSkipped())
+            return;
+        content.setData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            Item {
+                property int presses: 0
+                implicitWidth: 300
+                implicitHeight: 200
+                Text { objectName: "label"; text: "Some words"; x: 0; y: 0 }
+                Button { objectName: "button"; text: "Press"; x: 200; y: 160; width: 100; height: 40
+                         onClicked: parent.presses++ }
+            })", QUrl());
+        ASSERT_TRUE(content.isReady()) << content.errorString().toStdString();
+        QQmlEngine::setContextForObject(&host, engine.rootContext());
+        host.setSheet(&content);
+        host.setParentWindow(&parent);
+        // Under the sheet wherever it opens: every click lands on a window of ours.
+        parent.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        ASSERT_TRUE(focus(parent));
+        // The presenter forgets its sheet only later, as a view's binding does.
+        QObject::connect(&host, &SheetHost::dismissed, [this] {
+            ++cleanUps;
+            QMetaObject::invokeMethod(&host, [this] { host.setPresented(false); }, Qt::QueuedConnection);
+        });
+    }
+
+    // The sheet's window, shown, and its content.
+    std::pair<QQuickWindow*, QQuickItem*> open()
+    {
+        host.setPresented(true);
+        QQuickWindow* window = host.window();
+        if (!window || !QTest::qWaitForWindowExposed(window))
+            return {};
+        QQuickItem* loader = QuickWindowHost::find(window->contentItem(), "sheetContent");
+        return {window, loader ? loader->property("item").value<QQuickItem*>() : nullptr};
+    }
+    // Clicks at `point` of the sheet's window and waits until the click has been handled.
+    bool click(QQuickWindow* window, QPoint point, int holdMs = 120)
+    {
+        const int before = releases.count;
+        const QPoint at = window->mapToGlobal(point);
+        user.click(at.x(), at.y(), holdMs);
+        return waitFor([&] { return releases.count > before; });
+    }
+
+    ReleaseCounter releases;
+    QQmlEngine engine;
+    QQmlComponent content{&engine};
+    QQuickWindow parent;
+    SheetHost host;
+    int cleanUps = 0;
+};
+
+TEST_F(DismissableSheetX11Test, OnlyAClickInTheEmptyAreaClosesTheSheet)
+{
+    const struct {
+        const char* where;
+        QPoint point; // in the sheet window (380 x 280: the content 300 x 200 inset by 40)
+        int presses;
+        bool closes;
+    } cases[] = {
+        {"the margin", {10, 10}, 0, false},
+        {"the margin beside the button", {365, 260}, 0, false},
+        {"the label", {40 + 12, 40 + 6}, 0, false},
+        {"the button", {40 + 250, 40 + 180}, 1, false},
+        {"the gap", {40 + 150, 40 + 100}, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const auto [window, sheet] = open();
+        ASSERT_TRUE(window && sheet);
+        ASSERT_EQ(window->size(), QSize(380, 280));
+        const int before = cleanUps;
+        // A closed sheet's content goes with its window.
+        const QPointer<QQuickItem> content(sheet);
+        ASSERT_TRUE(click(window, c.point));
+        EXPECT_EQ(host.window() == nullptr, c.closes);
+        EXPECT_EQ(cleanUps - before, c.closes ? 1 : 0);
+        if (!c.closes)
+            EXPECT_EQ(content->property("presses").toInt(), c.presses);
+        // Closed as its presenter would, before the next case.
+        if (host.window())
+            host.dismiss();
+        ASSERT_TRUE(waitFor([&] { return !host.isPresented(); }));
+    }
+}
+
+TEST_F(DismissableSheetX11Test, ADoubleClickInTheGapRunsTheCleanUpOnce)
+{
+    const auto [window, sheet] = open();
+    ASSERT_TRUE(window && sheet);
+    const QPoint gap = window->mapToGlobal(QPoint(40 + 150, 40 + 100));
+    const int before = releases.count;
+    user.click(gap.x(), gap.y(), 40);
+    user.click(gap.x(), gap.y(), 40);
+    // Both clicks have been handled, wherever the second one landed.
+    ASSERT_TRUE(waitFor([&] { return releases.count >= before + 2; }));
+    EXPECT_FALSE(host.window());
+    EXPECT_EQ(cleanUps, 1);
+}
+
+// A window whose focused item sits inside a KeyPressHandler set up by `handlerProperties`;
+// keys the handler lets through are noted by the item around it, and the window has shortcuts
+// of its own for the keys the handlers listen to.
+class KeyPressHandlerX11Test : public X11Test {
+protected:
+    QQuickWindow* load(const QString& handlerProperties)
+    {
+        QQmlComponent component(&engine);
+        component.setData(QStringLiteral(R"(
+            import QtQuick
+            import Kelvora
+            Window {
+                id: root
+                width: 300
+                height: 200
+                property int first: 0
+                property int second: 0
+                property int shortcuts: 0
+                property int others: 0
+                property var passed: []
+                FocusScope {
+                    anchors.fill: parent
+                    focus: true
+                    Keys.onPressed: event => root.passed = root.passed.concat([event.key])
+                    KeyPressHandler {
+                        anchors.fill: parent
+                        focus: true
+                        %1
+                        Item { anchors.fill: parent; focus: true }
+                    }
+                }
+                Shortcut {
+                    sequences: ["Escape", "Return", "Space", "Down", "Left"]
+                    onActivated: root.shortcuts++
+                }
+                Shortcut {
+                    sequence: "Tab"
+                    onActivated: root.others++
+                }
+            })").arg(handlerProperties).toUtf8(), QUrl());
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        if (!window) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
+        window->setPosition(100, 100);
+        return focus(*window) ? window.get() : nullptr;
+    }
+    int count(const char* name) const { return window->property(name).toInt(); }
+    QList<int> passed() const
+    {
+        QList<int> keys;
+        for (const QVariant& key : window->property("passed").toList())
+            keys.append(key.toInt());
+        return keys;
+    }
+    // Holds the key as a person does and waits until the window has seen its release.
+    bool press(xcb_keysym_t keysym, int holdMs = 150)
+    {
+        ReleaseFilter filter(window.get());
+        user.hold({keysym}, holdMs);
+        return waitFor([&] { return filter.released; });
+    }
+
+    struct ReleaseFilter : QObject {
+        explicit ReleaseFilter(QWindow* window) : window(window) { window->installEventFilter(this); }
+        QWindow* window;
+        bool released = false;
+        int presses = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+                released = true;
+            if (event->type() == QEvent::KeyPress)
+                ++presses;
+            return false;
+        }
+    };
+
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+TEST_F(KeyPressHandlerX11Test, TheHandlersKeyRunsItsActionOnceAndGoesNoFurther)
+{
+    const QString first = QStringLiteral("action: () => root.first++");
+    const struct {
+        const char* what;
+        QString properties;
+        xcb_keysym_t key;
+        int first;
+        int second;
+        QList<int> passed;
+        int others = 0;
+    } cases[] = {
+        {"Escape by its code", "keyCode: 53; " + first, XK_Escape, 1, 0, {}},
+        {"Return", "keyCode: 36; " + first, XK_Return, 1, 0, {}},
+        {"an arrow", "keyCode: 125; " + first, XK_Down, 1, 0, {}},
+        {"another key goes on", "keyCode: 53; " + first, XK_a, 0, 0, {Qt::Key_A}},
+        {"a code missing from the table listens to Space", "keyCode: 0; " + first, XK_space, 1, 0, {}},
+        {"...and not to its own key", "keyCode: 0; " + first, XK_a, 0, 0, {Qt::Key_A}},
+        {"the window's shortcuts for other keys still fire", "keyCode: 53; " + first, XK_Tab, 0, 0, {}, 1},
+        {"the first of two handlers for one key wins",
+         "handlers: [{keyCode: 53, action: () => root.first++}, {keyCode: 53, action: () => root.second++}]",
+         XK_Escape, 1, 0, {}},
+        {"several keys each reach their own",
+         "handlers: [{keyCode: 53, action: () => root.first++}, {keyCode: 123, action: () => root.second++}]", XK_Left,
+         0, 1, {}},
+        {"a key without an action is taken all the same", "handlers: [{keyCode: 36}]", XK_Return, 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(load(c.properties));
+        ASSERT_TRUE(press(c.key));
+        EXPECT_EQ(count("first"), c.first);
+        EXPECT_EQ(count("second"), c.second);
+        EXPECT_EQ(passed(), c.passed);
+        // The window's own shortcut for the key never fires while a handler takes it.
+        EXPECT_EQ(count("shortcuts"), 0);
+        EXPECT_EQ(count("others"), c.others);
+    }
+}
+
+TEST_F(KeyPressHandlerX11Test, AHeldKeyRunsTheActionForEveryRepeat)
+{
+    ASSERT_TRUE(load(QStringLiteral("keyCode: 125; action: () => root.first++")));
+    ReleaseFilter filter(window.get());
+    // Long enough for the keyboard to start repeating.
+    user.hold({XK_Down}, 1200);
+    ASSERT_TRUE(waitFor([&] { return filter.released; }));
+    EXPECT_GT(filter.presses, 1);
+    EXPECT_EQ(count("first"), filter.presses);
+}
+
+} // namespace
