@@ -68,16 +68,6 @@ public:
         sync();
     }
     void releaseButton(uint8_t button) { fakeButton(XCB_BUTTON_RELEASE, button); }
-    // A left click as a person makes it: to the place, press, hold `ms`, release.
-    void click(int x, int y, int ms = 120)
-    {
-        moveTo(x, y);
-        pressButton(1);
-        sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        releaseButton(1);
-        sync();
-    }
     // Returns once the server has handled every key sent so far.
     void sync() { m_connection.sync(); }
 
