@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Kelvora
 
@@ -29,26 +30,23 @@ Rectangle {
     // The layout's own state, for tests and the window around it.
     readonly property alias layoutModel: layoutState
 
-    Item {
+    // The window's header, straight under the menu bar, on the window's own warm surface.
+    ToolBar {
         id: toolbar
         objectName: "toolbar"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         height: 40
+        background: Rectangle { color: Theme.adaptiveSurfaceColor }
 
-        ToolButton {
+        ToolbarButton {
             objectName: "sidebarToggle"
             anchors.left: parent.left
             anchors.leftMargin: 12
             anchors.verticalCenter: parent.verticalCenter
-            icon.source: IconTable.source("sidebar.left")
-            icon.color: Theme.secondaryLabel
-            icon.width: 16
-            icon.height: 16
-            ToolTip.text: layoutState.sidebarToggleHelp(layout.root.showLibrary)
-            ToolTip.visible: hovered
-            ToolTip.delay: 500
+            symbol: "sidebar.left"
+            help: layoutState.sidebarToggleHelp(layout.root.showLibrary)
             onClicked: layout.root.showLibrary = !layout.root.showLibrary
         }
         RowLayout {
@@ -57,16 +55,11 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
 
-            ToolButton {
+            ToolbarButton {
                 id: bell
                 objectName: "bellButton"
-                icon.source: IconTable.source("bell")
-                icon.color: Theme.secondaryLabel
-                icon.width: 16
-                icon.height: 16
-                ToolTip.text: "Notifications"
-                ToolTip.visible: hovered
-                ToolTip.delay: 500
+                symbol: "bell"
+                help: "Notifications"
                 onClicked: layoutState.toggleNotifications()
 
                 NotificationsPopover {
@@ -75,11 +68,9 @@ Rectangle {
                     model: layoutState
                 }
             }
-            ToolButton {
+            ToolbarButton {
                 objectName: "profileButton"
-                ToolTip.text: "Profile"
-                ToolTip.visible: hovered
-                ToolTip.delay: 500
+                help: "Profile"
                 onClicked: layout.openSettings()
                 contentItem: Item {
                     implicitWidth: 24
@@ -100,7 +91,7 @@ Rectangle {
                             font.weight: Font.Medium
                         }
                     }
-                    Image {
+                    IconImage {
                         objectName: "profileSymbol"
                         anchors.centerIn: parent
                         visible: !layoutState.hasProfileLetter
@@ -108,6 +99,7 @@ Rectangle {
                         height: 20
                         sourceSize: Qt.size(20, 20)
                         source: IconTable.source("person.circle.fill")
+                        color: Theme.secondaryLabel
                     }
                 }
             }
@@ -135,14 +127,17 @@ Rectangle {
         }
     }
 
+    // What the card keeps at the window's minimum width with the sidebar expanded; a window
+    // forced narrower cuts the card at the right instead of squeezing the page inside it.
+    readonly property real minimumCardWidth: 900 - 200 - contentPadding
+
     Item {
         id: card
         objectName: "contentCard"
         anchors.left: sidebar.right
-        anchors.right: parent.right
         anchors.top: sidebar.top
         anchors.bottom: sidebar.bottom
-        anchors.rightMargin: layout.contentPadding
+        width: Math.max(layout.minimumCardWidth, layout.width - sidebar.width - layout.contentPadding)
 
         Rectangle {
             // A soft shadow one point below the card.
