@@ -1,6 +1,8 @@
 #include "views/AppLayout.h"
 
 #include "foundation/Text.h"
+#include "reader/FocusReaderController.h"
+#include "views/MainView.h"
 
 AppLayout::AppLayout(QObject* parent)
     : AppLayout(Scheduler::shared(), parent)
@@ -11,6 +13,10 @@ AppLayout::AppLayout(Scheduler& scheduler, QObject* parent)
     : QObject(parent)
     , m_scheduler(scheduler)
     , m_confetti(new ConfettiView(scheduler, this))
+    , m_openReader([](const QString& title, const QString& content, const std::optional<QString>& sourceUrl,
+                      const QString& contentId) {
+        FocusReaderController::shared().show(title, content, sourceUrl, contentId);
+    })
 {
     connect(m_confetti, &ConfettiView::isActiveChanged, this, &AppLayout::showConfettiChanged);
 }
@@ -60,4 +66,65 @@ void AppLayout::celebrate()
 {
     closeNotifications();
     m_scheduler.schedule(celebrateDelayMs, this, [this] { setShowConfetti(true); });
+}
+
+void AppLayout::setRoot(MainView* root)
+{
+    if (m_root == root)
+        return;
+    m_root = root;
+    emit rootChanged();
+}
+
+QVariant AppLayout::previewItemVariant() const
+{
+    return m_previewItem ? QVariant::fromValue(*m_previewItem) : QVariant();
+}
+
+QString AppLayout::previewTitle() const
+{
+    return m_previewItem ? m_previewItem->title.value_or(QStringLiteral("Untitled")) : QString();
+}
+
+void AppLayout::showPreview(const ContentItem& item)
+{
+    m_previewItem = item;
+    emit previewItemChanged();
+}
+
+void AppLayout::showPreview(const QVariant& item)
+{
+    if (item.canConvert<ContentItem>())
+        showPreview(item.value<ContentItem>());
+}
+
+void AppLayout::closePreview()
+{
+    if (!m_previewItem)
+        return;
+    m_previewItem.reset();
+    emit previewItemChanged();
+}
+
+void AppLayout::playPreviewItem()
+{
+    if (!m_previewItem)
+        return;
+    const ContentItem item = *m_previewItem;
+    closePreview();
+    if (m_root)
+        m_root->readContent(item);
+}
+
+void AppLayout::readPreviewItemInCalmMode()
+{
+    if (!m_previewItem)
+        return;
+    const ContentItem item = *m_previewItem;
+    closePreview();
+    // An empty clean text would hide the raw text: the item's own text helper skips it.
+    const std::optional<QString> text = item.text();
+    if (!text)
+        return;
+    m_openReader(item.title.value_or(QStringLiteral("Untitled")), *text, item.sourceUrl, item.id);
 }

@@ -15,6 +15,8 @@ Rectangle {
     required property AppSettings settings
     required property DictationStore dictationStore
     required property MainViewModel root
+    property ContentStore contentStore: null
+    property InstantTTSService readAloud: null
     property real contentPadding: 12
 
     signal openSettings()
@@ -25,6 +27,7 @@ Rectangle {
         id: layoutState
         objectName: "appLayoutModel"
         auth: layout.auth
+        root: layout.root
     }
 
     // The layout's own state, for tests and the window around it.
@@ -38,6 +41,8 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         height: 40
+        // Hidden under a preview, so the bell and the profile cannot be reached.
+        visible: !layoutState.showsPreview
         background: Rectangle { color: Theme.adaptiveSurfaceColor }
 
         ToolbarButton {
@@ -110,9 +115,9 @@ Rectangle {
         id: sidebar
         objectName: "sidebar"
         anchors.left: parent.left
-        anchors.top: toolbar.bottom
+        anchors.top: parent.top
+        anchors.topMargin: toolbar.height + layout.contentPadding
         anchors.bottom: parent.bottom
-        anchors.topMargin: layout.contentPadding
         anchors.bottomMargin: layout.contentPadding
         width: layout.root.showLibrary ? 200 : 60
         clip: true
@@ -177,9 +182,91 @@ Rectangle {
         confetti: layoutState.confetti
     }
 
+    // The preview of one item over the whole window, sidebar included; a click beside the sheet
+    // closes it.
+    Rectangle {
+        objectName: "previewBackdrop"
+        anchors.fill: parent
+        visible: layoutState.showsPreview
+        color: Qt.rgba(0, 0, 0, 0.4)
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: layoutState.closePreview()
+        }
+        Rectangle {
+            // The sheet's shadow, ten points below it.
+            anchors.fill: previewSheet
+            anchors.topMargin: 10
+            anchors.bottomMargin: -10
+            radius: 12
+            color: Qt.rgba(0, 0, 0, 0.3)
+            visible: previewSheet.item !== null
+        }
+        Loader {
+            id: previewSheet
+            objectName: "previewSheet"
+            anchors.centerIn: parent
+            active: layoutState.showsPreview
+            sourceComponent: previewSheetComponent
+        }
+    }
+
+    // Where the content preview sheet goes; until the Library's sheet lands, a plain card with
+    // the item's title and the sheet's three ways out.
+    property Component previewSheetComponent: Component {
+        Rectangle {
+            implicitWidth: 480
+            implicitHeight: previewColumn.implicitHeight + 48
+            radius: 12
+            color: Theme.textBackground
+            // Clicks on the sheet stay on the sheet.
+            MouseArea { anchors.fill: parent }
+            ColumnLayout {
+                id: previewColumn
+                anchors.fill: parent
+                anchors.margins: 24
+                spacing: 16
+                Label {
+                    Layout.fillWidth: true
+                    text: layoutState.previewTitle
+                    font: Theme.title3
+                    elide: Text.ElideRight
+                }
+                RowLayout {
+                    spacing: 8
+                    Button {
+                        objectName: "previewListenButton"
+                        text: "Listen"
+                        onClicked: layoutState.playPreviewItem()
+                    }
+                    Button {
+                        objectName: "previewReadButton"
+                        text: "Read in Calm Mode"
+                        onClicked: layoutState.readPreviewItemInCalmMode()
+                    }
+                    Item { Layout.fillWidth: true }
+                    Button {
+                        objectName: "previewCloseButton"
+                        text: "Close"
+                        onClicked: layoutState.closePreview()
+                    }
+                }
+            }
+        }
+    }
+
     Component {
         id: homePage
-        PlaceholderPage { objectName: "homePage"; title: "Home" }
+        HomeView {
+            objectName: "homePage"
+            root: layout.root
+            dictationStore: layout.dictationStore
+            contentStore: layout.contentStore
+            instantTTS: layout.readAloud
+            settings: layout.settings
+            onShowPreview: item => layoutState.showPreview(item)
+        }
     }
     Component {
         id: dictationPage

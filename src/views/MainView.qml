@@ -153,6 +153,8 @@ Item {
                 auth: view.auth
                 settings: view.settings
                 dictationStore: view.dictationStore
+                contentStore: view.contentStore
+                readAloud: view.readAloud
                 root: model
                 onOpenSettings: model.showingSettings = true
             }
