@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <QProcess>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <X11/keysym.h>
@@ -9,6 +10,7 @@
 #include "support/MainViewFixture.h"
 #include "support/X11Screenshot.h"
 #include "views/AppLayout.h"
+#include "views/DictationHistoryRow.h"
 
 namespace {
 
@@ -68,14 +70,23 @@ protected:
     {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     }
+    // A person clicks what the window shows: its latest state drawn, positions settled.
+    void waitForFrame()
+    {
+        QSignalSpy drawn(&host->window, &QQuickWindow::frameSwapped);
+        host->window.update();
+        ASSERT_TRUE(drawn.wait(10000));
+    }
     void click(const char* name)
     {
+        ASSERT_NO_FATAL_FAILURE(waitForFrame());
         QQuickItem* item = find(name);
         ASSERT_TRUE(item && item->isVisible()) << name;
         ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(item)));
     }
     void hover(const char* name)
     {
+        waitForFrame();
         const QPoint at = host->window.mapToGlobal(centreOf(find(name)).toPoint());
         pointer.moveTo(at.x(), at.y());
         pointer.sync();
@@ -116,6 +127,47 @@ protected:
         return QTest::qWaitFor([&] { return qAbs(sidebar->width() - width) < 0.5; }, 10000);
     }
 
+    static QQuickItem* findIn(QQuickItem* item, const QString& name)
+    {
+        if (!item || item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = findIn(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    // What another application pastes from the clipboard; this program answers while it waits.
+    static QString clipboardText()
+    {
+        QProcess xclip;
+        xclip.start("xclip", {"-o", "-selection", "clipboard"});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000));
+        return QString::fromUtf8(xclip.readAllStandardOutput());
+    }
+    // Home's dictations (the newest last) and reads, stored as the program stores them.
+    void fillHome(const QStringList& dictations, const QStringList& reads)
+    {
+        for (int i = 0; i < dictations.size(); ++i) {
+            DictationHistoryItem item;
+            item.id = QUuid::createUuid();
+            item.polishedText = item.rawTranscript = dictations[i];
+            item.createdAt = clock->now().addSecs(-60 * (dictations.size() - i));
+            history->addItem(item);
+        }
+        for (const QString& title : reads)
+            ASSERT_TRUE(finish(api->saveTextContent(title + " text.", title, "text", std::nullopt)).succeeded());
+        store->reset();
+        store->loadInitialData();
+        settleStore();
+        clock->runPending();
+    }
+    DictationHistoryRow* dictationRow(int index)
+    {
+        QQuickItem* row = find(QStringLiteral("dictationRow%1").arg(index).toLatin1());
+        return row ? row->property("row").value<DictationHistoryRow*>() : nullptr;
+    }
+
     AppLayout* layout = nullptr;
     XTestInjector pointer;
     XTestInjector keys;
@@ -148,6 +200,7 @@ TEST_F(AppLayoutX11Test, PagesSwitchOnClickKeepTheirStateAndOnlyTheShownPageTake
     // The Library's Logout button sits under the Home page's empty space: a click there while
     // Home shows reaches nothing of the Library.
     ASSERT_NO_FATAL_FAILURE(click("sidebarButtonHome"));
+    ASSERT_NO_FATAL_FAILURE(waitForFrame());
     const QPointF logout = centreOf(find("logoutButton"));
     ASSERT_NO_FATAL_FAILURE(clickAt(logout));
     EXPECT_TRUE(auth->isLoggedIn());
@@ -180,6 +233,7 @@ TEST_F(AppLayoutX11Test, TheBellsPopoverCelebratesAndABurstNeverBlocksAClick)
     ASSERT_NO_FATAL_FAILURE(click("bellButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("celebrateButton") && find("celebrateButton")->isVisible(); }, 10000));
     // A click outside closes it.
+    ASSERT_NO_FATAL_FAILURE(waitForFrame());
     ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(find("contentCard"))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !layout->showNotifications(); }, 10000));
 
@@ -254,6 +308,97 @@ TEST_F(AppLayoutX11Test, CollapsedTheSidebarShowsIconsWithTooltipsInBothAppearan
         ASSERT_NO_FATAL_FAILURE(click("bellButton"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !layout->showNotifications(); }, 10000));
     }
+}
+
+TEST_F(AppLayoutX11Test, HomeRowsCopyDeleteAndPreviewAsAUserUsesThem)
+{
+    ASSERT_NO_FATAL_FAILURE(fillHome({"fourth", "third", "second", "first"}, {"Older read", "Newest read"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dictationRow(2) && find("readRow1"); }, 10000));
+    EXPECT_EQ(dictationRow(0)->displayText(), "first");
+
+    // A click on the row copies; the mark goes after a second and a half.
+    ASSERT_NO_FATAL_FAILURE(click("dictationRow0"));
+    EXPECT_EQ(clipboardText(), "first");
+    EXPECT_TRUE(dictationRow(0)->showCopiedFeedback());
+    clock->advance(1500);
+    EXPECT_FALSE(dictationRow(0)->showCopiedFeedback());
+
+    // The delete button shows on hover; the fourth dictation moves up.
+    hover("dictationRow0");
+    QQuickItem* remove = findIn(find("dictationRow0"), "deleteButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remove->parentItem()->opacity() == 1; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(waitForFrame());
+    ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(remove)));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        clock->runPending();
+        return dictationRow(0) && dictationRow(0)->displayText() == "second";
+    }, 10000));
+    EXPECT_EQ(dictationRow(2)->displayText(), "fourth");
+    EXPECT_TRUE(saveX11Screenshot(host->window, "home-light"));
+
+    // A read opens the preview over the whole window, toolbar hidden; Listen plays it.
+    ASSERT_NO_FATAL_FAILURE(click("readRow0"));
+    ASSERT_TRUE(layout->showsPreview());
+    EXPECT_EQ(layout->previewTitle(), "Newest read");
+    EXPECT_FALSE(find("toolbar")->isVisible());
+    EXPECT_TRUE(saveX11Screenshot(host->window, "home-preview-light"));
+    const QString id = layout->previewItem()->id;
+    ASSERT_NO_FATAL_FAILURE(click("previewListenButton"));
+    EXPECT_FALSE(layout->showsPreview());
+    EXPECT_TRUE(find("toolbar")->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const QJsonValue& request : backend.journal("/api/audio")) {
+            if (request["query"].toString().contains(id))
+                return true;
+        }
+        return false;
+    }, 10000));
+
+    // A click beside the sheet, over the sidebar, only closes the preview.
+    ASSERT_NO_FATAL_FAILURE(click("readRow1"));
+    ASSERT_TRUE(layout->showsPreview());
+    ASSERT_NO_FATAL_FAILURE(waitForFrame());
+    ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(find("sidebarButtonLibrary"))));
+    EXPECT_FALSE(layout->showsPreview());
+    EXPECT_EQ(model->currentView(), MainView::SidebarTab::Home);
+}
+
+TEST_F(AppLayoutX11Test, HomeCardsAndViewAllSwitchPagesAndALongDictationFolds)
+{
+    ASSERT_NO_FATAL_FAILURE(fillHome({QString(50'000, u'w'), "short"}, {"A read"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dictationRow(1) && find("readRow0"); }, 10000));
+    const struct {
+        const char* control;
+        MainView::SidebarTab page;
+    } cases[] = {
+        {"dictateCard", MainView::SidebarTab::Dictation},
+        {"listenCard", MainView::SidebarTab::Library},
+        {"viewAllDictations", MainView::SidebarTab::Dictation},
+        {"viewAllReads", MainView::SidebarTab::Library},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        ASSERT_NO_FATAL_FAILURE(click("sidebarButtonHome"));
+        ASSERT_NO_FATAL_FAILURE(click(c.control));
+        EXPECT_EQ(model->currentView(), c.page);
+    }
+    ASSERT_NO_FATAL_FAILURE(click("sidebarButtonHome"));
+
+    // Folded: two lines; unfolded: all of it, selectable.
+    QQuickItem* row = find("dictationRow1");
+    QQuickItem* folded = findIn(row, "foldedText");
+    QQuickItem* whole = findIn(row, "rowText");
+    ASSERT_TRUE(folded->isVisible());
+    EXPECT_LE(folded->property("lineCount").toInt(), 2);
+    EXPECT_FALSE(whole->isVisible());
+    ASSERT_NO_FATAL_FAILURE(waitForFrame());
+    ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(findIn(row, "expandButton"))));
+    EXPECT_TRUE(dictationRow(1)->isExpanded());
+    EXPECT_TRUE(whole->isVisible());
+    EXPECT_EQ(whole->property("text").toString().size(), 50'000);
+    EXPECT_TRUE(whole->property("selectByMouse").toBool());
+    AppSettings::shared().setThemeMode(ThemeMode::Dark);
+    EXPECT_TRUE(saveX11Screenshot(host->window, "home-dark"));
 }
 
 } // namespace
