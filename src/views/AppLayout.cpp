@@ -1,7 +1,6 @@
 #include "views/AppLayout.h"
 
 #include "foundation/Text.h"
-#include "reader/FocusReaderController.h"
 #include "views/MainView.h"
 
 AppLayout::AppLayout(QObject* parent)
@@ -13,10 +12,6 @@ AppLayout::AppLayout(Scheduler& scheduler, QObject* parent)
     : QObject(parent)
     , m_scheduler(scheduler)
     , m_confetti(new ConfettiView(scheduler, this))
-    , m_openReader([](const QString& title, const QString& content, const std::optional<QString>& sourceUrl,
-                      const QString& contentId) {
-        FocusReaderController::shared().show(title, content, sourceUrl, contentId);
-    })
 {
     connect(m_confetti, &ConfettiView::isActiveChanged, this, &AppLayout::showConfettiChanged);
 }
@@ -122,9 +117,5 @@ void AppLayout::readPreviewItemInCalmMode()
         return;
     const ContentItem item = *m_previewItem;
     closePreview();
-    // An empty clean text would hide the raw text: the item's own text helper skips it.
-    const std::optional<QString> text = item.text();
-    if (!text)
-        return;
-    m_openReader(item.title.value_or(QStringLiteral("Untitled")), *text, item.sourceUrl, item.id);
+    m_calmMode.openInCalmMode(item);
 }

@@ -11,6 +11,7 @@
 #include "foundation/Scheduler.h"
 #include "models/ContentItem.h"
 #include "services/AuthService.h"
+#include "views/CalmModeOpener.h"
 #include "views/ConfettiView.h"
 
 #include "views/MainView.h"
@@ -35,9 +36,6 @@ class AppLayout : public QObject {
 
 public:
     static constexpr qint64 celebrateDelayMs = 200;
-    // Opens the calm reader with a title, the text, the source address and the content id.
-    using ReaderOpener = std::function<void(const QString&, const QString&, const std::optional<QString>&,
-                                            const QString&)>;
 
     explicit AppLayout(QObject* parent = nullptr);
     AppLayout(Scheduler& scheduler, QObject* parent = nullptr);
@@ -59,7 +57,7 @@ public:
 
     MainView* root() const { return m_root; }
     void setRoot(MainView* root);
-    void setReaderOpener(ReaderOpener opener) { m_openReader = std::move(opener); }
+    void setCalmModeOpener(CalmModeOpener opener) { m_calmMode = std::move(opener); }
 
     bool showsPreview() const { return m_previewItem.has_value(); }
     const std::optional<ContentItem>& previewItem() const { return m_previewItem; }
@@ -99,5 +97,5 @@ private:
     ConfettiView* m_confetti;
     QPointer<MainView> m_root;
     std::optional<ContentItem> m_previewItem;
-    ReaderOpener m_openReader;
+    CalmModeOpener m_calmMode;
 };

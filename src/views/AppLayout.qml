@@ -17,6 +17,7 @@ Rectangle {
     required property MainViewModel root
     property ContentStore contentStore: null
     property InstantTTSService readAloud: null
+    property APIService api: null
     property real contentPadding: 12
 
     signal openSettings()
@@ -212,47 +213,13 @@ Rectangle {
         }
     }
 
-    // Where the content preview sheet goes; until the Library's sheet lands, a plain card with
-    // the item's title and the sheet's three ways out.
+    // Where the content preview sheet goes.
     property Component previewSheetComponent: Component {
-        Rectangle {
-            implicitWidth: 480
-            implicitHeight: previewColumn.implicitHeight + 48
-            radius: 12
-            color: Theme.textBackground
-            // Clicks on the sheet stay on the sheet.
-            MouseArea { anchors.fill: parent }
-            ColumnLayout {
-                id: previewColumn
-                anchors.fill: parent
-                anchors.margins: 24
-                spacing: 16
-                Label {
-                    Layout.fillWidth: true
-                    text: layoutState.previewTitle
-                    font: Theme.title3
-                    elide: Text.ElideRight
-                }
-                RowLayout {
-                    spacing: 8
-                    Button {
-                        objectName: "previewListenButton"
-                        text: "Listen"
-                        onClicked: layoutState.playPreviewItem()
-                    }
-                    Button {
-                        objectName: "previewReadButton"
-                        text: "Read in Calm Mode"
-                        onClicked: layoutState.readPreviewItemInCalmMode()
-                    }
-                    Item { Layout.fillWidth: true }
-                    Button {
-                        objectName: "previewCloseButton"
-                        text: "Close"
-                        onClicked: layoutState.closePreview()
-                    }
-                }
-            }
+        PreviewSheetStandIn {
+            title: layoutState.previewTitle
+            onPlay: layoutState.playPreviewItem()
+            onReadInCalmMode: layoutState.readPreviewItemInCalmMode()
+            onDismiss: layoutState.closePreview()
         }
     }
 
@@ -278,7 +245,12 @@ Rectangle {
     }
     Component {
         id: savedPage
-        PlaceholderPage { objectName: "savedPage"; title: "Saved" }
+        SavedView {
+            objectName: "savedPage"
+            root: layout.root
+            contentStore: layout.contentStore
+            api: layout.api
+        }
     }
     Component {
         id: libraryPage

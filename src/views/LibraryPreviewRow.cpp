@@ -1,7 +1,5 @@
 #include "views/LibraryPreviewRow.h"
 
-#include "foundation/Text.h"
-#include "views/RelativeTime.h"
 
 LibraryPreviewRow::LibraryPreviewRow(const ContentItem& item, QObject* parent) : QObject(parent), m_item(item) {}
 
@@ -31,17 +29,9 @@ QString LibraryPreviewRow::typeSymbol(const std::optional<QString>& type)
     return QStringLiteral("doc");
 }
 
-QString LibraryPreviewRow::wordCountText() const
+QString LibraryPreviewRow::wordCountText(const std::optional<qint64>& wordCount)
 {
-    return m_item.wordCount ? QString::number(*m_item.wordCount) + QStringLiteral(" words") : QString();
-}
-
-QString LibraryPreviewRow::timeText() const
-{
-    if (!m_item.createdAt)
-        return {};
-    const std::optional<QDateTime> date = Text::parseInternetDateTime(*m_item.createdAt);
-    return date ? relativeTimeString(*date) : QString();
+    return wordCount ? QString::number(*wordCount) + QStringLiteral(" words") : QString();
 }
 
 void LibraryPreviewRow::setHovered(bool hovered)

@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 
 #include "models/ContentItem.h"
+#include "views/RelativeTime.h"
 
 // One reading item among Home's recent reads: its title, type symbol and metadata, and whether
 // the pointer is over it. Home keeps one row per item id, so a row outlives a redraw.
@@ -30,10 +31,11 @@ public:
     // Home's own table: "url" link, "text" doc.text, "email" envelope, anything else doc.
     static QString typeSymbol(const std::optional<QString>& type);
     QString typeSymbol() const { return typeSymbol(m_item.type); }
-    // "<n> words", or empty without a count.
-    QString wordCountText() const;
+    // "<n> words" (also for one), or empty without a count.
+    static QString wordCountText(const std::optional<qint64>& wordCount);
+    QString wordCountText() const { return wordCountText(m_item.wordCount); }
     // How long ago it was made, or empty when its date cannot be read.
-    QString timeText() const;
+    QString timeText() const { return relativeTimeString(m_item.createdAt); }
     bool isHovered() const { return m_isHovered; }
     void setHovered(bool hovered);
 

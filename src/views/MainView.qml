@@ -155,6 +155,7 @@ Item {
                 dictationStore: view.dictationStore
                 contentStore: view.contentStore
                 readAloud: view.readAloud
+                api: view.api
                 root: model
                 onOpenSettings: model.showingSettings = true
             }

@@ -142,11 +142,11 @@ TEST(AppLayoutPreviewTest, CalmModeReadsTheItemsTextAndClosesThePreviewFirst)
     for (const auto& c : cases) {
         AppLayout layout;
         QStringList opened;
-        layout.setReaderOpener([&](const QString& title, const QString& content, const std::optional<QString>& url,
-                                   const QString& id) {
+        layout.setCalmModeOpener(CalmModeOpener([&](const QString& title, const QString& content,
+                                                     const std::optional<QString>& url, const QString& id) {
             EXPECT_FALSE(layout.showsPreview()); // closed before the reader opens
             opened << title << content << url.value_or("") << id;
-        });
+        }));
         ContentItem item;
         item.id = QStringLiteral("c-7");
         item.title = c.title;
