@@ -401,4 +401,40 @@ TEST_F(AppLayoutX11Test, HomeCardsAndViewAllSwitchPagesAndALongDictationFolds)
     EXPECT_TRUE(saveX11Screenshot(host->window, "home-dark"));
 }
 
+TEST_F(AppLayoutX11Test, SavedRowsOpenTheirMenuOnARightClickInBothAppearances)
+{
+    for (const auto& [title, type] : {std::pair{"A web page", "url"}, {"A listened text", "listened"},
+                                      {"An email", "email"}, {"Spoken audio", "audio"}})
+        ASSERT_TRUE(finish(api->saveTextContent(QStringLiteral("Some words of %1.").arg(title), title, type,
+                                                std::nullopt)).succeeded());
+    ASSERT_NO_FATAL_FAILURE(fillHome({}, {}));
+    ASSERT_NO_FATAL_FAILURE(click("sidebarButtonSaved"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("savedRow3"); }, 10000));
+    for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        AppSettings::shared().setThemeMode(mode);
+        EXPECT_TRUE(saveX11Screenshot(host->window, mode == ThemeMode::Dark ? "saved-dark" : "saved-light"));
+    }
+
+    // A right click opens the row's menu; its Listen reads that item.
+    const QString id = store->content().first().id;
+    ASSERT_NO_FATAL_FAILURE(waitForFrame());
+    const QPoint at = host->window.mapToGlobal(centreOf(find("savedRow0")).toPoint());
+    pointer.moveTo(at.x(), at.y());
+    pointer.pressButton(3);
+    pointer.sync();
+    QTest::qWait(120);
+    pointer.releaseButton(3);
+    pointer.sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("savedListen") && find("savedListen")->isVisible(); }, 10000));
+    EXPECT_TRUE(saveX11Screenshot(host->window, "saved-menu-dark"));
+    ASSERT_NO_FATAL_FAILURE(click("savedListen"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const QJsonValue& request : backend.journal("/api/audio")) {
+            if (request["query"].toString().contains(id))
+                return true;
+        }
+        return false;
+    }, 10000));
+}
+
 } // namespace
