@@ -3,8 +3,6 @@
 // on the same display. The window runs on the session's display (Xvfb with xcb under `make
 // bench`); QT_QPA_PLATFORM=offscreen gives the off-screen figures.
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -13,95 +11,11 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
-#include "platform/linux/KeychainSecretStore.h"
-#include "services/APIService.h"
-#include "services/AnalyticsService.h"
-#include "services/AuthService.h"
-#include "services/DictationStore.h"
-#include "services/SupabaseService.h"
-#include "support/DevBackend.h"
 #include "support/EventLoop.h"
+#include "support/SignedInWindow.h"
 #include "support/TaskOutcome.h"
-#include "support/TemporarySettings.h"
-#include "views/AppLayout.h"
-#include "views/MainView.h"
 
 namespace {
-
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-// The main window's content over a real session on the local backend.
-struct SignedInWindow {
-    SignedInWindow()
-    {
-        network.setProxy(QNetworkProxy::NoProxy);
-        finish(keychain.remove(AuthClient::sessionKey));
-        runEventLoopUntil([&] { return auth.isReady(); });
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kelvora/views/MainView.qml")));
-        root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{"auth", QVariant::fromValue(&auth)},
-             {"settings", QVariant::fromValue(&local.settings)},
-             {"dictationStore", QVariant::fromValue(&history)},
-             {"api", QVariant::fromValue(&api)}})));
-        if (!root)
-            return;
-        window.resize(1200, 800);
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(1200, 800));
-        window.show();
-        model = root->findChild<MainView*>(QStringLiteral("mainViewModel"));
-        // The first sign-in walks through the onboarding once; later ones go straight in.
-        if (!signIn() || !runEventLoopUntil([&] { return model->screen() == MainView::Screen::Onboarding; }))
-            return;
-        local.settings.setHasCompletedOnboarding(true);
-        model->completeOnboarding();
-        ready = runEventLoopUntil([&] { return model->screen() == MainView::Screen::MainLayout; });
-    }
-
-    bool signIn()
-    {
-        if (!finish(auth.sendOTP(email)).succeeded())
-            return false;
-        return finish(auth.verifyOTP(email, backend.lastSignInCode())).succeeded();
-    }
-    // Waits for the next frame the window puts on screen; seconds since `clock` started, or -1.
-    double nextFrame(const QElapsedTimer& clock)
-    {
-        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
-        window.update();
-        return frames.wait(10000) ? double(clock.nsecsElapsed()) / 1e9 : -1;
-    }
-    AppLayout* layout() const
-    {
-        QQuickItem* item = findItem(root.get(), QStringLiteral("appLayout"));
-        return item ? item->property("layoutModel").value<AppLayout*>() : nullptr;
-    }
-
-    const QString email = QStringLiteral("layout-bench@example.org");
-    DevBackend backend;
-    QNetworkAccessManager network;
-    KeychainSecretStore keychain{SupabaseService::keychainService + QStringLiteral(".benchmark.layout")};
-    TemporarySettings local;
-    AnalyticsService analytics{network, QStringLiteral("kva_bench"), QUrl(QStringLiteral("http://127.0.0.1:9"))};
-    AuthClient client{network, keychain, SupabaseService::authUrl(backend.baseUrl()), QStringLiteral("bench-key")};
-    AuthService auth{client, analytics, local.center};
-    APIService api{network, auth, backend.baseUrl()};
-    DictationStore history{local.defaults, local.center, auth, local.settings, api};
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> root;
-    MainView* model = nullptr;
-    bool ready = false;
-};
 
 // The code is sent and typed; from its check to the layout's first frame on screen.
 void BM_SignInToLayoutFirstFrame(benchmark::State& state)

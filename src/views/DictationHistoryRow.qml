@@ -99,32 +99,36 @@ Rectangle {
                 objectName: "storageButton"
                 symbol: "folder"
                 tip: qsTr("Storage location")
-                onClicked: storageMenu.popup()
-
-                Menu {
-                    id: storageMenu
-                    MenuItem {
-                        objectName: "showInFileManager"
-                        // Absent, not just disabled, when the row has no kept recording.
-                        visible: rowView.row.canShowInFinder
-                        height: visible ? implicitHeight : 0
-                        text: qsTr("Show in File Manager")
-                        icon.source: IconTable.source("folder")
-                        onTriggered: rowView.row.showInFinder()
-                    }
-                    MenuItem {
-                        objectName: "openDictationsFolder"
-                        text: qsTr("Open Dictations Folder")
-                        icon.source: IconTable.source("folder.badge.gearshape")
-                        onTriggered: rowView.row.openDictationsFolder()
-                    }
-                }
+                // Made when asked for: a menu per row would slow every redraw of a list.
+                onClicked: storageMenu.createObject(this).popup()
             }
             RowActionButton {
                 objectName: "deleteButton"
                 symbol: "trash"
                 tip: qsTr("Delete")
                 onClicked: rowView.row.deleteItem()
+            }
+        }
+    }
+
+    Component {
+        id: storageMenu
+        Menu {
+            onClosed: destroy()
+            MenuItem {
+                objectName: "showInFileManager"
+                // Absent, not just disabled, when the row has no kept recording.
+                visible: rowView.row.canShowInFinder
+                height: visible ? implicitHeight : 0
+                text: qsTr("Show in File Manager")
+                icon.source: IconTable.source("folder")
+                onTriggered: rowView.row.showInFinder()
+            }
+            MenuItem {
+                objectName: "openDictationsFolder"
+                text: qsTr("Open Dictations Folder")
+                icon.source: IconTable.source("folder.badge.gearshape")
+                onTriggered: rowView.row.openDictationsFolder()
             }
         }
     }

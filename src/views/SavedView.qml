@@ -131,10 +131,12 @@ Rectangle {
                 }
                 TapHandler {
                     acceptedButtons: Qt.RightButton
-                    onTapped: contextMenu.popup()
+                    onTapped: contextMenu.createObject(row).popup()
                 }
-                Menu {
+                Component {
                     id: contextMenu
+                    Menu {
+                    onClosed: destroy()
                     MenuItem {
                         objectName: "savedListen"
                         text: "Listen"
@@ -149,8 +151,8 @@ Rectangle {
                     MenuItem {
                         objectName: "savedDelete"
                         text: "Delete"
-                        palette.windowText: Theme.red
                         onTriggered: saved.deleteItem(row.index)
+                    }
                     }
                 }
 
