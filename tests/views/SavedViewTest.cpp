@@ -1,6 +1,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -154,7 +155,14 @@ TEST_F(SavedPageTest, ARowsPreviewAndMenuListenAndReadWithoutOpeningTwice)
 
     auto* sheet = find("savedPage")->findChild<SheetHost*>(QStringLiteral("savedPreviewSheet"));
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host->find("savedRow0"); }, 10000));
+    // Clicked once the list is laid out and drawn, as a person clicks what they see.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem* row = host->find("savedRow0");
+        return row && row->isVisible() && row->height() > 0 && find("savedList")->height() > 0;
+    }, 10000));
+    QSignalSpy drawn(&host->window, &QQuickWindow::frameSwapped);
+    host->window.update();
+    ASSERT_TRUE(drawn.wait(10000));
     ASSERT_TRUE(host->click("savedRow0"));
     ASSERT_TRUE(saved->showsPreview());
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->window() != nullptr; }, 10000));
