@@ -124,12 +124,14 @@ void HomeView::rebuild()
     const QList<QObject*> dictations = dictationRows();
     if (dictations != m_recentDictations) {
         m_recentDictations = dictations;
+        m_dictationRowModel.setObjects(dictations);
         emit recentDictationsChanged();
     }
     dropRowsNotIn(m_dictationRows, dictations);
     const QList<QObject*> reads = readRows();
     if (reads != m_recentReads) {
         m_recentReads = reads;
+        m_readRowModel.setObjects(reads);
         emit recentReadsChanged();
     }
     dropRowsNotIn(m_readRows, reads);

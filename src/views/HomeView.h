@@ -13,6 +13,7 @@
 #include "services/InstantTTSService.h"
 #include "views/DictationHistoryRow.h"
 #include "views/LibraryPreviewRow.h"
+#include "views/ObjectListModel.h"
 
 class FileRevealer;
 class Pasteboard;
@@ -34,6 +35,9 @@ class HomeView : public QObject {
     Q_PROPERTY(QString listenShortcutLabel READ listenShortcutLabel CONSTANT)
     Q_PROPERTY(QList<QObject*> recentDictations READ recentDictations NOTIFY recentDictationsChanged)
     Q_PROPERTY(QList<QObject*> recentReads READ recentReads NOTIFY recentReadsChanged)
+    // The same rows for the page's lists, changed step by step so a kept row keeps its view.
+    Q_PROPERTY(QAbstractItemModel* dictationRowModel READ dictationRowModel CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* readRowModel READ readRowModel CONSTANT)
     Q_PROPERTY(bool showsEmptyState READ showsEmptyState NOTIFY rebuilt)
 
 public:
@@ -63,6 +67,8 @@ public:
     static QString listenShortcutLabel() { return QStringLiteral("Super+Shift+E"); }
     QList<QObject*> recentDictations() const { return m_recentDictations; }
     QList<QObject*> recentReads() const { return m_recentReads; }
+    QAbstractItemModel* dictationRowModel() { return &m_dictationRowModel; }
+    QAbstractItemModel* readRowModel() { return &m_readRowModel; }
     bool showsEmptyState() const { return m_recentDictations.isEmpty() && m_recentReads.isEmpty(); }
 
     // The item a reading row stands for, for the layout's preview.
@@ -94,4 +100,6 @@ private:
     QHash<QString, LibraryPreviewRow*> m_readRows;
     QList<QObject*> m_recentDictations;
     QList<QObject*> m_recentReads;
+    ObjectListModel m_dictationRowModel;
+    ObjectListModel m_readRowModel;
 };

@@ -165,20 +165,21 @@ Rectangle {
                     viewAllName: "viewAllDictations"
                     tab: MainViewModel.Dictation
                     Repeater {
-                        model: homeModel.recentDictations
+                        id: dictationRows
+                        model: homeModel.dictationRowModel
                         delegate: Column {
                             id: dictationEntry
-                            required property var modelData
+                            required property QtObject object
                             required property int index
                             width: parent ? parent.width : 0
                             DictationHistoryRow {
                                 objectName: "dictationRow" + dictationEntry.index
                                 width: parent.width
-                                row: dictationEntry.modelData
+                                row: dictationEntry.object
                                 expandable: true
                                 onHoverChanged: hovering => row.isHovered = hovering
                             }
-                            Divider { shown: dictationEntry.index < homeModel.recentDictations.length - 1 }
+                            Divider { shown: dictationEntry.index < dictationRows.count - 1 }
                         }
                     }
                 }
@@ -190,19 +191,20 @@ Rectangle {
                     viewAllName: "viewAllReads"
                     tab: MainViewModel.Library
                     Repeater {
-                        model: homeModel.recentReads
+                        id: readRows
+                        model: homeModel.readRowModel
                         delegate: Column {
                             id: readEntry
-                            required property var modelData
+                            required property QtObject object
                             required property int index
                             width: parent ? parent.width : 0
                             LibraryPreviewRow {
                                 objectName: "readRow" + readEntry.index
                                 width: parent.width
-                                read: readEntry.modelData
+                                read: readEntry.object
                                 onTapped: home.showPreview(homeModel.itemOf(read))
                             }
-                            Divider { shown: readEntry.index < homeModel.recentReads.length - 1 }
+                            Divider { shown: readEntry.index < readRows.count - 1 }
                         }
                     }
                 }

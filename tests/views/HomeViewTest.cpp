@@ -5,6 +5,7 @@
 #include "foundation/Text.h"
 #include "models/KeyCode.h"
 #include "platform/linux/FileManagerRevealer.h"
+#include "support/CheckedModel.h"
 #include "support/DictationStoreFixture.h"
 #include "support/FakeFileManager.h"
 #include "support/FakePasteboard.h"
@@ -122,6 +123,11 @@ TEST_F(HomeViewTest, ThreeLatestDictationsKeepTheirRowsWhileTheirItemsStay)
     auto* second = qobject_cast<DictationHistoryRow*>(home.recentDictations().at(1));
     second->setExpanded(true);
     second->setHovered(true);
+    QAbstractItemModel* rows = home.dictationRowModel();
+    const CheckedModel checked(rows);
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
     QSignalSpy listChanged(&home, &HomeView::recentDictationsChanged);
     QSignalSpy secondChanged(second, &DictationHistoryRow::itemChanged);
     // A publish that changes none of the three rebuilds none of them.
@@ -137,6 +143,14 @@ TEST_F(HomeViewTest, ThreeLatestDictationsKeepTheirRowsWhileTheirItemsStay)
     EXPECT_EQ(home.recentDictations().at(0), second);
     EXPECT_TRUE(second->isExpanded());
     EXPECT_TRUE(second->isHovered());
+    // The page's list changed by one row out and one in, its other views kept.
+    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_EQ(reset.size(), 0);
+    QList<QObject*> shown;
+    for (int i = 0; i < rows->rowCount(); ++i)
+        shown.append(rows->data(rows->index(i, 0), ObjectListModel::ObjectRole).value<QObject*>());
+    EXPECT_EQ(shown, home.recentDictations());
 }
 
 TEST_F(HomeViewTest, OnlyTextsOverOneHundredCharactersFold)
