@@ -53,6 +53,15 @@ Rectangle {
             objectName: "addURLField"
             Layout.fillWidth: true
             placeholderText: "https://..."
+            color: Theme.label
+            placeholderTextColor: Theme.secondaryLabel
+            background: Rectangle {
+                implicitHeight: 28
+                radius: 5
+                color: Theme.textBackground
+                border.width: 1
+                border.color: parent.activeFocus ? Theme.accent : Theme.separator
+            }
             text: sheet.viewModel?.newURL ?? ""
             focus: true
             onTextEdited: sheet.viewModel.newURL = text
@@ -72,10 +81,10 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
-            Button {
+            LibraryButton {
                 objectName: "addURLButton"
                 text: "Add"
-                highlighted: true
+                prominent: true
                 enabled: (sheet.viewModel?.newURL ?? "") !== "" && !(sheet.viewModel?.isAddingURL ?? false)
                 onClicked: sheet.viewModel.addURL()
             }

@@ -198,28 +198,24 @@ Rectangle {
             Layout.bottomMargin: 16
             spacing: 12
 
-            Button {
+            LibraryButton {
                 objectName: "previewReadButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 topPadding: 12
                 bottomPadding: 12
-                icon.source: IconTable.source("book")
-                icon.width: 16
-                icon.height: 16
+                symbol: "book"
                 text: "Read in Calm Mode"
                 onClicked: sheet.readInCalmMode()
             }
-            Button {
+            LibraryButton {
                 objectName: "previewListenButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 topPadding: 12
                 bottomPadding: 12
-                highlighted: true
-                icon.source: IconTable.source("play.fill")
-                icon.width: 16
-                icon.height: 16
+                prominent: true
+                symbol: "play.fill"
                 text: "Listen"
                 onClicked: sheet.play()
             }

@@ -83,7 +83,7 @@ Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: searchRow.implicitHeight + 16
                 radius: 8
-                color: Theme.controlBackground
+                color: Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.12)
 
                 RowLayout {
                     id: searchRow
@@ -100,6 +100,8 @@ Rectangle {
                         objectName: "searchField"
                         Layout.fillWidth: true
                         placeholderText: "Search"
+                        color: Theme.label
+                        placeholderTextColor: Theme.secondaryLabel
                         background: null
                         padding: 0
                         text: library.searchText
@@ -125,7 +127,7 @@ Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: 28
                 radius: 6
-                color: Theme.controlBackground
+                color: Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.12)
 
                 RowLayout {
                     anchors.fill: parent
@@ -237,7 +239,7 @@ Rectangle {
                     font: Theme.subheadline
                     color: Theme.secondaryLabel
                 }
-                Button {
+                LibraryButton {
                     objectName: "retryButton"
                     Layout.alignment: Qt.AlignHCenter
                     text: "Retry"
@@ -263,7 +265,7 @@ Rectangle {
                     font: Theme.subheadline
                     color: Theme.secondaryLabel
                 }
-                Button {
+                LibraryButton {
                     objectName: "emptyAddURLButton"
                     Layout.alignment: Qt.AlignHCenter
                     visible: library.searchText === ""
