@@ -40,6 +40,10 @@ LibraryIndexEntry LibraryIndexEntry::make(const ContentItem& item, const QString
 
 QString LibraryFilter::fold(const QString& text)
 {
+    // Plain ASCII is already composed and folds to lower case: the common case skips the
+    // normalisation, which a new page pays for every listed item.
+    if (QtPrivate::isAscii(QStringView(text)))
+        return text.toLower();
     return text.normalized(QString::NormalizationForm_C).toCaseFolded();
 }
 
