@@ -1,3 +1,4 @@
+#include <QCursor>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QQuickWindow>
@@ -126,6 +127,16 @@ protected:
             sheetHost = find("libraryPage")->findChild<SheetHost*>(QString::fromLatin1(host));
         return sheetHost ? sheetHost->window() : nullptr;
     }
+    // The sheet's window has taken its content's size and the content its layout.
+    bool sheetSettled(const char* host)
+    {
+        QQuickWindow* window = sheetWindow(host);
+        QQuickItem* content = window ? findItem(window->contentItem(), "sheetContent") : nullptr;
+        QQuickItem* sheet = content ? content->childItems().value(0) : nullptr;
+        return sheet && window->height() == sheet->implicitHeight() + 2 * SheetHost::margin
+               && window->contentItem()->height() == window->height()
+               && sheet->mapToScene(QPointF()) == QPointF(SheetHost::margin, SheetHost::margin);
+    }
     QQuickItem* inSheet(const char* host, const char* name)
     {
         QQuickWindow* window = sheetWindow(host);
@@ -193,9 +204,9 @@ TEST_F(LibraryScreenTest, ScrollingToTheEndLoadsTheNextPageUnlessTheListIsNarrow
     EXPECT_EQ(contentOffsets(), (QStringList{"0", "20"}));
 
     // Back to the top with a type filter on: the rows that come into view never ask.
-    store->setHasMoreContent(true);
     press("filterSegment_Articles");
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->selectedFilter() == ContentFilter::Articles; }, 10000));
+    store->setHasMoreContent(true);
     while (wheel(list, 5)) {
     }
     EXPECT_EQ(contentOffsets(), (QStringList{"0", "20"}));
@@ -252,13 +263,27 @@ TEST_F(LibraryScreenTest, TheRowMenuDeletesAndAddURLPutsTheSavedPageOnTop)
                     {"body", QJsonObject{{"error", "scripted"}}}});
     ASSERT_NO_FATAL_FAILURE(type("https://example.com/articles/reading-slowly", field));
     QQuickItem* add = inSheet("addURLSheetHost", "addURLButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetSettled("addURLSheetHost"); }, 10000));
     pressAt(add, QPointF(add->width() / 2, add->height() / 2));
     QQuickItem* caption = inSheet("addURLSheetHost", "addURLError");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return caption->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return caption->isVisible(); }, 10000))
+        << "adding " << page->isAddingURL() << " url " << page->newURL().toStdString() << " fetches "
+        << backend.journal("/api/content/fetch").size() << " sheet at " << sheetWindow("addURLSheetHost")->x() << ","
+        << sheetWindow("addURLSheetHost")->y() << " showing " << page->showingAddURL();
     EXPECT_EQ(caption->property("text").toString(), "Server error: 500");
 
+    // The caption grows the sheet: its window follows before the button is where it shows.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto top = [](QQuickItem* item) { return item->mapToScene(QPointF()).y(); };
+        return sheetSettled("addURLSheetHost") && top(caption) >= top(field) + field->height()
+               && top(add) >= top(caption) + caption->height();
+    }, 10000));
     pressAt(add, QPointF(add->width() / 2, add->height() / 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->showingAddURL(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->showingAddURL(); }, 10000))
+        << "fetches " << backend.journal("/api/content/fetch").size() << " error " << page->addURLError().toStdString()
+        << " window " << sheetWindow("addURLSheetHost")->geometry().y() << "+" << sheetWindow("addURLSheetHost")->height()
+        << " button " << add->mapToGlobal(QPointF()).y() << " pointer " << QCursor::pos().y() << " enabled "
+        << add->isEnabled();
     EXPECT_EQ(shownTitles().size(), 2);
     EXPECT_EQ(shownTitles().last(), "First note");
     EXPECT_EQ(store->content().first().sourceUrl, "https://example.com/articles/reading-slowly");
