@@ -4,46 +4,48 @@
 
 namespace {
 
-bool contains(const QString& folded, const QString& needle)
-{
-    return folded.contains(needle, Qt::CaseSensitive);
-}
-
+// The NUL separates the fields, so a search text without one never matches across two of them;
+// a search text with one finds nothing.
 bool matchesSearch(const LibraryIndexEntry& entry, const QString& needle)
 {
-    if (contains(entry.title, needle))
-        return true;
-    if (entry.summary && contains(*entry.summary, needle))
-        return true;
-    for (const QString& tag : entry.foldedTags) {
-        if (contains(tag, needle))
-            return true;
-    }
-    return false;
+    return !needle.contains(LibraryIndexEntry::fieldSeparator) && entry.folded.contains(needle, Qt::CaseSensitive);
 }
 
 } // namespace
 
 LibraryIndexEntry LibraryIndexEntry::make(const ContentItem& item, const QStringList& tags)
 {
-    LibraryIndexEntry entry;
-    entry.id = item.id;
-    entry.tags = tags;
-    entry.title = LibraryFilter::fold(ContentRow::displayTitle(item));
-    if (item.aiSummary)
-        entry.summary = LibraryFilter::fold(*item.aiSummary);
-    entry.foldedTags.reserve(tags.size());
+    const QString title = ContentRow::displayTitle(item);
+    qsizetype length = title.size() + 1 + (item.aiSummary ? item.aiSummary->size() : 0);
     for (const QString& tag : tags)
-        entry.foldedTags.append(LibraryFilter::fold(tag));
-    return entry;
+        length += 1 + tag.size();
+    QString text;
+    text.reserve(length);
+    text += title;
+    text += fieldSeparator;
+    if (item.aiSummary)
+        text += *item.aiSummary;
+    for (const QString& tag : tags) {
+        text += fieldSeparator;
+        text += tag;
+    }
+    return {item.id, tags, LibraryFilter::fold(std::move(text))};
 }
 
-QString LibraryFilter::fold(const QString& text)
+QString LibraryFilter::fold(QString text)
 {
     // Plain ASCII is already composed and folds to lower case: the common case skips the
     // normalisation, which a new page pays for every listed item.
-    if (QtPrivate::isAscii(QStringView(text)))
-        return text.toLower();
+    if (QtPrivate::isAscii(QStringView(text))) {
+        // In place: Qt's general case mapping costs several times more per character.
+        QChar* data = text.data();
+        for (qsizetype i = 0, size = text.size(); i < size; ++i) {
+            const char16_t c = data[i].unicode();
+            if (c >= u'A' && c <= u'Z')
+                data[i] = QChar(c + (u'a' - u'A'));
+        }
+        return text;
+    }
     return text.normalized(QString::NormalizationForm_C).toCaseFolded();
 }
 

@@ -24,14 +24,15 @@ struct RawValues<ContentFilter> {
 };
 
 // What the search looks at in one item, folded once when the item is listed rather than on
-// every keystroke: the title (or "Untitled"), the summary and the tags. The tags are also kept
-// as they are, for the tag filter's exact match.
+// every keystroke: the title (or "Untitled"), the summary and the tags, in one text with a NUL
+// between fields, so that listing an item costs one folded text. The tags are also kept as they
+// are, for the tag filter's exact match.
 struct LibraryIndexEntry {
+    static constexpr QChar fieldSeparator = QChar(0);
+
     QString id;
     QStringList tags;
-    QString title;
-    std::optional<QString> summary;
-    QStringList foldedTags;
+    QString folded;
 
     static LibraryIndexEntry make(const ContentItem& item, const QStringList& tags);
 };
@@ -48,7 +49,7 @@ struct LibraryFilter {
 
     // Canonical composition, then case folding: the same on both sides of the search, so that
     // "É" finds "é" while "e" still does not find "é".
-    static QString fold(const QString& text);
+    static QString fold(QString text);
     static bool admitsType(ContentFilter filter, const std::optional<QString>& type);
 
     // True when the list on screen is the store's list unchanged.

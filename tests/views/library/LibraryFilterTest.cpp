@@ -59,6 +59,9 @@ TEST_F(FilterTable, TypeThenTagThenSearchKeepTheStoresOrder)
         {"decomposed accent, other case", {ContentFilter::All, {}, cafeDecomposed}, {"untyped-1"}},
         {"search within a filter", {ContentFilter::Listened, {}, "focus"}, {"listened-1"}},
         {"a long search finds nothing", {ContentFilter::All, {}, QString(1000, u'x')}, {}},
+        {"no match across the title and the summary", {ContentFilter::All, {}, "slowly"}, {"url-1"}},
+        {"nor across two fields", {ContentFilter::All, {}, QStringLiteral("slowly") + QChar(0) + "why"}, {}},
+        {"nor from a title's end into a tag", {ContentFilter::All, {}, "culture travel"}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
