@@ -113,6 +113,9 @@ public:
     QCoro::Task<> refreshAll();
     // Every tag of the library, most used first.
     QStringList allTags() const;
+    // The item's tags: its AI tags, else the generated ones, each item tagged once while it is
+    // listed.
+    QStringList itemTags(const ContentItem& item) const;
 
 signals:
     void contentChanged(const ListChange& change);
@@ -156,8 +159,6 @@ private:
     void appendContent(const QList<ContentItem>& items);
     void replaceEpisodes(const QList<EpisodeItem>& items);
     void appendEpisodes(const QList<EpisodeItem>& items);
-    // The item's tags, generated ones from the cache.
-    QStringList itemTags(const ContentItem& item) const;
     void forgetTags();
 
     APIService& m_api;

@@ -254,23 +254,7 @@ Rectangle {
     }
     Component {
         id: libraryPage
-        PlaceholderPage {
-            objectName: "libraryPage"
-            title: "Library"
-
-            SignOutAction {
-                id: signOut
-                auth: layout.auth
-            }
-            Button {
-                objectName: "logoutButton"
-                anchors.top: parent.top
-                anchors.right: parent.right
-                anchors.margins: 16
-                text: "Logout"
-                onClicked: signOut.trigger()
-            }
-        }
+        LibraryView { objectName: "libraryPage"; auth: layout.auth; contentStore: layout.root.store; api: layout.root.api; root: layout.root }
     }
     Component {
         id: digestsPage
