@@ -10,6 +10,7 @@
 #include "services/AudioPlayerService.h"
 #include "services/AutoTaggingService.h"
 #include "services/ContentStore.h"
+#include "support/CheckedModel.h"
 #include "support/FakeActivationSource.h"
 #include "support/FakeMediaPlayer.h"
 #include "support/LogCapture.h"
@@ -46,6 +47,7 @@ protected:
         view->setStore(store.get());
         view->setApi(api.get());
         view->setAudioPlayer(player.get());
+        checked = std::make_unique<CheckedModel>(view->episodes());
     }
 
     // A library item to build episodes from; its id.
@@ -128,6 +130,8 @@ protected:
     std::unique_ptr<ContentStore> store;
     std::unique_ptr<AudioPlayerService> player;
     std::unique_ptr<EpisodesView> view;
+    // Every change of the page's rows is checked as it happens.
+    std::unique_ptr<CheckedModel> checked;
 };
 
 } // namespace
@@ -334,6 +338,7 @@ TEST_F(EpisodesViewTest, ARunEndsQuietlyWhenThePageGoes)
     view->startPodcastGeneration(episode(0));
     ASSERT_NO_FATAL_FAILURE(settle());
     LogCapture log;
+    checked.reset();
     view.reset();
 
     clock->advance(10 * EpisodesView::pollIntervalMs);
