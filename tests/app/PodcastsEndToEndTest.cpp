@@ -166,7 +166,7 @@ TEST_F(PodcastsEndToEndTest, AGeneratedPodcastIsFollowedUntilReadyThenShowsUnder
     EXPECT_EQ(body, QJsonObject({{"episodeId", ids[1]}, {"style", "conversational"}, {"duration", "medium"},
                                  {"hosts", QJsonObject{{"primary", "sarah"}, {"secondary", "mike"}}}}));
     EXPECT_FALSE(inSheet("generateButton")->isEnabled());
-    EXPECT_EQ(inSheet("generateLabel")->property("text"), QStringLiteral("Generating..."));
+    EXPECT_EQ(inSheet("generateButton")->property("text"), QStringLiteral("Generating..."));
     EXPECT_TRUE(findIn(row(1), "generatingLine")->isVisible());
     EXPECT_FALSE(findIn(row(0), "generatingLine")->isVisible());
 

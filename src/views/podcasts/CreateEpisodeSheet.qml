@@ -28,6 +28,7 @@ Rectangle {
             Button {
                 objectName: "cancelButton"
                 flat: true
+                palette.buttonText: Theme.accent
                 text: "Cancel"
                 onClicked: sheet.dismiss()
             }
@@ -38,9 +39,8 @@ Rectangle {
                 color: Theme.label
                 horizontalAlignment: Text.AlignHCenter
             }
-            Button {
+            AccentButton {
                 objectName: "createButton"
-                highlighted: true
                 text: "Create"
                 enabled: !!sheet.viewModel && sheet.viewModel.canCreate
                 onClicked: sheet.viewModel.createTapped()
@@ -52,6 +52,10 @@ Rectangle {
             Layout.fillWidth: true
             Layout.margins: 16
             placeholderText: "Episode Title"
+            placeholderTextColor: Theme.secondaryLabel
+            color: Theme.label
+            palette.base: Theme.controlBackground
+            palette.text: Theme.label
             text: sheet.viewModel ? sheet.viewModel.title : ""
             onTextEdited: sheet.viewModel.title = text
         }

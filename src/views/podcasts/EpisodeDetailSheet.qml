@@ -35,6 +35,7 @@ Rectangle {
             Button {
                 objectName: "closeButton"
                 flat: true
+                palette.buttonText: Theme.accent
                 text: "Close"
                 onClicked: sheet.dismiss()
             }
@@ -132,6 +133,10 @@ Rectangle {
                             Label { text: "Duration:"; color: Theme.secondaryLabel; Layout.preferredWidth: 70 }
                             ComboBox {
                                 objectName: "durationPicker"
+                                palette.button: Theme.controlBackground
+                                palette.buttonText: Theme.label
+                                palette.window: Theme.controlBackground
+                                palette.text: Theme.label
                                 model: sheet.viewModel ? sheet.viewModel.durations : []
                                 displayText: sheet.viewModel ? sheet.viewModel.capitalized(currentValue ?? "") : ""
                                 currentIndex: sheet.viewModel ? sheet.viewModel.durations.indexOf(sheet.viewModel.selectedDuration) : -1
@@ -147,6 +152,10 @@ Rectangle {
                             Label { text: "Style:"; color: Theme.secondaryLabel; Layout.preferredWidth: 70 }
                             ComboBox {
                                 objectName: "stylePicker"
+                                palette.button: Theme.controlBackground
+                                palette.buttonText: Theme.label
+                                palette.window: Theme.controlBackground
+                                palette.text: Theme.label
                                 implicitWidth: 170
                                 model: sheet.viewModel ? sheet.viewModel.styles : []
                                 displayText: sheet.viewModel ? sheet.viewModel.capitalized(currentValue ?? "") : ""
@@ -159,34 +168,15 @@ Rectangle {
                                 onActivated: index => sheet.viewModel.selectedStyle = sheet.viewModel.styles[index]
                             }
                         }
-                        Button {
+                        AccentButton {
                             objectName: "generateButton"
                             Layout.fillWidth: true
-                            highlighted: true
-                            enabled: !!sheet.viewModel && !sheet.viewModel.isGenerating
+                            readonly property bool generating: !!sheet.viewModel && sheet.viewModel.isGenerating
+                            enabled: !!sheet.viewModel && !generating
+                            busy: generating
+                            symbol: "waveform"
+                            text: generating ? "Generating..." : "Generate Podcast"
                             onClicked: sheet.viewModel.generate()
-                            contentItem: RowLayout {
-                                spacing: 6
-                                Item { Layout.fillWidth: true }
-                                BusyIndicator {
-                                    visible: !!sheet.viewModel && sheet.viewModel.isGenerating
-                                    running: visible
-                                    Layout.preferredWidth: 18
-                                    Layout.preferredHeight: 18
-                                }
-                                IconImage {
-                                    visible: !sheet.viewModel || !sheet.viewModel.isGenerating
-                                    source: IconTable.source("waveform")
-                                    sourceSize: Qt.size(14, 14)
-                                    color: "white"
-                                }
-                                Label {
-                                    objectName: "generateLabel"
-                                    text: sheet.viewModel && sheet.viewModel.isGenerating ? "Generating..." : "Generate Podcast"
-                                    color: "white"
-                                }
-                                Item { Layout.fillWidth: true }
-                            }
                         }
                     }
                     Rectangle {
@@ -230,6 +220,10 @@ Rectangle {
         width: 320
         modal: true
         title: "Delete Episode?"
+        palette.window: Theme.windowBackground
+        palette.windowText: Theme.label
+        palette.base: Theme.controlBackground
+        palette.button: Theme.controlBackground
         visible: !!sheet.viewModel && sheet.viewModel.showingDeleteConfirm
         closePolicy: Popup.CloseOnEscape
         onClosed: if (sheet.viewModel) sheet.viewModel.showingDeleteConfirm = false
@@ -243,12 +237,15 @@ Rectangle {
         footer: DialogButtonBox {
             Button {
                 objectName: "cancelDeleteButton"
+                flat: true
+                palette.buttonText: Theme.accent
                 text: "Cancel"
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             Button {
                 objectName: "confirmDeleteButton"
                 text: "Delete"
+                flat: true
                 palette.buttonText: Theme.red
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: {

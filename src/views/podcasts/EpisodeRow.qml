@@ -23,6 +23,9 @@ Rectangle {
     implicitHeight: column.implicitHeight + 24
     radius: 8
     color: Theme.controlBackground
+    // Light cards on a light page need an edge to read as cards.
+    border.width: Theme.isDark ? 0 : 1
+    border.color: Theme.separator
 
     ColumnLayout {
         id: column

@@ -39,7 +39,7 @@ Item {
                 display: AbstractButton.IconOnly
                 text: "Create"
                 icon.source: IconTable.source("plus")
-                icon.color: Theme.label
+                icon.color: enabled ? Theme.label : Theme.tertiaryLabel
                 icon.width: 16
                 icon.height: 16
                 onClicked: createMenu.open()
@@ -258,12 +258,11 @@ Item {
                     color: Theme.secondaryLabel
                     opacity: 0.7
                 }
-                Button {
+                AccentButton {
                     objectName: "emptyCreateButton"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 8
                     enabled: false
-                    highlighted: true
                     text: "Create Episode"
                     onClicked: model.showingCreateSheet = true
                 }
