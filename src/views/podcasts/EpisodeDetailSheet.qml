@@ -71,59 +71,59 @@ Rectangle {
                 running: visible
             }
 
-            ScrollView {
+            // Sources are built as they scroll into view; the generate form and the podcasts
+            // follow the last of them.
+            ListView {
                 id: scroll
                 objectName: "detailScroll"
                 anchors.fill: parent
                 visible: !!sheet.viewModel && !sheet.viewModel.isLoading && sheet.viewModel.hasDetail
-                contentWidth: availableWidth
-                ScrollBar.vertical.policy: ScrollBar.AlwaysOn
-
-                ColumnLayout {
+                clip: true
+                topMargin: 16
+                bottomMargin: 16
+                spacing: 0
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+                model: sheet.viewModel && sheet.viewModel.hasDetail ? sheet.viewModel.sources : []
+                header: Label {
+                    objectName: "sourcesHeading"
                     x: 16
-                    width: scroll.availableWidth - 32
-                    spacing: 20
-
-                    Item { implicitHeight: 0 }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 8
-                        Label {
-                            objectName: "sourcesHeading"
-                            text: sheet.viewModel ? sheet.viewModel.sourcesHeading : ""
-                            font: Theme.headline
-                            color: Theme.label
-                        }
-                        Repeater {
-                            model: sheet.viewModel ? sheet.viewModel.sources : []
-                            delegate: RowLayout {
-                                required property var modelData
-                                required property int index
-                                objectName: "sourceRow_" + index
-                                Layout.fillWidth: true
-                                Layout.topMargin: 4
-                                Layout.bottomMargin: 4
-                                IconImage {
-                                    source: IconTable.source("doc.text")
-                                    sourceSize: Qt.size(14, 14)
-                                    color: Theme.secondaryLabel
-                                }
-                                Label {
-                                    Layout.fillWidth: true
-                                    text: modelData.title
-                                    color: Theme.label
-                                    elide: Text.ElideRight
-                                    maximumLineCount: 1
-                                }
-                                Label {
-                                    visible: modelData.wordsText !== ""
-                                    text: modelData.wordsText
-                                    font: Theme.caption
-                                    color: Theme.secondaryLabel
-                                }
-                            }
-                        }
+                    width: scroll.width - 32
+                    bottomPadding: 8
+                    text: sheet.viewModel ? sheet.viewModel.sourcesHeading : ""
+                    font: Theme.headline
+                    color: Theme.label
+                }
+                delegate: RowLayout {
+                    required property var modelData
+                    required property int index
+                    objectName: "sourceRow_" + index
+                    x: 16
+                    width: scroll.width - 32
+                    height: implicitHeight + 8
+                    IconImage {
+                        source: IconTable.source("doc.text")
+                        sourceSize: Qt.size(14, 14)
+                        color: Theme.secondaryLabel
                     }
+                    Label {
+                        Layout.fillWidth: true
+                        text: modelData.title
+                        color: Theme.label
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    Label {
+                        visible: modelData.wordsText !== ""
+                        text: modelData.wordsText
+                        font: Theme.caption
+                        color: Theme.secondaryLabel
+                    }
+                }
+                footer: ColumnLayout {
+                    x: 16
+                    width: scroll.width - 32
+                    spacing: 20
+                    Item { implicitHeight: 0 }
                     Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -207,7 +207,6 @@ Rectangle {
                             }
                         }
                     }
-                    Item { implicitHeight: 0 }
                 }
             }
         }
