@@ -609,3 +609,17 @@ TEST_F(EpisodesViewTest, TheCreateSheetOffersNoEpisodesOrPodcastsAndASpinnerOnly
         offered.append(item.type.value_or("none"));
     EXPECT_EQ(offered, QStringList({"podcasts", "Episode", "text"}));
 }
+
+// A load the refresh skipped because another was running is not the refresh's to report.
+TEST_F(EpisodesViewTest, ARefreshDoesNotReportALoadItSkipped)
+{
+    backend.script({{"method", "GET"}, {"path", "/api/episodes"}, {"status", 500}, {"delayMs", 300}});
+    auto running = store->loadEpisodes(true);
+    LogCapture log;
+    view->requestRefresh();
+    finish(std::move(running));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    EXPECT_TRUE(log.contains("[ContentStore] Episodes already loading, skipping"));
+    EXPECT_FALSE(store->errorMessage().isEmpty());
+    EXPECT_EQ(view->errorMessage(), std::nullopt);
+}
