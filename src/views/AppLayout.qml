@@ -262,6 +262,6 @@ Rectangle {
     }
     Component {
         id: podcastsPage
-        PlaceholderPage { objectName: "podcastsPage"; title: "Podcasts" }
+        EpisodesView { contentStore: layout.root.store; api: layout.root.api; audioPlayer: layout.root.audioPlayer }
     }
 }
