@@ -101,6 +101,13 @@ void AppLayout::closePreview()
     emit previewItemChanged();
 }
 
+ContentPreviewSheet* AppLayout::makePreviewSheet() const
+{
+    if (!m_previewItem)
+        return nullptr;
+    return ContentPreviewSheet::create(*m_previewItem, m_root ? m_root->store() : nullptr);
+}
+
 void AppLayout::playPreviewItem()
 {
     if (!m_previewItem)

@@ -15,6 +15,7 @@
 #include "views/ConfettiView.h"
 
 #include "views/MainView.h"
+#include "views/library/ContentPreviewSheet.h"
 
 // The signed-in window's own view state: the notifications popover, the confetti burst and the
 // profile button's label. Each appearance of the layout builds a fresh one, so these start over
@@ -68,6 +69,8 @@ public:
     // From QML: the item a page handed over as a variant; anything else is ignored.
     Q_INVOKABLE void showPreview(const QVariant& item);
     Q_INVOKABLE void closePreview();
+    // The preview sheet's own model for the previewed item; null when nothing is previewed.
+    Q_INVOKABLE ContentPreviewSheet* makePreviewSheet() const;
     // The preview sheet's Listen: closes the preview, then the root view plays the item.
     Q_INVOKABLE void playPreviewItem();
     // The preview sheet's "Read in Calm Mode": closes the preview and opens the reader on the

@@ -213,10 +213,10 @@ Rectangle {
         }
     }
 
-    // Where the content preview sheet goes.
+    // The library's preview sheet, for the item Home handed over.
     property Component previewSheetComponent: Component {
-        PreviewSheetStandIn {
-            title: layoutState.previewTitle
+        ContentPreviewSheet {
+            viewModel: layoutState.makePreviewSheet()
             onPlay: layoutState.playPreviewItem()
             onReadInCalmMode: layoutState.readPreviewItemInCalmMode()
             onDismiss: layoutState.closePreview()

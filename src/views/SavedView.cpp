@@ -155,6 +155,13 @@ void SavedView::closePreview()
     emit selectedItemChanged();
 }
 
+ContentPreviewSheet* SavedView::makePreviewSheet() const
+{
+    if (!m_selectedItem)
+        return nullptr;
+    return ContentPreviewSheet::create(*m_selectedItem, m_store);
+}
+
 void SavedView::read(const ContentItem& item)
 {
     if (m_root)

@@ -13,6 +13,7 @@
 #include "services/ContentStore.h"
 #include "views/CalmModeOpener.h"
 #include "views/MainView.h"
+#include "views/library/ContentPreviewSheet.h"
 
 // The Saved page: every item of the content store, in its order, one row each, built only as
 // they scroll into view; the header's count; loading, empty or list; and the preview of the row
@@ -67,6 +68,8 @@ public:
 
     Q_INVOKABLE void select(int row);
     Q_INVOKABLE void closePreview();
+    // The preview sheet's own model for the clicked item; null when nothing is previewed.
+    Q_INVOKABLE ContentPreviewSheet* makePreviewSheet() const;
     Q_INVOKABLE void playSelected();
     Q_INVOKABLE void readSelectedInCalmMode();
     // The row's context menu.

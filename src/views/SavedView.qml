@@ -260,11 +260,10 @@ Rectangle {
         parentWindow: page.Window.window
         title: saved.previewTitle
         sheet: Component {
-            PreviewSheetStandIn {
-                title: saved.previewTitle
+            ContentPreviewSheet {
+                viewModel: saved.makePreviewSheet()
                 onPlay: saved.playSelected()
                 onReadInCalmMode: saved.readSelectedInCalmMode()
-                onDismiss: saved.closePreview()
             }
         }
         onDismissed: saved.closePreview()

@@ -11,6 +11,7 @@
 #include "support/X11Screenshot.h"
 #include "views/AppLayout.h"
 #include "views/DictationHistoryRow.h"
+#include "views/SheetHost.h"
 
 namespace {
 
@@ -70,6 +71,13 @@ protected:
     {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     }
+    // The centre of a named item; fails the test when the window has no such item.
+    void centreOf(const char* name, QPointF& centre)
+    {
+        QQuickItem* item = find(name);
+        ASSERT_TRUE(item) << name;
+        centre = centreOf(item);
+    }
     // A person clicks what the window shows: its latest state drawn, positions settled.
     void waitForFrame()
     {
@@ -86,8 +94,10 @@ protected:
     }
     void hover(const char* name)
     {
-        waitForFrame();
-        const QPoint at = host->window.mapToGlobal(centreOf(find(name)).toPoint());
+        ASSERT_NO_FATAL_FAILURE(waitForFrame());
+        QPointF centre;
+        ASSERT_NO_FATAL_FAILURE(centreOf(name, centre));
+        const QPoint at = host->window.mapToGlobal(centre.toPoint());
         pointer.moveTo(at.x(), at.y());
         pointer.sync();
     }
@@ -127,16 +137,6 @@ protected:
         return QTest::qWaitFor([&] { return qAbs(sidebar->width() - width) < 0.5; }, 10000);
     }
 
-    static QQuickItem* findIn(QQuickItem* item, const QString& name)
-    {
-        if (!item || item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
     // What another application pastes from the clipboard; this program answers while it waits.
     static QString clipboardText()
     {
@@ -197,16 +197,24 @@ TEST_F(AppLayoutX11Test, PagesSwitchOnClickKeepTheirStateAndOnlyTheShownPageTake
     ASSERT_NO_FATAL_FAILURE(click("sidebarButtonDictation"));
     EXPECT_EQ(find("newWordField")->property("text").toString(), "zed");
 
-    // The Library's Logout button sits under the Home page's empty space: a click there while
-    // Home shows reaches nothing of the Library.
+    // The Library's account button sits under the Home page: a click there while Home shows
+    // reaches nothing of the Library, so its menu stays shut.
     ASSERT_NO_FATAL_FAILURE(click("sidebarButtonHome"));
     ASSERT_NO_FATAL_FAILURE(waitForFrame());
-    const QPointF logout = centreOf(find("logoutButton"));
-    ASSERT_NO_FATAL_FAILURE(clickAt(logout));
+    QPointF account;
+    ASSERT_NO_FATAL_FAILURE(centreOf("accountButton", account));
+    ASSERT_NO_FATAL_FAILURE(clickAt(account));
+    ASSERT_NO_FATAL_FAILURE(waitForFrame());
+    EXPECT_FALSE(find("accountMenu") && find("accountMenu")->isVisible());
+    EXPECT_EQ(model->currentView(), MainView::SidebarTab::Home);
     EXPECT_TRUE(auth->isLoggedIn());
     EXPECT_EQ(model->screen(), Screen::MainLayout);
+
+    // With the Library shown, the same button opens the account menu, and "Logout" signs out.
     ASSERT_NO_FATAL_FAILURE(click("sidebarButtonLibrary"));
-    ASSERT_NO_FATAL_FAILURE(clickAt(logout));
+    ASSERT_NO_FATAL_FAILURE(click("accountButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("logoutButton") && find("logoutButton")->isVisible(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(click("logoutButton"));
     ASSERT_TRUE(shows(Screen::SignIn));
 }
 
@@ -234,7 +242,9 @@ TEST_F(AppLayoutX11Test, TheBellsPopoverCelebratesAndABurstNeverBlocksAClick)
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("celebrateButton") && find("celebrateButton")->isVisible(); }, 10000));
     // A click outside closes it.
     ASSERT_NO_FATAL_FAILURE(waitForFrame());
-    ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(find("contentCard"))));
+    QPointF card;
+    ASSERT_NO_FATAL_FAILURE(centreOf("contentCard", card));
+    ASSERT_NO_FATAL_FAILURE(clickAt(card));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !layout->showNotifications(); }, 10000));
 
     ASSERT_NO_FATAL_FAILURE(click("bellButton"));
@@ -281,7 +291,7 @@ TEST_F(AppLayoutX11Test, CollapsedTheSidebarShowsIconsWithTooltipsInBothAppearan
         AppSettings::shared().setThemeMode(mode);
         EXPECT_TRUE(saveX11Screenshot(host->window, "layout-expanded" + suffix));
 
-        hover("sidebarToggle");
+        ASSERT_NO_FATAL_FAILURE(hover("sidebarToggle"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return showsText("Collapse Sidebar"); }, 10000));
         ASSERT_NO_FATAL_FAILURE(click("sidebarToggle"));
         ASSERT_TRUE(sidebarWidthIs(60));
@@ -292,9 +302,9 @@ TEST_F(AppLayoutX11Test, CollapsedTheSidebarShowsIconsWithTooltipsInBothAppearan
                     EXPECT_TRUE(QTest::qWaitFor([&] { return !part->isVisible(); }, 10000)) << button;
             }
         }
-        hover("sidebarButtonLibrary");
+        ASSERT_NO_FATAL_FAILURE(hover("sidebarButtonLibrary"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return showsText("Library"); }, 10000));
-        hover("sidebarToggle");
+        ASSERT_NO_FATAL_FAILURE(hover("sidebarToggle"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return showsText("Expand Sidebar"); }, 10000));
         EXPECT_TRUE(saveX11Screenshot(host->window, "layout-collapsed" + suffix));
 
@@ -324,8 +334,9 @@ TEST_F(AppLayoutX11Test, HomeRowsCopyDeleteAndPreviewAsAUserUsesThem)
     EXPECT_FALSE(dictationRow(0)->showCopiedFeedback());
 
     // The delete button shows on hover; the fourth dictation moves up.
-    hover("dictationRow0");
-    QQuickItem* remove = findIn(find("dictationRow0"), "deleteButton");
+    ASSERT_NO_FATAL_FAILURE(hover("dictationRow0"));
+    QQuickItem* remove = QuickWindowHost::find(find("dictationRow0"), "deleteButton");
+    ASSERT_TRUE(remove);
     ASSERT_TRUE(QTest::qWaitFor([&] { return remove->parentItem()->opacity() == 1; }, 10000));
     ASSERT_NO_FATAL_FAILURE(waitForFrame());
     ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(remove)));
@@ -339,9 +350,14 @@ TEST_F(AppLayoutX11Test, HomeRowsCopyDeleteAndPreviewAsAUserUsesThem)
     // A read opens the preview over the whole window, toolbar hidden; Listen plays it.
     ASSERT_NO_FATAL_FAILURE(click("readRow0"));
     ASSERT_TRUE(layout->showsPreview());
-    EXPECT_EQ(layout->previewTitle(), "Newest read");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("previewTitle") && find("previewListenButton"); }, 10000));
+    EXPECT_EQ(find("previewTitle")->property("text").toString(), "Newest read");
+    EXPECT_EQ(find("previewExcerpt")->property("text").toString(), "Newest read text.");
     EXPECT_FALSE(find("toolbar")->isVisible());
-    EXPECT_TRUE(saveX11Screenshot(host->window, "home-preview-light"));
+    for (ThemeMode mode : {ThemeMode::Dark, ThemeMode::Light}) {
+        AppSettings::shared().setThemeMode(mode);
+        EXPECT_TRUE(saveX11Screenshot(host->window, mode == ThemeMode::Dark ? "home-preview-dark" : "home-preview-light"));
+    }
     const QString id = layout->previewItem()->id;
     ASSERT_NO_FATAL_FAILURE(click("previewListenButton"));
     EXPECT_FALSE(layout->showsPreview());
@@ -358,7 +374,9 @@ TEST_F(AppLayoutX11Test, HomeRowsCopyDeleteAndPreviewAsAUserUsesThem)
     ASSERT_NO_FATAL_FAILURE(click("readRow1"));
     ASSERT_TRUE(layout->showsPreview());
     ASSERT_NO_FATAL_FAILURE(waitForFrame());
-    ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(find("sidebarButtonLibrary"))));
+    QPointF besideTheSheet;
+    ASSERT_NO_FATAL_FAILURE(centreOf("sidebarButtonLibrary", besideTheSheet));
+    ASSERT_NO_FATAL_FAILURE(clickAt(besideTheSheet));
     EXPECT_FALSE(layout->showsPreview());
     EXPECT_EQ(model->currentView(), MainView::SidebarTab::Home);
 }
@@ -386,13 +404,15 @@ TEST_F(AppLayoutX11Test, HomeCardsAndViewAllSwitchPagesAndALongDictationFolds)
 
     // Folded: two lines; unfolded: all of it, selectable.
     QQuickItem* row = find("dictationRow1");
-    QQuickItem* folded = findIn(row, "foldedText");
-    QQuickItem* whole = findIn(row, "rowText");
+    QQuickItem* folded = QuickWindowHost::find(row, "foldedText");
+    QQuickItem* whole = QuickWindowHost::find(row, "rowText");
+    QQuickItem* expand = QuickWindowHost::find(row, "expandButton");
+    ASSERT_TRUE(folded && whole && expand);
     ASSERT_TRUE(folded->isVisible());
     EXPECT_LE(folded->property("lineCount").toInt(), 2);
     EXPECT_FALSE(whole->isVisible());
     ASSERT_NO_FATAL_FAILURE(waitForFrame());
-    ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(findIn(row, "expandButton"))));
+    ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(expand)));
     EXPECT_TRUE(dictationRow(1)->isExpanded());
     EXPECT_TRUE(whole->isVisible());
     EXPECT_EQ(whole->property("text").toString().size(), 50'000);
@@ -418,7 +438,9 @@ TEST_F(AppLayoutX11Test, SavedRowsOpenTheirMenuOnARightClickInBothAppearances)
     // A right click opens the row's menu; its Listen reads that item.
     const QString id = store->content().first().id;
     ASSERT_NO_FATAL_FAILURE(waitForFrame());
-    const QPoint at = host->window.mapToGlobal(centreOf(find("savedRow0")).toPoint());
+    QPointF rowCentre;
+    ASSERT_NO_FATAL_FAILURE(centreOf("savedRow0", rowCentre));
+    const QPoint at = host->window.mapToGlobal(rowCentre.toPoint());
     pointer.moveTo(at.x(), at.y());
     pointer.pressButton(3);
     pointer.sync();
@@ -435,6 +457,23 @@ TEST_F(AppLayoutX11Test, SavedRowsOpenTheirMenuOnARightClickInBothAppearances)
         }
         return false;
     }, 10000));
+
+    // A left click previews the row in the library's sheet, over the window.
+    ASSERT_NO_FATAL_FAILURE(click("savedRow0"));
+    auto* sheet = find("savedPage")->findChild<SheetHost*>(QStringLiteral("savedPreviewSheet"));
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->window() && sheet->window()->isExposed(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem* title = QuickWindowHost::find(sheet->window()->contentItem(), "previewTitle");
+        return title && title->property("text").toString() == store->content().first().title.value_or(QString());
+    }, 10000));
+    for (ThemeMode mode : {ThemeMode::Dark, ThemeMode::Light}) {
+        AppSettings::shared().setThemeMode(mode);
+        QSignalSpy drawn(sheet->window(), &QQuickWindow::frameSwapped);
+        sheet->window()->update();
+        ASSERT_TRUE(drawn.wait(10000));
+        EXPECT_TRUE(saveX11Screenshot(host->window, mode == ThemeMode::Dark ? "saved-preview-dark" : "saved-preview-light"));
+    }
 }
 
 } // namespace

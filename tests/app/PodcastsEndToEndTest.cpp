@@ -10,22 +10,10 @@
 #include "platform/linux/StreamingMediaPlayer.h"
 #include "support/MainViewFixture.h"
 #include "support/NetworkAnswers.h"
+#include "support/QuickWindowHost.h"
 #include "views/podcasts/EpisodesView.h"
 
 namespace {
-
-QQuickItem* findIn(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 QQuickItem* findText(QQuickItem* item, const QString& text)
 {
@@ -86,7 +74,7 @@ protected:
     QQuickItem* inSheet(const char* name)
     {
         QQuickWindow* window = sheetWindow();
-        return window ? findIn(window->contentItem(), QString::fromLatin1(name)) : nullptr;
+        return window ? QuickWindowHost::find(window->contentItem(), QString::fromLatin1(name)) : nullptr;
     }
 
     QPoint onScreen(QQuickItem* target) const
@@ -122,7 +110,7 @@ protected:
     }
     void openSheetOf(int index)
     {
-        ASSERT_NO_FATAL_FAILURE(click(findIn(row(index), "episodeHeader")));
+        ASSERT_NO_FATAL_FAILURE(click(QuickWindowHost::find(row(index), "episodeHeader")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheetWindow() && sheetWindow()->isExposed(); }, 10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return inSheet("detailScroll") && inSheet("detailScroll")->isVisible(); }, 10000));
     }
@@ -167,8 +155,8 @@ TEST_F(PodcastsEndToEndTest, AGeneratedPodcastIsFollowedUntilReadyThenShowsUnder
                                  {"hosts", QJsonObject{{"primary", "sarah"}, {"secondary", "mike"}}}}));
     EXPECT_FALSE(inSheet("generateButton")->isEnabled());
     EXPECT_EQ(inSheet("generateButton")->property("text"), QStringLiteral("Generating..."));
-    EXPECT_TRUE(findIn(row(1), "generatingLine")->isVisible());
-    EXPECT_FALSE(findIn(row(0), "generatingLine")->isVisible());
+    EXPECT_TRUE(QuickWindowHost::find(row(1), "generatingLine")->isVisible());
+    EXPECT_FALSE(QuickWindowHost::find(row(0), "generatingLine")->isVisible());
 
     // The sheet's Close, then the polls at five-second steps of the clock.
     ASSERT_NO_FATAL_FAILURE(click(inSheet("closeButton")));
@@ -185,14 +173,14 @@ TEST_F(PodcastsEndToEndTest, AGeneratedPodcastIsFollowedUntilReadyThenShowsUnder
         ASSERT_TRUE(QTest::qWaitFor([&] { return requests("GET", polls) == poll; }, 10000)) << poll;
         ASSERT_TRUE(waitUntilAnswered(network));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !findIn(row(1), "generatingLine")->isVisible(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findIn(row(1), "podcastRow_0"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickWindowHost::find(row(1), "generatingLine")->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QuickWindowHost::find(row(1), "podcastRow_0"); }, 10000));
     EXPECT_EQ(requests("GET", "/api/podcasts"), lists + 1);
-    EXPECT_FALSE(findIn(row(0), "podcastRow_0"));
-    QQuickItem* shown = findIn(row(1), "podcastRow_0");
-    EXPECT_EQ(findIn(shown, "hostsText")->property("text"), QStringLiteral("Sarah & Mike"));
+    EXPECT_FALSE(QuickWindowHost::find(row(0), "podcastRow_0"));
+    QQuickItem* shown = QuickWindowHost::find(row(1), "podcastRow_0");
+    EXPECT_EQ(QuickWindowHost::find(shown, "hostsText")->property("text"), QStringLiteral("Sarah & Mike"));
 
-    ASSERT_NO_FATAL_FAILURE(click(findIn(shown, "playButton")));
+    ASSERT_NO_FATAL_FAILURE(click(QuickWindowHost::find(shown, "playButton")));
     const QString audioId = podcast.audio->id;
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests("GET", "/api/audio/" + audioId) == 1; }, 10000));
     EXPECT_EQ(requests("GET", "/api/audio/" + podcast.id), 0);

@@ -56,9 +56,11 @@ public:
     QQuickWindow window;
     QString error;
 
-private:
+    // The item named `name` at or below `item`; null for a null `item`.
     static QQuickItem* find(QQuickItem* item, const QString& name)
     {
+        if (!item)
+            return nullptr;
         if (item->objectName() == name)
             return item;
         for (QQuickItem* child : item->childItems()) {
@@ -68,5 +70,6 @@ private:
         return nullptr;
     }
 
+private:
     std::unique_ptr<QQuickItem> m_root;
 };

@@ -16,19 +16,6 @@
 
 namespace {
 
-QQuickItem* findIn(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // The Podcasts page's QML over a signed-in user of the local backend, and its create sheet.
 class EpisodesPageTest : public SignInFixture {
 protected:
@@ -59,7 +46,7 @@ protected:
         auto* sheetHost = host->root()->findChild<QObject*>(QStringLiteral("createEpisodeSheetHost"));
         return sheetHost ? sheetHost->property("window").value<QQuickWindow*>() : nullptr;
     }
-    QQuickItem* inSheet(const QString& name) { return sheetWindow() ? findIn(sheetWindow()->contentItem(), name) : nullptr; }
+    QQuickItem* inSheet(const QString& name) { return sheetWindow() ? QuickWindowHost::find(sheetWindow()->contentItem(), name) : nullptr; }
     QString textOf(const QString& name) { return inSheet(name) ? inSheet(name)->property("text").toString() : QString(); }
     bool click(const QString& name)
     {

@@ -165,8 +165,19 @@ TEST_F(SavedPageTest, ARowsPreviewAndMenuListenAndReadWithoutOpeningTwice)
     ASSERT_TRUE(drawn.wait(10000));
     ASSERT_TRUE(host->click("savedRow0"));
     ASSERT_TRUE(saved->showsPreview());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->window() != nullptr; }, 10000));
-    saved->playSelected();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->window() && sheet->window()->isExposed(); }, 10000));
+    // The library's own sheet, with the item's title and text; its Listen closes it and reads.
+    QQuickWindow* sheetWindow = sheet->window();
+    QQuickItem* listen = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        listen = QuickWindowHost::find(sheetWindow->contentItem(), "previewListenButton");
+        return listen && listen->width() > 0;
+    }, 10000));
+    EXPECT_EQ(QuickWindowHost::find(sheetWindow->contentItem(), "previewTitle")->property("text").toString(), "Article");
+    EXPECT_EQ(QuickWindowHost::find(sheetWindow->contentItem(), "previewExcerpt")->property("text").toString(),
+              "Article text.");
+    QTest::mouseClick(sheetWindow, Qt::LeftButton, {},
+                      listen->mapToScene(QPointF(listen->width() / 2, listen->height() / 2)).toPoint());
     EXPECT_FALSE(saved->showsPreview());
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->window() == nullptr; }, 10000));
     EXPECT_TRUE(audioAskedFor(id));

@@ -1,8 +1,10 @@
 #include "views/library/ContentPreviewSheet.h"
 
+#include <QQmlEngine>
 #include <QUrl>
 
 #include "foundation/Text.h"
+#include "services/ContentStore.h"
 #include "views/library/ContentRow.h"
 
 ContentPreviewSheet::ContentPreviewSheet(const ContentItem& item, const QStringList& tags, QObject* parent)
@@ -13,6 +15,18 @@ ContentPreviewSheet::ContentPreviewSheet(const ContentItem& item, const QStringL
     // An empty clean text falls back to the raw text, as the reader does.
     if (const std::optional<QString> text = m_item.text())
         m_excerpt = excerptOf(*text);
+}
+
+ContentPreviewSheet* ContentPreviewSheet::create(const ContentItem& item, const ContentStore* store)
+{
+    auto* sheet = new ContentPreviewSheet(item, tagsOf(item, store));
+    QQmlEngine::setObjectOwnership(sheet, QQmlEngine::JavaScriptOwnership);
+    return sheet;
+}
+
+QStringList ContentPreviewSheet::tagsOf(const ContentItem& item, const ContentStore* store)
+{
+    return store ? store->itemTags(item) : item.aiTags.value_or(QStringList());
 }
 
 QString ContentPreviewSheet::displayTitle() const

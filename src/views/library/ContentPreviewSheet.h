@@ -7,6 +7,8 @@
 
 #include "models/ContentItem.h"
 
+class ContentStore;
+
 // What the preview sheet shows of one library item, worked out when the sheet is built: the
 // title, the facts (word count, age, a listened mark), the site, the tags, the summary and the
 // start of the text. The sheet only shows and reports; its presenter decides what its three
@@ -31,6 +33,11 @@ public:
 
     // `tags` are the item's tags (its AI tags, else the generated ones).
     ContentPreviewSheet(const ContentItem& item, const QStringList& tags, QObject* parent = nullptr);
+
+    // A sheet for QML to own, with the item's tags as `store` keeps them (its AI tags when
+    // there is no store). Every page that previews an item builds its sheet here.
+    static ContentPreviewSheet* create(const ContentItem& item, const ContentStore* store);
+    static QStringList tagsOf(const ContentItem& item, const ContentStore* store);
 
     const ContentItem& item() const { return m_item; }
     QString displayTitle() const;

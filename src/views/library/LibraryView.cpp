@@ -1,7 +1,6 @@
 #include "views/library/LibraryView.h"
 
 #include "foundation/Log.h"
-#include "reader/FocusReaderController.h"
 #include "services/APIError.h"
 #include "services/APIService.h"
 #include "services/AuthService.h"
@@ -325,9 +324,7 @@ ContentPreviewSheet* LibraryView::makePreviewSheet()
 {
     if (!m_selectedPreviewItem)
         return nullptr;
-    auto* sheet = new ContentPreviewSheet(*m_selectedPreviewItem, tagsOf(*m_selectedPreviewItem));
-    QQmlEngine::setObjectOwnership(sheet, QQmlEngine::JavaScriptOwnership);
-    return sheet;
+    return ContentPreviewSheet::create(*m_selectedPreviewItem, m_store);
 }
 
 void LibraryView::previewPlay()
@@ -395,12 +392,7 @@ QCoro::Task<> LibraryView::deleteContent(ContentItem item)
 
 void LibraryView::openInCalmMode(const ContentItem& item)
 {
-    // An empty clean text falls back to the raw text rather than opening an empty reader.
-    const std::optional<QString> text = item.text();
-    if (!text)
-        return;
-    FocusReaderController& reader = m_reader ? *m_reader : FocusReaderController::shared();
-    reader.show(ContentRow::displayTitle(item), *text, item.sourceUrl, item.id);
+    m_calmMode.openInCalmMode(item);
 }
 
 void LibraryView::preview(const ContentItem& item)
@@ -417,7 +409,7 @@ const ContentItem* LibraryView::itemAt(int row) const
 
 QStringList LibraryView::tagsOf(const ContentItem& item) const
 {
-    return m_store ? m_store->itemTags(item) : item.aiTags.value_or(QStringList());
+    return ContentPreviewSheet::tagsOf(item, m_store);
 }
 
 QList<ContentRow> LibraryView::filteredRows() const

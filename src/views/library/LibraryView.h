@@ -11,10 +11,10 @@
 
 #include "foundation/Scheduler.h"
 #include "models/ContentItem.h"
-#include "reader/FocusReaderController.h"
 #include "services/APIService.h"
 #include "services/AuthService.h"
 #include "services/ContentStore.h"
+#include "views/CalmModeOpener.h"
 #include "views/MainView.h"
 #include "views/library/ContentPreviewSheet.h"
 #include "views/library/LibraryFilter.h"
@@ -84,7 +84,7 @@ public:
     void setRoot(MainView* root);
     void setOnReadContent(std::function<void(const ContentItem&)> onReadContent);
     // The calm reader; the shared one when none is set.
-    void setReader(FocusReaderController* reader) { m_reader = reader; }
+    void setCalmModeOpener(CalmModeOpener opener) { m_calmMode = std::move(opener); }
 
     LibraryListModel* model() { return &m_model; }
     const LibraryFilter& criteria() const { return m_criteria; }
@@ -187,7 +187,7 @@ private:
     QPointer<ContentStore> m_store;
     QPointer<APIService> m_api;
     QPointer<MainView> m_root;
-    QPointer<FocusReaderController> m_reader;
+    CalmModeOpener m_calmMode;
     std::function<void(const ContentItem&)> m_onReadContent;
     QMetaObject::Connection m_storeConnections[3];
 

@@ -10,22 +10,12 @@
 #include "platform/XTestInjector.h"
 #include "support/ContentScripts.h"
 #include "support/MainViewFixture.h"
+#include "support/QuickWindowHost.h"
 #include "views/SheetHost.h"
 #include "views/library/LibraryItems.h"
 #include "views/library/LibraryView.h"
 
 namespace {
-
-// The item named `name` among `root` and the items it holds.
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root || root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
 
 // The Library page in the real window layout on the test session's X server, over the local
 // backend. The user's hands are XTest: keys held as a person holds them, the wheel and the
@@ -60,7 +50,7 @@ protected:
             QQuickItem* row = nullptr;
             QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
             if (row)
-                titles.append(findItem(row, "rowTitle")->property("text").toString());
+                titles.append(QuickWindowHost::find(row, "rowTitle")->property("text").toString());
         }
         return titles;
     }
@@ -131,7 +121,7 @@ protected:
     bool sheetSettled(const char* host)
     {
         QQuickWindow* window = sheetWindow(host);
-        QQuickItem* content = window ? findItem(window->contentItem(), "sheetContent") : nullptr;
+        QQuickItem* content = window ? QuickWindowHost::find(window->contentItem(), "sheetContent") : nullptr;
         QQuickItem* sheet = content ? content->childItems().value(0) : nullptr;
         return sheet && window->height() == sheet->implicitHeight() + 2 * SheetHost::margin
                && window->contentItem()->height() == window->height()
@@ -140,7 +130,7 @@ protected:
     QQuickItem* inSheet(const char* host, const char* name)
     {
         QQuickWindow* window = sheetWindow(host);
-        return window ? findItem(window->contentItem(), QString::fromLatin1(name)) : nullptr;
+        return window ? QuickWindowHost::find(window->contentItem(), QString::fromLatin1(name)) : nullptr;
     }
 
     XTestInjector hands;

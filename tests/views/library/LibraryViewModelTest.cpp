@@ -39,7 +39,10 @@ protected:
         page->setAuth(auth.get());
         page->setStore(store.get());
         page->setApi(api.get());
-        page->setReader(&reader);
+        page->setCalmModeOpener(CalmModeOpener([this](const QString& title, const QString& text,
+                                                      const std::optional<QString>& sourceUrl, const QString& id) {
+            reader.show(title, text, sourceUrl, id);
+        }));
         page->setOnReadContent([this](const ContentItem& item) { listened.append(item.id); });
         checked = std::make_unique<CheckedModel>(page->model());
         page->setupSearchDebounce();
