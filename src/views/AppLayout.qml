@@ -195,13 +195,25 @@ Rectangle {
             anchors.fill: parent
             onClicked: layoutState.closePreview()
         }
-        Rectangle {
-            // The sheet's shadow, ten points below it.
+        // The sheet's shadow, ten points below it: without a blur effect in this Qt, five
+        // widening translucent layers fade it out over twenty points.
+        Repeater {
+            model: 5
+            delegate: Rectangle {
+                required property int index
+                readonly property real spread: (index + 1) * 4
+                x: previewSheet.x - spread
+                y: previewSheet.y + 10 - spread
+                width: previewSheet.width + 2 * spread
+                height: previewSheet.height + 2 * spread
+                radius: 12 + spread
+                color: Qt.rgba(0, 0, 0, 0.06)
+                visible: previewSheet.item !== null
+            }
+        }
+        // A click on the sheet's own surface stays on the sheet.
+        MouseArea {
             anchors.fill: previewSheet
-            anchors.topMargin: 10
-            anchors.bottomMargin: -10
-            radius: 12
-            color: Qt.rgba(0, 0, 0, 0.3)
             visible: previewSheet.item !== null
         }
         Loader {
@@ -216,6 +228,8 @@ Rectangle {
     // The library's preview sheet, for the item Home handed over.
     property Component previewSheetComponent: Component {
         ContentPreviewSheet {
+            // Nothing of the sheet reaches its corners, so rounding the surface rounds it.
+            radius: 12
             viewModel: layoutState.makePreviewSheet()
             onPlay: layoutState.playPreviewItem()
             onReadInCalmMode: layoutState.readPreviewItemInCalmMode()

@@ -354,6 +354,9 @@ TEST_F(AppLayoutX11Test, HomeRowsCopyDeleteAndPreviewAsAUserUsesThem)
     EXPECT_EQ(find("previewTitle")->property("text").toString(), "Newest read");
     EXPECT_EQ(find("previewExcerpt")->property("text").toString(), "Newest read text.");
     EXPECT_FALSE(find("toolbar")->isVisible());
+    // A click on the sheet's text is no click beside it.
+    ASSERT_NO_FATAL_FAILURE(click("previewTitle"));
+    EXPECT_TRUE(layout->showsPreview());
     for (ThemeMode mode : {ThemeMode::Dark, ThemeMode::Light}) {
         AppSettings::shared().setThemeMode(mode);
         EXPECT_TRUE(saveX11Screenshot(host->window, mode == ThemeMode::Dark ? "home-preview-dark" : "home-preview-light"));
