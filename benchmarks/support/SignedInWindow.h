@@ -20,21 +20,11 @@
 #include "services/SupabaseService.h"
 #include "support/DevBackend.h"
 #include "EventLoop.h"
+#include "FindItem.h"
 #include "support/TaskOutcome.h"
 #include "support/TemporarySettings.h"
 #include "views/AppLayout.h"
 #include "views/MainView.h"
-
-inline QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // The main window's content on the session's display over a real session on the local backend,
 // signed in and past the onboarding once `ready`.
