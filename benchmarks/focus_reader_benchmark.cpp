@@ -25,6 +25,7 @@
 #include "services/InstantTTSService.h"
 #include "services/NotesService.h"
 #include "foundation/Text.h"
+#include "support/QuickFrames.h"
 
 namespace {
 
@@ -92,21 +93,6 @@ struct Reader {
     }
 };
 
-// Runs the event loop until `window` has put a new frame on screen; false after 10 s. A loop of
-// its own rather than a polling wait, whose naps would be counted as frame time.
-bool waitForFrame(QQuickWindow* window)
-{
-    QEventLoop loop;
-    bool swapped = false;
-    const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
-        swapped = true;
-        loop.quit();
-    });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    QObject::disconnect(connection);
-    return swapped;
-}
 
 QQuickView* Reader::openLongRead()
 {
@@ -115,10 +101,6 @@ QQuickView* Reader::openLongRead()
     return shown && waitForFrame(shown) ? shown : nullptr;
 }
 
-bool onDisplay()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
 
 void BM_ReaderShowToFirstFrame(benchmark::State& state)
 {

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
+#include "support/FindItem.h"
 #include "models/AppSettings.h"
 #include "services/AuthService.h"
 
@@ -49,18 +50,6 @@ struct OpenedWindow {
         window.reset();
     }
 };
-
-// Repeater rows are items of the scene, not children of the root object.
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 QVariantMap settingsProperties()
 {

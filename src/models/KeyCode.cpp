@@ -70,12 +70,44 @@ QString displayName(KeyCode key)
     return rawValue(key);
 }
 
-QString displayNames(const QList<KeyCode>& keys)
+namespace {
+
+QString joinedLabels(const QList<KeyCode>& keys, QString (*label)(KeyCode))
 {
     QStringList labels;
     for (KeyCode key : keys)
-        labels.append(displayName(key));
+        labels.append(label(key));
     return labels.join(QLatin1Char('+'));
+}
+
+} // namespace
+
+QString displayNames(const QList<KeyCode>& keys)
+{
+    return joinedLabels(keys, displayName);
+}
+
+QString userLabel(KeyCode key)
+{
+    switch (key) {
+    case KeyCode::Fn:
+        return QStringLiteral("Right Ctrl");
+    case KeyCode::Control:
+        return QStringLiteral("Ctrl");
+    case KeyCode::Option:
+        return QStringLiteral("Alt");
+    case KeyCode::Command:
+        return QStringLiteral("Super");
+    case KeyCode::Shift:
+        return QStringLiteral("Shift");
+    default:
+        return displayName(key);
+    }
+}
+
+QString userLabels(const QList<KeyCode>& keys)
+{
+    return joinedLabels(keys, userLabel);
 }
 
 bool isModifier(KeyCode key)

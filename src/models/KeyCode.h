@@ -94,6 +94,11 @@ inline size_t qHash(KeyCode key, size_t seed = 0) noexcept
 QString displayName(KeyCode key);
 // The keys' labels joined by "+", as log lines show a binding.
 QString displayNames(const QList<KeyCode>& keys);
+// What a Linux user sees for the key on screen: "Right Ctrl", "Ctrl", "Alt", "Super" and
+// "Shift" for the five modifiers, else its displayName. Log lines keep displayName.
+QString userLabel(KeyCode key);
+// The keys' user labels joined by "+" ("Right Ctrl+Shift"): bare words would run together.
+QString userLabels(const QList<KeyCode>& keys);
 bool isModifier(KeyCode key);
 // The key's virtual key code on the ANSI layout; nothing for the five modifiers.
 std::optional<quint16> virtualKeyCode(KeyCode key);

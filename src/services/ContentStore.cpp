@@ -394,6 +394,12 @@ QCoro::Task<> ContentStore::loadMoreEpisodes()
         [this](bool hasMore) { setHasMoreEpisodes(hasMore); });
 }
 
+void ContentStore::addEpisode(const EpisodeItem& episode)
+{
+    m_episodes.prepend(episode);
+    emit episodesChanged({ListChange::Kind::InsertedAtFront, 0, 1});
+}
+
 void ContentStore::removeEpisode(const QString& id)
 {
     const QList<ListChange> runs = removeId(m_episodes, id);

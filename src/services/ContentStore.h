@@ -107,6 +107,8 @@ public:
     void removeContent(const QString& id);
     QCoro::Task<LoadOutcome> loadEpisodes(bool force);
     QCoro::Task<> loadMoreEpisodes();
+    // Puts the episode first (one just created); the next page skips it if it comes again.
+    void addEpisode(const EpisodeItem& episode);
     // Drops every episode with this id (deleted on the backend).
     void removeEpisode(const QString& id);
     QCoro::Task<LoadOutcome> loadPodcasts(bool force);

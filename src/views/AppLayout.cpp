@@ -1,6 +1,7 @@
 #include "views/AppLayout.h"
 
 #include "foundation/Text.h"
+#include "views/MainView.h"
 
 AppLayout::AppLayout(QObject* parent)
     : AppLayout(Scheduler::shared(), parent)
@@ -60,4 +61,68 @@ void AppLayout::celebrate()
 {
     closeNotifications();
     m_scheduler.schedule(celebrateDelayMs, this, [this] { setShowConfetti(true); });
+}
+
+void AppLayout::setRoot(MainView* root)
+{
+    if (m_root == root)
+        return;
+    m_root = root;
+    emit rootChanged();
+}
+
+QVariant AppLayout::previewItemVariant() const
+{
+    return m_previewItem ? QVariant::fromValue(*m_previewItem) : QVariant();
+}
+
+QString AppLayout::previewTitle() const
+{
+    return m_previewItem ? m_previewItem->title.value_or(QStringLiteral("Untitled")) : QString();
+}
+
+void AppLayout::showPreview(const ContentItem& item)
+{
+    m_previewItem = item;
+    emit previewItemChanged();
+}
+
+void AppLayout::showPreview(const QVariant& item)
+{
+    if (item.canConvert<ContentItem>())
+        showPreview(item.value<ContentItem>());
+}
+
+void AppLayout::closePreview()
+{
+    if (!m_previewItem)
+        return;
+    m_previewItem.reset();
+    emit previewItemChanged();
+}
+
+ContentPreviewSheet* AppLayout::makePreviewSheet() const
+{
+    if (!m_previewItem)
+        return nullptr;
+    return ContentPreviewSheet::create(*m_previewItem, m_root ? m_root->store() : nullptr);
+}
+
+void AppLayout::playPreviewItem()
+{
+    if (!m_previewItem)
+        return;
+    const ContentItem item = *m_previewItem;
+    closePreview();
+    if (m_root)
+        m_root->readContent(item);
+}
+
+void AppLayout::readPreviewItemInCalmMode()
+{
+    if (!m_previewItem)
+        return;
+    const ContentItem item = *m_previewItem;
+    closePreview();
+    m_calmMode.openInCalmMode(item);
 }

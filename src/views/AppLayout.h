@@ -4,10 +4,18 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
 
 #include "foundation/Scheduler.h"
+#include "models/ContentItem.h"
 #include "services/AuthService.h"
+#include "views/CalmModeOpener.h"
 #include "views/ConfettiView.h"
+
+#include "views/MainView.h"
+#include "views/library/ContentPreviewSheet.h"
 
 // The signed-in window's own view state: the notifications popover, the confetti burst and the
 // profile button's label. Each appearance of the layout builds a fresh one, so these start over
@@ -21,6 +29,11 @@ class AppLayout : public QObject {
     Q_PROPERTY(ConfettiView* confetti READ confetti CONSTANT)
     Q_PROPERTY(QString profileLetter READ profileLetter NOTIFY profileChanged)
     Q_PROPERTY(bool hasProfileLetter READ hasProfileLetter NOTIFY profileChanged)
+    // The root view whose listen handler plays a previewed item.
+    Q_PROPERTY(MainView* root READ root WRITE setRoot NOTIFY rootChanged)
+    Q_PROPERTY(bool showsPreview READ showsPreview NOTIFY previewItemChanged)
+    Q_PROPERTY(QVariant previewItem READ previewItemVariant NOTIFY previewItemChanged)
+    Q_PROPERTY(QString previewTitle READ previewTitle NOTIFY previewItemChanged)
 
 public:
     static constexpr qint64 celebrateDelayMs = 200;
@@ -43,6 +56,27 @@ public:
     bool hasProfileLetter() const;
     static QString profileLetter(const QString& email);
 
+    MainView* root() const { return m_root; }
+    void setRoot(MainView* root);
+    void setCalmModeOpener(CalmModeOpener opener) { m_calmMode = std::move(opener); }
+
+    bool showsPreview() const { return m_previewItem.has_value(); }
+    const std::optional<ContentItem>& previewItem() const { return m_previewItem; }
+    QVariant previewItemVariant() const;
+    // The previewed item's title, or "Untitled".
+    QString previewTitle() const;
+    void showPreview(const ContentItem& item);
+    // From QML: the item a page handed over as a variant; anything else is ignored.
+    Q_INVOKABLE void showPreview(const QVariant& item);
+    Q_INVOKABLE void closePreview();
+    // The preview sheet's own model for the previewed item; null when nothing is previewed.
+    Q_INVOKABLE ContentPreviewSheet* makePreviewSheet() const;
+    // The preview sheet's Listen: closes the preview, then the root view plays the item.
+    Q_INVOKABLE void playPreviewItem();
+    // The preview sheet's "Read in Calm Mode": closes the preview and opens the reader on the
+    // item's text (its clean text, or the raw text where cleaning left nothing).
+    Q_INVOKABLE void readPreviewItemInCalmMode();
+
     // The sidebar toggle's help text for the sidebar's current width.
     Q_INVOKABLE static QString sidebarToggleHelp(bool showLibrary);
 
@@ -56,10 +90,15 @@ signals:
     void showNotificationsChanged();
     void showConfettiChanged();
     void profileChanged();
+    void rootChanged();
+    void previewItemChanged();
 
 private:
     Scheduler& m_scheduler;
     QPointer<AuthService> m_auth;
     bool m_showNotifications = false;
     ConfettiView* m_confetti;
+    QPointer<MainView> m_root;
+    std::optional<ContentItem> m_previewItem;
+    CalmModeOpener m_calmMode;
 };

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Kelvora
 
@@ -14,6 +15,9 @@ Rectangle {
     required property AppSettings settings
     required property DictationStore dictationStore
     required property MainViewModel root
+    property ContentStore contentStore: null
+    property InstantTTSService readAloud: null
+    property APIService api: null
     property real contentPadding: 12
 
     signal openSettings()
@@ -24,31 +28,31 @@ Rectangle {
         id: layoutState
         objectName: "appLayoutModel"
         auth: layout.auth
+        root: layout.root
     }
 
     // The layout's own state, for tests and the window around it.
     readonly property alias layoutModel: layoutState
 
-    Item {
+    // The window's header, straight under the menu bar, on the window's own warm surface.
+    ToolBar {
         id: toolbar
         objectName: "toolbar"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         height: 40
+        // Hidden under a preview, so the bell and the profile cannot be reached.
+        visible: !layoutState.showsPreview
+        background: Rectangle { color: Theme.adaptiveSurfaceColor }
 
-        ToolButton {
+        ToolbarButton {
             objectName: "sidebarToggle"
             anchors.left: parent.left
             anchors.leftMargin: 12
             anchors.verticalCenter: parent.verticalCenter
-            icon.source: IconTable.source("sidebar.left")
-            icon.color: Theme.secondaryLabel
-            icon.width: 16
-            icon.height: 16
-            ToolTip.text: layoutState.sidebarToggleHelp(layout.root.showLibrary)
-            ToolTip.visible: hovered
-            ToolTip.delay: 500
+            symbol: "sidebar.left"
+            help: layoutState.sidebarToggleHelp(layout.root.showLibrary)
             onClicked: layout.root.showLibrary = !layout.root.showLibrary
         }
         RowLayout {
@@ -57,16 +61,11 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
 
-            ToolButton {
+            ToolbarButton {
                 id: bell
                 objectName: "bellButton"
-                icon.source: IconTable.source("bell")
-                icon.color: Theme.secondaryLabel
-                icon.width: 16
-                icon.height: 16
-                ToolTip.text: "Notifications"
-                ToolTip.visible: hovered
-                ToolTip.delay: 500
+                symbol: "bell"
+                help: "Notifications"
                 onClicked: layoutState.toggleNotifications()
 
                 NotificationsPopover {
@@ -75,11 +74,9 @@ Rectangle {
                     model: layoutState
                 }
             }
-            ToolButton {
+            ToolbarButton {
                 objectName: "profileButton"
-                ToolTip.text: "Profile"
-                ToolTip.visible: hovered
-                ToolTip.delay: 500
+                help: "Profile"
                 onClicked: layout.openSettings()
                 contentItem: Item {
                     implicitWidth: 24
@@ -100,7 +97,7 @@ Rectangle {
                             font.weight: Font.Medium
                         }
                     }
-                    Image {
+                    IconImage {
                         objectName: "profileSymbol"
                         anchors.centerIn: parent
                         visible: !layoutState.hasProfileLetter
@@ -108,6 +105,7 @@ Rectangle {
                         height: 20
                         sourceSize: Qt.size(20, 20)
                         source: IconTable.source("person.circle.fill")
+                        color: Theme.secondaryLabel
                     }
                 }
             }
@@ -118,9 +116,9 @@ Rectangle {
         id: sidebar
         objectName: "sidebar"
         anchors.left: parent.left
-        anchors.top: toolbar.bottom
+        anchors.top: parent.top
+        anchors.topMargin: toolbar.height + layout.contentPadding
         anchors.bottom: parent.bottom
-        anchors.topMargin: layout.contentPadding
         anchors.bottomMargin: layout.contentPadding
         width: layout.root.showLibrary ? 200 : 60
         clip: true
@@ -135,14 +133,17 @@ Rectangle {
         }
     }
 
+    // What the card keeps at the window's minimum width with the sidebar expanded; a window
+    // forced narrower cuts the card at the right instead of squeezing the page inside it.
+    readonly property real minimumCardWidth: 900 - 200 - contentPadding
+
     Item {
         id: card
         objectName: "contentCard"
         anchors.left: sidebar.right
-        anchors.right: parent.right
         anchors.top: sidebar.top
         anchors.bottom: sidebar.bottom
-        anchors.rightMargin: layout.contentPadding
+        width: Math.max(layout.minimumCardWidth, layout.width - sidebar.width - layout.contentPadding)
 
         Rectangle {
             // A soft shadow one point below the card.
@@ -182,9 +183,71 @@ Rectangle {
         confetti: layoutState.confetti
     }
 
+    // The preview of one item over the whole window, sidebar included; a click beside the sheet
+    // closes it.
+    Rectangle {
+        objectName: "previewBackdrop"
+        anchors.fill: parent
+        visible: layoutState.showsPreview
+        color: Qt.rgba(0, 0, 0, 0.4)
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: layoutState.closePreview()
+        }
+        // The sheet's shadow, ten points below it: without a blur effect in this Qt, five
+        // widening translucent layers fade it out over twenty points.
+        Repeater {
+            model: 5
+            delegate: Rectangle {
+                required property int index
+                readonly property real spread: (index + 1) * 4
+                x: previewSheet.x - spread
+                y: previewSheet.y + 10 - spread
+                width: previewSheet.width + 2 * spread
+                height: previewSheet.height + 2 * spread
+                radius: 12 + spread
+                color: Qt.rgba(0, 0, 0, 0.06)
+                visible: previewSheet.item !== null
+            }
+        }
+        // A click on the sheet's own surface stays on the sheet.
+        MouseArea {
+            anchors.fill: previewSheet
+            visible: previewSheet.item !== null
+        }
+        Loader {
+            id: previewSheet
+            objectName: "previewSheet"
+            anchors.centerIn: parent
+            active: layoutState.showsPreview
+            sourceComponent: previewSheetComponent
+        }
+    }
+
+    // The library's preview sheet, for the item Home handed over.
+    property Component previewSheetComponent: Component {
+        ContentPreviewSheet {
+            // Nothing of the sheet reaches its corners, so rounding the surface rounds it.
+            radius: 12
+            viewModel: layoutState.makePreviewSheet()
+            onPlay: layoutState.playPreviewItem()
+            onReadInCalmMode: layoutState.readPreviewItemInCalmMode()
+            onDismiss: layoutState.closePreview()
+        }
+    }
+
     Component {
         id: homePage
-        PlaceholderPage { objectName: "homePage"; title: "Home" }
+        HomeView {
+            objectName: "homePage"
+            root: layout.root
+            dictationStore: layout.dictationStore
+            contentStore: layout.contentStore
+            instantTTS: layout.readAloud
+            settings: layout.settings
+            onShowPreview: item => layoutState.showPreview(item)
+        }
     }
     Component {
         id: dictationPage
@@ -196,27 +259,16 @@ Rectangle {
     }
     Component {
         id: savedPage
-        PlaceholderPage { objectName: "savedPage"; title: "Saved" }
+        SavedView {
+            objectName: "savedPage"
+            root: layout.root
+            contentStore: layout.contentStore
+            api: layout.api
+        }
     }
     Component {
         id: libraryPage
-        PlaceholderPage {
-            objectName: "libraryPage"
-            title: "Library"
-
-            SignOutAction {
-                id: signOut
-                auth: layout.auth
-            }
-            Button {
-                objectName: "logoutButton"
-                anchors.top: parent.top
-                anchors.right: parent.right
-                anchors.margins: 16
-                text: "Logout"
-                onClicked: signOut.trigger()
-            }
-        }
+        LibraryView { objectName: "libraryPage"; auth: layout.auth; contentStore: layout.root.store; api: layout.root.api; root: layout.root }
     }
     Component {
         id: digestsPage
@@ -224,6 +276,6 @@ Rectangle {
     }
     Component {
         id: podcastsPage
-        PlaceholderPage { objectName: "podcastsPage"; title: "Podcasts" }
+        EpisodesView { contentStore: layout.root.store; api: layout.root.api; audioPlayer: layout.root.audioPlayer }
     }
 }

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "foundation/Scheduler.h"
+#include "foundation/Text.h"
 #include "platform/FileRevealer.h"
 #include "platform/Pasteboard.h"
 #include "platform/UrlOpener.h"
@@ -56,6 +57,19 @@ void DictationHistoryRow::setHovered(bool hovered)
         return;
     m_isHovered = hovered;
     emit isHoveredChanged();
+}
+
+bool DictationHistoryRow::isExpandable() const
+{
+    return Text::characterCount(m_item.polishedText) > foldedCharacters;
+}
+
+void DictationHistoryRow::setExpanded(bool expanded)
+{
+    if (expanded == m_isExpanded)
+        return;
+    m_isExpanded = expanded;
+    emit isExpandedChanged();
 }
 
 void DictationHistoryRow::copyText()

@@ -23,11 +23,15 @@ class DictationHistoryRow : public QObject {
     Q_PROPERTY(QString displayText READ displayText NOTIFY itemChanged)
     Q_PROPERTY(QString timeText READ timeText NOTIFY itemChanged)
     Q_PROPERTY(bool canShowInFinder READ canShowInFinder NOTIFY itemChanged)
-    Q_PROPERTY(bool isHovered READ isHovered NOTIFY isHoveredChanged)
+    Q_PROPERTY(bool isHovered READ isHovered WRITE setHovered NOTIFY isHoveredChanged)
     Q_PROPERTY(bool showCopiedFeedback READ showCopiedFeedback NOTIFY showCopiedFeedbackChanged)
+    // Long texts fold to two lines; "Show more" unfolds them.
+    Q_PROPERTY(bool isExpandable READ isExpandable NOTIFY itemChanged)
+    Q_PROPERTY(bool isExpanded READ isExpanded WRITE setExpanded NOTIFY isExpandedChanged)
 
 public:
     static constexpr qint64 copiedFeedbackMs = 1500;
+    static constexpr qsizetype foldedCharacters = 100;
 
     DictationHistoryRow(const DictationHistoryItem& item, DictationStore& store, Pasteboard& pasteboard,
                         FileRevealer& revealer, UrlOpener& urlOpener, QObject* parent = nullptr);
@@ -44,6 +48,10 @@ public:
     bool isHovered() const { return m_isHovered; }
     void setHovered(bool hovered);
     bool showCopiedFeedback() const { return m_showCopiedFeedback; }
+    // More than 100 characters as a reader counts them.
+    bool isExpandable() const;
+    bool isExpanded() const { return m_isExpanded; }
+    void setExpanded(bool expanded);
 
     // Puts the polished text on the clipboard and shows the copied mark for 1.5 s.
     Q_INVOKABLE void copyText();
@@ -57,6 +65,7 @@ signals:
     void itemChanged();
     void isHoveredChanged();
     void showCopiedFeedbackChanged();
+    void isExpandedChanged();
 
 private:
     void setShowCopiedFeedback(bool show);
@@ -68,4 +77,5 @@ private:
     UrlOpener& m_urlOpener;
     bool m_isHovered = false;
     bool m_showCopiedFeedback = false;
+    bool m_isExpanded = false;
 };

@@ -18,130 +18,6 @@ Item {
         store: pane.store
     }
 
-    // A small symbol button of a row's action group.
-    component RowAction: AbstractButton {
-        id: action
-        property string symbol
-        property color tint: Theme.secondaryLabel
-        property string tip
-
-        implicitWidth: 20
-        implicitHeight: 20
-        ToolTip.visible: hovered && tip !== ""
-        ToolTip.text: tip
-        contentItem: IconImage {
-            source: IconTable.source(action.symbol)
-            sourceSize: Qt.size(12, 12)
-            color: action.tint
-            opacity: action.enabled ? 1 : 0.4
-        }
-        background: null
-    }
-
-    component HistoryRow: Rectangle {
-        id: rowView
-        required property DictationHistoryRowModel row
-
-        implicitHeight: rowLayout.implicitHeight + 24
-        color: row.isHovered ? Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.02) : "transparent"
-
-        HoverHandler {
-            onHoveredChanged: history.setHovered(rowView.row, hovered)
-        }
-        TapHandler {
-            onTapped: rowView.row.copyText()
-        }
-
-        RowLayout {
-            id: rowLayout
-            anchors.fill: parent
-            anchors.margins: 12
-            spacing: 12
-
-            Rectangle {
-                Layout.alignment: Qt.AlignTop
-                Layout.preferredWidth: 32
-                Layout.preferredHeight: 32
-                radius: 16
-                color: Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.05)
-                IconImage {
-                    anchors.centerIn: parent
-                    source: IconTable.source("text.bubble")
-                    sourceSize: Qt.size(14, 14)
-                    color: Theme.secondaryLabel
-                }
-            }
-            ColumnLayout {
-                Layout.alignment: Qt.AlignTop
-                Layout.fillWidth: true
-                Layout.rightMargin: 8
-                spacing: 4
-                TextEdit {
-                    objectName: "rowText"
-                    Layout.fillWidth: true
-                    text: rowView.row.displayText
-                    readOnly: true
-                    selectByMouse: rowView.row.hasText
-                    wrapMode: TextEdit.Wrap
-                    font.pixelSize: 14
-                    color: rowView.row.hasText ? Theme.label : Theme.secondaryLabel
-                }
-                Text {
-                    objectName: "rowTime"
-                    text: rowView.row.timeText
-                    font.pixelSize: 12
-                    color: Theme.secondaryLabel
-                }
-            }
-            RowLayout {
-                Layout.alignment: Qt.AlignTop
-                Layout.preferredWidth: 76
-                spacing: 8
-                opacity: rowView.row.isHovered ? 1 : 0
-
-                RowAction {
-                    objectName: "copyButton"
-                    symbol: rowView.row.showCopiedFeedback ? "checkmark" : "doc.on.doc"
-                    tint: rowView.row.showCopiedFeedback ? Theme.green : Theme.secondaryLabel
-                    tip: qsTr("Copy")
-                    enabled: rowView.row.hasText
-                    onClicked: rowView.row.copyText()
-                }
-                RowAction {
-                    objectName: "storageButton"
-                    symbol: "folder"
-                    tip: qsTr("Storage location")
-                    onClicked: storageMenu.popup()
-
-                    Menu {
-                        id: storageMenu
-                        MenuItem {
-                            objectName: "showInFileManager"
-                            // Absent, not just disabled, when the row has no kept recording.
-                            visible: rowView.row.canShowInFinder
-                            height: visible ? implicitHeight : 0
-                            text: qsTr("Show in File Manager")
-                            icon.source: IconTable.source("folder")
-                            onTriggered: rowView.row.showInFinder()
-                        }
-                        MenuItem {
-                            objectName: "openDictationsFolder"
-                            text: qsTr("Open Dictations Folder")
-                            icon.source: IconTable.source("folder.badge.gearshape")
-                            onTriggered: rowView.row.openDictationsFolder()
-                        }
-                    }
-                }
-                RowAction {
-                    objectName: "deleteButton"
-                    symbol: "trash"
-                    tip: qsTr("Delete")
-                    onClicked: rowView.row.deleteItem()
-                }
-            }
-        }
-    }
-
     ScrollView {
         anchors.fill: parent
         ScrollBar.vertical.policy: ScrollBar.AsNeeded
@@ -195,9 +71,10 @@ Item {
                                 required property int index
                                 width: card.width
 
-                                HistoryRow {
+                                DictationHistoryRow {
                                     width: parent.width
                                     row: entry.modelData
+                                    onHoverChanged: hovering => history.setHovered(row, hovering)
                                 }
                                 Rectangle {
                                     visible: entry.index < day.rows.length - 1

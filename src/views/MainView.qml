@@ -155,6 +155,9 @@ Item {
                 auth: view.auth
                 settings: view.settings
                 dictationStore: view.dictationStore
+                contentStore: view.contentStore
+                readAloud: view.readAloud
+                api: view.api
                 root: model
                 onOpenSettings: model.showingSettings = true
             }

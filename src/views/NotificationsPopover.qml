@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Kelvora
 
@@ -14,15 +15,25 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
     padding: 24
     width: 240
+    // Under a bell at the window's edge it moves inwards rather than leaving the window.
+    margins: 8
+
+    background: Rectangle {
+        radius: 10
+        color: Theme.controlBackground
+        border.width: 1
+        border.color: Theme.separator
+    }
     onClosed: model.closeNotifications()
 
     contentItem: ColumnLayout {
         spacing: 16
 
-        Image {
+        IconImage {
             Layout.alignment: Qt.AlignHCenter
             sourceSize: Qt.size(32, 32)
             source: IconTable.source("bell.slash")
+            color: Theme.secondaryLabel
         }
         Label {
             Layout.alignment: Qt.AlignHCenter

@@ -1,5 +1,7 @@
 #include "views/RelativeTime.h"
 
+#include "foundation/Text.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <array>
@@ -49,4 +51,10 @@ QString relativeTimeString(const QDateTime& from)
     }
     const QLocale locale;
     return locale.toString(from.toLocalTime().date(), mediumDatePattern(locale));
+}
+
+QString relativeTimeString(const std::optional<QString>& iso8601)
+{
+    const std::optional<QDateTime> date = iso8601 ? Text::parseInternetDateTime(*iso8601) : std::nullopt;
+    return date ? relativeTimeString(*date) : QString();
 }

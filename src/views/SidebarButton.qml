@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Kelvora
 
@@ -40,7 +41,7 @@ AbstractButton {
             spacing: 12
             opacity: button.isSelected ? 1 : 0.8
 
-            Image {
+            IconImage {
                 Layout.preferredWidth: 20
                 Layout.preferredHeight: 16
                 Layout.alignment: Qt.AlignVCenter
@@ -48,10 +49,11 @@ AbstractButton {
                 fillMode: Image.PreserveAspectFit
                 sourceSize: Qt.size(16, 16)
                 source: IconTable.source(button.symbol)
+                color: Theme.label
             }
-            Label {
+            SlideFadeLabel {
                 objectName: "label"
-                visible: !button.isCollapsed
+                shown: !button.isCollapsed
                 Layout.fillWidth: true
                 text: button.title
                 font.pixelSize: 14
@@ -59,9 +61,9 @@ AbstractButton {
                 color: Theme.label
                 elide: Text.ElideRight
             }
-            Label {
+            SlideFadeLabel {
                 objectName: "betaBadge"
-                visible: button.isBeta && !button.isCollapsed
+                shown: button.isBeta && !button.isCollapsed
                 text: "Beta"
                 font.pixelSize: 9
                 font.weight: Font.Medium

@@ -46,9 +46,9 @@ Rectangle {
                     Layout.alignment: sidebar.isSidebarCollapsed ? Qt.AlignHCenter : Qt.AlignLeft
                     Layout.fillWidth: sidebar.isSidebarCollapsed
                 }
-                Label {
+                SlideFadeLabel {
                     objectName: "productName"
-                    visible: !sidebar.isSidebarCollapsed
+                    shown: !sidebar.isSidebarCollapsed
                     Layout.fillWidth: true
                     text: "Kelvora"
                     font.pixelSize: 16

@@ -26,21 +26,9 @@
 #include "support/TemporarySettings.h"
 #include "support/TextFieldProcess.h"
 #include "support/VirtualScheduler.h"
+#include "support/QuickWindowHost.h"
 
 namespace {
-
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // A window of the program that stands for the main window, counting the key presses it gets.
 class KeySpyWindow : public QQuickWindow {
@@ -90,7 +78,7 @@ protected:
     QQuickItem* item(const QString& name) const
     {
         QQuickView* view = readerWindow();
-        return view ? findItem(view->contentItem(), name) : nullptr;
+        return view ? QuickWindowHost::find(view->contentItem(), name) : nullptr;
     }
     FocusReaderView* readerView() const { return readerWindow()->findChild<FocusReaderView*>(); }
 
@@ -464,7 +452,7 @@ TEST_F(ReaderNotesWindowTest, SavedNotesHeadTheListAndTheTrashDeletesUnderThePoi
     pressButton(item("notesButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return item("noteCard_" + first.id) != nullptr; }, 10000));
     QQuickItem* firstCard = item("noteCard_" + first.id);
-    EXPECT_EQ(findItem(firstCard, "noteDate")->property("text").toString(), ReaderNotesModel::dateText(first.createdAt));
+    EXPECT_EQ(QuickWindowHost::find(firstCard, "noteDate")->property("text").toString(), ReaderNotesModel::dateText(first.createdAt));
 
     // A second note from the panel's "plus" goes on top; the panel stays open under the card.
     ASSERT_NO_FATAL_FAILURE(openCard(QStringLiteral("notesAddButton")));
@@ -480,8 +468,8 @@ TEST_F(ReaderNotesWindowTest, SavedNotesHeadTheListAndTheTrashDeletesUnderThePoi
     EXPECT_EQ(item("notesButton")->property("count").toString(), "2");
 
     // The trash shows on the card under the pointer only, and one click deletes that note.
-    QQuickItem* firstTrash = findItem(firstCard, "noteTrash");
-    QQuickItem* secondTrash = findItem(secondCard, "noteTrash");
+    QQuickItem* firstTrash = QuickWindowHost::find(firstCard, "noteTrash");
+    QQuickItem* secondTrash = QuickWindowHost::find(secondCard, "noteTrash");
     EXPECT_FALSE(firstTrash->isVisible());
     moveOnto(firstCard);
     ASSERT_TRUE(QTest::qWaitFor([&] { return firstTrash->isVisible(); }, 10000));
@@ -496,7 +484,7 @@ TEST_F(ReaderNotesWindowTest, SavedNotesHeadTheListAndTheTrashDeletesUnderThePoi
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return item("notesColumn")->property("color").value<QColor>() == ReaderPalette::backgroundColor(FocusReaderTheme::Dark);
     }, 10000));
-    EXPECT_EQ(findItem(item("noteCard_" + second.id), "noteText")->property("color").value<QColor>().rgb(),
+    EXPECT_EQ(QuickWindowHost::find(item("noteCard_" + second.id), "noteText")->property("color").value<QColor>().rgb(),
               ReaderPalette::textColor(FocusReaderTheme::Dark).rgb());
 
     // A new store and a new reader after a restart list what is left.
@@ -596,7 +584,7 @@ TEST_F(ReaderNotesWindowTest, MegabyteNoteWrapsWhole)
     open();
     pressButton(item("notesButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return item("noteCard_" + huge.id) != nullptr; }, 30000));
-    QQuickItem* text = findItem(item("noteCard_" + huge.id), "noteText");
+    QQuickItem* text = QuickWindowHost::find(item("noteCard_" + huge.id), "noteText");
     EXPECT_EQ(text->property("text").toString(), huge.content);
     EXPECT_FALSE(text->property("truncated").toBool());
     EXPECT_GT(text->property("lineCount").toInt(), 1000);

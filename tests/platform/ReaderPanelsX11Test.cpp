@@ -18,23 +18,11 @@
 #include "services/NotesService.h"
 #include "services/InstantTTSService.h"
 #include "support/FakeSoundPlayer.h"
+#include "support/QuickWindowHost.h"
 #include "support/TemporarySettings.h"
 #include "support/VirtualScheduler.h"
 
 namespace {
-
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // Records each address and what the clipboard and the sounds held at the moment it was opened.
 class RecordingOpener final : public UrlOpener {
@@ -108,7 +96,7 @@ protected:
     QQuickItem* item(const QString& name) const
     {
         QQuickView* view = readerWindow();
-        return view ? findItem(view->contentItem(), name) : nullptr;
+        return view ? QuickWindowHost::find(view->contentItem(), name) : nullptr;
     }
     QQuickItem* waitForItem(const QString& name) const
     {
@@ -266,7 +254,7 @@ TEST_F(ReaderPanelsX11Test, FontPickerStoresTheFontNameAndKeepsAnUnknownFace)
     QQuickItem* system = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (QQuickItem* popupItem : readerWindow()->contentItem()->childItems())
-            if ((system = findItem(popupItem, "fontOption_System")) && system->isVisible())
+            if ((system = QuickWindowHost::find(popupItem, "fontOption_System")) && system->isVisible())
                 return true;
         return false;
     }, 10000));
@@ -332,7 +320,7 @@ TEST_F(ReaderPanelsX11Test, CopyForAIReplacesTheClipboardAndPlaysGlass)
     QQuickItem* copy = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (QQuickItem* child : readerWindow()->contentItem()->childItems())
-            if ((copy = findItem(child, "copyForAI")) && copy->isVisible() && copy->height() > 0)
+            if ((copy = QuickWindowHost::find(child, "copyForAI")) && copy->isVisible() && copy->height() > 0)
                 return true;
         return false;
     }, 10000));

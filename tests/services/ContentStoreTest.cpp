@@ -9,6 +9,7 @@
 #include "services/APIService.h"
 #include "services/AutoTaggingService.h"
 #include "services/ContentStore.h"
+#include "support/ContentScripts.h"
 #include "support/FakeActivationSource.h"
 #include "support/LogCapture.h"
 #include "support/NetworkAnswers.h"
@@ -62,22 +63,11 @@ protected:
         return ids;
     }
 
-    // The "offset" of each content list request so far.
-    QStringList askedOffsets()
-    {
-        QStringList offsets;
-        for (const QJsonValue& entry : backend.journal("/api/content"))
-            if (entry["method"].toString() == "GET")
-                offsets.append(QUrlQuery(entry["query"].toString()).queryItemValue("offset"));
-        return offsets;
-    }
+    QStringList askedOffsets() { return ContentScripts::askedOffsets(backend); }
 
     void scriptContent(int status, const QJsonValue& body = {}, int times = 1)
     {
-        QJsonObject script{{"method", "GET"}, {"path", "/api/content"}, {"status", status}, {"times", times}};
-        if (!body.isUndefined())
-            script.insert("body", body);
-        backend.script(script);
+        ContentScripts::scriptList(backend, status, body, times);
     }
     // The backend's own answer to the next list request, held back for `ms`.
     void delayContent(int ms) { backend.script({{"method", "GET"}, {"path", "/api/content"}, {"delayMs", ms}}); }

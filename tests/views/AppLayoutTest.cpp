@@ -124,6 +124,52 @@ TEST_F(AppLayoutTest, ExtremeDrawsStayInsideTheirRanges)
     }
 }
 
+TEST(AppLayoutPreviewTest, CalmModeReadsTheItemsTextAndClosesThePreviewFirst)
+{
+    const struct {
+        std::optional<QString> title;
+        std::optional<QString> cleanText;
+        std::optional<QString> rawText;
+        std::optional<QString> opened; // the reader's text, or no reader
+        QString readerTitle;
+    } cases[] = {
+        {"Essay", "Clean words.", "Raw words.", "Clean words.", "Essay"},
+        // An empty clean text would open an empty reader: the raw text is read instead.
+        {"Essay", "", "Raw words.", "Raw words.", "Essay"},
+        {std::nullopt, std::nullopt, "Raw words.", "Raw words.", "Untitled"},
+        {"Essay", std::nullopt, std::nullopt, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        AppLayout layout;
+        QStringList opened;
+        layout.setCalmModeOpener(CalmModeOpener([&](const QString& title, const QString& content,
+                                                     const std::optional<QString>& url, const QString& id) {
+            EXPECT_FALSE(layout.showsPreview()); // closed before the reader opens
+            opened << title << content << url.value_or("") << id;
+        }));
+        ContentItem item;
+        item.id = QStringLiteral("c-7");
+        item.title = c.title;
+        item.cleanText = c.cleanText;
+        item.rawText = c.rawText;
+        item.sourceUrl = QStringLiteral("https://example.com/essay");
+        layout.showPreview(QVariant::fromValue(item));
+        ASSERT_TRUE(layout.showsPreview());
+        EXPECT_EQ(layout.previewTitle(), c.title.value_or("Untitled"));
+        layout.readPreviewItemInCalmMode();
+        EXPECT_FALSE(layout.showsPreview());
+        if (c.opened)
+            EXPECT_EQ(opened, (QStringList{c.readerTitle, *c.opened, "https://example.com/essay", "c-7"}));
+        else
+            EXPECT_TRUE(opened.isEmpty());
+    }
+
+    // Anything but an item shows nothing.
+    AppLayout layout;
+    layout.showPreview(QVariant(QStringLiteral("c-7")));
+    EXPECT_FALSE(layout.showsPreview());
+}
+
 TEST(AppLayoutProfileTest, TheLetterIsTheEmailsFirstWholeCharacterUpperCased)
 {
     const struct {

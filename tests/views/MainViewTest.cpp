@@ -461,11 +461,11 @@ TEST_F(AppLayoutWindowTest, CollapsingHidesLabelsAndBadgesAndTheHelpTextFollows)
     ASSERT_TRUE(host->click("sidebarToggle"));
     EXPECT_FALSE(model->showLibrary());
     ASSERT_TRUE(QTest::qWaitFor([&] { return qAbs(sidebar->width() - 60) < 0.5; }, 10000));
-    EXPECT_FALSE(find("productName")->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !find("productName")->isVisible(); }, 10000));
     saveScreenshot(host->window, "layout-collapsed");
     ASSERT_TRUE(host->click("sidebarToggle"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return qAbs(sidebar->width() - 200) < 0.5; }, 10000));
-    EXPECT_TRUE(find("productName")->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find("productName")->isVisible(); }, 10000));
     saveScreenshot(host->window, "layout-expanded");
 
     auto* state = find("appLayout")->property("layoutModel").value<AppLayout*>();
@@ -473,6 +473,19 @@ TEST_F(AppLayoutWindowTest, CollapsingHidesLabelsAndBadgesAndTheHelpTextFollows)
     state->setShowConfetti(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("confettiPieces")->property("count").toInt() == 120; }, 10000));
     saveScreenshot(host->window, "layout-burst");
+}
+
+TEST_F(AppLayoutWindowTest, TheCardKeepsItsWidthWhenTheWindowIsNarrowerThanItsMinimum)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    QQuickItem* card = find("contentCard");
+    QQuickItem* page = find("dictationPage");
+    for (const auto& [width, cardWidth] : {std::pair{1200, 988}, {900, 688}, {700, 688}}) {
+        SCOPED_TRACE(width);
+        host->root()->setSize(QSizeF(width, 600));
+        EXPECT_EQ(card->width(), cardWidth);
+        EXPECT_EQ(page->width(), cardWidth);
+    }
 }
 
 TEST_F(AppLayoutWindowTest, TheBellsPopoverCelebratesAndTheHeaderThrowsConfettiWithoutBlockingClicks)

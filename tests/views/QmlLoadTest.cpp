@@ -34,6 +34,11 @@
 #include "views/SheetHost.h"
 #include "views/onboarding/OnboardingViewModel.h"
 #include "views/AppLayout.h"
+#include "platform/FileRevealer.h"
+#include "platform/Pasteboard.h"
+#include "platform/UrlOpener.h"
+#include "views/DictationHistoryRow.h"
+#include "views/LibraryPreviewRow.h"
 #include "views/MainView.h"
 
 namespace {
@@ -88,9 +93,14 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     OverlayMenuModel overlayMenu(nullptr, {});
     PermissionExplainerController explainer(app.engine(), Scheduler::shared(), alerts,
                                             [](const QString&) { return QFuture<ContextProbe::Answer>(); });
+    DictationHistoryRow dictationRow(DictationHistoryItem{}, DictationStore::shared(), Pasteboard::general(),
+                                     FileRevealer::shared(), UrlOpener::shared());
+    LibraryPreviewRow libraryRow(ContentItem{});
     const QVariantMap requiredProperties{
         {"root", QVariant::fromValue(&mainView)},
         {"model", QVariant::fromValue(&appLayout)},
+        {"row", QVariant::fromValue(&dictationRow)},
+        {"read", QVariant::fromValue(&libraryRow)},
         {"confetti", QVariant::fromValue(appLayout.confetti())},
         {"view", QVariant::fromValue(&readerView)},
         {"app", QVariant::fromValue(&app)},

@@ -1,0 +1,160 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Kelvora
+
+// One dictation of a list: its text and age, and on hover its copy, storage and delete actions.
+// A click on the row copies. Where `expandable`, a long text folds to two lines with "Show more".
+Rectangle {
+    id: rowView
+
+    required property DictationHistoryRowModel row
+    property bool expandable: false
+    readonly property bool folded: expandable && row.isExpandable && !row.isExpanded
+
+    signal hoverChanged(bool hovering)
+
+    implicitHeight: rowLayout.implicitHeight + 24 + (expansion.visible ? expansion.implicitHeight + 8 : 0)
+    color: row.isHovered ? Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.02) : "transparent"
+
+    HoverHandler {
+        onHoveredChanged: rowView.hoverChanged(hovered)
+    }
+    TapHandler {
+        onTapped: rowView.row.copyText()
+    }
+
+    RowLayout {
+        id: rowLayout
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 12
+        spacing: 12
+
+        Rectangle {
+            Layout.alignment: Qt.AlignTop
+            Layout.preferredWidth: 32
+            Layout.preferredHeight: 32
+            radius: 16
+            color: Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.05)
+            IconImage {
+                anchors.centerIn: parent
+                source: IconTable.source("text.bubble")
+                sourceSize: Qt.size(14, 14)
+                color: Theme.secondaryLabel
+            }
+        }
+        ColumnLayout {
+            Layout.alignment: Qt.AlignTop
+            Layout.fillWidth: true
+            Layout.rightMargin: 8
+            spacing: 4
+            // Folded: two lines, not selectable; laid out only as far as it shows.
+            Text {
+                objectName: "foldedText"
+                visible: rowView.folded
+                Layout.fillWidth: true
+                text: visible ? rowView.row.displayText : ""
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font.pixelSize: 14
+                color: Theme.label
+            }
+            TextEdit {
+                objectName: "rowText"
+                visible: !rowView.folded
+                Layout.fillWidth: true
+                text: visible ? rowView.row.displayText : ""
+                readOnly: true
+                selectByMouse: rowView.row.hasText
+                wrapMode: TextEdit.Wrap
+                font.pixelSize: 14
+                color: rowView.row.hasText ? Theme.label : Theme.secondaryLabel
+            }
+            Text {
+                objectName: "rowTime"
+                text: rowView.row.timeText
+                font.pixelSize: 12
+                color: Theme.secondaryLabel
+            }
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignTop
+            Layout.preferredWidth: 76
+            spacing: 8
+            opacity: rowView.row.isHovered ? 1 : 0
+
+            RowActionButton {
+                objectName: "copyButton"
+                symbol: rowView.row.showCopiedFeedback ? "checkmark" : "doc.on.doc"
+                tint: rowView.row.showCopiedFeedback ? Theme.green : Theme.secondaryLabel
+                tip: qsTr("Copy")
+                enabled: rowView.row.hasText
+                onClicked: rowView.row.copyText()
+            }
+            RowActionButton {
+                objectName: "storageButton"
+                symbol: "folder"
+                tip: qsTr("Storage location")
+                // Made when asked for: a menu per row would slow every redraw of a list.
+                onClicked: storageMenu.createObject(this).popup()
+            }
+            RowActionButton {
+                objectName: "deleteButton"
+                symbol: "trash"
+                tip: qsTr("Delete")
+                onClicked: rowView.row.deleteItem()
+            }
+        }
+    }
+
+    Component {
+        id: storageMenu
+        Menu {
+            onClosed: destroy()
+            MenuItem {
+                objectName: "showInFileManager"
+                // Absent, not just disabled, when the row has no kept recording.
+                visible: rowView.row.canShowInFinder
+                height: visible ? implicitHeight : 0
+                text: qsTr("Show in File Manager")
+                icon.source: IconTable.source("folder")
+                onTriggered: rowView.row.showInFinder()
+            }
+            MenuItem {
+                objectName: "openDictationsFolder"
+                text: qsTr("Open Dictations Folder")
+                icon.source: IconTable.source("folder.badge.gearshape")
+                onTriggered: rowView.row.openDictationsFolder()
+            }
+        }
+    }
+
+    AbstractButton {
+        id: expansion
+        objectName: "expandButton"
+        visible: rowView.expandable && rowView.row.isExpandable
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 8
+        background: null
+        contentItem: RowLayout {
+            spacing: 4
+            Text {
+                text: rowView.row.isExpanded ? "Show less" : "Show more"
+                font.pixelSize: 11
+                color: Theme.accent
+            }
+            IconImage {
+                source: IconTable.source(rowView.row.isExpanded ? "chevron.up" : "chevron.down")
+                sourceSize: Qt.size(9, 9)
+                color: Theme.accent
+            }
+        }
+        onClicked: rowView.row.isExpanded = !rowView.row.isExpanded
+    }
+}

@@ -1,0 +1,247 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Kelvora
+
+// The Home page: a greeting, the Dictate and Listen cards, and the three latest dictations and
+// reads. A read's click asks the layout for its preview.
+Rectangle {
+    id: home
+
+    required property MainViewModel root
+    required property DictationStore dictationStore
+    property ContentStore contentStore: null
+    property InstantTTSService instantTTS: null
+    property AppSettings settings: null
+
+    signal showPreview(var item)
+
+    color: Theme.textBackground
+
+    HomeViewModel {
+        id: homeModel
+        objectName: "homeViewModel"
+        dictationStore: home.dictationStore
+        contentStore: home.contentStore
+        instantTTS: home.instantTTS
+        settings: home.settings
+    }
+
+    // A titled list box of a few rows, with its "View all".
+    component Section: ColumnLayout {
+        id: section
+        property string title
+        property string viewAllName
+        property int tab
+        default property alias rows: box.data
+
+        Layout.fillWidth: true
+        spacing: 16
+
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                text: section.title
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                font.capitalization: Font.AllUppercase
+                font.letterSpacing: 0.5
+                color: Theme.secondaryLabel
+            }
+            Item { Layout.fillWidth: true }
+            AbstractButton {
+                objectName: section.viewAllName
+                background: null
+                contentItem: Text {
+                    text: "View all"
+                    font.pixelSize: 13
+                    color: Theme.accent
+                }
+                onClicked: home.root.currentView = section.tab
+            }
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: box.implicitHeight
+            radius: 10
+            clip: true
+            color: Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.02)
+            border.width: 1
+            border.color: Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.06)
+            Column {
+                id: box
+                width: parent.width
+            }
+        }
+    }
+    component Divider: Rectangle {
+        property bool shown: true
+        x: 44
+        width: parent ? parent.width - 44 : 0
+        height: shown ? 1 : 0
+        visible: shown
+        color: Theme.separator
+    }
+
+    ScrollView {
+        id: scroll
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            width: scroll.availableWidth
+            spacing: 0
+
+            ColumnLayout {
+                Layout.margins: 48
+                Layout.bottomMargin: 40
+                spacing: 12
+                Text {
+                    objectName: "greeting"
+                    text: homeModel.greeting
+                    font.pixelSize: 32
+                    font.weight: Font.DemiBold
+                    color: Theme.label
+                }
+                Text {
+                    text: "What would you like to do?"
+                    font.pixelSize: 17
+                    color: Theme.secondaryLabel
+                }
+            }
+
+            RowLayout {
+                Layout.leftMargin: 48
+                Layout.rightMargin: 48
+                Layout.bottomMargin: 48
+                spacing: 16
+                QuickActionCard {
+                    objectName: "dictateCard"
+                    Layout.maximumWidth: 280
+                    Layout.fillWidth: true
+                    symbol: "mic.fill"
+                    title: "Dictate"
+                    subtitle: "Voice to text"
+                    shortcut: homeModel.handsFreeShortcutLabel
+                    hasShortcut: homeModel.hasHandsFreeShortcut
+                    accentColor: Theme.blue
+                    onClicked: home.root.currentView = MainViewModel.Dictation
+                }
+                QuickActionCard {
+                    objectName: "listenCard"
+                    Layout.maximumWidth: 280
+                    Layout.fillWidth: true
+                    symbol: "speaker.wave.2.fill"
+                    title: "Listen"
+                    subtitle: "Read aloud"
+                    shortcut: homeModel.listenShortcutLabel
+                    accentColor: Theme.purple
+                    onClicked: home.root.currentView = MainViewModel.Library
+                }
+                Item { Layout.fillWidth: true }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.leftMargin: 48
+                Layout.rightMargin: 48
+                Layout.preferredHeight: 1
+                color: Theme.separator
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 48
+                Layout.rightMargin: 48
+                Layout.topMargin: 40
+                Layout.bottomMargin: 48
+                spacing: 24
+
+                Section {
+                    objectName: "recentDictations"
+                    visible: homeModel.recentDictations.length > 0
+                    title: "Recent Dictations"
+                    viewAllName: "viewAllDictations"
+                    tab: MainViewModel.Dictation
+                    Repeater {
+                        id: dictationRows
+                        model: homeModel.dictationRowModel
+                        delegate: Column {
+                            id: dictationEntry
+                            required property QtObject object
+                            required property int index
+                            width: parent ? parent.width : 0
+                            DictationHistoryRow {
+                                objectName: "dictationRow" + dictationEntry.index
+                                width: parent.width
+                                row: dictationEntry.object
+                                expandable: true
+                                onHoverChanged: hovering => row.isHovered = hovering
+                            }
+                            Divider { shown: dictationEntry.index < dictationRows.count - 1 }
+                        }
+                    }
+                }
+
+                Section {
+                    objectName: "recentReads"
+                    visible: homeModel.recentReads.length > 0
+                    title: "Recent Reads"
+                    viewAllName: "viewAllReads"
+                    tab: MainViewModel.Library
+                    Repeater {
+                        id: readRows
+                        model: homeModel.readRowModel
+                        delegate: Column {
+                            id: readEntry
+                            required property QtObject object
+                            required property int index
+                            width: parent ? parent.width : 0
+                            LibraryPreviewRow {
+                                objectName: "readRow" + readEntry.index
+                                width: parent.width
+                                read: readEntry.object
+                                onTapped: home.showPreview(homeModel.itemOf(read))
+                            }
+                            Divider { shown: readEntry.index < readRows.count - 1 }
+                        }
+                    }
+                }
+
+                ColumnLayout {
+                    objectName: "homeEmptyState"
+                    visible: homeModel.showsEmptyState
+                    Layout.fillWidth: true
+                    Layout.topMargin: 48
+                    Layout.bottomMargin: 48
+                    spacing: 20
+                    IconImage {
+                        Layout.alignment: Qt.AlignHCenter
+                        source: IconTable.source("sparkles")
+                        sourceSize: Qt.size(48, 48)
+                        color: Theme.secondaryLabel
+                        opacity: 0.3
+                    }
+                    ColumnLayout {
+                        Layout.alignment: Qt.AlignHCenter
+                        spacing: 8
+                        Text {
+                            Layout.alignment: Qt.AlignHCenter
+                            text: "Get started"
+                            font.pixelSize: 17
+                            font.weight: Font.Medium
+                            color: Theme.label
+                        }
+                        Text {
+                            Layout.alignment: Qt.AlignHCenter
+                            text: "Dictate your thoughts or add something to read"
+                            font.pixelSize: 14
+                            color: Theme.secondaryLabel
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+
+#include "models/ContentItem.h"
+#include "views/RelativeTime.h"
+
+// One reading item among Home's recent reads: its title, type symbol and metadata, and whether
+// the pointer is over it. Home keeps one row per item id, so a row outlives a redraw.
+class LibraryPreviewRow : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(LibraryPreviewRowModel)
+    QML_UNCREATABLE("Rows are made by the home screen")
+    Q_PROPERTY(QString itemId READ itemId CONSTANT)
+    Q_PROPERTY(QString title READ title NOTIFY itemChanged)
+    Q_PROPERTY(QString typeSymbol READ typeSymbol NOTIFY itemChanged)
+    Q_PROPERTY(QString wordCountText READ wordCountText NOTIFY itemChanged)
+    Q_PROPERTY(QString timeText READ timeText NOTIFY itemChanged)
+    Q_PROPERTY(bool isHovered READ isHovered WRITE setHovered NOTIFY isHoveredChanged)
+
+public:
+    explicit LibraryPreviewRow(const ContentItem& item, QObject* parent = nullptr);
+
+    const ContentItem& item() const { return m_item; }
+    // True when anything the row shows or hands on changed.
+    bool setItem(const ContentItem& item);
+    QString itemId() const { return m_item.id; }
+    // The title, or "Untitled".
+    QString title() const;
+    // Home's own table: "url" link, "text" doc.text, "email" envelope, anything else doc.
+    static QString typeSymbol(const std::optional<QString>& type);
+    QString typeSymbol() const { return typeSymbol(m_item.type); }
+    // "<n> words" (also for one), or empty without a count.
+    static QString wordCountText(const std::optional<qint64>& wordCount);
+    QString wordCountText() const { return wordCountText(m_item.wordCount); }
+    // How long ago it was made, or empty when its date cannot be read.
+    QString timeText() const { return relativeTimeString(m_item.createdAt); }
+    bool isHovered() const { return m_isHovered; }
+    void setHovered(bool hovered);
+
+signals:
+    void itemChanged();
+    void isHoveredChanged();
+
+private:
+    ContentItem m_item;
+    bool m_isHovered = false;
+};

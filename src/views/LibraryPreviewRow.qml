@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Kelvora
+
+// One of Home's recent reads: type symbol, title and metadata; a click asks for its preview.
+Rectangle {
+    id: rowView
+
+    required property LibraryPreviewRowModel read
+
+    signal tapped()
+
+    implicitHeight: rowLayout.implicitHeight + 24
+    color: read.isHovered ? Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.02) : "transparent"
+
+    HoverHandler {
+        onHoveredChanged: rowView.read.isHovered = hovered
+    }
+    TapHandler {
+        onTapped: rowView.tapped()
+    }
+
+    RowLayout {
+        id: rowLayout
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 12
+
+        Rectangle {
+            Layout.preferredWidth: 32
+            Layout.preferredHeight: 32
+            radius: 16
+            color: Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.05)
+            IconImage {
+                anchors.centerIn: parent
+                source: IconTable.source(rowView.read.typeSymbol)
+                sourceSize: Qt.size(14, 14)
+                color: Theme.secondaryLabel
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            Text {
+                objectName: "readTitle"
+                Layout.fillWidth: true
+                text: rowView.read.title
+                font.pixelSize: 14
+                color: Theme.label
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            RowLayout {
+                spacing: 8
+                Text {
+                    visible: text !== ""
+                    text: rowView.read.wordCountText
+                    font.pixelSize: 12
+                    color: Theme.secondaryLabel
+                }
+                Text {
+                    visible: text !== ""
+                    text: rowView.read.timeText
+                    font.pixelSize: 12
+                    color: Theme.secondaryLabel
+                }
+            }
+        }
+        IconImage {
+            visible: rowView.read.isHovered
+            source: IconTable.source("chevron.right")
+            sourceSize: Qt.size(12, 12)
+            color: Theme.secondaryLabel
+        }
+    }
+}

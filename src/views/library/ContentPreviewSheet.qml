@@ -1,0 +1,224 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Kelvora
+
+// The preview of one library item: title, facts, site, tags, summary and the start of its text,
+// with "Read in Calm Mode" and "Listen". It only reports; the presenter acts and closes it.
+Rectangle {
+    id: sheet
+    objectName: "contentPreviewSheet"
+
+    // Null only while the file is loaded on its own.
+    property ContentPreviewSheetModel viewModel
+
+    signal dismiss()
+    signal play()
+    signal readInCalmMode()
+
+    implicitWidth: 480
+    implicitHeight: 520
+    color: Theme.windowBackground
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.topMargin: 16
+            Item { Layout.fillWidth: true }
+            AbstractButton {
+                objectName: "previewCloseButton"
+                implicitWidth: 24
+                implicitHeight: 24
+                onClicked: sheet.dismiss()
+                contentItem: IconImage {
+                    sourceSize: Qt.size(20, 20)
+                    source: IconTable.source("xmark.circle.fill")
+                    color: Theme.secondaryLabel
+                }
+            }
+        }
+
+        ScrollView {
+            id: scroller
+            objectName: "previewScroll"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            clip: true
+
+            ColumnLayout {
+                x: 24
+                width: scroller.availableWidth - 48
+                spacing: 20
+
+                Text {
+                    objectName: "previewTitle"
+                    Layout.fillWidth: true
+                    text: sheet.viewModel?.displayTitle ?? ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 22
+                    font.weight: Font.DemiBold
+                    color: Theme.label
+                }
+
+                RowLayout {
+                    objectName: "previewFacts"
+                    spacing: 16
+                    LibrarySymbolLabel {
+                        objectName: "previewWordCount"
+                        visible: text !== ""
+                        symbol: "text.word.spacing"
+                        text: sheet.viewModel?.wordCountText ?? ""
+                    }
+                    LibrarySymbolLabel {
+                        objectName: "previewDate"
+                        visible: text !== ""
+                        symbol: "clock"
+                        text: sheet.viewModel?.dateText ?? ""
+                    }
+                    LibrarySymbolLabel {
+                        objectName: "previewListened"
+                        visible: sheet.viewModel?.isListened ?? false
+                        symbol: "headphones"
+                        text: "Listened"
+                        color: Theme.green
+                    }
+                }
+
+                LibrarySymbolLabel {
+                    objectName: "previewSource"
+                    visible: text !== ""
+                    symbol: "link"
+                    text: sheet.viewModel?.sourceHost ?? ""
+                    color: Theme.accent
+                }
+
+                ListView {
+                    objectName: "previewTags"
+                    Layout.fillWidth: true
+                    implicitHeight: 26
+                    visible: count > 0
+                    orientation: ListView.Horizontal
+                    spacing: 6
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: sheet.viewModel?.tags ?? []
+                    delegate: Rectangle {
+                        required property string modelData
+                        implicitWidth: chipText.implicitWidth + 20
+                        implicitHeight: chipText.implicitHeight + 10
+                        width: implicitWidth
+                        height: implicitHeight
+                        radius: 12
+                        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1)
+                        Text {
+                            id: chipText
+                            anchors.centerIn: parent
+                            // A tag of any length stays one chip of readable width.
+                            width: Math.min(implicitWidth, 240)
+                            elide: Text.ElideRight
+                            text: modelData
+                            textFormat: Text.PlainText
+                            font: Theme.caption
+                            color: Theme.accent
+                        }
+                    }
+                }
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    Layout.bottomMargin: 8
+                    implicitHeight: 1
+                    color: Theme.separator
+                }
+
+                ColumnLayout {
+                    objectName: "previewSummaryBlock"
+                    Layout.fillWidth: true
+                    visible: sheet.viewModel?.hasSummary ?? false
+                    spacing: 8
+                    Text {
+                        text: "Summary"
+                        font.pixelSize: Theme.caption.pixelSize
+                        font.capitalization: Font.AllUppercase
+                        color: Theme.secondaryLabel
+                    }
+                    Text {
+                        objectName: "previewSummary"
+                        Layout.fillWidth: true
+                        text: sheet.viewModel?.summary ?? ""
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: Theme.body
+                        color: Theme.label
+                    }
+                }
+
+                ColumnLayout {
+                    objectName: "previewExcerptBlock"
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 20
+                    visible: sheet.viewModel?.hasExcerpt ?? false
+                    spacing: 8
+                    Text {
+                        text: "Preview"
+                        font.pixelSize: Theme.caption.pixelSize
+                        font.capitalization: Font.AllUppercase
+                        color: Theme.secondaryLabel
+                    }
+                    Text {
+                        objectName: "previewExcerpt"
+                        Layout.fillWidth: true
+                        text: sheet.viewModel?.excerpt ?? ""
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 10
+                        elide: Text.ElideRight
+                        font: Theme.body
+                        color: Theme.secondaryLabel
+                    }
+                }
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.topMargin: 16
+            Layout.bottomMargin: 16
+            spacing: 12
+
+            LibraryButton {
+                objectName: "previewReadButton"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                topPadding: 12
+                bottomPadding: 12
+                symbol: "book"
+                text: "Read in Calm Mode"
+                onClicked: sheet.readInCalmMode()
+            }
+            LibraryButton {
+                objectName: "previewListenButton"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                topPadding: 12
+                bottomPadding: 12
+                prominent: true
+                symbol: "play.fill"
+                text: "Listen"
+                onClicked: sheet.play()
+            }
+        }
+    }
+}

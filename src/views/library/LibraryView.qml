@@ -1,0 +1,377 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Kelvora
+
+// The Library page: the header (title, add, refresh, account), the search field, the type
+// segments and the tag chips over the list of the user's saved content, or its loading, error or
+// empty state. The list follows the shared store by diffs, so scrolling survives new pages.
+Rectangle {
+    id: page
+
+    property AuthService auth: null
+    property ContentStore contentStore: null
+    property APIService api: null
+    property MainViewModel root: null
+    readonly property LibraryViewModel viewModel: library
+
+    color: Theme.textBackground
+
+    LibraryViewModel {
+        id: library
+        objectName: "libraryViewModel"
+        auth: page.auth
+        store: page.contentStore
+        api: page.api
+        root: page.root
+    }
+
+    onVisibleChanged: if (visible) library.setupSearchDebounce()
+    Component.onCompleted: if (visible) library.setupSearchDebounce()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ColumnLayout {
+            objectName: "libraryHeader"
+            Layout.fillWidth: true
+            Layout.margins: 16
+            spacing: 12
+
+            RowLayout {
+                Layout.fillWidth: true
+                Text {
+                    text: "Library"
+                    font: Theme.headline
+                    color: Theme.label
+                }
+                Item { Layout.fillWidth: true }
+                LibraryHeaderButton {
+                    objectName: "addURLHeaderButton"
+                    symbol: "plus"
+                    tip: "Add URL"
+                    onClicked: library.showAddURLFromHeader()
+                }
+                LibraryHeaderButton {
+                    objectName: "refreshButton"
+                    symbol: "arrow.clockwise"
+                    tip: "Refresh"
+                    enabled: !library.isLoadingContent
+                    onClicked: library.refresh()
+                }
+                LibraryHeaderButton {
+                    id: accountButton
+                    objectName: "accountButton"
+                    symbol: "person.circle"
+                    onClicked: accountMenu.popup(accountButton, 0, accountButton.height)
+
+                    Menu {
+                        id: accountMenu
+                        objectName: "accountMenu"
+                        MenuItem {
+                            objectName: "logoutButton"
+                            text: "Logout"
+                            onTriggered: library.signOut()
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: searchRow.implicitHeight + 16
+                radius: 8
+                color: Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.12)
+
+                RowLayout {
+                    id: searchRow
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    spacing: 6
+                    IconImage {
+                        sourceSize: Qt.size(14, 14)
+                        source: IconTable.source("magnifyingglass")
+                        color: Theme.secondaryLabel
+                    }
+                    TextField {
+                        id: searchField
+                        objectName: "searchField"
+                        Layout.fillWidth: true
+                        placeholderText: "Search"
+                        color: Theme.label
+                        placeholderTextColor: Theme.secondaryLabel
+                        background: null
+                        padding: 0
+                        text: library.searchText
+                        onTextEdited: library.searchText = text
+                    }
+                    AbstractButton {
+                        objectName: "clearSearchButton"
+                        visible: library.searchText !== ""
+                        implicitWidth: 16
+                        implicitHeight: 16
+                        onClicked: library.clearSearch()
+                        contentItem: IconImage {
+                            sourceSize: Qt.size(14, 14)
+                            source: IconTable.source("xmark.circle.fill")
+                            color: Theme.secondaryLabel
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "filterPicker"
+                Layout.fillWidth: true
+                implicitHeight: 28
+                radius: 6
+                color: Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.12)
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.margins: 2
+                    spacing: 2
+                    Repeater {
+                        model: library.filterLabels
+                        delegate: AbstractButton {
+                            id: segment
+                            required property string modelData
+                            required property int index
+                            readonly property bool selected: library.selectedFilter === index
+                            objectName: "filterSegment_" + modelData
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            onClicked: library.selectedFilter = index
+                            background: Rectangle {
+                                radius: 5
+                                color: segment.selected ? Theme.textBackground : "transparent"
+                            }
+                            contentItem: Text {
+                                text: segment.modelData
+                                font: Theme.subheadline
+                                color: Theme.label
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                        }
+                    }
+                }
+            }
+
+            ListView {
+                objectName: "tagChips"
+                Layout.fillWidth: true
+                implicitHeight: 26
+                visible: library.tagChips.length > 0
+                orientation: ListView.Horizontal
+                spacing: 6
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: library.tagChips
+                header: Item {
+                    implicitWidth: allChip.implicitWidth + 6
+                    implicitHeight: allChip.implicitHeight
+                    TagFilterButton {
+                        id: allChip
+                        objectName: "tagChipAll"
+                        tag: "All"
+                        isSelected: !library.hasSelectedTag
+                        onClicked: library.clearTag()
+                    }
+                }
+                delegate: TagFilterButton {
+                    required property string modelData
+                    objectName: "tagChip_" + modelData
+                    tag: modelData
+                    isSelected: library.hasSelectedTag && library.selectedTag === modelData
+                    onClicked: library.toggleTag(modelData)
+                }
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ColumnLayout {
+                objectName: "loadingState"
+                anchors.centerIn: parent
+                visible: library.contentState === LibraryViewModel.Loading
+                spacing: 8
+                BusyIndicator {
+                    Layout.alignment: Qt.AlignHCenter
+                    scale: 1.2
+                    running: parent.visible
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Loading..."
+                    font: Theme.subheadline
+                    color: Theme.secondaryLabel
+                }
+            }
+
+            ColumnLayout {
+                objectName: "errorState"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 32, 480)
+                visible: library.contentState === LibraryViewModel.Error
+                spacing: 12
+                IconImage {
+                    Layout.alignment: Qt.AlignHCenter
+                    sourceSize: Qt.size(34, 34)
+                    source: IconTable.source("exclamationmark.triangle")
+                    color: Theme.orange
+                }
+                Text {
+                    objectName: "errorText"
+                    Layout.fillWidth: true
+                    text: library.errorText
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 6
+                    elide: Text.ElideRight
+                    font: Theme.subheadline
+                    color: Theme.secondaryLabel
+                }
+                LibraryButton {
+                    objectName: "retryButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Retry"
+                    onClicked: library.refresh()
+                }
+            }
+
+            ColumnLayout {
+                objectName: "emptyState"
+                anchors.centerIn: parent
+                visible: library.contentState === LibraryViewModel.Empty
+                spacing: 12
+                IconImage {
+                    Layout.alignment: Qt.AlignHCenter
+                    sourceSize: Qt.size(34, 34)
+                    source: IconTable.source("tray")
+                    color: Theme.secondaryLabel
+                }
+                Text {
+                    objectName: "emptyText"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: library.emptyText
+                    font: Theme.subheadline
+                    color: Theme.secondaryLabel
+                }
+                LibraryButton {
+                    objectName: "emptyAddURLButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: library.searchText === ""
+                    text: "Add URL"
+                    onClicked: library.showingAddURL = true
+                }
+            }
+
+            ListView {
+                id: list
+                objectName: "libraryList"
+                anchors.fill: parent
+                visible: library.contentState === LibraryViewModel.List
+                clip: true
+                reuseItems: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: library.model
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                delegate: ContentRow {
+                    id: rowDelegate
+                    required property int index
+                    required property var model
+                    width: list.width
+                    rowIndex: index
+                    title: model.title
+                    summary: model.summary
+                    hasSummary: model.hasSummary
+                    tags: model.tags
+                    moreTags: model.moreTags
+                    isListened: model.isListened
+                    typeLabel: model.typeLabel
+                    typeSymbol: model.typeSymbol
+                    wordCount: model.wordCount
+                    date: model.date
+                    isSelected: model.isSelected
+                    Component.onCompleted: library.rowAppeared(index)
+                    ListView.onReused: library.rowAppeared(index)
+                    onClicked: library.previewRow(index)
+                    onMenuRequested: position => {
+                        rowMenu.row = index;
+                        rowMenu.popup(rowDelegate, position);
+                    }
+                }
+                footer: RowLayout {
+                    objectName: "loadingMore"
+                    width: list.width
+                    height: library.isLoadingMoreContent ? implicitHeight + 32 : 0
+                    visible: library.isLoadingMoreContent
+                    spacing: 8
+                    Item { Layout.fillWidth: true }
+                    BusyIndicator {
+                        Layout.preferredWidth: 20
+                        Layout.preferredHeight: 20
+                        running: parent.visible
+                    }
+                    Text {
+                        text: "Loading more..."
+                        font: Theme.caption
+                        color: Theme.secondaryLabel
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+            }
+        }
+    }
+
+    Menu {
+        id: rowMenu
+        objectName: "rowMenu"
+        property int row: -1
+        MenuItem { objectName: "menuPreview"; text: "Preview"; onTriggered: library.previewRow(rowMenu.row) }
+        MenuItem { objectName: "menuListen"; text: "Listen"; onTriggered: library.listenRow(rowMenu.row) }
+        MenuItem {
+            objectName: "menuReadInCalmMode"
+            text: "Read in Calm Mode"
+            onTriggered: library.readRowInCalmMode(rowMenu.row)
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "menuDelete"
+            text: "Delete"
+            palette.windowText: Theme.red
+            onTriggered: library.deleteRow(rowMenu.row)
+        }
+    }
+
+    SheetHost {
+        objectName: "previewSheet"
+        isPresented: library.hasPreview
+        parentWindow: page.Window.window
+        title: "Preview"
+        sheet: Component {
+            ContentPreviewSheet {
+                viewModel: library.makePreviewSheet()
+                onPlay: library.previewPlay()
+                onReadInCalmMode: library.previewReadInCalmMode()
+            }
+        }
+        onDismissed: library.dismissPreview()
+    }
+    SheetHost {
+        objectName: "addURLSheetHost"
+        isPresented: library.showingAddURL
+        parentWindow: page.Window.window
+        title: "Add URL"
+        sheet: Component { AddURLSheet { viewModel: library } }
+        onDismissed: library.showingAddURL = false
+    }
+}

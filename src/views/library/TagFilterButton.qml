@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+import Kelvora
+
+// One chip of the tag filter: white on the accent colour while selected.
+AbstractButton {
+    id: chip
+
+    property string tag
+    property bool isSelected
+
+    implicitWidth: label.implicitWidth + 20
+    implicitHeight: label.implicitHeight + 10
+
+    background: Rectangle {
+        radius: 12
+        color: chip.isSelected ? Theme.accent : Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.15)
+    }
+    contentItem: Text {
+        id: label
+        text: chip.tag
+        textFormat: Text.PlainText
+        font: Theme.caption
+        color: chip.isSelected ? "white" : Theme.label
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+}

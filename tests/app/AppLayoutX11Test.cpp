@@ -1,0 +1,482 @@
+#include <QGuiApplication>
+#include <QProcess>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include "platform/XTestInjector.h"
+#include "support/KeyReleaseCounter.h"
+#include "support/MainViewFixture.h"
+#include "support/X11Screenshot.h"
+#include "views/AppLayout.h"
+#include "views/DictationHistoryRow.h"
+#include "views/SheetHost.h"
+
+namespace {
+
+// Counts the left-button releases that reach the window: a click has been handled once its
+// release is counted.
+class ReleaseCounter : public QObject {
+public:
+    explicit ReleaseCounter(QWindow& window) : m_window(window) { qApp->installEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && watched == &m_window)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QWindow& m_window;
+    int m_count = 0;
+};
+
+// The signed-in window on the test session's X server, used with the pointer and the keyboard
+// through XTest, as a person uses it.
+class AppLayoutX11Test : public MainViewFixture {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+        ASSERT_NO_FATAL_FAILURE(MainViewFixture::SetUp());
+        ASSERT_NO_FATAL_FAILURE(toMainLayout());
+        releases = std::make_unique<ReleaseCounter>(host->window);
+        host->window.requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host->window));
+        layout = find("appLayout")->property("layoutModel").value<AppLayout*>();
+        ASSERT_TRUE(layout);
+    }
+
+    // A left click as a person makes it: move there, press, hold a moment, release; returns once
+    // the window has handled the release.
+    void clickAt(QPointF scenePoint)
+    {
+        const int before = releases->count();
+        const QPoint at = host->window.mapToGlobal(scenePoint.toPoint());
+        pointer.moveTo(at.x(), at.y());
+        pointer.sync();
+        pointer.pressButton(1);
+        pointer.sync();
+        QTest::qWait(120);
+        pointer.releaseButton(1);
+        pointer.sync();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return releases->count() > before; }, 10000));
+    }
+    static QPointF centreOf(QQuickItem* item)
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    }
+    // The centre of a named item; fails the test when the window has no such item.
+    void centreOf(const char* name, QPointF& centre)
+    {
+        QQuickItem* item = find(name);
+        ASSERT_TRUE(item) << name;
+        centre = centreOf(item);
+    }
+    // A person clicks what the window shows: its latest state drawn, positions settled.
+    void waitForFrame()
+    {
+        QSignalSpy drawn(&host->window, &QQuickWindow::frameSwapped);
+        host->window.update();
+        ASSERT_TRUE(drawn.wait(10000));
+    }
+    void click(const char* name)
+    {
+        ASSERT_NO_FATAL_FAILURE(waitForFrame());
+        QQuickItem* item = find(name);
+        ASSERT_TRUE(item && item->isVisible()) << name;
+        ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(item)));
+    }
+    void hover(const char* name)
+    {
+        ASSERT_NO_FATAL_FAILURE(waitForFrame());
+        QPointF centre;
+        ASSERT_NO_FATAL_FAILURE(centreOf(name, centre));
+        const QPoint at = host->window.mapToGlobal(centre.toPoint());
+        pointer.moveTo(at.x(), at.y());
+        pointer.sync();
+    }
+    // Holds `key` as a person does; returns once the focused window has had its release.
+    void press(xcb_keysym_t key, Qt::Key qtKey)
+    {
+        KeyReleaseCounter released(qtKey);
+        keys.hold({key}, 100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return released.count() > 0; }, 10000));
+    }
+    // A visible text anywhere in the window (tooltips live in the window's overlay).
+    bool showsText(const QString& text, QQuickItem* item = nullptr)
+    {
+        if (!item)
+            item = host->window.contentItem();
+        if (!item->isVisible() || item->opacity() == 0)
+            return false;
+        if (item->property("text").toString() == text)
+            return true;
+        for (QQuickItem* child : item->childItems()) {
+            if (showsText(text, child))
+                return true;
+        }
+        return false;
+    }
+    static QString pageOf(QQuickItem* item)
+    {
+        for (; item; item = item->parentItem()) {
+            if (item->objectName().endsWith("Page"))
+                return item->objectName();
+        }
+        return {};
+    }
+    bool sidebarWidthIs(double width)
+    {
+        QQuickItem* sidebar = find("sidebar");
+        return QTest::qWaitFor([&] { return qAbs(sidebar->width() - width) < 0.5; }, 10000);
+    }
+
+    // What another application pastes from the clipboard; this program answers while it waits.
+    static QString clipboardText()
+    {
+        QProcess xclip;
+        xclip.start("xclip", {"-o", "-selection", "clipboard"});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000));
+        return QString::fromUtf8(xclip.readAllStandardOutput());
+    }
+    // Home's dictations (the newest last) and reads, stored as the program stores them.
+    void fillHome(const QStringList& dictations, const QStringList& reads)
+    {
+        for (int i = 0; i < dictations.size(); ++i) {
+            DictationHistoryItem item;
+            item.id = QUuid::createUuid();
+            item.polishedText = item.rawTranscript = dictations[i];
+            item.createdAt = clock->now().addSecs(-60 * (dictations.size() - i));
+            history->addItem(item);
+        }
+        for (const QString& title : reads)
+            ASSERT_TRUE(finish(api->saveTextContent(title + " text.", title, "text", std::nullopt)).succeeded());
+        store->reset();
+        store->loadInitialData();
+        settleStore();
+        clock->runPending();
+    }
+    DictationHistoryRow* dictationRow(int index)
+    {
+        QQuickItem* row = find(QStringLiteral("dictationRow%1").arg(index).toLatin1());
+        return row ? row->property("row").value<DictationHistoryRow*>() : nullptr;
+    }
+
+    AppLayout* layout = nullptr;
+    XTestInjector pointer;
+    XTestInjector keys;
+    std::unique_ptr<ReleaseCounter> releases;
+};
+
+TEST_F(AppLayoutX11Test, PagesSwitchOnClickKeepTheirStateAndOnlyTheShownPageTakesClicks)
+{
+    const char* buttons[] = {"sidebarButtonHome", "sidebarButtonDictation", "sidebarButtonSaved",
+                             "sidebarButtonLibrary", "sidebarButtonDigests", "sidebarButtonPodcasts"};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(buttons[i]);
+        ASSERT_NO_FATAL_FAILURE(click(buttons[i]));
+        EXPECT_EQ(static_cast<int>(model->currentView()), i);
+    }
+
+    // A word half typed on the Dictation page is still there after a visit elsewhere.
+    ASSERT_NO_FATAL_FAILURE(click("sidebarButtonDictation"));
+    ASSERT_NO_FATAL_FAILURE(click("subTab_Vocabulary"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("newWordField") != nullptr; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(click("newWordField"));
+    ASSERT_NO_FATAL_FAILURE(press(XK_z, Qt::Key_Z));
+    ASSERT_NO_FATAL_FAILURE(press(XK_e, Qt::Key_E));
+    ASSERT_NO_FATAL_FAILURE(press(XK_d, Qt::Key_D));
+    EXPECT_EQ(find("newWordField")->property("text").toString(), "zed");
+    ASSERT_NO_FATAL_FAILURE(click("sidebarButtonHome"));
+    ASSERT_NO_FATAL_FAILURE(click("sidebarButtonDictation"));
+    EXPECT_EQ(find("newWordField")->property("text").toString(), "zed");
+
+    // The Library's account button sits under the Home page: a click there while Home shows
+    // reaches nothing of the Library, so its menu stays shut.
+    ASSERT_NO_FATAL_FAILURE(click("sidebarButtonHome"));
+    ASSERT_NO_FATAL_FAILURE(waitForFrame());
+    QPointF account;
+    ASSERT_NO_FATAL_FAILURE(centreOf("accountButton", account));
+    ASSERT_NO_FATAL_FAILURE(clickAt(account));
+    ASSERT_NO_FATAL_FAILURE(waitForFrame());
+    EXPECT_FALSE(find("accountMenu") && find("accountMenu")->isVisible());
+    EXPECT_EQ(model->currentView(), MainView::SidebarTab::Home);
+    EXPECT_TRUE(auth->isLoggedIn());
+    EXPECT_EQ(model->screen(), Screen::MainLayout);
+
+    // With the Library shown, the same button opens the account menu, and "Logout" signs out.
+    ASSERT_NO_FATAL_FAILURE(click("sidebarButtonLibrary"));
+    ASSERT_NO_FATAL_FAILURE(click("accountButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("logoutButton") && find("logoutButton")->isVisible(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(click("logoutButton"));
+    ASSERT_TRUE(shows(Screen::SignIn));
+}
+
+TEST_F(AppLayoutX11Test, TabNeverLandsInAHiddenPage)
+{
+    ASSERT_NO_FATAL_FAILURE(click("sidebarButtonDictation"));
+    ASSERT_NO_FATAL_FAILURE(click("subTab_Vocabulary"));
+    QSet<QQuickItem*> reached;
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_NO_FATAL_FAILURE(press(XK_Tab, Qt::Key_Tab));
+        QQuickItem* focus = host->window.activeFocusItem();
+        reached.insert(focus);
+        const QString page = pageOf(focus);
+        EXPECT_TRUE(page.isEmpty() || page == "dictationPage")
+            << "Tab reached " << page.toStdString() << " " << focus->objectName().toStdString();
+    }
+    // Tab did travel: through the page's controls and the window's own.
+    EXPECT_GE(reached.size(), 3);
+}
+
+TEST_F(AppLayoutX11Test, TheBellsPopoverCelebratesAndABurstNeverBlocksAClick)
+{
+    ASSERT_NO_FATAL_FAILURE(click("sidebarButtonSaved"));
+    ASSERT_NO_FATAL_FAILURE(click("bellButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("celebrateButton") && find("celebrateButton")->isVisible(); }, 10000));
+    // A click outside closes it.
+    ASSERT_NO_FATAL_FAILURE(waitForFrame());
+    QPointF card;
+    ASSERT_NO_FATAL_FAILURE(centreOf("contentCard", card));
+    ASSERT_NO_FATAL_FAILURE(clickAt(card));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !layout->showNotifications(); }, 10000));
+
+    ASSERT_NO_FATAL_FAILURE(click("bellButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("celebrateButton") && find("celebrateButton")->isVisible(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(click("celebrateButton"));
+    EXPECT_FALSE(layout->showNotifications());
+    EXPECT_FALSE(layout->showConfetti());
+    clock->advance(200);
+    ASSERT_TRUE(layout->showConfetti());
+    ASSERT_EQ(layout->confetti()->pieces().size(), 120);
+    QQuickItem* root = find("appLayout");
+    EXPECT_EQ(layout->confetti()->pieces().first().x, root->width() / 2);
+    EXPECT_EQ(layout->confetti()->pieces().first().y, root->height() / 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("confettiPieces")->property("count").toInt() == 120; }, 10000));
+    EXPECT_TRUE(saveX11Screenshot(host->window, "layout-burst"));
+
+    // The sidebar, the toolbar and the pages all take clicks during the burst.
+    ASSERT_NO_FATAL_FAILURE(click("sidebarButtonLibrary"));
+    EXPECT_EQ(model->currentView(), MainView::SidebarTab::Library);
+    ASSERT_NO_FATAL_FAILURE(click("sidebarToggle"));
+    EXPECT_FALSE(model->showLibrary());
+    ASSERT_NO_FATAL_FAILURE(click("sidebarToggle"));
+    EXPECT_TRUE(model->showLibrary());
+    clock->advance(4000);
+    EXPECT_FALSE(layout->showConfetti());
+    EXPECT_TRUE(layout->confetti()->pieces().isEmpty());
+
+    ASSERT_NO_FATAL_FAILURE(click("sidebarHeader"));
+    EXPECT_TRUE(layout->showConfetti());
+    clock->advance(4000);
+
+    // The profile button opens the settings and leaves the page alone.
+    ASSERT_NO_FATAL_FAILURE(click("profileButton"));
+    EXPECT_TRUE(model->showingSettings());
+    EXPECT_EQ(model->currentView(), MainView::SidebarTab::Library);
+    model->setShowingSettings(false);
+}
+
+TEST_F(AppLayoutX11Test, CollapsedTheSidebarShowsIconsWithTooltipsInBothAppearances)
+{
+    for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        const QString suffix = mode == ThemeMode::Dark ? "-dark" : "-light";
+        SCOPED_TRACE(suffix.toStdString());
+        AppSettings::shared().setThemeMode(mode);
+        EXPECT_TRUE(saveX11Screenshot(host->window, "layout-expanded" + suffix));
+
+        ASSERT_NO_FATAL_FAILURE(hover("sidebarToggle"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return showsText("Collapse Sidebar"); }, 10000));
+        ASSERT_NO_FATAL_FAILURE(click("sidebarToggle"));
+        ASSERT_TRUE(sidebarWidthIs(60));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !find("productName")->isVisible(); }, 10000));
+        for (const char* button : {"sidebarButtonHome", "sidebarButtonDigests", "settingsButton"}) {
+            for (QQuickItem* part : find(button)->findChildren<QQuickItem*>()) {
+                if (part->objectName() == "label" || part->objectName() == "betaBadge")
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return !part->isVisible(); }, 10000)) << button;
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(hover("sidebarButtonLibrary"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return showsText("Library"); }, 10000));
+        ASSERT_NO_FATAL_FAILURE(hover("sidebarToggle"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return showsText("Expand Sidebar"); }, 10000));
+        EXPECT_TRUE(saveX11Screenshot(host->window, "layout-collapsed" + suffix));
+
+        ASSERT_NO_FATAL_FAILURE(click("sidebarToggle"));
+        ASSERT_TRUE(sidebarWidthIs(200));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find("productName")->isVisible(); }, 10000));
+
+        ASSERT_NO_FATAL_FAILURE(click("bellButton"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find("celebrateButton") && find("celebrateButton")->isVisible(); }, 10000));
+        EXPECT_TRUE(saveX11Screenshot(host->window, "layout-popover" + suffix));
+        ASSERT_NO_FATAL_FAILURE(click("bellButton"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !layout->showNotifications(); }, 10000));
+    }
+}
+
+TEST_F(AppLayoutX11Test, HomeRowsCopyDeleteAndPreviewAsAUserUsesThem)
+{
+    ASSERT_NO_FATAL_FAILURE(fillHome({"fourth", "third", "second", "first"}, {"Older read", "Newest read"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dictationRow(2) && find("readRow1"); }, 10000));
+    EXPECT_EQ(dictationRow(0)->displayText(), "first");
+
+    // A click on the row copies; the mark goes after a second and a half.
+    ASSERT_NO_FATAL_FAILURE(click("dictationRow0"));
+    EXPECT_EQ(clipboardText(), "first");
+    EXPECT_TRUE(dictationRow(0)->showCopiedFeedback());
+    clock->advance(1500);
+    EXPECT_FALSE(dictationRow(0)->showCopiedFeedback());
+
+    // The delete button shows on hover; the fourth dictation moves up.
+    ASSERT_NO_FATAL_FAILURE(hover("dictationRow0"));
+    QQuickItem* remove = QuickWindowHost::find(find("dictationRow0"), "deleteButton");
+    ASSERT_TRUE(remove);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remove->parentItem()->opacity() == 1; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(waitForFrame());
+    ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(remove)));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        clock->runPending();
+        return dictationRow(0) && dictationRow(0)->displayText() == "second";
+    }, 10000));
+    EXPECT_EQ(dictationRow(2)->displayText(), "fourth");
+    EXPECT_TRUE(saveX11Screenshot(host->window, "home-light"));
+
+    // A read opens the preview over the whole window, toolbar hidden; Listen plays it.
+    ASSERT_NO_FATAL_FAILURE(click("readRow0"));
+    ASSERT_TRUE(layout->showsPreview());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("previewTitle") && find("previewListenButton"); }, 10000));
+    EXPECT_EQ(find("previewTitle")->property("text").toString(), "Newest read");
+    EXPECT_EQ(find("previewExcerpt")->property("text").toString(), "Newest read text.");
+    EXPECT_FALSE(find("toolbar")->isVisible());
+    // A click on the sheet's text is no click beside it.
+    ASSERT_NO_FATAL_FAILURE(click("previewTitle"));
+    EXPECT_TRUE(layout->showsPreview());
+    for (ThemeMode mode : {ThemeMode::Dark, ThemeMode::Light}) {
+        AppSettings::shared().setThemeMode(mode);
+        EXPECT_TRUE(saveX11Screenshot(host->window, mode == ThemeMode::Dark ? "home-preview-dark" : "home-preview-light"));
+    }
+    const QString id = layout->previewItem()->id;
+    ASSERT_NO_FATAL_FAILURE(click("previewListenButton"));
+    EXPECT_FALSE(layout->showsPreview());
+    EXPECT_TRUE(find("toolbar")->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const QJsonValue& request : backend.journal("/api/audio")) {
+            if (request["query"].toString().contains(id))
+                return true;
+        }
+        return false;
+    }, 10000));
+
+    // A click beside the sheet, over the sidebar, only closes the preview.
+    ASSERT_NO_FATAL_FAILURE(click("readRow1"));
+    ASSERT_TRUE(layout->showsPreview());
+    ASSERT_NO_FATAL_FAILURE(waitForFrame());
+    QPointF besideTheSheet;
+    ASSERT_NO_FATAL_FAILURE(centreOf("sidebarButtonLibrary", besideTheSheet));
+    ASSERT_NO_FATAL_FAILURE(clickAt(besideTheSheet));
+    EXPECT_FALSE(layout->showsPreview());
+    EXPECT_EQ(model->currentView(), MainView::SidebarTab::Home);
+}
+
+TEST_F(AppLayoutX11Test, HomeCardsAndViewAllSwitchPagesAndALongDictationFolds)
+{
+    ASSERT_NO_FATAL_FAILURE(fillHome({QString(50'000, u'w'), "short"}, {"A read"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dictationRow(1) && find("readRow0"); }, 10000));
+    const struct {
+        const char* control;
+        MainView::SidebarTab page;
+    } cases[] = {
+        {"dictateCard", MainView::SidebarTab::Dictation},
+        {"listenCard", MainView::SidebarTab::Library},
+        {"viewAllDictations", MainView::SidebarTab::Dictation},
+        {"viewAllReads", MainView::SidebarTab::Library},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        ASSERT_NO_FATAL_FAILURE(click("sidebarButtonHome"));
+        ASSERT_NO_FATAL_FAILURE(click(c.control));
+        EXPECT_EQ(model->currentView(), c.page);
+    }
+    ASSERT_NO_FATAL_FAILURE(click("sidebarButtonHome"));
+
+    // Folded: two lines; unfolded: all of it, selectable.
+    QQuickItem* row = find("dictationRow1");
+    QQuickItem* folded = QuickWindowHost::find(row, "foldedText");
+    QQuickItem* whole = QuickWindowHost::find(row, "rowText");
+    QQuickItem* expand = QuickWindowHost::find(row, "expandButton");
+    ASSERT_TRUE(folded && whole && expand);
+    ASSERT_TRUE(folded->isVisible());
+    EXPECT_LE(folded->property("lineCount").toInt(), 2);
+    EXPECT_FALSE(whole->isVisible());
+    ASSERT_NO_FATAL_FAILURE(waitForFrame());
+    ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(expand)));
+    EXPECT_TRUE(dictationRow(1)->isExpanded());
+    EXPECT_TRUE(whole->isVisible());
+    EXPECT_EQ(whole->property("text").toString().size(), 50'000);
+    EXPECT_TRUE(whole->property("selectByMouse").toBool());
+    AppSettings::shared().setThemeMode(ThemeMode::Dark);
+    EXPECT_TRUE(saveX11Screenshot(host->window, "home-dark"));
+}
+
+TEST_F(AppLayoutX11Test, SavedRowsOpenTheirMenuOnARightClickInBothAppearances)
+{
+    for (const auto& [title, type] : {std::pair{"A web page", "url"}, {"A listened text", "listened"},
+                                      {"An email", "email"}, {"Spoken audio", "audio"}})
+        ASSERT_TRUE(finish(api->saveTextContent(QStringLiteral("Some words of %1.").arg(title), title, type,
+                                                std::nullopt)).succeeded());
+    ASSERT_NO_FATAL_FAILURE(fillHome({}, {}));
+    ASSERT_NO_FATAL_FAILURE(click("sidebarButtonSaved"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("savedRow3"); }, 10000));
+    for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        AppSettings::shared().setThemeMode(mode);
+        EXPECT_TRUE(saveX11Screenshot(host->window, mode == ThemeMode::Dark ? "saved-dark" : "saved-light"));
+    }
+
+    // A right click opens the row's menu; its Listen reads that item.
+    const QString id = store->content().first().id;
+    ASSERT_NO_FATAL_FAILURE(waitForFrame());
+    QPointF rowCentre;
+    ASSERT_NO_FATAL_FAILURE(centreOf("savedRow0", rowCentre));
+    const QPoint at = host->window.mapToGlobal(rowCentre.toPoint());
+    pointer.moveTo(at.x(), at.y());
+    pointer.pressButton(3);
+    pointer.sync();
+    QTest::qWait(120);
+    pointer.releaseButton(3);
+    pointer.sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("savedListen") && find("savedListen")->isVisible(); }, 10000));
+    EXPECT_TRUE(saveX11Screenshot(host->window, "saved-menu-dark"));
+    ASSERT_NO_FATAL_FAILURE(click("savedListen"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const QJsonValue& request : backend.journal("/api/audio")) {
+            if (request["query"].toString().contains(id))
+                return true;
+        }
+        return false;
+    }, 10000));
+
+    // A left click previews the row in the library's sheet, over the window.
+    ASSERT_NO_FATAL_FAILURE(click("savedRow0"));
+    auto* sheet = find("savedPage")->findChild<SheetHost*>(QStringLiteral("savedPreviewSheet"));
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->window() && sheet->window()->isExposed(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem* title = QuickWindowHost::find(sheet->window()->contentItem(), "previewTitle");
+        return title && title->property("text").toString() == store->content().first().title.value_or(QString());
+    }, 10000));
+    for (ThemeMode mode : {ThemeMode::Dark, ThemeMode::Light}) {
+        AppSettings::shared().setThemeMode(mode);
+        QSignalSpy drawn(sheet->window(), &QQuickWindow::frameSwapped);
+        sheet->window()->update();
+        ASSERT_TRUE(drawn.wait(10000));
+        EXPECT_TRUE(saveX11Screenshot(host->window, mode == ThemeMode::Dark ? "saved-preview-dark" : "saved-preview-light"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,317 @@
+#include <QCursor>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QQuickWindow>
+#include <QUrlQuery>
+#include <X11/keysym.h>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include "platform/XTestInjector.h"
+#include "support/ContentScripts.h"
+#include "support/MainViewFixture.h"
+#include "support/QuickWindowHost.h"
+#include "views/SheetHost.h"
+#include "views/library/LibraryItems.h"
+#include "views/library/LibraryView.h"
+
+namespace {
+
+// The Library page in the real window layout on the test session's X server, over the local
+// backend. The user's hands are XTest: keys held as a person holds them, the wheel and the
+// buttons of the pointer.
+class LibraryScreenTest : public MainViewFixture {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+        ASSERT_NO_FATAL_FAILURE(MainViewFixture::SetUp());
+    }
+
+    // Signed in on the Library page, its first load over, with the window in front.
+    void openLibrary()
+    {
+        ASSERT_NO_FATAL_FAILURE(toMainLayout());
+        model->setCurrentView(MainView::SidebarTab::Library);
+        page = host->find("libraryPage")->property("viewModel").value<LibraryView*>();
+        ASSERT_TRUE(page);
+        host->window.requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host->window));
+    }
+
+    // The titles of the rows the list has built, in list order.
+    QStringList shownTitles()
+    {
+        QQuickItem* list = find("libraryList");
+        QStringList titles;
+        const int count = list->property("count").toInt();
+        for (int index = 0; index < count; ++index) {
+            QQuickItem* row = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
+            if (row)
+                titles.append(QuickWindowHost::find(row, "rowTitle")->property("text").toString());
+        }
+        return titles;
+    }
+    ::testing::AssertionResult showsTitles(const QStringList& titles)
+    {
+        if (QTest::qWaitFor([&] { return shownTitles() == titles; }, 10000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "shown: " << shownTitles().join(" | ").toStdString();
+    }
+
+    // Presses the button at the centre of the item named `name`, through the X server.
+    void press(const QString& name, uint8_t button = 1)
+    {
+        QQuickItem* item = host->find(name);
+        ASSERT_TRUE(item) << name.toStdString();
+        ASSERT_TRUE(item->isVisible() && item->isEnabled()) << name.toStdString();
+        pressAt(item, QPointF(item->width() / 2, item->height() / 2), button);
+    }
+    void pressAt(QQuickItem* item, QPointF point, uint8_t button = 1)
+    {
+        const QPoint global = item->mapToGlobal(point).toPoint();
+        hands.moveTo(global.x(), global.y());
+        hands.pressButton(button);
+        hands.sync();
+        hands.releaseButton(button);
+        hands.sync();
+    }
+    // One notch of the wheel over the list; returns once the list has moved (false at its end).
+    bool wheel(QQuickItem* list, uint8_t button)
+    {
+        const qreal before = list->property("contentY").toReal();
+        pressAt(list, QPointF(list->width() / 2, list->height() / 2), button);
+        return QTest::qWaitFor([&] { return list->property("contentY").toReal() != before; }, 2000);
+    }
+    // Types `text` into the focused field, each key held for 120 ms.
+    void type(const QString& text, QQuickItem* field)
+    {
+        for (QChar c : text) {
+            const QString before = field->property("text").toString();
+            const bool shifted = c == u':' || c.isUpper();
+            const xcb_keysym_t keysym = c == u':' ? XK_semicolon
+                                        : c == u'/' ? XK_slash
+                                        : c == u'.' ? XK_period
+                                        : c == u'-' ? XK_minus
+                                        : c == u' ' ? XK_space
+                                                    : xcb_keysym_t(c.toLower().unicode());
+            if (shifted)
+                hands.hold({XK_Shift_L, keysym}, 120);
+            else
+                hands.hold({keysym}, 120);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return field->property("text").toString() == before + c; }, 10000))
+                << "typing " << QString(c).toStdString();
+        }
+    }
+    QStringList contentOffsets() { return ContentScripts::askedOffsets(backend); }
+    void scriptContent(int status, const QJsonValue& body = {}, int times = 1)
+    {
+        ContentScripts::scriptList(backend, status, body, times);
+    }
+    QQuickWindow* sheetWindow(const char* host)
+    {
+        auto* sheetHost = this->host->findObject<SheetHost>(QString::fromLatin1(host));
+        if (!sheetHost)
+            sheetHost = find("libraryPage")->findChild<SheetHost*>(QString::fromLatin1(host));
+        return sheetHost ? sheetHost->window() : nullptr;
+    }
+    // The sheet's window has taken its content's size and the content its layout.
+    bool sheetSettled(const char* host)
+    {
+        QQuickWindow* window = sheetWindow(host);
+        QQuickItem* content = window ? QuickWindowHost::find(window->contentItem(), "sheetContent") : nullptr;
+        QQuickItem* sheet = content ? content->childItems().value(0) : nullptr;
+        return sheet && window->height() == sheet->implicitHeight() + 2 * SheetHost::margin
+               && window->contentItem()->height() == window->height()
+               && sheet->mapToScene(QPointF()) == QPointF(SheetHost::margin, SheetHost::margin);
+    }
+    QQuickItem* inSheet(const char* host, const char* name)
+    {
+        QQuickWindow* window = sheetWindow(host);
+        return window ? QuickWindowHost::find(window->contentItem(), QString::fromLatin1(name)) : nullptr;
+    }
+
+    XTestInjector hands;
+    LibraryView* page = nullptr;
+};
+
+TEST_F(LibraryScreenTest, SegmentsChipsAndATypedSearchNarrowTheRows)
+{
+    scriptContent(200, contentPage(mixedLibrary()));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    const QStringList all{"Reading slowly", "Team notes", "Morning briefing", "Untitled", "Invoice",
+                          QString::fromUtf8("Caf\xC3\xA9 culture"), "Shouting"};
+    ASSERT_TRUE(showsTitles(all));
+
+    press("filterSegment_Articles");
+    EXPECT_TRUE(showsTitles({"Reading slowly", "Team notes"}));
+    press("filterSegment_Listened");
+    EXPECT_TRUE(showsTitles({"Untitled", "Invoice"}));
+    press("filterSegment_All");
+    press("tagChip_Travel");
+    EXPECT_TRUE(showsTitles({QString::fromUtf8("Caf\xC3\xA9 culture")}));
+    press("tagChip_Travel");
+    EXPECT_TRUE(showsTitles(all));
+
+    QQuickItem* field = find("searchField");
+    press("searchField");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(type("focus", field));
+    // The list waits for a pause in the typing.
+    EXPECT_EQ(shownTitles(), all);
+    clock->advance(LibraryView::searchDebounceMs);
+    EXPECT_TRUE(showsTitles({"Reading slowly", "Untitled"}));
+
+    press("clearSearchButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->property("text").toString().isEmpty(); }, 10000));
+    clock->advance(LibraryView::searchDebounceMs);
+    EXPECT_TRUE(showsTitles(all));
+}
+
+TEST_F(LibraryScreenTest, ScrollingToTheEndLoadsTheNextPageUnlessTheListIsNarrowed)
+{
+    QList<ItemSpec> firstPage;
+    for (int i = 0; i < 20; ++i)
+        firstPage.append({QStringLiteral("id-%1").arg(i), QStringLiteral("Article %1").arg(i), "url",
+                          QStringList{"Reading"}, "A summary long enough to fill a line of the row.", std::nullopt,
+                          std::nullopt, "2026-12-01T10:00:00Z", 1200});
+    scriptContent(200, contentPage(firstPage));
+    QList<ItemSpec> secondPage{{"id-20", "Article 20", "url"}};
+    scriptContent(200, contentPage(secondPage, 20));
+    // A short window, so that the first rows built are far from the end of the page.
+    host->window.resize(1200, 480);
+    host->root()->setHeight(480);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownTitles().isEmpty(); }, 10000));
+    EXPECT_EQ(contentOffsets(), QStringList{"0"});
+
+    QQuickItem* list = find("libraryList");
+    for (int notch = 0; notch < 100 && contentOffsets().size() < 2; ++notch)
+        wheel(list, 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model()->rowCount() == 21; }, 10000));
+    EXPECT_EQ(contentOffsets(), (QStringList{"0", "20"}));
+
+    // Back to the top with a type filter on: the rows that come into view never ask.
+    press("filterSegment_Articles");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->selectedFilter() == ContentFilter::Articles; }, 10000));
+    store->setHasMoreContent(true);
+    while (wheel(list, 5)) {
+    }
+    EXPECT_EQ(contentOffsets(), (QStringList{"0", "20"}));
+}
+
+TEST_F(LibraryScreenTest, AFailedFirstLoadShowsTheErrorAndRetryReloads)
+{
+    scriptContent(500);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(find("errorState")->isVisible());
+    EXPECT_EQ(find("errorText")->property("text").toString(), "Server error: 500");
+    EXPECT_FALSE(find("emptyState")->isVisible());
+
+    scriptContent(200, contentPage(mixedLibrary()));
+    press("retryButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("libraryList")->isVisible(); }, 10000));
+    EXPECT_FALSE(find("errorState")->isVisible());
+
+    // A server error on refresh is kept; two unauthorised replies end the session.
+    scriptContent(500);
+    press("refreshButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->errorMessage() == "Server error: 500"; }, 10000));
+    EXPECT_TRUE(find("libraryList")->isVisible());
+    scriptContent(401, QJsonObject{{"error", "expired"}}, 2);
+    press("refreshButton");
+    EXPECT_TRUE(shows(Screen::SignIn));
+}
+
+TEST_F(LibraryScreenTest, TheRowMenuDeletesAndAddURLPutsTheSavedPageOnTop)
+{
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    for (const char* title : {"First note", "Second note"})
+        ASSERT_TRUE(finish(api->saveTextContent(QStringLiteral("Text of ") + title, title, "text", std::nullopt))
+                        .succeeded());
+    press("refreshButton");
+    ASSERT_TRUE(showsTitles({"Second note", "First note"}));
+
+    QQuickItem* row = find("contentRow_0");
+    const QString doomed = store->content().first().id;
+    pressAt(row, QPointF(40, row->height() / 2), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("menuDelete") && find("menuDelete")->isVisible(); }, 10000));
+    press("menuDelete");
+    ASSERT_TRUE(showsTitles({"First note"}));
+    EXPECT_EQ(backend.journal("/api/content/" + doomed).first()["method"].toString(), "DELETE");
+
+    press("addURLHeaderButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetWindow("addURLSheetHost") && sheetWindow("addURLSheetHost")->isExposed(); }, 10000));
+    QQuickItem* field = inSheet("addURLSheetHost", "addURLField");
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 10000));
+
+    // A failure stays in the open sheet, in red.
+    backend.script({{"method", "POST"}, {"path", "/api/content/fetch"}, {"status", 500},
+                    {"body", QJsonObject{{"error", "scripted"}}}});
+    ASSERT_NO_FATAL_FAILURE(type("https://example.com/articles/reading-slowly", field));
+    QQuickItem* add = inSheet("addURLSheetHost", "addURLButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetSettled("addURLSheetHost"); }, 10000));
+    pressAt(add, QPointF(add->width() / 2, add->height() / 2));
+    QQuickItem* caption = inSheet("addURLSheetHost", "addURLError");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return caption->isVisible(); }, 10000))
+        << "adding " << page->isAddingURL() << " url " << page->newURL().toStdString() << " fetches "
+        << backend.journal("/api/content/fetch").size() << " sheet at " << sheetWindow("addURLSheetHost")->x() << ","
+        << sheetWindow("addURLSheetHost")->y() << " showing " << page->showingAddURL();
+    EXPECT_EQ(caption->property("text").toString(), "Server error: 500");
+
+    // The caption grows the sheet: its window follows before the button is where it shows.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto top = [](QQuickItem* item) { return item->mapToScene(QPointF()).y(); };
+        return sheetSettled("addURLSheetHost") && top(caption) >= top(field) + field->height()
+               && top(add) >= top(caption) + caption->height();
+    }, 10000));
+    pressAt(add, QPointF(add->width() / 2, add->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->showingAddURL(); }, 10000))
+        << "fetches " << backend.journal("/api/content/fetch").size() << " error " << page->addURLError().toStdString()
+        << " window " << sheetWindow("addURLSheetHost")->geometry().y() << "+" << sheetWindow("addURLSheetHost")->height()
+        << " button " << add->mapToGlobal(QPointF()).y() << " pointer " << QCursor::pos().y() << " enabled "
+        << add->isEnabled();
+    EXPECT_EQ(shownTitles().size(), 2);
+    EXPECT_EQ(shownTitles().last(), "First note");
+    EXPECT_EQ(store->content().first().sourceUrl, "https://example.com/articles/reading-slowly");
+}
+
+TEST_F(LibraryScreenTest, AClickPreviewsAndThePreviewsButtonsCloseItBeforeActing)
+{
+    QList<ItemSpec> items{{"big", "A long read", "url", [] {
+                               QStringList tags{""};
+                               for (int i = 0; i < 200; ++i)
+                                   tags.append(QStringLiteral("tag %1").arg(i));
+                               return tags;
+                           }(),
+                           "Summary", "", QString(2'000'000, u'w'), "2024-05-01T10:00:00Z", 400'000,
+                           "https://example.com/long"}};
+    scriptContent(200, contentPage(items));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(showsTitles({"A long read"}));
+    QQuickItem* row = find("contentRow_0");
+    pressAt(row, QPointF(40, row->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetWindow("previewSheet") && sheetWindow("previewSheet")->isExposed(); }, 10000));
+    QQuickWindow* sheet = sheetWindow("previewSheet");
+    // The sheet keeps its size whatever the item holds.
+    EXPECT_EQ(sheet->width(), 480 + 2 * SheetHost::margin);
+    EXPECT_EQ(sheet->height(), 520 + 2 * SheetHost::margin);
+    QQuickItem* excerpt = inSheet("previewSheet", "previewExcerpt");
+    EXPECT_EQ(excerpt->property("text").toString(), QString(500, u'w') + "...");
+    EXPECT_EQ(inSheet("previewSheet", "previewTitle")->property("text").toString(), "A long read");
+
+    QQuickItem* listen = inSheet("previewSheet", "previewListenButton");
+    pressAt(listen, QPointF(listen->width() / 2, listen->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetWindow("previewSheet"); }, 10000));
+    EXPECT_FALSE(page->hasPreview());
+    // The listen flow asked for the item's audio.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QJsonArray asked = backend.journal("/api/audio");
+        return !asked.isEmpty() && asked.last()["query"].toString().contains("contentId=big");
+    }, 10000));
+}
+
+} // namespace
