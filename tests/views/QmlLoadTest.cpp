@@ -66,6 +66,17 @@ void collectQmlMessages(QtMsgType type, const QMessageLogContext& context, const
 }
 
 // Every QML file of the module loads and builds with no warning or error.
+// Two files may use one property name for objects of different types: an object is given only
+// to a property of its own type.
+bool accepts(const QMetaProperty& property, const QVariant& value)
+{
+    if (!(value.metaType().flags() & QMetaType::PointerToQObject))
+        return true;
+    const QMetaObject* wanted = property.metaType().metaObject();
+    QObject* object = value.value<QObject*>();
+    return !wanted || !object || object->metaObject()->inherits(wanted);
+}
+
 TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
 {
     TestDesktop desktop;
@@ -149,7 +160,8 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
             std::unique_ptr<QObject> object(component.beginCreate(engine.rootContext()));
             if (object) {
                 for (auto it = requiredProperties.begin(); it != requiredProperties.end(); ++it) {
-                    if (object->metaObject()->indexOfProperty(it.key().toUtf8()) >= 0)
+                    const int index = object->metaObject()->indexOfProperty(it.key().toUtf8());
+                    if (index >= 0 && accepts(object->metaObject()->property(index), it.value()))
                         component.setInitialProperties(object.get(), {{it.key(), it.value()}});
                 }
                 component.completeCreate();
