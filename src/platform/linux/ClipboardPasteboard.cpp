@@ -1,11 +1,8 @@
 #include "platform/linux/ClipboardPasteboard.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QThread>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
 #include <cstring>
@@ -22,28 +19,6 @@ bool isProtocolTarget(const QString& format)
                                      QStringLiteral("INSERT_PROPERTY")};
     return targets.contains(format);
 }
-
-// Sees Qt handle the change of one property on a root window, and so the server time it bears.
-class PropertyChangeSeen : public QAbstractNativeEventFilter {
-public:
-    explicit PropertyChangeSeen(xcb_atom_t property) : m_property(property) {}
-
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
-    {
-        if (eventType != "xcb_generic_event_t")
-            return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
-            static_cast<const xcb_property_notify_event_t*>(message)->atom == m_property)
-            seen = true;
-        return false;
-    }
-
-    bool seen = false;
-
-private:
-    xcb_atom_t m_property;
-};
 
 } // namespace
 
@@ -78,19 +53,9 @@ void ClipboardPasteboard::catchUpWithServerTime() const
          xcb_screen_next(&screens))
         xcb_change_property(connection, XCB_PROP_MODE_APPEND, screens.data->root, atom->atom, XCB_ATOM_INTEGER, 32, 0,
                             nullptr);
-    PropertyChangeSeen change(atom->atom);
     std::free(atom);
-    xcb_flush(connection);
-    // Qt reads its events on a thread of its own: on a busy machine that thread may not have
-    // passed the event on yet when the main thread asks for it, so look until Qt has handled it.
-    qGuiApp->installNativeEventFilter(&change);
-    const QDeadlineTimer deadline(1000);
-    do {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (!change.seen)
-            QThread::yieldCurrentThread();
-    } while (!change.seen && !deadline.hasExpired());
-    qGuiApp->removeNativeEventFilter(&change);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void ClipboardPasteboard::setString(const QString& text)
