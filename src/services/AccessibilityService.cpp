@@ -141,7 +141,7 @@ std::optional<QString> AccessibilityService::getTextViaClipboard()
     m_pasteboard.clearContents();
     m_copies.begin();
     m_keyboard.postCommandShortcut(KeyCode::C);
-    const bool copied = m_copies.waitForNewOwner(QDeadlineTimer(copyWaitLimitMs));
+    const bool copied = m_copies.waitForNewOwner(QDeadlineTimer(m_copyWaitLimitMs));
     const std::optional<QString> text = copied ? m_pasteboard.string() : std::nullopt;
     m_pasteboard.clearContents();
     if (!saved.isEmpty())

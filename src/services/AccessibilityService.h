@@ -30,7 +30,9 @@ public:
     using BlockingWait = std::function<void(qint64 ms)>;
     static void sleepCallingThread(qint64 ms);
 
-    // How long the application in front may take to answer the copy shortcut.
+    // How long the application in front may take to answer the copy shortcut. The wait blocks
+    // the main thread and, with nothing selected, runs to its end: longer would freeze the
+    // window whenever the fallback finds nothing.
     static constexpr int copyWaitLimitMs = 500;
 
     // Checks the permission once, at once. `copies` tells when the application in front has
@@ -59,6 +61,8 @@ public:
     // clipboard's earlier content back in all its formats. Nothing when the application in front
     // has not taken the clipboard within the time limit.
     std::optional<QString> getTextViaClipboard();
+    // For a desktop far slower than a user's, where the application in front may answer later.
+    void setCopyWaitLimit(int ms) { m_copyWaitLimitMs = ms; }
     // The text goes onto the clipboard, where it stays, and a synthetic paste shortcut follows.
     void pasteText(const QString& text);
     // The desktop reports its lock screen as up: keys pressed now are typed into it.
@@ -80,6 +84,7 @@ private:
     Pasteboard& m_pasteboard;
     ClipboardWatch& m_copies;
     KeyboardShortcutService& m_shortcuts;
+    int m_copyWaitLimitMs = copyWaitLimitMs;
     BlockingWait m_wait;
 
     bool m_hasAccessibilityPermission = false;

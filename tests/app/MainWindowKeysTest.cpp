@@ -31,10 +31,13 @@ protected:
         bringToFront(&host->window);
     }
 
+    // Returns once the window itself has the keyboard. Waiting for it to be "active" is not
+    // enough for a sheet: a window counts as active while its transient parent has the focus,
+    // and keys the server sends to that parent, blocked by the modal sheet, are dropped.
     static void bringToFront(QWindow* window)
     {
         window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window; }, 10000));
     }
     // Another X client takes the clipboard; returns once this process sees it.
     static void putOnClipboard(const QByteArray& bytes, const QString& type)

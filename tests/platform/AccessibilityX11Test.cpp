@@ -140,6 +140,9 @@ TEST_F(AccessibilityX11Test, TheClipboardFallbackCopiesTheSelectionAndGivesTheCl
                                        {"application/x-kelvora-test", QByteArray("\0\1\2", 3)}};
     pasteboard.setContents(earlier);
     AccessibilityService& s = make([](qint64) {});
+    // The field answers in milliseconds on a desktop, but on a loaded test machine its process
+    // may not be scheduled within the program's limit.
+    s.setCopyWaitLimit(10000);
 
     EXPECT_EQ(s.getSelectedText(), "copy this please");
     EXPECT_TRUE(log.contains("[Accessibility] Got text via clipboard fallback: copy this please..."));

@@ -4,6 +4,7 @@
 
 #include "app/QmlModule.h"
 #include "reader/ReaderFonts.h"
+#include "support/LeftoverProcesses.h"
 
 // Every test executable runs its tests inside one QApplication, with its own temporary
 // configuration and data folders, so no test reads or writes the developer's files. The web
@@ -11,6 +12,7 @@
 // internet; tests that talk to a service give it the local backend's address.
 int main(int argc, char** argv)
 {
+    endLeftoverProcessesAtExit();
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
