@@ -12,6 +12,8 @@ Rectangle {
 
     // Null only while the file is loaded on its own.
     property LanguageSelectorSheetModel viewModel
+    // The stored codes, read once per change for all the cells.
+    readonly property var selectedCodes: viewModel?.selectedLanguages ?? []
 
     implicitWidth: 700
     implicitHeight: 600
@@ -87,7 +89,7 @@ Rectangle {
             delegate: Item {
                 id: cellSlot
                 required property var modelData
-                readonly property bool isSelected: sheet.viewModel?.selectedLanguages.indexOf(modelData.code) >= 0
+                readonly property bool isSelected: sheet.selectedCodes.indexOf(modelData.code) >= 0
                 width: grid.cellWidth
                 height: grid.cellHeight
                 AbstractButton {
@@ -103,13 +105,19 @@ Rectangle {
                         border.width: cellSlot.isSelected ? 1.5 : 0
                         border.color: Theme.accent
                     }
-                    contentItem: RowLayout {
-                        spacing: 10
+                    // Anchors, not a layout: the cells are built while the sheet opens, and a
+                    // layout in each of them made that first frame slow.
+                    contentItem: Item {
                         Text {
+                            id: flagText
+                            // Whole pixels, as a layout would size it, so the names start where they did.
+                            width: Math.ceil(implicitWidth)
                             text: cellSlot.modelData.flag
                             font.pixelSize: 18
                             font.family: "Noto Color Emoji"
-                            Layout.leftMargin: 14
+                            anchors.left: parent.left
+                            anchors.leftMargin: 14
+                            anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
                             text: cellSlot.modelData.name
@@ -117,8 +125,11 @@ Rectangle {
                             color: Theme.label
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            Layout.fillWidth: true
-                            Layout.rightMargin: 14
+                            anchors.left: flagText.right
+                            anchors.leftMargin: 10
+                            anchors.right: parent.right
+                            anchors.rightMargin: 14
+                            anchors.verticalCenter: parent.verticalCenter
                         }
                     }
                 }
