@@ -1,0 +1,304 @@
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <X11/keysym.h>
+
+#include "XTestInjector.h"
+#include "support/KeyboardBundle.h"
+#include "support/QuickWindowHost.h"
+#include "support/TemporarySettings.h"
+#include "support/TextFieldProcess.h"
+#include "support/VirtualScheduler.h"
+#include "views/SheetHost.h"
+#include "views/settings/GeneralSettingsView.h"
+
+namespace {
+
+QList<QQuickItem*> itemsNamed(QQuickItem* item, const QString& name)
+{
+    QList<QQuickItem*> found;
+    if (!item)
+        return found;
+    if (item->objectName() == name && item->isVisible())
+        found.append(item);
+    for (QQuickItem* child : item->childItems())
+        found += itemsNamed(child, name);
+    return found;
+}
+
+// The shortcut editor opened from the General page's shortcuts sheet on the test session's X
+// server: keys held through XTest reach it through the real key monitor, clicks are XTest
+// clicks, and the editor's two-second check runs on a virtual clock.
+class ShortcutEditorX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+        keyboard.shortcuts.onShortcutTriggered = [this](ShortcutAction action) { calls.append(rawValue(action)); };
+        keyboard.shortcuts.onPushToTalkStart = [this] { calls.append("start"); };
+        keyboard.shortcuts.onPushToTalkEnd = [this] { calls.append("end"); };
+        keyboard.shortcuts.startMonitoring();
+        page = std::make_unique<QuickWindowHost>(QStringLiteral("views/settings/GeneralSettingsView.qml"),
+                                                 QVariantMap{{"viewModel", QVariant::fromValue(&model)}}, QSize(640, 300));
+        ASSERT_TRUE(page->root()) << page->error.toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page->window, 10000));
+        openShortcutsSheet();
+    }
+    void openShortcutsSheet()
+    {
+        click(page->find(QStringLiteral("shortcutsRow"))->findChild<QQuickItem*>(QStringLiteral("changeButton")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheets() && sheets()->window() && sheets()->window()->isExposed(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return content(); }, 10000));
+    }
+    void TearDown() override { page.reset(); }
+
+    SheetHost* sheets() const { return page->findObject<SheetHost>(QStringLiteral("shortcutsSheet")); }
+    QQuickItem* content() const
+    {
+        return sheets()->window() ? QuickWindowHost::find(sheets()->window()->contentItem(), QStringLiteral("keyboardShortcutsSheet"))
+                                  : nullptr;
+    }
+    SheetHost* editorHost() const { return content()->findChild<SheetHost*>(QStringLiteral("shortcutEditorSheet")); }
+    QQuickWindow* editorWindow() const { return editorHost()->window(); }
+    QQuickItem* inEditor(const QString& name) const
+    {
+        return editorWindow() ? QuickWindowHost::find(editorWindow()->contentItem(), name) : nullptr;
+    }
+    QStringList chips() const
+    {
+        QStringList labels;
+        for (QQuickItem* chip : itemsNamed(editorWindow() ? editorWindow()->contentItem() : nullptr, QStringLiteral("keyChip")))
+            labels.append(chip->property("text").toString());
+        return labels;
+    }
+    bool waitForChips(const QStringList& expected) const
+    {
+        return QTest::qWaitFor([&] { return chips() == expected; }, 10000);
+    }
+
+    // Opens the editor for a new binding of `action`, active, and starts a recording with a click.
+    void addAndRecord(const char* action)
+    {
+        QMetaObject::invokeMethod(content()->property("viewModel").value<QObject*>(), "add",
+                                  Q_ARG(QString, QString::fromLatin1(action)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() && editorWindow()->isExposed() && inEditor(QStringLiteral("recordingArea")); }, 10000));
+        editorWindow()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editorWindow(), 10000));
+        click(inEditor(QStringLiteral("recordingArea")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard.shortcuts.isRecording(); }, 10000));
+    }
+    // Presses `keysyms` in order and holds them as a hand does, until the editor shows `expected`.
+    void holdUntilShown(const QList<xcb_keysym_t>& keysyms, const QStringList& expected)
+    {
+        for (xcb_keysym_t keysym : keysyms)
+            pointer.press(keysym);
+        pointer.sync();
+        EXPECT_TRUE(waitForChips(expected)) << chips().join(", ").toStdString();
+        QTest::qWait(120);
+    }
+    void releaseAll(const QList<xcb_keysym_t>& keysyms)
+    {
+        for (auto it = keysyms.crbegin(); it != keysyms.crend(); ++it)
+            pointer.release(*it);
+        pointer.sync();
+        // The releases are handled once the held-key set is empty again.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard.shortcuts.currentlyPressedKeys().isEmpty(); }, 10000));
+    }
+    void afterTheCheck() { scheduler->advance(ShortcutEditorSheet::checkDelayMs); }
+    bool editorGone() const { return QTest::qWaitFor([&] { return !editorWindow(); }, 10000); }
+    QList<CustomKeyboardShortcut> bindingsOf(ShortcutAction action) const { return local.settings.shortcutsForAction(action); }
+
+    static QPoint onScreen(QQuickItem* target)
+    {
+        return target->window()->mapToGlobal(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    }
+    void click(QQuickItem* target)
+    {
+        ASSERT_TRUE(target);
+        const QPoint at = onScreen(target);
+        pointer.click(at.x(), at.y());
+    }
+
+    ScopedScheduler scheduler;
+    TemporarySettings local;
+    X11KeyboardBundle keyboard{local.settings, local.center};
+    AccessibilityService& accessibility = keyboard.startAccessibility();
+    GeneralSettingsView model{local.settings, accessibility, keyboard.shortcuts, [] { return QList<AudioDevice>(); }};
+    std::unique_ptr<QuickWindowHost> page;
+    XTestInjector pointer;
+    QStringList calls;
+};
+
+TEST_F(ShortcutEditorX11Test, ChipsAppearLiveAndTheCheckEndsTheRecording)
+{
+    ASSERT_NO_FATAL_FAILURE(addAndRecord("paste_transcript"));
+    holdUntilShown({XK_Control_L}, {"Left Ctrl"});
+    holdUntilShown({XK_Alt_L, XK_p}, {"Left Ctrl", "Alt", "P"});
+    afterTheCheck();
+    EXPECT_FALSE(keyboard.shortcuts.isRecording());
+    releaseAll({XK_Control_L, XK_Alt_L, XK_p});
+    EXPECT_EQ(chips(), (QStringList{"Left Ctrl", "Alt", "P"}));
+    EXPECT_TRUE(inEditor(QStringLiteral("confirmButton"))->isEnabled());
+
+    click(inEditor(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(editorGone());
+    EXPECT_EQ(bindingsOf(ShortcutAction::PasteLastTranscript).last().keys, (QList<KeyCode>{KeyCode::Control, KeyCode::Option, KeyCode::P}));
+}
+
+TEST_F(ShortcutEditorX11Test, FourKeysAreRefusedUntilTheCheckKeepsThree)
+{
+    ASSERT_NO_FATAL_FAILURE(addAndRecord("hands_free"));
+    holdUntilShown({XK_Control_L, XK_Alt_L, XK_Shift_L, XK_k}, {"Left Ctrl", "Alt", "Shift", "K"});
+    EXPECT_TRUE(inEditor(QStringLiteral("errorRow"))->isVisible());
+    EXPECT_EQ(inEditor(QStringLiteral("errorRow"))->property("text").toString(), "Maximum 3 keys allowed");
+    EXPECT_FALSE(inEditor(QStringLiteral("confirmButton"))->isEnabled());
+    afterTheCheck();
+    releaseAll({XK_Control_L, XK_Alt_L, XK_Shift_L, XK_k});
+    EXPECT_EQ(chips(), (QStringList{"Left Ctrl", "Alt", "Shift"}));
+    EXPECT_TRUE(inEditor(QStringLiteral("confirmButton"))->isEnabled());
+}
+
+TEST_F(ShortcutEditorX11Test, AClashShowsItsTextAndStoresNothing)
+{
+    const QList<CustomKeyboardShortcut> before = local.settings.shortcuts();
+    ASSERT_NO_FATAL_FAILURE(addAndRecord("hands_free"));
+    holdUntilShown({XK_Control_L, XK_Super_L, XK_v}, {"Left Ctrl", "Super", "V"});
+    afterTheCheck();
+    releaseAll({XK_Control_L, XK_Super_L, XK_v});
+    click(inEditor(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inEditor(QStringLiteral("errorRow"))->isVisible(); }, 10000));
+    EXPECT_EQ(inEditor(QStringLiteral("errorRow"))->property("text").toString(), "This shortcut is already used for Paste last transcript");
+    EXPECT_TRUE(editorWindow()) << "the editor stays open";
+    EXPECT_EQ(local.settings.shortcuts(), before);
+}
+
+// Return while recording is a key like any other; once the editor is idle it confirms.
+TEST_F(ShortcutEditorX11Test, ReturnWhileRecordingIsRecordedAsEnter)
+{
+    ASSERT_NO_FATAL_FAILURE(addAndRecord("command_mode"));
+    holdUntilShown({XK_Alt_L, XK_Return}, {"Alt", "Enter"});
+    EXPECT_TRUE(editorWindow()) << "Return did not confirm";
+    EXPECT_EQ(bindingsOf(ShortcutAction::CommandMode).size(), 1);
+    afterTheCheck();
+    releaseAll({XK_Alt_L, XK_Return});
+
+    pointer.hold({XK_Return}, 150);
+    ASSERT_TRUE(editorGone());
+    EXPECT_EQ(bindingsOf(ShortcutAction::CommandMode).last().keys, (QList<KeyCode>{KeyCode::Option, KeyCode::Return}));
+}
+
+TEST_F(ShortcutEditorX11Test, EscapeCancels)
+{
+    const QList<CustomKeyboardShortcut> before = local.settings.shortcuts();
+    ASSERT_NO_FATAL_FAILURE(addAndRecord("hands_free"));
+    holdUntilShown({XK_Alt_L}, {"Alt"});
+    pointer.release(XK_Alt_L);
+    pointer.hold({XK_Escape}, 150);
+    ASSERT_TRUE(editorGone());
+    EXPECT_FALSE(keyboard.shortcuts.isRecording());
+    afterTheCheck();
+    EXPECT_EQ(local.settings.shortcuts(), before);
+    EXPECT_TRUE(sheets()->window()) << "only the editor closes";
+}
+
+// A click beside the editor closes it mid-recording: the dictation keys work again at once.
+TEST_F(ShortcutEditorX11Test, AClickBesideTheEditorLeavesRightCtrlWorking)
+{
+    ASSERT_NO_FATAL_FAILURE(addAndRecord("hands_free"));
+    holdUntilShown({XK_Alt_L}, {"Alt"});
+    releaseAll({XK_Alt_L});
+    // The user widens the sheet's window, which leaves an empty area beside the editor.
+    QQuickItem* editor = inEditor(QStringLiteral("shortcutEditorSheetContent"));
+    editorWindow()->resize(editorWindow()->width() + 200, editorWindow()->height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->mapToScene(QPointF(0, 0)).x() >= SheetHost::margin + 100; }, 10000));
+    const QPoint beside = editorWindow()->mapToGlobal(QPoint(SheetHost::margin + 40, editorWindow()->height() / 2));
+    pointer.click(beside.x(), beside.y());
+    ASSERT_TRUE(editorGone());
+    EXPECT_FALSE(keyboard.shortcuts.isRecording());
+
+    pointer.hold({XK_Control_R}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        scheduler->runPending();
+        return !calls.isEmpty();
+    }, 10000));
+    EXPECT_EQ(calls, QStringList{"hands_free"});
+}
+
+} // namespace
+
+namespace {
+
+// The editor goes with what holds it: the shortcuts sheet closing under it, or the whole window
+// going (as on quitting, or signing out, which replaces the window's content). Either way the
+// recording ends at once and a check due later changes nothing.
+TEST_F(ShortcutEditorX11Test, ARecordingEndsWhenWhatHoldsTheEditorGoes)
+{
+    const QList<CustomKeyboardShortcut> before = local.settings.shortcuts();
+    ASSERT_NO_FATAL_FAILURE(addAndRecord("hands_free"));
+    holdUntilShown({XK_Alt_L}, {"Alt"});
+    sheets()->setPresented(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !keyboard.shortcuts.isRecording(); }, 10000));
+    releaseAll({XK_Alt_L});
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheets()->window(); }, 10000));
+    openShortcutsSheet();
+    ASSERT_NO_FATAL_FAILURE(addAndRecord("hands_free"));
+    holdUntilShown({XK_Alt_L}, {"Alt"});
+    page.reset();
+    EXPECT_FALSE(keyboard.shortcuts.isRecording());
+    afterTheCheck();
+    releaseAll({XK_Alt_L});
+    EXPECT_EQ(local.settings.shortcuts(), before);
+}
+
+} // namespace
+
+namespace {
+
+// Bindings without Right Ctrl, recorded in the editor and then used in another application's
+// window: push-to-talk starts when its keys are down and ends when one is let go; hands-free
+// starts on one press and stops on the next.
+TEST_F(ShortcutEditorX11Test, RecordedBindingsWorkInAnotherWindow)
+{
+    const auto record = [&](const char* action, const QList<xcb_keysym_t>& keysyms, const QStringList& labels) {
+        ASSERT_NO_FATAL_FAILURE(addAndRecord(action));
+        holdUntilShown(keysyms, labels);
+        afterTheCheck();
+        releaseAll(keysyms);
+        click(inEditor(QStringLiteral("confirmButton")));
+        ASSERT_TRUE(editorGone());
+    };
+    record("push_to_talk", {XK_Alt_L, XK_k}, {"Alt", "K"});
+    record("hands_free", {XK_Alt_L, XK_h}, {"Alt", "H"});
+    page.reset();
+    scheduler->runPending();
+    calls.clear();
+
+    TextFieldProcess field;
+    ASSERT_TRUE(field.isReady());
+    const auto callsReach = [&](const QStringList& expected) {
+        return QTest::qWaitFor([&] {
+            scheduler->runPending();
+            return calls == expected;
+        }, 10000);
+    };
+    pointer.press(XK_Alt_L);
+    pointer.press(XK_k);
+    pointer.sync();
+    EXPECT_TRUE(callsReach({"start"})) << calls.join(", ").toStdString();
+    QTest::qWait(150);
+    pointer.release(XK_k);
+    pointer.sync();
+    EXPECT_TRUE(callsReach({"start", "end"})) << calls.join(", ").toStdString();
+    releaseAll({XK_Alt_L});
+
+    calls.clear();
+    pointer.hold({XK_Alt_L, XK_h}, 150);
+    EXPECT_TRUE(callsReach({"hands_free"})) << calls.join(", ").toStdString();
+    pointer.hold({XK_Alt_L, XK_h}, 150);
+    EXPECT_TRUE(callsReach({"hands_free", "hands_free"})) << calls.join(", ").toStdString();
+}
+
+} // namespace
