@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QScreen>
+#include <algorithm>
 
 #include "foundation/Log.h"
 #include "panels/FloatingPanelWindow.h"
@@ -17,13 +18,20 @@ void log(const QString& message)
     Log::line(QStringLiteral("Overlay"), message);
 }
 
-// The screen under the pointer: the menu opens beside it, whichever screen holds the active
-// window.
-QScreen* pointerScreen(QPoint pointer)
+// The screens now attached, the primary first. The menu opens on the one under the pointer,
+// whichever screen holds the active window.
+QList<UniversalOverlayController::ScreenArea> attachedScreens()
 {
-    if (QScreen* screen = QGuiApplication::screenAt(pointer))
-        return screen;
-    return QGuiApplication::primaryScreen();
+    QList<UniversalOverlayController::ScreenArea> areas;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return areas;
+    areas.append({primary->geometry(), primary->availableGeometry()});
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            areas.append({screen->geometry(), screen->availableGeometry()});
+    }
+    return areas;
 }
 
 } // namespace
@@ -123,14 +131,27 @@ QPoint UniversalOverlayController::panelOrigin(QPoint pointer, QSize size, QRect
     int x = pointer.x() + 10;
     if (pointer.x() + 10 + size.width() > maxX)
         x = pointer.x() - size.width() - 10;
+    // A pointer outside the work area (on a bottom bar, or left where a screen was unplugged)
+    // would otherwise put the panel partly or wholly off it.
+    x = std::min(x, maxX - size.width());
     if (x < visible.x())
         x = visible.x() + 10;
     int y = pointer.y() + 10;
     if (y + size.height() > maxY)
         y = pointer.y() - 20 - size.height();
+    y = std::min(y, maxY - size.height());
     if (y < visible.y())
         y = visible.y() + 10;
     return {x, y};
+}
+
+QRect UniversalOverlayController::workArea(QPoint pointer, const QList<ScreenArea>& screens)
+{
+    for (const ScreenArea& screen : screens) {
+        if (screen.geometry.contains(pointer))
+            return screen.available;
+    }
+    return screens.isEmpty() ? QRect() : screens.first().available;
 }
 
 void UniversalOverlayController::createPanel()
@@ -174,11 +195,11 @@ void UniversalOverlayController::positionPanel()
 {
     if (!m_panel)
         return;
-    QScreen* screen = pointerScreen(m_pointer);
-    if (!screen)
+    const QRect visible = workArea(m_pointer, attachedScreens());
+    if (visible.isEmpty())
         return;
     const QSize size = panelSize();
-    m_panel->place(QRect(panelOrigin(m_pointer, size, screen->availableGeometry()), size));
+    m_panel->place(QRect(panelOrigin(m_pointer, size, visible), size));
 }
 
 void UniversalOverlayController::animateIn()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QKeyCombination>
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -78,6 +79,15 @@ public:
     // Where a panel of `size` opens for the pointer at `pointer` on the work area `visible`:
     // right of and below the pointer, else left of or above it, kept inside the work area.
     static QPoint panelOrigin(QPoint pointer, QSize size, QRect visible);
+    // A screen as placing sees it: all of it, and the part windows may use.
+    struct ScreenArea {
+        QRect geometry;
+        QRect available;
+    };
+    // The work area of the screen under `pointer` among `screens`, else that of the first (the
+    // primary); none without screens. Asked at each placing, so a screen unplugged meanwhile is
+    // simply not among them.
+    static QRect workArea(QPoint pointer, const QList<ScreenArea>& screens);
 
 signals:
     void isVisibleChanged();

@@ -7,48 +7,26 @@
 #include <gtest/gtest.h>
 
 #include "app/QmlModule.h"
-#include "foundation/ScopedXdgHome.h"
-#include "panels/FloatingHUDController.h"
 #include "panels/FloatingPanelWindow.h"
 #include "panels/OverlayMenuModel.h"
 #include "panels/UniversalOverlayController.h"
 #include "platform/XTestInjector.h"
 #include "platform/linux/X11KeyboardGrab.h"
 #include "platform/linux/XInputButtonListener.h"
-#include "reader/FocusReaderController.h"
-#include "services/APIService.h"
-#include "services/AutoTaggingService.h"
-#include "services/ContentStore.h"
-#include "services/InstantTTSService.h"
-#include "services/NotificationService.h"
-#include "services/UniversalActionService.h"
-#include "platform/linux/FreedesktopNotificationPresenter.h"
-#include "support/FakeActivationSource.h"
-#include "support/FakeKeyEventMonitor.h"
-#include "support/FakePanelWindow.h"
-#include "support/FakePasteboard.h"
-#include "support/FakeReaderWindows.h"
-#include "support/FakeSoundPlayer.h"
-#include "support/SignInFixture.h"
 #include "support/TextFieldProcess.h"
+#include "support/UniversalActionFixture.h"
 
 namespace {
 
 const QUrl article(QStringLiteral("https://journal.example.net/notes/calm-reading"));
 
-class OverlayActionsX11Test : public SignInFixture {
+class OverlayActionsX11Test : public UniversalActionFixture {
 protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs the test session's X server";
-        SignInFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-        signIn();
-        api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
-        store = std::make_unique<ContentStore>(*api, tagger, &activation);
-        service = std::make_unique<UniversalActionService>(UniversalActionService::Collaborators{
-            *api, engine, *store, hud, reader, notifications, sounds, pasteboard, local.settings, *clock, *auth});
+        UniversalActionFixture::SetUp();
         overlay = std::make_unique<UniversalOverlayController>(UniversalOverlayController::Collaborators{
             *clock,
             [](OverlayMenuModel& menu) { return UniversalOverlayController::makePanel(applicationQmlEngine(), menu); },
@@ -70,22 +48,6 @@ protected:
             15000);
     }
 
-    ScopedXdgHome home;
-    AutoTaggingService tagger;
-    FakeActivationSource activation;
-    InstantTTSService engine{&local.settings};
-    FakePanelWindow hudWindow;
-    FloatingHUDController hud{hudWindow, *clock};
-    FakeReaderWindows windows;
-    FakeKeyEventMonitor keys;
-    FocusReaderController reader{windows, keys, local.settings, *clock};
-    FreedesktopNotificationPresenter presenter;
-    NotificationService notifications{presenter};
-    FakeSoundPlayer sounds;
-    FakePasteboard pasteboard;
-    std::unique_ptr<APIService> api;
-    std::unique_ptr<ContentStore> store;
-    std::unique_ptr<UniversalActionService> service;
     XInputButtonListener clicks;
     std::unique_ptr<UniversalOverlayController> overlay;
     TextFieldProcess field;

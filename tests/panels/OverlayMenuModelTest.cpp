@@ -202,10 +202,37 @@ TEST(OverlayMenuModelTest, ThePanelOpensBesideThePointerInsideTheWorkArea)
         {"no room above either", {100, 250}, QRect(0, 0, 1280, 400), {110, 10}},
         {"a second screen", {1500, 50}, QRect(1280, 0, 1024, 768), {1510, 60}},
         {"a work area below a panel", {100, 30}, QRect(0, 40, 1280, 960), {110, 40}},
+        {"on a bottom bar taller than the gap", {100, 990}, QRect(0, 0, 1280, 952), {110, 652}},
+        {"left where an unplugged screen was", {1500, 50}, QRect(0, 32, 1280, 768), {1000, 60}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(UniversalOverlayController::panelOrigin(c.pointer, size, c.visible), c.origin);
+    }
+}
+
+// Each placing asks which screens are attached: with the one under the pointer unplugged, the
+// next opening goes to the primary, or to whichever screen is left.
+TEST(OverlayMenuModelTest, ThePanelOpensOnTheScreenUnderThePointerElseThePrimary)
+{
+    using Screen = UniversalOverlayController::ScreenArea;
+    const Screen laptop{QRect(0, 0, 1280, 800), QRect(0, 32, 1280, 768)};
+    const Screen monitor{QRect(1280, 0, 1920, 1080), QRect(1280, 0, 1920, 1040)};
+    const struct {
+        const char* what;
+        QPoint pointer;
+        QList<Screen> screens;
+        QRect workArea;
+    } cases[] = {
+        {"under the pointer: the second screen", {1500, 50}, {laptop, monitor}, monitor.available},
+        {"under the pointer: the primary", {100, 100}, {laptop, monitor}, laptop.available},
+        {"the second unplugged: the primary", {1500, 50}, {laptop}, laptop.available},
+        {"the primary unplugged: the one left", {100, 100}, {monitor}, monitor.available},
+        {"none attached", {100, 100}, {}, QRect()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(UniversalOverlayController::workArea(c.pointer, c.screens), c.workArea);
     }
 }
 

@@ -1,3 +1,5 @@
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -15,12 +17,12 @@
 #include "panels/OverlayMenuModel.h"
 #include "panels/UniversalOverlayController.h"
 #include "platform/XTestInjector.h"
-#include "platform/linux/X11Accessibility.h"
 #include "platform/linux/X11KeyboardGrab.h"
 #include "platform/linux/XInputButtonListener.h"
-#include "platform/linux/XTestKeyboard.h"
 #include "platform/linux/XcbConnection.h"
+#include "support/KeyboardBundle.h"
 #include "support/QuickWindowHost.h"
+#include "support/TemporarySettings.h"
 #include "support/TextFieldProcess.h"
 #include "support/VirtualScheduler.h"
 
@@ -203,6 +205,48 @@ TEST_F(OverlayX11Test, MarkupInTheSelectionIsShownAsTextAndFetchesNothing)
     EXPECT_EQ(connections, 0);
 }
 
+// Pages in front can hold anything: a megabyte selected, an address of 100 KB. The panel opens
+// as usual, no wider than its cap and inside the screen, its header on one line and the excerpt
+// a quoted start.
+TEST_F(OverlayX11Test, AHugeSelectionOrAddressKeepsThePanelSmall)
+{
+    const QString longQuery = QStringLiteral("https://example.com/search?q=") + QString(100000, u'q');
+    const QString longPath = QStringLiteral("https://example.com/") + QString(100000, u'p');
+    const struct {
+        const char* what;
+        QString url;
+        std::optional<QString> selection;
+    } cases[] = {
+        {"a megabyte selected on a long address", longQuery, QStringLiteral("Words one after another. ").repeated(42000)},
+        {"a long path, nothing selected", longPath, std::nullopt},
+    };
+    user.moveTo(300, 200);
+    user.sync();
+    ASSERT_TRUE(waitFor([] { return QCursor::pos() == QPoint(300, 200); }));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppContext context = pageContext(c.selection);
+        context.browserURL = QUrl(c.url);
+        context.contextType = ContextType::browserPage(*context.browserURL);
+        overlay.show(context);
+        ASSERT_TRUE(shownAt({300, 200}));
+        const QRect frame = serverFrame();
+        EXPECT_LE(frame.width(), UniversalOverlayController::maxPanelWidth);
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame));
+        QQuickItem* root = overlay.panel()->quickWindow()->contentItem();
+        QQuickItem* label = QuickWindowHost::find(root, "contextLabel");
+        QQuickItem* excerpt = QuickWindowHost::find(root, "excerpt");
+        ASSERT_TRUE(label && excerpt);
+        ASSERT_TRUE(waitFor([&] { return label->width() > 0; }));
+        EXPECT_EQ(label->property("lineCount").toInt(), 1);
+        EXPECT_LE(label->width(), frame.width());
+        EXPECT_LE(excerpt->property("text").toString().size(), OverlayMenuModel::excerptLength + 5);
+        EXPECT_LE(excerpt->height(), 2 * QFontMetricsF(excerpt->property("font").value<QFont>()).lineSpacing() + 1);
+        overlay.hide();
+        clock.advance(UniversalOverlayController::fadeMs);
+    }
+}
+
 // The keys go to the menu while the application in front keeps its focus; none reaches it.
 TEST_F(OverlayX11Test, TheMenuTakesTheKeysAndTheApplicationKeepsItsFocus)
 {
@@ -239,15 +283,18 @@ TEST_F(OverlayX11Test, EscapeClosesItAndGoesNoFurther)
     EXPECT_TRUE(field.keys().isEmpty());
 }
 
-// The program's own synthetic keys (a dictation's paste) reach the application in front while
-// the overlay holds the keyboard, which it keeps afterwards.
-TEST_F(OverlayX11Test, SyntheticKeysReachTheApplicationWhileTheOverlayIsUp)
+// The program's own paste (a dictation finishing) reaches the application in front while the
+// overlay holds the keyboard, which it keeps afterwards.
+TEST_F(OverlayX11Test, APasteReachesTheApplicationWhileTheOverlayIsUp)
 {
-    X11Accessibility desktop;
-    XTestKeyboard keyboard(desktop);
+    TemporarySettings local;
+    X11KeyboardBundle parts{local.settings, local.center};
+    AccessibilityService& accessibility = parts.startAccessibility();
     ASSERT_TRUE(showWithKeyboard());
-    ASSERT_TRUE(keyboard.postChords({{{KeyCode::Control}, KeyCode::V}}));
-    EXPECT_TRUE(field.waitFor([&] { return field.keys().contains("Ctrl+V"); }));
+    accessibility.pasteText(QStringLiteral("Dictated while the menu was open"));
+    EXPECT_TRUE(field.waitFor([&] { return field.text() == QStringLiteral("Dictated while the menu was open"); }))
+        << field.text().toStdString();
+    EXPECT_TRUE(overlay.isVisible());
     EXPECT_TRUE(X11KeyboardGrab::instance().isHeld());
     user.hold({XK_Down}, 120);
     EXPECT_TRUE(waitFor([&] { return overlay.menu().selectedIndex() == 1; }));

@@ -13,28 +13,15 @@
 #include <memory>
 
 #include "app/ReadAloudEffects.h"
-#include "foundation/ScopedXdgHome.h"
-#include "panels/FloatingHUDController.h"
-#include "platform/linux/FreedesktopNotificationPresenter.h"
 #include "platform/linux/SinkSpeechOutput.h"
-#include "reader/FocusReaderController.h"
 #include "services/APIService.h"
-#include "services/AutoTaggingService.h"
-#include "services/ContentStore.h"
 #include "services/InstantTTSService.h"
-#include "services/NotificationService.h"
 #include "services/UniversalActionError.h"
 #include "services/UniversalActionService.h"
-#include "support/FakePanelWindow.h"
-#include "support/FakeActivationSource.h"
-#include "support/FakeKeyEventMonitor.h"
 #include "support/FakeNotificationServer.h"
-#include "support/FakePasteboard.h"
-#include "support/FakeReaderWindows.h"
-#include "support/FakeSoundPlayer.h"
 #include "support/LogCapture.h"
-#include "support/SignInFixture.h"
 #include "support/SinkRecorder.h"
+#include "support/UniversalActionFixture.h"
 
 namespace {
 
@@ -59,19 +46,8 @@ QByteArray pdfShowing(const QByteArray& text)
         + "\nendstream\nendobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
 }
 
-class UniversalActionServiceTest : public SignInFixture {
+class UniversalActionServiceTest : public UniversalActionFixture {
 protected:
-    void SetUp() override
-    {
-        SignInFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-        signIn();
-        api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
-        store = std::make_unique<ContentStore>(*api, tagger, &activation);
-        service = std::make_unique<UniversalActionService>(UniversalActionService::Collaborators{
-            *api, engine, *store, hud, reader, notifications, sounds, pasteboard, local.settings, *clock, *auth});
-    }
-
     // The speech requests reach the backend through the real read-aloud output on a null sink.
     void listenThroughSink()
     {
@@ -98,24 +74,8 @@ protected:
 
     void waitIdle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isProcessing(); }, 10000)); }
 
-    ScopedXdgHome home;
     LogCapture log;
     QTemporaryDir files;
-    AutoTaggingService tagger;
-    FakeActivationSource activation;
-    InstantTTSService engine{&local.settings};
-    FakePanelWindow hudWindow;
-    FloatingHUDController hud{hudWindow, *clock};
-    FakeReaderWindows windows;
-    FakeKeyEventMonitor keys;
-    FocusReaderController reader{windows, keys, local.settings, *clock};
-    FreedesktopNotificationPresenter presenter;
-    NotificationService notifications{presenter};
-    FakeSoundPlayer sounds;
-    FakePasteboard pasteboard;
-    std::unique_ptr<APIService> api;
-    std::unique_ptr<ContentStore> store;
-    std::unique_ptr<UniversalActionService> service;
     std::unique_ptr<SinkRecorder> sink;
     std::unique_ptr<SinkSpeechOutput> reads;
     std::unique_ptr<SinkSpeechOutput> previews;
