@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
 #include <gmock/gmock.h>
 
 #include "app/QmlModule.h"
@@ -10,17 +12,26 @@
 // configuration and data folders, so no test reads or writes the developer's files. The web
 // services point at a closed loopback port, so that the shared instances never reach the
 // internet; tests that talk to a service give it the local backend's address.
+//
+// Once the tests and the application are done, the process ends without running the libraries'
+// global destructors: libpulse, freeing the sound engine's mainloop there, now and then aborts
+// on an assertion after every test has passed, which would turn a green run red.
 int main(int argc, char** argv)
 {
     endLeftoverProcessesAtExit();
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    for (const char* service : {"KELVORA_API_URL", "KELVORA_AUTH_URL", "KELVORA_ANALYTICS_URL"})
-        qputenv(service, "http://127.0.0.1:9");
-    QApplication app(argc, argv);
-    registerKelvoraQmlModule();
-    ReaderFonts::registerSubstitutes();
-    ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QTemporaryDir home;
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+        for (const char* service : {"KELVORA_API_URL", "KELVORA_AUTH_URL", "KELVORA_ANALYTICS_URL"})
+            qputenv(service, "http://127.0.0.1:9");
+        QApplication app(argc, argv);
+        registerKelvoraQmlModule();
+        ReaderFonts::registerSubstitutes();
+        ::testing::InitGoogleMock(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    std::fflush(nullptr);
+    std::_Exit(result);
 }
