@@ -232,11 +232,12 @@ TEST_F(AudioRecorderServiceTest, LevelsComeFifteenTimesASecondFromAnySource)
         clock.start();
         recorder.startRecording();
         // A source may hand over what it buffered at the start in one go, and then seconds at a
-        // time: the rate is that of the levels after the first hand-over, over the time since.
+        // time: the rate is that of the levels after the first hand-over, over the time since,
+        // taken over several hand-overs so that one late or early hand-over moves it little.
         const auto afterFirst = [&] {
             return std::count_if(arrivals.begin(), arrivals.end(), [&](qint64 at) { return at > arrivals.first() + 50; });
         };
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !arrivals.isEmpty() && afterFirst() >= 30; }, 30000)) << arrivals.size();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !arrivals.isEmpty() && afterFirst() >= 90; }, 30000)) << arrivals.size();
         recorder.stopRecording();
         ASSERT_FALSE(arrivals.isEmpty());
         const double perSecond = afterFirst() * 1000.0 / double(std::max<qint64>(1, arrivals.last() - arrivals.first()));
