@@ -209,27 +209,8 @@ QCoro::Task<> UniversalActionService::readArticleInFocusMode(QUrl url)
     if (!stillFor(user))
         co_return end();
     m_c.reader.setLoadingMessage(QStringLiteral("Removing distractions..."));
-    std::exception_ptr failure;
-    try {
-        const ContentItem item = co_await m_c.api.fetchURLContent(url.toString());
-        if (!self)
-            co_return;
-        log(QStringLiteral("Fetched article: ") + orUntitled(item.title));
-        const QString text = requireText(item);
-        if (!stillFor(user))
-            co_return end();
-        m_c.library.addContent(item);
-        m_c.reader.contentLoaded(item.title, text, item.id, load);
-        end();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    fail(failure);
-    if (stillFor(user))
-        m_c.reader.showError(articleFailed, load);
+    co_await openInReader(m_c.api.fetchURLContent(url.toString()), user, load, QStringLiteral("Fetched article: "),
+                          std::nullopt, articleFailed);
 }
 
 QCoro::Task<> UniversalActionService::listenToArticle(QUrl url)
@@ -276,17 +257,29 @@ QCoro::Task<> UniversalActionService::readPDFInFocusMode(QString path)
     if (!stillFor(user))
         co_return end();
     m_c.reader.setLoadingMessage(QStringLiteral("Processing PDF..."));
+    co_await openInReader(uploadPDFFile(m_c.api, path), user, load, QStringLiteral("Uploaded PDF: "), fileName,
+                          pdfFailed);
+}
+
+// Waits for `loading`, keeps the item in the library and hands its text to the reader's load;
+// a failure shows `failedText` there, and a result for a user who has changed meanwhile is dropped.
+QCoro::Task<> UniversalActionService::openInReader(QCoro::Task<ContentItem> loading, QString user,
+                                                   quint64 load, QString loadedLine,
+                                                   std::optional<QString> fallbackTitle, QString failedText)
+{
+    QPointer<UniversalActionService> self(this);
     std::exception_ptr failure;
     try {
-        const ContentItem item = co_await uploadPDFFile(m_c.api, path);
+        const ContentItem item = co_await std::move(loading);
         if (!self)
             co_return;
-        log(QStringLiteral("Uploaded PDF: ") + item.title.value_or(fileName));
+        const std::optional<QString> title = item.title ? item.title : fallbackTitle;
+        log(loadedLine + orUntitled(title));
         const QString text = requireText(item);
         if (!stillFor(user))
             co_return end();
         m_c.library.addContent(item);
-        m_c.reader.contentLoaded(item.title.value_or(fileName), text, item.id, load);
+        m_c.reader.contentLoaded(title, text, item.id, load);
         end();
         co_return;
     } catch (...) {
@@ -296,7 +289,7 @@ QCoro::Task<> UniversalActionService::readPDFInFocusMode(QString path)
         co_return;
     fail(failure);
     if (stillFor(user))
-        m_c.reader.showError(pdfFailed, load);
+        m_c.reader.showError(failedText, load);
 }
 
 QCoro::Task<> UniversalActionService::listenToPDF(QString path)

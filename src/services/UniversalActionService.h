@@ -98,6 +98,9 @@ private:
     // Awaits `saving` for the user who asked: the item goes first into the library with "Glass",
     // a failure to the HUD; a result for a user who has since signed out is dropped.
     QCoro::Task<> saveToLibrary(QCoro::Task<ContentItem> saving, QString savedLine);
+    // `load` is the reader's load id (FocusReaderController::LoadId).
+    QCoro::Task<> openInReader(QCoro::Task<ContentItem> loading, QString user, quint64 load,
+                               QString loadedLine, std::optional<QString> fallbackTitle, QString failedText);
     // The document at `path`, read off the main thread and uploaded into the library.
     static QCoro::Task<ContentItem> uploadPDFFile(APIService& api, QString path);
     // The item's text; throws noContentExtracted when it has none.
