@@ -9,17 +9,23 @@
 #include <atomic>
 #include <memory>
 
+#include <X11/keysym.h>
+
+#include "platform/XTestInjector.h"
 #include "services/AudioRecorderService.h"
 #include "services/AuthService.h"
 #include "services/InstantTTSService.h"
 #include "services/KeyboardShortcutService.h"
 #include "support/EventLoop.h"
+#include "support/KeyboardBundle.h"
+#include "support/QuickFrames.h"
 #include "support/PulseSource.h"
 #include "support/TemporarySettings.h"
 #include "views/SheetHost.h"
 #include "services/AccessibilityService.h"
 #include "views/settings/GeneralSettingsView.h"
 #include "views/settings/ModeEditorSheet.h"
+#include "views/settings/ShortcutEditorSheet.h"
 #include "views/settings/SystemSettingsView.h"
 
 namespace {
@@ -270,6 +276,110 @@ void BM_SystemTabClickToFirstFrame(benchmark::State& state)
     }
 }
 
+
+// The shortcut editor on the General page's shortcuts sheet, recording: keys pressed through
+// XTest reach it through the real key monitor, as a user's keys do.
+struct RecordingEditor {
+    TemporarySettings local;
+    X11KeyboardBundle keyboard{local.settings, local.center};
+    AccessibilityService& accessibility = keyboard.startAccessibility();
+    GeneralSettingsView model{local.settings, accessibility, keyboard.shortcuts, [] { return QList<AudioDevice>(); }};
+    ShownPage page{QStringLiteral("views/settings/GeneralSettingsView.qml"), {{"viewModel", QVariant::fromValue(&model)}},
+                   QSize(640, 300)};
+    XTestInjector keys;
+    QQuickWindow* window = nullptr;
+    ShortcutEditorSheet* editor = nullptr;
+
+    // False when some step of the way to an open editor failed.
+    bool open()
+    {
+        keyboard.shortcuts.startMonitoring();
+        auto* sheets = page.root ? page.root->findChild<SheetHost*>(QStringLiteral("shortcutsSheet")) : nullptr;
+        QQuickItem* change = changeButtonOf(page, "shortcutsRow");
+        if (!sheets || !change)
+            return false;
+        page.click(change);
+        QQuickItem* content = nullptr;
+        if (!runUntil([&] {
+                content = sheets->window() ? findItem(sheets->window()->contentItem(), QStringLiteral("keyboardShortcutsSheet")) : nullptr;
+                return content != nullptr;
+            }))
+            return false;
+        QMetaObject::invokeMethod(content->property("viewModel").value<QObject*>(), "add", Q_ARG(QString, QStringLiteral("hands_free")));
+        auto* editorHost = content->findChild<SheetHost*>(QStringLiteral("shortcutEditorSheet"));
+        QQuickItem* sheet = nullptr;
+        if (!editorHost || !runUntil([&] {
+                window = editorHost->window();
+                sheet = window && window->isExposed() ? findItem(window->contentItem(), QStringLiteral("shortcutEditorSheetContent")) : nullptr;
+                return sheet != nullptr;
+            }))
+            return false;
+        editor = sheet->property("viewModel").value<ShortcutEditorSheet*>();
+        window->requestActivate();
+        return editor && runUntil([&] { return window->isActive(); });
+    }
+    // A click on the recording area, as the user starts each recording.
+    bool startRecording()
+    {
+        QQuickItem* area = findItem(window->contentItem(), QStringLiteral("recordingArea"));
+        const QPoint at = window->mapToGlobal(area->mapToScene(QPointF(area->width() / 2, area->height() / 2)).toPoint());
+        keys.click(at.x(), at.y());
+        return runUntil([&] { return editor->isRecording(); });
+    }
+};
+
+// A key pressed during a recording to the frame that draws its chip. The frame counts only when
+// its scene was taken from the items after the chip changed: a frame synchronised earlier and
+// swapped later would show the old chips. Each round records a new letter, so the chip changes.
+void BM_KeyPressToChipDrawn(benchmark::State& state)
+{
+    RecordingEditor recording;
+    if (!onDisplay() || !recording.open()) {
+        state.SkipWithError("no editor on the display");
+        return;
+    }
+    std::atomic<bool> changed = false;
+    std::atomic<bool> synchronised = false;
+    std::atomic<bool> drawn = false;
+    QObject::connect(recording.editor, &ShortcutEditorSheet::keysChanged, recording.editor, [&] { changed = true; });
+    QObject::connect(recording.window, &QQuickWindow::afterSynchronizing, recording.window,
+                     [&] { synchronised = synchronised || changed; }, Qt::DirectConnection);
+    QObject::connect(recording.window, &QQuickWindow::frameSwapped, recording.window,
+                     [&] { drawn = drawn || synchronised; }, Qt::DirectConnection);
+    std::vector<double> samples;
+    xcb_keysym_t letter = XK_a;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!recording.startRecording()) {
+            state.SkipWithError("the recording did not start");
+            return;
+        }
+        changed = synchronised = drawn = false;
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        recording.keys.press(letter);
+        recording.keys.sync();
+        const bool ok = runUntil([&] { return drawn.load(); });
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        recording.keys.release(letter);
+        recording.keys.sync();
+        if (!ok || recording.editor->keys().size() != 1) {
+            state.SkipWithError("no frame with the chip");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        samples.push_back(ms);
+        state.PauseTiming();
+        runUntil([&] { return recording.keyboard.shortcuts.currentlyPressedKeys().isEmpty(); });
+        recording.editor->cancel();
+        letter = letter == XK_z ? XK_a : letter + 1;
+        state.ResumeTiming();
+    }
+    state.counters["p50_ms"] = percentile(samples, 0.5);
+    state.counters["p95_ms"] = percentile(samples, 0.95);
+}
+
 } // namespace
 
 BENCHMARK(BM_BareQuickWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -280,3 +390,4 @@ BENCHMARK(BM_ModesSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisec
 BENCHMARK(BM_VoiceSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PreviewClickToStopDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_SystemTabClickToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_KeyPressToChipDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
