@@ -8,9 +8,11 @@
 #include "platform/XTestInjector.h"
 #include "support/KeyReleaseCounter.h"
 #include "support/MainViewFixture.h"
+#include "support/ShortcutEditorPath.h"
 #include "support/X11Screenshot.h"
 #include "views/AppLayout.h"
 #include "views/DictationHistoryRow.h"
+#include "services/KeyboardShortcutService.h"
 #include "views/SheetHost.h"
 
 namespace {
@@ -298,8 +300,9 @@ TEST_F(AppLayoutX11Test, CollapsedTheSidebarShowsIconsWithTooltipsInBothAppearan
         ASSERT_TRUE(QTest::qWaitFor([&] { return !find("productName")->isVisible(); }, 10000));
         for (const char* button : {"sidebarButtonHome", "sidebarButtonDigests", "settingsButton"}) {
             for (QQuickItem* part : find(button)->findChildren<QQuickItem*>()) {
-                if (part->objectName() == "label" || part->objectName() == "betaBadge")
+                if (part->objectName() == "label" || part->objectName() == "betaBadge") {
                     EXPECT_TRUE(QTest::qWaitFor([&] { return !part->isVisible(); }, 10000)) << button;
+                }
             }
         }
         ASSERT_NO_FATAL_FAILURE(hover("sidebarButtonLibrary"));
@@ -477,6 +480,22 @@ TEST_F(AppLayoutX11Test, SavedRowsOpenTheirMenuOnARightClickInBothAppearances)
         ASSERT_TRUE(drawn.wait(10000));
         EXPECT_TRUE(saveX11Screenshot(host->window, mode == ThemeMode::Dark ? "saved-preview-dark" : "saved-preview-light"));
     }
+}
+
+// The session ends while the shortcut editor records in the settings sheet: the sheet goes with
+// the signed-in window, and the editor's recording with it, so no key is kept for a dead editor.
+TEST_F(AppLayoutX11Test, SigningOutEndsAShortcutRecordingInTheSettingsSheet)
+{
+    KeyboardShortcutService& shortcuts = KeyboardShortcutService::shared();
+    ASSERT_NO_FATAL_FAILURE(click("profileButton"));
+    auto* settings = host->findObject<SheetHost>(QStringLiteral("settingsSheet"));
+    ASSERT_NO_FATAL_FAILURE(ShortcutEditorPath(pointer).startRecording(
+        ShortcutEditorPath::shownIn(settings, QStringLiteral("shortcutsRow")), QStringLiteral("hands_free")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shortcuts.isRecording(); }, 10000));
+
+    signOutAndWait();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !settings->window(); }, 10000));
+    EXPECT_FALSE(shortcuts.isRecording());
 }
 
 } // namespace
