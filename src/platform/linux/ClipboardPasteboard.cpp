@@ -1,8 +1,11 @@
 #include "platform/linux/ClipboardPasteboard.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QThread>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +21,45 @@ bool isProtocolTarget(const QString& format)
                                      QStringLiteral("DELETE"),           QStringLiteral("INSERT_SELECTION"),
                                      QStringLiteral("INSERT_PROPERTY")};
     return targets.contains(format);
+}
+
+// Notes when Qt's event handling reaches the property change on a root window: Qt takes the
+// event's time as its own right after the filters have seen it.
+class PropertyChangeWatch final : public QAbstractNativeEventFilter {
+public:
+    explicit PropertyChangeWatch(xcb_atom_t property) : m_property(property) { qApp->installNativeEventFilter(this); }
+    ~PropertyChangeWatch() override { qApp->removeNativeEventFilter(this); }
+    PropertyChangeWatch(const PropertyChangeWatch&) = delete;
+    PropertyChangeWatch& operator=(const PropertyChangeWatch&) = delete;
+
+    bool seen() const { return m_seen; }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+            m_seen = m_seen || reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == m_property;
+        return false;
+    }
+
+private:
+    const xcb_atom_t m_property;
+    bool m_seen = false;
+};
+
+// Qt's reader thread hands the event over a moment after the round trip that brought it; on
+// a loaded machine that moment can come after a first look at the queue.
+constexpr int catchUpLimitMs = 1000;
+
+// A change of nothing to a property of each root window: the server tells every client that
+// watches the root, this program included, with the time of now.
+void touchRootWindows(xcb_connection_t* connection, xcb_atom_t property)
+{
+    for (xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection)); screens.rem > 0;
+         xcb_screen_next(&screens))
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, screens.data->root, property, XCB_ATOM_INTEGER, 32, 0,
+                            nullptr);
 }
 
 } // namespace
@@ -36,8 +78,8 @@ std::optional<QString> ClipboardPasteboard::string() const
 // monitor have connections of their own), so that time may be older than the clipboard's last
 // change by another application: the server then ignores the take-over and the owner refuses
 // the request as too old, so the old content would be pasted, or nothing read back as copied.
-// A property change on the root window brings Qt an event with the time of now; handling it
-// also tells Qt of the clipboard's change of owner.
+// A property change on the root window brings Qt an event with the time of now; handling it,
+// which is waited for here, also tells Qt of the clipboard's change of owner.
 void ClipboardPasteboard::catchUpWithServerTime() const
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -49,13 +91,22 @@ void ClipboardPasteboard::catchUpWithServerTime() const
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
     if (!atom)
         return;
-    for (xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection)); screens.rem > 0;
-         xcb_screen_next(&screens))
-        xcb_change_property(connection, XCB_PROP_MODE_APPEND, screens.data->root, atom->atom, XCB_ATOM_INTEGER, 32, 0,
-                            nullptr);
+    const xcb_atom_t property = atom->atom;
     std::free(atom);
+    const PropertyChangeWatch watch(property);
+    touchRootWindows(connection, property);
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    const QDeadlineTimer deadline(catchUpLimitMs);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    while (!watch.seen() && !deadline.hasExpired()) {
+        QThread::yieldCurrentThread();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    // Keys and clicks that came meanwhile were set aside, and Qt takes them up again only when
+    // another event arrives: without one, a click made just before would wait for the next
+    // movement of the pointer. One more change brings that event.
+    touchRootWindows(connection, property);
+    xcb_flush(connection);
 }
 
 void ClipboardPasteboard::setString(const QString& text)
