@@ -368,13 +368,7 @@ TEST_F(AppLayoutX11Test, HomeRowsCopyDeleteAndPreviewAsAUserUsesThem)
     ASSERT_NO_FATAL_FAILURE(click("previewListenButton"));
     EXPECT_FALSE(layout->showsPreview());
     EXPECT_TRUE(find("toolbar")->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (const QJsonValue& request : backend.journal("/api/audio")) {
-            if (request["query"].toString().contains(id))
-                return true;
-        }
-        return false;
-    }, 10000));
+    ASSERT_TRUE(audioAskedFor(id));
 
     // A click beside the sheet, over the sidebar, only closes the preview.
     ASSERT_NO_FATAL_FAILURE(click("readRow1"));
@@ -456,13 +450,7 @@ TEST_F(AppLayoutX11Test, SavedRowsOpenTheirMenuOnARightClickInBothAppearances)
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("savedListen") && find("savedListen")->isVisible(); }, 10000));
     EXPECT_TRUE(saveX11Screenshot(host->window, "saved-menu-dark"));
     ASSERT_NO_FATAL_FAILURE(click("savedListen"));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (const QJsonValue& request : backend.journal("/api/audio")) {
-            if (request["query"].toString().contains(id))
-                return true;
-        }
-        return false;
-    }, 10000));
+    ASSERT_TRUE(audioAskedFor(id));
 
     // A left click previews the row in the library's sheet, over the window.
     ASSERT_NO_FATAL_FAILURE(click("savedRow0"));

@@ -30,6 +30,7 @@
 #include "support/QuickWindowHost.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TextFieldProcess.h"
+#include "support/VirtualWait.h"
 #include "views/onboarding/OnboardingViewModel.h"
 
 namespace {
@@ -75,15 +76,7 @@ protected:
     }
 
     // Runs the event loop, and what falls due on the virtual clock, until `done` holds.
-    bool waitFor(const std::function<bool()>& done, int ms = 10000)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                clock->runPending();
-                return done();
-            },
-            ms);
-    }
+    bool waitFor(const std::function<bool()>& done, int ms = 10000) { return waitAdvancing(*clock, 0, done, ms); }
     bool waitForState(Kind kind)
     {
         return waitFor([&] { return dictation->state().kind == kind; });

@@ -10,6 +10,7 @@
 #include "platform/linux/X11Accessibility.h"
 #include "platform/linux/X11KeyEventMonitor.h"
 #include "platform/linux/XTestKeyboard.h"
+#include "support/ForeignClipboard.h"
 #include "support/KeyReleaseCounter.h"
 #include "support/KeyboardBundle.h"
 #include "support/MainViewFixture.h"
@@ -38,20 +39,6 @@ protected:
     {
         window->requestActivate();
         ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window; }, 10000));
-    }
-    // Another X client takes the clipboard; returns once this process sees it.
-    static void putOnClipboard(const QByteArray& bytes, const QString& type)
-    {
-        QProcess xclip;
-        xclip.start("xclip", {"-selection", "clipboard", "-t", type, "-i"});
-        ASSERT_TRUE(xclip.waitForStarted());
-        xclip.write(bytes);
-        xclip.closeWriteChannel();
-        ASSERT_TRUE(xclip.waitForFinished());
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-            return data && data->hasFormat(type) && data->data(type) == bytes;
-        }, 10000));
     }
     // Returns once the window has had the whole shortcut, so that what it pasted is settled.
     void pressPaste()

@@ -10,6 +10,7 @@
 #include "support/LogCapture.h"
 #include "support/MainViewFixture.h"
 #include "support/ScratchHome.h"
+#include "support/VirtualWait.h"
 #include "views/SheetHost.h"
 #include "views/onboarding/OnboardingViewModel.h"
 
@@ -43,15 +44,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return isShown("welcomeStep"); }));
     }
 
-    bool waitFor(const std::function<bool()>& done)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                clock->runPending();
-                return done();
-            },
-            10000);
-    }
+    bool waitFor(const std::function<bool()>& done) { return waitAdvancing(*clock, 0, done, 10000); }
     bool isShown(const char* name)
     {
         QQuickItem* item = find(name);

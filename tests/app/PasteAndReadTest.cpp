@@ -9,28 +9,12 @@
 #include "app/NotificationNames.h"
 #include "foundation/NotificationCenter.h"
 #include "platform/linux/ClipboardPasteboard.h"
+#include "support/ForeignClipboard.h"
 #include "support/LogCapture.h"
 #include "support/TestDesktop.h"
 #include "support/NotificationRecorder.h"
 
 namespace {
-
-// Another X client owns the clipboard, as a browser or editor would. Returns once this
-// process sees the new content.
-void putOnClipboard(const QByteArray& bytes, const QString& type = QStringLiteral("UTF8_STRING"))
-{
-    QProcess xclip;
-    xclip.start("xclip", {"-selection", "clipboard", "-t", type, "-i"});
-    ASSERT_TRUE(xclip.waitForStarted());
-    xclip.write(bytes);
-    xclip.closeWriteChannel();
-    ASSERT_TRUE(xclip.waitForFinished());
-    const QString mimeType = type == QLatin1String("UTF8_STRING") ? QStringLiteral("text/plain") : type;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        return data && data->hasFormat(mimeType) && data->data(mimeType) == bytes;
-    }));
-}
 
 class PasteAndReadTest : public ::testing::Test {
 protected:

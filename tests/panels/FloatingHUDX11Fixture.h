@@ -32,6 +32,7 @@
 #include "support/KeyboardBundle.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TextFieldProcess.h"
+#include "support/VirtualWait.h"
 
 
 using HUD = FloatingHUDController;
@@ -97,15 +98,7 @@ protected:
             dictation->cancelRecording();
     }
 
-    bool waitFor(const std::function<bool()>& done, int ms = 10000)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                clock->runPending();
-                return done();
-            },
-            ms);
-    }
+    bool waitFor(const std::function<bool()>& done, int ms = 10000) { return waitAdvancing(*clock, 0, done, ms); }
     xcb_window_t hudWindow() const { return xcb_window_t(panel.quickWindow()->winId()); }
     // The HUD's frame as the X server has it.
     QRect serverFrame() const

@@ -15,6 +15,7 @@
 #include "platform/linux/XInputButtonListener.h"
 #include "support/TextFieldProcess.h"
 #include "support/UniversalActionFixture.h"
+#include "support/VirtualWait.h"
 
 namespace {
 
@@ -40,12 +41,7 @@ protected:
     }
     bool waitFor(const std::function<bool()>& done)
     {
-        return QTest::qWaitFor(
-            [&] {
-                clock->advance(UniversalOverlayController::grabRetryMs);
-                return done();
-            },
-            15000);
+        return waitAdvancing(*clock, UniversalOverlayController::grabRetryMs, done, 15000);
     }
 
     XInputButtonListener clicks;

@@ -25,6 +25,7 @@
 #include "support/TemporarySettings.h"
 #include "support/TextFieldProcess.h"
 #include "support/VirtualScheduler.h"
+#include "support/VirtualWait.h"
 
 namespace {
 
@@ -66,23 +67,10 @@ protected:
     bool showWithKeyboard(std::optional<QString> selection = std::nullopt)
     {
         overlay.show(pageContext(std::move(selection)));
-        return QTest::qWaitFor(
-            [&] {
-                clock.advance(UniversalOverlayController::grabRetryMs);
-                return overlay.hasKeyboard();
-            },
-            10000);
+        return waitAdvancing(clock, UniversalOverlayController::grabRetryMs, [&] { return overlay.hasKeyboard(); }, 10000);
     }
 
-    bool waitFor(const std::function<bool()>& done)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                clock.runPending();
-                return done();
-            },
-            10000);
-    }
+    bool waitFor(const std::function<bool()>& done) { return waitAdvancing(clock, 0, done, 10000); }
     xcb_window_t panelWindow() const { return xcb_window_t(overlay.panel()->quickWindow()->winId()); }
     bool isViewable() const
     {

@@ -11,9 +11,7 @@
 #include <X11/keysym.h>
 
 #include "foundation/Text.h"
-#include "platform/XTestInjector.h"
 #include "platform/linux/QuickReaderWindows.h"
-#include "platform/linux/X11KeyEventMonitor.h"
 #include "reader/FocusReaderController.h"
 #include "reader/FocusReaderView.h"
 #include "reader/ReaderNotesModel.h"
@@ -25,8 +23,8 @@
 #include "support/SignInFixture.h"
 #include "support/TemporarySettings.h"
 #include "support/TextFieldProcess.h"
-#include "support/VirtualScheduler.h"
 #include "support/QuickWindowHost.h"
+#include "support/ReaderOnScreen.h"
 
 namespace {
 
@@ -45,7 +43,7 @@ protected:
 
 // The reader windows on the test session's X server, with real QML, real key monitors and the
 // program's own read-aloud engine, beside the local backend; time is virtual.
-class QuickReaderWindowsTest : public SignInFixture {
+class QuickReaderWindowsTest : public SignInFixture, protected ReaderOnScreen {
 protected:
     void SetUp() override
     {
@@ -56,31 +54,12 @@ protected:
         waitUntilReady();
         store.settings.setFocusReaderFullViewport(false);
     }
-    void TearDown() override
-    {
-        reader.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void TearDown() override { closeReader(reader); }
 
     static constexpr const char* article =
         "By Mira Okafor\r\n\r\nMost of what we read arrives in pieces, and reading well asks for a page that stays "
         "still.\r\n\r\n## What a calm page needs\r\n\r\nA few things help:\r\n- Plain paragraphs\r\n- A narrow "
         "column\r\n\r\nNone of this is new.";
-
-    QQuickView* readerWindow() const
-    {
-        for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            if (window->objectName() == QLatin1String("focusReaderWindow") && window->isVisible())
-                return qobject_cast<QQuickView*>(window);
-        }
-        return nullptr;
-    }
-    QQuickItem* item(const QString& name) const
-    {
-        QQuickView* view = readerWindow();
-        return view ? QuickWindowHost::find(view->contentItem(), name) : nullptr;
-    }
-    FocusReaderView* readerView() const { return readerWindow()->findChild<FocusReaderView*>(); }
 
     // Opens the reader on `content` and waits until it is drawn.
     void open(const QString& content = QString::fromUtf8(article))
@@ -115,12 +94,8 @@ protected:
     QTemporaryDir dataHome;
     NotesService notesStore{dataHome.path()};
     QuickReaderWindows windows{store.settings, tts, notesStore};
-    X11KeyEventMonitor keys;
-    VirtualScheduler scheduler;
-    std::unique_ptr<FocusReaderController> readerOwner =
-        std::make_unique<FocusReaderController>(windows, keys, store.settings, scheduler);
+    std::unique_ptr<FocusReaderController> readerOwner = makeReader(windows, store.settings);
     FocusReaderController& reader = *readerOwner;
-    XTestInjector pointer;
 };
 
 // An article the backend fetched, with its CRLF line ends, tabs, hard wraps, byline, heading and

@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/UrlOpener.h"
-#include "platform/XTestInjector.h"
 #include "platform/linux/ClipboardPasteboard.h"
 #include "platform/linux/QuickReaderWindows.h"
-#include "platform/linux/X11KeyEventMonitor.h"
 #include "reader/FocusReaderController.h"
 #include "reader/FocusReaderView.h"
 #include "reader/ReaderAIActions.h"
@@ -19,8 +17,8 @@
 #include "services/InstantTTSService.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/QuickWindowHost.h"
+#include "support/ReaderOnScreen.h"
 #include "support/TemporarySettings.h"
-#include "support/VirtualScheduler.h"
 
 namespace {
 
@@ -71,7 +69,7 @@ private:
 
 // The reader's settings panel, AI actions and loading and error screens in real reader windows on
 // the test session's X server, clicked and dragged through XTest; settings in a temporary store.
-class ReaderPanelsX11Test : public ::testing::Test {
+class ReaderPanelsX11Test : public ::testing::Test, protected ReaderOnScreen {
 protected:
     void SetUp() override
     {
@@ -79,25 +77,8 @@ protected:
             GTEST_SKIP() << "needs the test session's X server";
         store.settings.setFocusReaderFullViewport(false);
     }
-    void TearDown() override
-    {
-        reader.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void TearDown() override { closeReader(reader); }
 
-    QQuickView* readerWindow() const
-    {
-        for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            if (window->objectName() == QLatin1String("focusReaderWindow") && window->isVisible())
-                return qobject_cast<QQuickView*>(window);
-        }
-        return nullptr;
-    }
-    QQuickItem* item(const QString& name) const
-    {
-        QQuickView* view = readerWindow();
-        return view ? QuickWindowHost::find(view->contentItem(), name) : nullptr;
-    }
     QQuickItem* waitForItem(const QString& name) const
     {
         QQuickItem* found = nullptr;
@@ -105,7 +86,6 @@ protected:
             return nullptr;
         return found;
     }
-    FocusReaderView* readerView() const { return readerWindow()->findChild<FocusReaderView*>(); }
     ReaderAIActions* aiActions() const { return readerWindow()->findChild<ReaderAIActions*>(); }
 
     void open(const QString& content = QStringLiteral("A calm page.\n\nAnother paragraph."),
@@ -131,17 +111,7 @@ protected:
         return target->window()->mapToGlobal(target->mapToScene(point).toPoint());
     }
     // A press held a little, as a hand does.
-    void clickAt(QPoint at)
-    {
-        pointer.moveTo(at.x(), at.y());
-        pointer.sync();
-        QTest::qWait(20);
-        pointer.pressButton(1);
-        pointer.sync();
-        QTest::qWait(120);
-        pointer.releaseButton(1);
-        pointer.sync();
-    }
+    void clickAt(QPoint at) { pointer.click(at.x(), at.y()); }
     void click(QQuickItem* target) { clickAt(onScreen(target)); }
     // Drags a slider's handle to `fraction` of its track (beyond the ends where outside 0...1):
     // pressed, moved in small steps with the button held, as a hand does, and let go.
@@ -176,12 +146,8 @@ protected:
     RecordingOpener opener{clipboard, sounds};
     NotesService notes{store.dir.path()};
     QuickReaderWindows windows{store.settings, tts, notes, clipboard, sounds, opener};
-    X11KeyEventMonitor keys;
-    VirtualScheduler scheduler;
-    std::unique_ptr<FocusReaderController> readerOwner =
-        std::make_unique<FocusReaderController>(windows, keys, store.settings, scheduler);
+    std::unique_ptr<FocusReaderController> readerOwner = makeReader(windows, store.settings);
     FocusReaderController& reader = *readerOwner;
-    XTestInjector pointer;
 };
 
 TEST_F(ReaderPanelsX11Test, FontSizeButtonsStepByTwoAndClamp)
@@ -487,7 +453,7 @@ TEST_F(ReaderPanelsX11Test, LongAndEmptyErrorMessagesStayWithinTheScreen)
 TEST_F(ReaderPanelsX11Test, AControllerGoingAtOnceLeavesItsWindowQuiet)
 {
     for (const bool closedFirst : {true, false}) {
-        auto controller = std::make_unique<FocusReaderController>(windows, keys, store.settings, scheduler);
+        auto controller = makeReader(windows, store.settings);
         controller->show(QStringLiteral("Calm"), QStringLiteral("A calm page."), QStringLiteral("https://a.example/b"),
                          QStringLiteral("c2"));
         ASSERT_TRUE(readerWindow());

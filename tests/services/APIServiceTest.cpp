@@ -20,6 +20,7 @@
 #include "support/LogCapture.h"
 #include "support/NetworkAnswers.h"
 #include "support/NotificationRecorder.h"
+#include "support/OnePagePdf.h"
 #include "support/TaskOutcome.h"
 #include "support/VirtualScheduler.h"
 
@@ -37,17 +38,6 @@ QByteArray bodyOf(const QJsonValue& entry)
 QJsonObject jsonBodyOf(const QJsonValue& entry)
 {
     return QJsonDocument::fromJson(bodyOf(entry)).object();
-}
-
-// A one-page PDF whose content stream shows `text`.
-QByteArray pdfShowing(const QByteArray& text)
-{
-    const QByteArray content = "BT /F1 12 Tf 72 720 Td (" + text + ") Tj ET";
-    return "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
-           "3 0 obj << /Type /Page /Parent 2 0 R /Contents 4 0 R >> endobj\n"
-           "4 0 obj << /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
-        + "\nendstream\nendobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
 }
 
 template <typename T>

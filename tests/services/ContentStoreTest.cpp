@@ -10,10 +10,10 @@
 #include "services/AutoTaggingService.h"
 #include "services/ContentStore.h"
 #include "support/ContentScripts.h"
-#include "support/FakeActivationSource.h"
+#include "support/ContentStoreFixture.h"
+#include "support/IdsOf.h"
 #include "support/LogCapture.h"
 #include "support/NetworkAnswers.h"
-#include "support/SignInFixture.h"
 
 namespace {
 
@@ -27,27 +27,8 @@ QStringList withLoadsSorted(QStringList lines, qsizetype firstLoad)
     return lines;
 }
 
-QStringList idsOf(const QList<ContentItem>& items)
-{
-    QStringList ids;
-    for (const ContentItem& item : items)
-        ids.append(item.id);
-    return ids;
-}
-
-// The store of a signed-in user of the local backend, in virtual time, told of activations by
-// the test.
-class ContentStoreTest : public SignInFixture {
+class ContentStoreTest : public ContentStoreFixture {
 protected:
-    void SetUp() override
-    {
-        SignInFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-        signIn();
-        api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
-        store = std::make_unique<ContentStore>(*api, tagger, &activation);
-    }
-
     // Saves `count` items for the signed-in user; their ids as the backend lists them, newest first.
     QStringList seed(int count, const QString& label = QStringLiteral("Item"))
     {
@@ -85,11 +66,6 @@ protected:
         clock->runPending();
         ASSERT_TRUE(waitUntilAnswered(network));
     }
-
-    AutoTaggingService tagger;
-    FakeActivationSource activation;
-    std::unique_ptr<APIService> api;
-    std::unique_ptr<ContentStore> store;
 };
 
 } // namespace

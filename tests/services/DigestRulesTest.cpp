@@ -15,6 +15,7 @@
 #include "services/AutoTaggingService.h"
 #include "services/DigestService.h"
 #include "services/InstantTTSService.h"
+#include "support/IdsOf.h"
 #include "support/LogCapture.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TemporarySettings.h"
@@ -51,14 +52,6 @@ ContentItem createdAt(const QString& id, std::optional<QString> date)
     ContentItem made = item(id);
     made.createdAt = std::move(date);
     return made;
-}
-
-QStringList ids(const QList<ContentItem>& items)
-{
-    QStringList result;
-    for (const ContentItem& one : items)
-        result.append(one.id);
-    return result;
 }
 
 TEST(DigestScripts, EachStyleSpeaksItsHeaderItemsAndClosing)
@@ -173,7 +166,7 @@ TEST(DigestDay, TheDayKeepsTodayAndTheLast24HoursInTheirOrder)
         createdAt("a date alone", "2025-10-26"),
         createdAt("not a date", "yesterday"),
     };
-    EXPECT_EQ(ids(DigestService::itemsOfDay(items, now)),
+    EXPECT_EQ(idsOf(DigestService::itemsOfDay(items, now)),
               QStringList({"23 hours ago", "local midnight passed, 24h20 ago", "with a fraction", "with an offset",
                            "tomorrow"}));
 }

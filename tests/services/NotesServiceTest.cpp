@@ -12,6 +12,7 @@
 #include "foundation/Paths.h"
 #include "foundation/ScopedXdgHome.h"
 #include "services/NotesService.h"
+#include "support/IdsOf.h"
 #include "support/LogCapture.h"
 #include "support/VirtualScheduler.h"
 
@@ -55,14 +56,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(bytes);
-}
-
-QStringList ids(const QList<Note>& notes)
-{
-    QStringList result;
-    for (const Note& note : notes)
-        result.append(note.id);
-    return result;
 }
 
 QJsonObject readIndex(const NotesService& service)
@@ -164,7 +157,7 @@ TEST_F(NotesServiceTest, LoadsGoodNotesSkipsTheRestAndDeletesOnlyInsideTheFolder
 
     const QStringList expected = {QStringLiteral("d4"), QStringLiteral("b2"), QStringLiteral("c3"),
                                   QStringLiteral("a1"), climbing, QStringLiteral("hidden")};
-    EXPECT_EQ(ids(service->notes()), expected);
+    EXPECT_EQ(idsOf(service->notes()), expected);
     EXPECT_EQ(service->notes().at(3).title, QStringLiteral("T"));
     EXPECT_EQ(service->notes().at(1).title, std::nullopt);
     EXPECT_EQ(service->notes().at(0).sourceURL, QStringLiteral("https://x.org/a"));
@@ -177,8 +170,8 @@ TEST_F(NotesServiceTest, LoadsGoodNotesSkipsTheRestAndDeletesOnlyInsideTheFolder
     scheduler->runPending();
     EXPECT_EQ(readAll(settingsPath), QByteArray("{\"settings\": true}"));
     EXPECT_FALSE(QFile::exists(notesDirectory() + QStringLiteral("/climber.json")));
-    EXPECT_FALSE(ids(service->notes()).contains(climbing));
-    EXPECT_EQ(indexIds(*service), ids(service->notes()));
+    EXPECT_FALSE(idsOf(service->notes()).contains(climbing));
+    EXPECT_EQ(indexIds(*service), idsOf(service->notes()));
 }
 
 // Ids that cannot name a file inside the folder: nothing is written or removed anywhere, the
@@ -315,7 +308,7 @@ TEST_F(NotesServiceTest, ChangesMadeDuringTheLoadSurviveIt)
         scheduler->runPending();
 
         const QStringList expected = {QStringLiteral("new"), QStringLiteral("old2")};
-        EXPECT_EQ(ids(service.notes()), expected);
+        EXPECT_EQ(idsOf(service.notes()), expected);
         EXPECT_EQ(indexIds(service), expected);
         EXPECT_FALSE(QFile::exists(notesDirectory() + QStringLiteral("/old1.json")));
     }
@@ -355,19 +348,19 @@ TEST_F(NotesServiceTest, ListOperationsKeepTheIndexInStep)
     for (const Note& note : {first, loose, first, other})
         service->insertNote(note);
 
-    EXPECT_EQ(ids(service->notes()), QStringList({"3", "1", "2", "1"}));
-    EXPECT_EQ(ids(service->notesForContent(QStringLiteral("item"))), QStringList({"1", "1"}));
+    EXPECT_EQ(idsOf(service->notes()), QStringList({"3", "1", "2", "1"}));
+    EXPECT_EQ(idsOf(service->notesForContent(QStringLiteral("item"))), QStringList({"1", "1"}));
     EXPECT_TRUE(service->notesForContent(QStringLiteral("missing")).isEmpty());
     EXPECT_TRUE(service->notesForContent(QString()).isEmpty());
-    EXPECT_EQ(indexIds(*service), ids(service->notes()));
+    EXPECT_EQ(indexIds(*service), idsOf(service->notes()));
 
     // No file was saved: the removal fails, is logged, and the notes still leave the list.
     service->deleteNote(first);
     EXPECT_EQ(service->notes().size(), 4);
     scheduler->runPending();
-    EXPECT_EQ(ids(service->notes()), QStringList({"3", "2"}));
+    EXPECT_EQ(idsOf(service->notes()), QStringList({"3", "2"}));
     EXPECT_EQ(readIndex(*service).value(QStringLiteral("totalNotes")), QJsonValue(2));
-    EXPECT_EQ(indexIds(*service), ids(service->notes()));
+    EXPECT_EQ(indexIds(*service), idsOf(service->notes()));
     EXPECT_EQ(log.withPrefix(QStringLiteral("[NotesService] Failed to delete note: ")).size(), 1);
 }
 
@@ -397,7 +390,7 @@ TEST_F(NotesServiceTest, FailedWritesAreLoggedAndLeaveTheOldFilesAlone)
     EXPECT_FALSE(service->saveNote(readerNote(QStringLiteral("blocked"), QStringLiteral("text"))));
     EXPECT_EQ(log.withPrefix(QStringLiteral("[NotesService] Failed to save note: ")).size(), 1);
     service->insertNote(readerNote(QStringLiteral("listed"), QStringLiteral("text")));
-    EXPECT_EQ(ids(service->notes()), QStringList({"listed"}));
+    EXPECT_EQ(idsOf(service->notes()), QStringList({"listed"}));
     EXPECT_EQ(log.withPrefix(QStringLiteral("[NotesService] Failed to update index: ")).size(), 1);
     EXPECT_TRUE(QFileInfo(service->indexPath()).isDir());
     EXPECT_EQ(QDir(dataDirectory()).entryList(QDir::Files | QDir::Hidden), QStringList());

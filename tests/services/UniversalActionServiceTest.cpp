@@ -20,6 +20,7 @@
 #include "services/UniversalActionService.h"
 #include "support/FakeNotificationServer.h"
 #include "support/LogCapture.h"
+#include "support/OnePagePdf.h"
 #include "support/SinkRecorder.h"
 #include "support/UniversalActionFixture.h"
 
@@ -34,16 +35,6 @@ const QUrl article(QStringLiteral("https://journal.example.net/notes/calm-readin
 QJsonObject bodyOf(const QJsonValue& journalEntry)
 {
     return QJsonDocument::fromJson(journalEntry["body"].toString().toUtf8()).object();
-}
-
-QByteArray pdfShowing(const QByteArray& text)
-{
-    const QByteArray content = "BT /F1 12 Tf 72 720 Td (" + text + ") Tj ET";
-    return "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
-           "3 0 obj << /Type /Page /Parent 2 0 R /Contents 4 0 R >> endobj\n"
-           "4 0 obj << /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
-        + "\nendstream\nendobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
 }
 
 class UniversalActionServiceTest : public UniversalActionFixture {

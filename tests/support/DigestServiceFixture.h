@@ -9,21 +9,16 @@
 #include "services/ContentStore.h"
 #include "services/DigestService.h"
 #include "services/InstantTTSService.h"
-#include "support/FakeActivationSource.h"
+#include "support/ContentStoreFixture.h"
 #include "support/LogCapture.h"
-#include "support/SignInFixture.h"
 
 // A signed-in session on the local backend with the content store and the digest service over
 // it: digests kept in a temporary data folder, their speech asked of the backend.
-class DigestServiceFixture : public SignInFixture {
+class DigestServiceFixture : public ContentStoreFixture {
 protected:
     void SetUp() override
     {
-        SignInFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-        signIn();
-        api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
-        store = std::make_unique<ContentStore>(*api, tagger, &activation);
+        ASSERT_NO_FATAL_FAILURE(ContentStoreFixture::SetUp());
         service = makeService();
     }
 
@@ -41,10 +36,6 @@ protected:
 
     ScopedXdgHome home;
     LogCapture log;
-    AutoTaggingService tagger;
-    FakeActivationSource activation;
     InstantTTSService engine{&local.settings};
-    std::unique_ptr<APIService> api;
-    std::unique_ptr<ContentStore> store;
     std::unique_ptr<DigestService> service;
 };

@@ -8,6 +8,7 @@
 #include "services/APIService.h"
 #include "services/AudioPlayerService.h"
 #include "support/SignInFixture.h"
+#include "support/VirtualWait.h"
 
 // A signed-in backend client of the local backend, in virtual time, for the library's audio
 // player; the positions the backend was sent are read back from its journal.
@@ -63,12 +64,7 @@ protected:
     // after it starts.
     bool waitFor(const std::function<bool()>& done, int ms = 20000)
     {
-        return QTest::qWaitFor(
-            [&] {
-                clock->advance(AudioPlayerService::positionIntervalMs);
-                return done();
-            },
-            ms);
+        return waitAdvancing(*clock, AudioPlayerService::positionIntervalMs, done, ms);
     }
 
     std::unique_ptr<APIService> api;

@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QQuickItem>
 #include <QTest>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -108,6 +109,17 @@ protected:
         settleStore();
     }
     QObject* alert() { return host->root()->findChild<QObject*>(QStringLiteral("errorAlert")); }
+    // Whether the backend is asked for the audio of item `id` within ten seconds.
+    bool audioAskedFor(const QString& id)
+    {
+        return QTest::qWaitFor([&] {
+            for (const QJsonValue& request : backend.journal("/api/audio")) {
+                if (QUrlQuery(request["query"].toString()).queryItemValue("contentId") == id)
+                    return true;
+            }
+            return false;
+        }, 10000);
+    }
     // The addresses the backend was asked to fetch, in order.
     QStringList fetchedAddresses()
     {

@@ -13,32 +13,25 @@
 #include "services/InstantTTSService.h"
 #include "services/NotificationService.h"
 #include "services/UniversalActionService.h"
-#include "support/FakeActivationSource.h"
+#include "support/ContentStoreFixture.h"
 #include "support/FakeKeyEventMonitor.h"
 #include "support/FakePanelWindow.h"
 #include "support/FakePasteboard.h"
 #include "support/FakeReaderWindows.h"
 #include "support/FakeSoundPlayer.h"
-#include "support/SignInFixture.h"
 
 // A signed-in context-action service against the local backend, with the real library store,
 // read-aloud engine and reader controller, a HUD on a fake panel and recorded sounds.
-class UniversalActionFixture : public SignInFixture {
+class UniversalActionFixture : public ContentStoreFixture {
 protected:
     void SetUp() override
     {
-        SignInFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-        signIn();
-        api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
-        store = std::make_unique<ContentStore>(*api, tagger, &activation);
+        ASSERT_NO_FATAL_FAILURE(ContentStoreFixture::SetUp());
         service = std::make_unique<UniversalActionService>(UniversalActionService::Collaborators{
             *api, engine, *store, hud, reader, notifications, sounds, pasteboard, local.settings, *clock, *auth});
     }
 
     ScopedXdgHome home;
-    AutoTaggingService tagger;
-    FakeActivationSource activation;
     InstantTTSService engine{&local.settings};
     FakePanelWindow hudWindow;
     FloatingHUDController hud{hudWindow, *clock};
@@ -49,7 +42,5 @@ protected:
     NotificationService notifications{presenter};
     FakeSoundPlayer sounds;
     FakePasteboard pasteboard;
-    std::unique_ptr<APIService> api;
-    std::unique_ptr<ContentStore> store;
     std::unique_ptr<UniversalActionService> service;
 };

@@ -17,6 +17,7 @@
 #include "services/DigestService.h"
 #include "services/InstantTTSService.h"
 #include "support/FakeActivationSource.h"
+#include "support/IdsOf.h"
 #include "support/ScopedTimeZone.h"
 #include "support/DigestServiceFixture.h"
 #include "views/digests/CreateDigestSheet.h"
@@ -34,14 +35,6 @@ ContentItem made(const QString& id, std::optional<QStringList> tags, std::option
     item.title = title ? title : std::optional<QString>(QStringLiteral("Item ") + id);
     item.aiTags = std::move(tags);
     return item;
-}
-
-QStringList ids(const QList<ContentItem>& items)
-{
-    QStringList out;
-    for (const ContentItem& item : items)
-        out.append(item.id);
-    return out;
 }
 
 QStringList rowValues(const CreateDigestSheet& sheet, const char* key)
@@ -108,7 +101,7 @@ TEST_F(CreateDigestSheetTest, OpeningChoosesUpToFiveItemsAndNamesTheDigestByTheD
         const auto sheet = open(items);
         EXPECT_EQ(sheet->digestName(), "Digest - Dec 9") << c.items;
         EXPECT_EQ(sheet->selectedItems().size(), c.chosen) << c.items;
-        EXPECT_EQ(ids(sheet->chosenItems()), ids(items.mid(0, c.chosen))) << c.items;
+        EXPECT_EQ(idsOf(sheet->chosenItems()), idsOf(items.mid(0, c.chosen))) << c.items;
         EXPECT_EQ(sheet->selectionHeader(), QStringLiteral("Select Articles (%1 selected)").arg(c.chosen));
         EXPECT_EQ(sheet->canCreate(), c.items > 0);
         EXPECT_EQ(sheet->selectedStyle(), DigestStyle::Summary);
@@ -146,7 +139,7 @@ TEST_F(CreateDigestSheetTest, TopicChipsFilterByExactTagAndKeepHiddenChoices)
     EXPECT_TRUE(sheet->availableTags().contains(keywordTags.first()));
 
     // The first twenty rows of all items; an empty tag list shows no line, no title reads "Untitled".
-    EXPECT_EQ(rowValues(*sheet, "id"), ids(items).mid(0, 16));
+    EXPECT_EQ(rowValues(*sheet, "id"), idsOf(items).mid(0, 16));
     EXPECT_EQ(rowValues(*sheet, "tagsText").mid(0, 4), QStringList({"AI, Tech", "ai, Tech", keywordTags.join(", "), ""}));
     EXPECT_EQ(rowValues(*sheet, "title").at(3), "Untitled");
 
@@ -176,11 +169,11 @@ TEST_F(CreateDigestSheetTest, OnlyTwentyRowsShowButEveryChoiceCounts)
     EXPECT_EQ(sheet->chips().size(), 10);
     EXPECT_EQ(rowValues(*sheet, "id").size(), 20);
     sheet->chooseTag("Tech");
-    EXPECT_EQ(rowValues(*sheet, "id"), ids(items.mid(0, 20)));
+    EXPECT_EQ(rowValues(*sheet, "id"), idsOf(items.mid(0, 20)));
     sheet->toggle("25");
     sheet->toggle("0");
     EXPECT_EQ(sheet->selectionHeader(), "Select Articles (5 selected)");
-    EXPECT_EQ(ids(sheet->chosenItems()), QStringList({"1", "2", "3", "4", "25"}));
+    EXPECT_EQ(idsOf(sheet->chosenItems()), QStringList({"1", "2", "3", "4", "25"}));
     sheet->toggle("0");
     sheet->toggle("1");
     sheet->toggle("2");
@@ -217,7 +210,7 @@ TEST_F(CreateDigestSheetTest, CreateSpeaksTheChosenItemsInLibraryOrderAndCloses)
     EXPECT_EQ(digest.name, "   ");
     EXPECT_EQ(digest.style, DigestStyle::Briefing);
     const QList<ContentItem> chosen{items[0], items[2], items[3], items[4], items[6]};
-    EXPECT_EQ(digest.itemIds, ids(chosen));
+    EXPECT_EQ(digest.itemIds, idsOf(chosen));
     EXPECT_EQ(spokenScripts(), QStringList{DigestService::briefingScript(chosen)});
     EXPECT_TRUE(sheet->isCreating());
 
@@ -271,7 +264,7 @@ TEST_F(CreateDigestSheetTest, AGenerationGoesOnAfterTheSheetIsCancelled)
     sheet.reset();
     ASSERT_TRUE(waitForDigests(1));
     EXPECT_EQ(service->digests().first().name, "Digest - Dec 9");
-    EXPECT_EQ(service->digests().first().itemIds, ids(items));
+    EXPECT_EQ(service->digests().first().itemIds, idsOf(items));
 }
 
 } // namespace

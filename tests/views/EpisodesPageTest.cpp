@@ -7,25 +7,20 @@
 #include "services/AudioPlayerService.h"
 #include "services/AutoTaggingService.h"
 #include "services/ContentStore.h"
-#include "support/FakeActivationSource.h"
+#include "support/ContentStoreFixture.h"
 #include "support/FakeMediaPlayer.h"
 #include "support/QuickWindowHost.h"
-#include "support/SignInFixture.h"
 #include "views/Theme.h"
 #include "views/podcasts/EpisodesView.h"
 
 namespace {
 
 // The Podcasts page's QML over a signed-in user of the local backend, and its create sheet.
-class EpisodesPageTest : public SignInFixture {
+class EpisodesPageTest : public ContentStoreFixture {
 protected:
     void SetUp() override
     {
-        SignInFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-        signIn();
-        api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
-        store = std::make_unique<ContentStore>(*api, tagger, &activation);
+        ASSERT_NO_FATAL_FAILURE(ContentStoreFixture::SetUp());
         player = std::make_unique<AudioPlayerService>(*api, players.factory());
         for (const char* title : {"Tides", "Winds", "Rain"})
             ASSERT_TRUE(finish(api->saveTextContent("Some text", QString::fromLatin1(title), "text", std::nullopt)).succeeded());
@@ -69,11 +64,7 @@ protected:
             QTest::keyClick(sheetWindow(), character.toLatin1());
     }
 
-    AutoTaggingService tagger;
-    FakeActivationSource activation;
     FakeMediaPlayers players;
-    std::unique_ptr<APIService> api;
-    std::unique_ptr<ContentStore> store;
     std::unique_ptr<AudioPlayerService> player;
     std::unique_ptr<QuickWindowHost> host;
     EpisodesView* page = nullptr;

@@ -11,11 +11,11 @@
 #include "services/AutoTaggingService.h"
 #include "services/ContentStore.h"
 #include "support/CheckedModel.h"
-#include "support/FakeActivationSource.h"
+#include "support/ContentStoreFixture.h"
 #include "support/FakeMediaPlayer.h"
+#include "support/IdsOf.h"
 #include "support/LogCapture.h"
 #include "support/NetworkAnswers.h"
-#include "support/SignInFixture.h"
 #include "views/podcasts/CreateEpisodeSheet.h"
 #include "views/podcasts/EpisodeDetailSheet.h"
 #include "views/podcasts/EpisodesView.h"
@@ -24,24 +24,12 @@ namespace {
 
 using StateArea = EpisodesView::StateArea;
 
-QStringList idsOf(const QList<EpisodeItem>& episodes)
-{
-    QStringList ids;
-    for (const EpisodeItem& episode : episodes)
-        ids.append(episode.id);
-    return ids;
-}
-
 // The Podcasts page's model over a signed-in user of the local backend, in virtual time.
-class EpisodesViewTest : public SignInFixture {
+class EpisodesViewTest : public ContentStoreFixture {
 protected:
     void SetUp() override
     {
-        SignInFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-        signIn();
-        api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
-        store = std::make_unique<ContentStore>(*api, tagger, &activation);
+        ASSERT_NO_FATAL_FAILURE(ContentStoreFixture::SetUp());
         player = std::make_unique<AudioPlayerService>(*api, players.factory());
         view = std::make_unique<EpisodesView>(*clock);
         view->setStore(store.get());
@@ -123,11 +111,7 @@ protected:
         return {{"podcast", podcast}};
     }
 
-    AutoTaggingService tagger;
-    FakeActivationSource activation;
     FakeMediaPlayers players;
-    std::unique_ptr<APIService> api;
-    std::unique_ptr<ContentStore> store;
     std::unique_ptr<AudioPlayerService> player;
     std::unique_ptr<EpisodesView> view;
     // Every change of the page's rows is checked as it happens.

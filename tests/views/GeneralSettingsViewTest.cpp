@@ -69,20 +69,10 @@ protected:
     }
     QQuickWindow* languageSheetWindow() { return sheetWindow("languageSheet"); }
 
-    static QQuickItem* findItem(QQuickItem* item, const QString& name)
-    {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = findItem(child, name))
-                return found;
-        }
-        return nullptr;
-    }
     template <typename Model>
     static Model* sheetModel(QQuickWindow* window, const char* name)
     {
-        QQuickItem* content = findItem(window->contentItem(), QString::fromLatin1(name));
+        QQuickItem* content = QuickWindowHost::find(window->contentItem(), QString::fromLatin1(name));
         return content ? content->property("viewModel").value<Model*>() : nullptr;
     }
 

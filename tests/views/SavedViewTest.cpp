@@ -67,16 +67,6 @@ protected:
         settleStore();
     }
     QString role(int row, SavedView::Role role) const { return saved->data(saved->index(row), role).toString(); }
-    bool audioAskedFor(const QString& id)
-    {
-        return QTest::qWaitFor([&] {
-            for (const QJsonValue& request : backend.journal("/api/audio")) {
-                if (QUrlQuery(request["query"].toString()).queryItemValue("contentId") == id)
-                    return true;
-            }
-            return false;
-        }, 10000);
-    }
 
     SavedView* saved = nullptr;
 };

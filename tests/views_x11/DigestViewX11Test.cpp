@@ -91,17 +91,7 @@ protected:
         QQuickWindow* window = sheetHost ? sheetHost->window() : nullptr;
         if (!window || !window->isExposed())
             return nullptr;
-        return findIn(window->contentItem(), name);
-    }
-    static QQuickItem* findIn(QQuickItem* item, const QString& name)
-    {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
+        return QuickWindowHost::find(window->contentItem(), name);
     }
     void moveTo(QPoint at)
     {

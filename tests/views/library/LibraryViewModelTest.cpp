@@ -12,11 +12,10 @@
 #include "services/ContentStore.h"
 #include "support/CheckedModel.h"
 #include "support/ContentScripts.h"
-#include "support/FakeActivationSource.h"
+#include "support/ContentStoreFixture.h"
 #include "support/FakeKeyEventMonitor.h"
 #include "support/FakeReaderWindows.h"
 #include "support/LogCapture.h"
-#include "support/SignInFixture.h"
 #include "views/library/LibraryItems.h"
 #include "views/library/LibraryView.h"
 
@@ -26,15 +25,11 @@ using State = LibraryView::ContentState;
 
 // The page's state over the shared store of a signed-in user of the local backend, in virtual
 // time; every change of its list model is checked as it happens.
-class LibraryViewModelTest : public SignInFixture {
+class LibraryViewModelTest : public ContentStoreFixture {
 protected:
     void SetUp() override
     {
-        SignInFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-        signIn();
-        api = std::make_unique<APIService>(network, *auth, backend.baseUrl());
-        store = std::make_unique<ContentStore>(*api, tagger, &activation);
+        ASSERT_NO_FATAL_FAILURE(ContentStoreFixture::SetUp());
         page = std::make_unique<LibraryView>(*clock);
         page->setAuth(auth.get());
         page->setStore(store.get());
@@ -92,13 +87,9 @@ protected:
         }
     }
 
-    AutoTaggingService tagger;
-    FakeActivationSource activation;
     FakeReaderWindows readerWindows;
     FakeKeyEventMonitor keys;
     FocusReaderController reader{readerWindows, keys, AppSettings::shared(), *clock};
-    std::unique_ptr<APIService> api;
-    std::unique_ptr<ContentStore> store;
     std::unique_ptr<LibraryView> page;
     std::unique_ptr<CheckedModel> checked;
     QStringList listened;
