@@ -187,7 +187,7 @@ TEST_F(OverlayX11Test, MarkupInTheSelectionIsShownAsTextAndFetchesNothing)
     ASSERT_TRUE(excerpt);
     EXPECT_EQ(excerpt->property("text").toString(), "\"" + markup + "\"");
     // Drawn, and given time to fetch what it would have fetched.
-    QTest::qWaitForWindowExposed(overlay.panel()->quickWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.panel()->quickWindow()));
     ASSERT_TRUE(waitFor([&] { return excerpt->property("contentWidth").toReal() > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(connections, 0);

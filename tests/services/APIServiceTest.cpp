@@ -518,7 +518,7 @@ TEST_F(APIServiceTest, AnIdIsSentAsOnePercentEncodedPathSegment)
 TEST_F(APIServiceTest, AnIdThatWouldNotStayOneSegmentIsRefusedBeforeAnythingIsSent)
 {
     signIn();
-    for (const QString id : {QStringLiteral(".."), QStringLiteral("."), QString()}) {
+    for (const QString& id : {QStringLiteral(".."), QStringLiteral("."), QString()}) {
         SCOPED_TRACE(id.toStdString());
         expectApiError(finish(api->deleteEpisode(id)), Kind::InvalidURL, "Invalid URL");
         expectApiError(finish(api->deleteContent(id)), Kind::InvalidURL, "Invalid URL");
