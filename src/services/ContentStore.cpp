@@ -71,6 +71,64 @@ struct ContentStore::FirstPageLines {
     QString error;
 };
 
+// Where a list that loads page by page keeps its state in the store, how a page of it is fetched
+// and how the log names it.
+template <typename Item>
+struct ContentStore::PagedList {
+    QList<Item> ContentStore::*items;
+    quint64 ContentStore::*firstPageLoad;
+    quint64 ContentStore::*nextPageLoad;
+    std::optional<QDateTime> ContentStore::*lastFetch;
+    qint64 ContentStore::*offset;
+    bool ContentStore::*hasMore;
+    void (ContentStore::*setHasMore)(bool);
+    void (ContentStore::*replace)(const QList<Item>&);
+    void (ContentStore::*append)(const QList<Item>&);
+    QCoro::Task<QList<Item>> (ContentStore::*fetch)(qint64 offset);
+    // The error slot speaks for the library's items: only their first page clears it.
+    bool firstPageClearsError;
+    FirstPageLines firstPageLines;
+    QString nextPageError;
+    // The records as the log counts them.
+    QString noun;
+};
+
+const ContentStore::PagedList<ContentItem> ContentStore::contentPages{
+    &ContentStore::m_content,
+    &ContentStore::m_contentLoad,
+    &ContentStore::m_moreContentLoad,
+    &ContentStore::m_lastContentFetch,
+    &ContentStore::m_contentOffset,
+    &ContentStore::m_hasMoreContent,
+    &ContentStore::setHasMoreContent,
+    &ContentStore::replaceContent,
+    &ContentStore::appendContent,
+    &ContentStore::fetchContentPage,
+    true,
+    {QStringLiteral("Content cache still valid, skipping fetch"), QStringLiteral("Content already loading, skipping"),
+     QStringLiteral("Content load error: ")},
+    QStringLiteral("Load more content error: "),
+    QStringLiteral("content items"),
+};
+
+const ContentStore::PagedList<EpisodeItem> ContentStore::episodePages{
+    &ContentStore::m_episodes,
+    &ContentStore::m_episodesLoad,
+    &ContentStore::m_moreEpisodesLoad,
+    &ContentStore::m_lastEpisodesFetch,
+    &ContentStore::m_episodesOffset,
+    &ContentStore::m_hasMoreEpisodes,
+    &ContentStore::setHasMoreEpisodes,
+    &ContentStore::replaceEpisodes,
+    &ContentStore::appendEpisodes,
+    &ContentStore::fetchEpisodesPage,
+    false,
+    {QStringLiteral("Episodes cache still valid, skipping fetch"),
+     QStringLiteral("Episodes already loading, skipping"), QStringLiteral("Episodes load error: ")},
+    QStringLiteral("Load more episodes error: "),
+    QStringLiteral("episodes"),
+};
+
 ContentStore::ContentStore(APIService& api, const AutoTaggingService& tagger, QObject* activationSource,
                            QObject* parent)
     : QObject(parent), m_api(api), m_tagger(tagger)
@@ -268,87 +326,90 @@ QCoro::Task<ContentStore::LoadOutcome> ContentStore::loadFirstPage(bool force, q
 }
 
 template <typename Item>
-QCoro::Task<> ContentStore::loadNextPage(quint64 ContentStore::*slot, quint64 firstPageSlot, bool hasMore,
-                                         qint64 ContentStore::*offset, const QList<Item>& list, QString noun,
-                                         QString errorLine,
-                                         std::function<QCoro::Task<QList<Item>>(qint64)> fetch,
-                                         std::function<void(const QList<Item>&)> append,
-                                         std::function<void(bool)> setHasMore)
+QCoro::Task<> ContentStore::loadNextPage(PagedList<Item> list)
 {
-    if (this->*slot != 0 || firstPageSlot != 0 || !hasMore)
+    if (this->*list.nextPageLoad != 0 || this->*list.firstPageLoad != 0 || !(this->*list.hasMore))
         co_return;
-    const quint64 ticket = claim(this->*slot);
+    const quint64 ticket = claim(this->*list.nextPageLoad);
 
     QPointer<ContentStore> self(this);
     std::optional<QList<Item>> page;
     try {
-        page = co_await fetch(this->*offset);
+        page = co_await (this->*list.fetch)(this->*list.offset);
     } catch (...) {
-        if (self && this->*slot == ticket)
-            log(errorLine + APIError::describe(std::current_exception()));
+        if (self && this->*list.nextPageLoad == ticket)
+            log(list.nextPageError + APIError::describe(std::current_exception()));
     }
     // A first-page load or a reset since took the flag: the page belongs to a list that is gone.
-    if (!self || this->*slot != ticket)
+    if (!self || this->*list.nextPageLoad != ticket)
         co_return;
     if (page) {
-        const QSet<QString> present = idsOf(list);
+        const QList<Item>& items = this->*list.items;
+        const QSet<QString> present = idsOf(items);
         QList<Item> kept;
         std::copy_if(page->cbegin(), page->cend(), std::back_inserter(kept),
                      [&](const Item& item) { return !present.contains(item.id); });
-        append(kept);
-        this->*offset += page->size();
-        setHasMore(page->size() >= pageSize);
+        (this->*list.append)(kept);
+        this->*list.offset += page->size();
+        (this->*list.setHasMore)(page->size() >= pageSize);
         log(QStringLiteral("Loaded %1 more %2 (total: %3), hasMore: %4")
                 .arg(kept.size())
-                .arg(noun)
-                .arg(list.size())
+                .arg(list.noun)
+                .arg(items.size())
                 .arg(boolText(page->size() >= pageSize)));
     }
-    release(this->*slot, ticket);
+    release(this->*list.nextPageLoad, ticket);
 }
 
-void ContentStore::startPagedList(qint64& offset, quint64& nextPageSlot)
+template <typename Item>
+QCoro::Task<ContentStore::LoadOutcome> ContentStore::loadFirstPage(PagedList<Item> list, bool force)
 {
-    offset = 0;
+    return loadFirstPage<Item>(
+        force, list.firstPageLoad, list.lastFetch, list.firstPageLines, [this, list] { startPagedList(list); },
+        [this, list] { return (this->*list.fetch)(0); },
+        [this, list](const QList<Item>& items) { finishFirstPage(list, items); });
+}
+
+template <typename Item>
+void ContentStore::startPagedList(const PagedList<Item>& list)
+{
+    if (list.firstPageClearsError)
+        setError(nullptr);
+    this->*list.offset = 0;
     // A next page asked for the list being replaced would land in the new one.
-    if (nextPageSlot != 0)
-        release(nextPageSlot, nextPageSlot);
+    quint64& nextPageLoad = this->*list.nextPageLoad;
+    if (nextPageLoad != 0)
+        release(nextPageLoad, nextPageLoad);
 }
 
-void ContentStore::finishFirstPage(qsizetype count, qint64& offset, void (ContentStore::*setHasMore)(bool),
-                                   const QString& noun)
+template <typename Item>
+void ContentStore::finishFirstPage(const PagedList<Item>& list, const QList<Item>& items)
 {
-    offset = count;
-    (this->*setHasMore)(count >= pageSize);
-    log(QStringLiteral("Loaded initial %1 %2, hasMore: %3").arg(count).arg(noun, boolText(count >= pageSize)));
+    (this->*list.replace)(items);
+    const qsizetype count = items.size();
+    this->*list.offset = count;
+    (this->*list.setHasMore)(count >= pageSize);
+    log(QStringLiteral("Loaded initial %1 %2, hasMore: %3").arg(count).arg(list.noun, boolText(count >= pageSize)));
+}
+
+QCoro::Task<QList<ContentItem>> ContentStore::fetchContentPage(qint64 offset)
+{
+    return m_api.fetchContentList(std::nullopt, pageSize, offset);
+}
+
+QCoro::Task<QList<EpisodeItem>> ContentStore::fetchEpisodesPage(qint64 offset)
+{
+    return m_api.fetchEpisodes(pageSize, offset);
 }
 
 QCoro::Task<ContentStore::LoadOutcome> ContentStore::loadContent(bool force)
 {
-    return loadFirstPage<ContentItem>(
-        force, &ContentStore::m_contentLoad, &ContentStore::m_lastContentFetch,
-        {QStringLiteral("Content cache still valid, skipping fetch"),
-         QStringLiteral("Content already loading, skipping"), QStringLiteral("Content load error: ")},
-        [this] {
-            setError(nullptr);
-            startPagedList(m_contentOffset, m_moreContentLoad);
-        },
-        [this] { return m_api.fetchContentList(std::nullopt, pageSize, 0); },
-        [this](const QList<ContentItem>& items) {
-            replaceContent(items);
-            finishFirstPage(items.size(), m_contentOffset, &ContentStore::setHasMoreContent,
-                            QStringLiteral("content items"));
-        });
+    return loadFirstPage(contentPages, force);
 }
 
 QCoro::Task<> ContentStore::loadMoreContent()
 {
-    return loadNextPage<ContentItem>(
-        &ContentStore::m_moreContentLoad, m_contentLoad, m_hasMoreContent, &ContentStore::m_contentOffset, m_content,
-        QStringLiteral("content items"), QStringLiteral("Load more content error: "),
-        [this](qint64 offset) { return m_api.fetchContentList(std::nullopt, pageSize, offset); },
-        [this](const QList<ContentItem>& items) { appendContent(items); },
-        [this](bool hasMore) { setHasMoreContent(hasMore); });
+    return loadNextPage(contentPages);
 }
 
 void ContentStore::addContent(const ContentItem& item)
@@ -371,27 +432,12 @@ void ContentStore::removeContent(const QString& id)
 
 QCoro::Task<ContentStore::LoadOutcome> ContentStore::loadEpisodes(bool force)
 {
-    return loadFirstPage<EpisodeItem>(
-        force, &ContentStore::m_episodesLoad, &ContentStore::m_lastEpisodesFetch,
-        {QStringLiteral("Episodes cache still valid, skipping fetch"),
-         QStringLiteral("Episodes already loading, skipping"), QStringLiteral("Episodes load error: ")},
-        [this] { startPagedList(m_episodesOffset, m_moreEpisodesLoad); },
-        [this] { return m_api.fetchEpisodes(pageSize, 0); },
-        [this](const QList<EpisodeItem>& items) {
-            replaceEpisodes(items);
-            finishFirstPage(items.size(), m_episodesOffset, &ContentStore::setHasMoreEpisodes,
-                            QStringLiteral("episodes"));
-        });
+    return loadFirstPage(episodePages, force);
 }
 
 QCoro::Task<> ContentStore::loadMoreEpisodes()
 {
-    return loadNextPage<EpisodeItem>(
-        &ContentStore::m_moreEpisodesLoad, m_episodesLoad, m_hasMoreEpisodes, &ContentStore::m_episodesOffset,
-        m_episodes, QStringLiteral("episodes"), QStringLiteral("Load more episodes error: "),
-        [this](qint64 offset) { return m_api.fetchEpisodes(pageSize, offset); },
-        [this](const QList<EpisodeItem>& items) { appendEpisodes(items); },
-        [this](bool hasMore) { setHasMoreEpisodes(hasMore); });
+    return loadNextPage(episodePages);
 }
 
 void ContentStore::addEpisode(const EpisodeItem& episode)

@@ -129,6 +129,11 @@ signals:
 
 private:
     struct FirstPageLines;
+    template <typename Item>
+    struct PagedList;
+    // The two lists that load a page at a time.
+    static const PagedList<ContentItem> contentPages;
+    static const PagedList<EpisodeItem> episodePages;
 
     // The steps every first-page load shares: guards, flag, request, and `apply` with the records
     // while the request still owns its flag.
@@ -140,14 +145,18 @@ private:
     // The steps every next-page load shares: records of ids already listed are left out, the
     // offset advances by the whole page.
     template <typename Item>
-    QCoro::Task<> loadNextPage(quint64 ContentStore::*slot, quint64 firstPageSlot, bool hasMore,
-                               qint64 ContentStore::*offset, const QList<Item>& list, QString noun, QString errorLine,
-                               std::function<QCoro::Task<QList<Item>>(qint64)> fetch,
-                               std::function<void(const QList<Item>&)> append, std::function<void(bool)> setHasMore);
-    // The start of a first page of items or episodes: from the top, without the next page in flight.
-    void startPagedList(qint64& offset, quint64& nextPageSlot);
-    // The end of a successful first page of `count` records.
-    void finishFirstPage(qsizetype count, qint64& offset, void (ContentStore::*setHasMore)(bool), const QString& noun);
+    QCoro::Task<> loadNextPage(PagedList<Item> list);
+    // A first page of a paged list, through the steps every first-page load shares.
+    template <typename Item>
+    QCoro::Task<LoadOutcome> loadFirstPage(PagedList<Item> list, bool force);
+    // The start of a first page: from the top, without the next page in flight.
+    template <typename Item>
+    void startPagedList(const PagedList<Item>& list);
+    // The end of a successful first page: its records, the offset after them and "has more".
+    template <typename Item>
+    void finishFirstPage(const PagedList<Item>& list, const QList<Item>& items);
+    QCoro::Task<QList<ContentItem>> fetchContentPage(qint64 offset);
+    QCoro::Task<QList<EpisodeItem>> fetchEpisodesPage(qint64 offset);
     void setupAppActivationObserver(QObject* activationSource);
     Q_SLOT void handleApplicationState(Qt::ApplicationState state);
     // Each takes the given slot for a new request and returns that request's ticket.

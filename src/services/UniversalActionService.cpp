@@ -80,6 +80,14 @@ void UniversalActionService::fail(std::exception_ptr error)
 
 bool UniversalActionService::stillFor(const QString& user) const { return currentUser() == user; }
 
+void UniversalActionService::failFor(const QString& user, std::exception_ptr error)
+{
+    if (stillFor(user))
+        handleError(error);
+    else
+        end();
+}
+
 void UniversalActionService::setProcessing(bool processing)
 {
     if (m_isProcessing == processing)
@@ -199,15 +207,11 @@ QCoro::Task<> UniversalActionService::readClipboard()
 
 QCoro::Task<> UniversalActionService::readArticleInFocusMode(QUrl url)
 {
-    QPointer<UniversalActionService> self(this);
     const QString user = begin();
     const FocusReaderController::LoadId load =
         m_c.reader.showLoading(url.toString(), QStringLiteral("Finding a quiet moment..."));
-    co_await m_c.scheduler.sleep(200);
-    if (!self)
+    if (!co_await pauseForReader(user, 200))
         co_return;
-    if (!stillFor(user))
-        co_return end();
     m_c.reader.setLoadingMessage(QStringLiteral("Removing distractions..."));
     co_await openInReader(m_c.api.fetchURLContent(url.toString()), user, load, QStringLiteral("Fetched article: "),
                           std::nullopt, articleFailed);
@@ -238,27 +242,34 @@ QCoro::Task<> UniversalActionService::listenToArticle(QUrl url)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && stillFor(user))
-        handleError(failure);
-    else if (self)
-        end();
+    if (self)
+        failFor(user, failure);
 }
 
 QCoro::Task<> UniversalActionService::readPDFInFocusMode(QString path)
 {
-    QPointer<UniversalActionService> self(this);
     const QString fileName = QFileInfo(path).fileName();
     const QString user = begin();
     const FocusReaderController::LoadId load =
         m_c.reader.showLoading(std::nullopt, QStringLiteral("Opening ") + fileName + QStringLiteral("..."));
-    co_await m_c.scheduler.sleep(100);
-    if (!self)
+    if (!co_await pauseForReader(user, 100))
         co_return;
-    if (!stillFor(user))
-        co_return end();
     m_c.reader.setLoadingMessage(QStringLiteral("Processing PDF..."));
     co_await openInReader(uploadPDFFile(m_c.api, path), user, load, QStringLiteral("Uploaded PDF: "), fileName,
                           pdfFailed);
+}
+
+QCoro::Task<bool> UniversalActionService::pauseForReader(QString user, qint64 delayMs)
+{
+    QPointer<UniversalActionService> self(this);
+    co_await m_c.scheduler.sleep(delayMs);
+    if (!self)
+        co_return false;
+    if (!stillFor(user)) {
+        end();
+        co_return false;
+    }
+    co_return true;
 }
 
 // Waits for `loading`, keeps the item in the library and hands its text to the reader's load;
@@ -318,10 +329,8 @@ QCoro::Task<> UniversalActionService::listenToPDF(QString path)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && stillFor(user))
-        handleError(failure);
-    else if (self)
-        end();
+    if (self)
+        failFor(user, failure);
 }
 
 QCoro::Task<> UniversalActionService::transcribeYouTube(QUrl url)
@@ -333,10 +342,8 @@ QCoro::Task<> UniversalActionService::transcribeYouTube(QUrl url)
     try {
         result = co_await m_c.api.transcribeYouTube(url.toString(), true, std::nullopt);
     } catch (...) {
-        if (self && stillFor(user))
-            handleError(std::current_exception());
-        else if (self)
-            end();
+        if (self)
+            failFor(user, std::current_exception());
         co_return;
     }
     if (!self)
@@ -365,10 +372,8 @@ QCoro::Task<> UniversalActionService::saveToLibrary(QCoro::Task<ContentItem> sav
     try {
         item = co_await std::move(saving);
     } catch (...) {
-        if (self && stillFor(user))
-            handleError(std::current_exception());
-        else if (self)
-            end();
+        if (self)
+            failFor(user, std::current_exception());
         co_return;
     }
     if (!self)

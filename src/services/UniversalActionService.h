@@ -92,6 +92,12 @@ private:
     QString currentUser() const;
     // The result may still be shown: the service lives and the same user is signed in.
     bool stillFor(const QString& user) const;
+    // A failure of an action `user` asked for: shown while that user is still signed in, else
+    // the action just ends.
+    void failFor(const QString& user, std::exception_ptr error);
+    // Lets the reader's first loading words stand for `delayMs`; false when the action is over
+    // by then (the service is gone, or another user signed in and the action has ended).
+    QCoro::Task<bool> pauseForReader(QString user, qint64 delayMs);
     QCoro::Task<> autoSave(QString text, QString title, QString type, std::optional<QMap<QString, QString>> metadata,
                            QString savedLine, QString failedLine);
     QCoro::Task<> reloadLibrary();

@@ -43,23 +43,17 @@ KeyboardShortcutsSheet::KeyboardShortcutsSheet(AppSettings& settings, KeyboardSh
 
 QString KeyboardShortcutsSheet::keyLabel(KeyCode key)
 {
+    // Beside "Right Ctrl" the other Control key needs its side; Backspace and Enter are what the
+    // keys say on a PC keyboard.
     switch (key) {
-    case KeyCode::Fn:
-        return QStringLiteral("Right Ctrl");
     case KeyCode::Control:
         return QStringLiteral("Left Ctrl");
-    case KeyCode::Option:
-        return QStringLiteral("Alt");
-    case KeyCode::Command:
-        return QStringLiteral("Super");
-    case KeyCode::Shift:
-        return QStringLiteral("Shift");
     case KeyCode::Delete:
         return QStringLiteral("Backspace");
     case KeyCode::Return:
         return QStringLiteral("Enter");
     default:
-        return rawValue(key);
+        return userLabel(key);
     }
 }
 
