@@ -39,6 +39,7 @@
 #include "support/FakeSpeechOutput.h"
 #include "support/TemporarySettings.h"
 #include "support/EventLoop.h"
+#include "support/Samples.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "services/SupabaseService.h"
 #include "support/DevBackend.h"
 #include "support/EventLoop.h"
+#include "support/Samples.h"
 #include "support/TaskOutcome.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include "services/SupabaseService.h"
 #include "support/DevBackend.h"
 #include "support/EventLoop.h"
+#include "support/Samples.h"
 #include "support/TaskOutcome.h"
 #include "views/MainView.h"
 

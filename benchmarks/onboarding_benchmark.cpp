@@ -24,6 +24,7 @@
 #include "services/SupabaseService.h"
 #include "support/DevBackend.h"
 #include "support/EventLoop.h"
+#include "support/Samples.h"
 #include "support/QuickWindowHost.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TaskOutcome.h"
