@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+
+#include "platform/linux/KeychainSecretStore.h"
+#include "services/AnalyticsService.h"
+#include "services/AuthService.h"
+#include "services/SupabaseService.h"
+#include "support/DevBackend.h"
+#include "EventLoop.h"
+#include "support/TaskOutcome.h"
+#include "support/TemporarySettings.h"
+
+// Authentication on a local backend of its own, as a user meets it: no session kept from an
+// earlier run, nothing between the program and the loopback, settings in a folder of their own.
+// Signed out and ready once constructed; the backend stops with it.
+struct LocalBackendAuth {
+    explicit LocalBackendAuth(const QString& keychainSuffix = QStringLiteral(".benchmark"))
+        : keychain(SupabaseService::keychainService + keychainSuffix)
+    {
+        network.setProxy(QNetworkProxy::NoProxy);
+        finish(keychain.remove(AuthClient::sessionKey));
+        runEventLoopUntil([&] { return auth.isReady(); });
+    }
+
+    // Signs `email` in with the one-time code the backend sent; false when either step failed.
+    bool signIn(const QString& email)
+    {
+        if (!finish(auth.sendOTP(email)).succeeded())
+            return false;
+        return finish(auth.verifyOTP(email, backend.lastSignInCode())).succeeded();
+    }
+
+    DevBackend backend;
+    QNetworkAccessManager network;
+    KeychainSecretStore keychain;
+    TemporarySettings local;
+    AnalyticsService analytics{network, QStringLiteral("kva_bench"), QUrl(QStringLiteral("http://127.0.0.1:9"))};
+    AuthClient client{network, keychain, SupabaseService::authUrl(backend.baseUrl()), QStringLiteral("bench-key")};
+    AuthService auth{client, analytics, local.center};
+};
