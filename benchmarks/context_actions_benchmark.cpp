@@ -48,7 +48,7 @@ QCoro::Task<> markWhenDone(QCoro::Task<> task, bool* done)
 const QUrl article(QStringLiteral("https://journal.example.net/notes/calm-reading"));
 
 // The actions' real collaborators, signed in on a local backend; speech goes to no sound server.
-struct Actions : LocalBackendAuth {
+struct Actions : LocalBackendAuth<TemporarySettings> {
     Actions() : LocalBackendAuth(QStringLiteral(".bench")) { signIn(QStringLiteral("bench@example.org")); }
 
     APIService api{network, auth, backend.baseUrl()};

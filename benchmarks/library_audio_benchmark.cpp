@@ -23,7 +23,7 @@ namespace {
 
 // A signed-in user of a local backend of its own, with the speech of one article in the library
 // saved 4 s in. The backend stops with it.
-struct Library : LocalBackendAuth {
+struct Library : LocalBackendAuth<> {
     Library()
     {
         signIn(QStringLiteral("bench@example.org"));

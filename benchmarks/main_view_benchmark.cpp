@@ -51,7 +51,7 @@ public:
     int arrivals = 0;
 };
 
-struct Window : LocalBackendAuth {
+struct Window : LocalBackendAuth<> {
     Window()
     {
         signIn(QStringLiteral("bench@example.org"));

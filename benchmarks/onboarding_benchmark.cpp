@@ -46,7 +46,7 @@ struct SlowXdgSettings {
 };
 
 // The main window's content in a shown window, signed out.
-struct MainWindowContent : LocalBackendAuth {
+struct MainWindowContent : LocalBackendAuth<> {
     MainWindowContent()
     {
         // Connected before the window's router, so that the clock starts before it acts.

@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 
+#include "foundation/NotificationCenter.h"
 #include "platform/linux/KeychainSecretStore.h"
 #include "services/AnalyticsService.h"
 #include "services/AuthService.h"
@@ -12,9 +13,17 @@
 #include "support/TaskOutcome.h"
 #include "support/TemporarySettings.h"
 
+// A notification centre that only the auth service posts to: nothing else hears its sign-ins,
+// so they cost no more than the auth service's own work.
+struct OwnNotificationCenter {
+    NotificationCenter center;
+};
+
 // Authentication on a local backend of its own, as a user meets it: no session kept from an
-// earlier run, nothing between the program and the loopback, settings in a folder of their own.
+// earlier run, nothing between the program and the loopback. The auth service announces on
+// `local.center`: TemporarySettings where settings and stores built on them must hear it.
 // Signed out and ready once constructed; the backend stops with it.
+template <typename Local = OwnNotificationCenter>
 struct LocalBackendAuth {
     explicit LocalBackendAuth(const QString& keychainSuffix = QStringLiteral(".benchmark"))
         : keychain(SupabaseService::keychainService + keychainSuffix)
@@ -35,7 +44,7 @@ struct LocalBackendAuth {
     DevBackend backend;
     QNetworkAccessManager network;
     KeychainSecretStore keychain;
-    TemporarySettings local;
+    Local local;
     AnalyticsService analytics{network, QStringLiteral("kva_bench"), QUrl(QStringLiteral("http://127.0.0.1:9"))};
     AuthClient client{network, keychain, SupabaseService::authUrl(backend.baseUrl()), QStringLiteral("bench-key")};
     AuthService auth{client, analytics, local.center};

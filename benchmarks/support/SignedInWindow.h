@@ -20,7 +20,7 @@
 
 // The main window's content on the session's display over a real session on the local backend,
 // signed in and past the onboarding once `ready`.
-struct SignedInWindow : LocalBackendAuth {
+struct SignedInWindow : LocalBackendAuth<TemporarySettings> {
     SignedInWindow() : LocalBackendAuth(QStringLiteral(".benchmark.layout"))
     {
         // Before any page observes the history, so that it starts before they redraw.
