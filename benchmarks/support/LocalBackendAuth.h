@@ -29,7 +29,6 @@ struct LocalBackendAuth {
         : keychain(SupabaseService::keychainService + keychainSuffix)
     {
         network.setProxy(QNetworkProxy::NoProxy);
-        finish(keychain.remove(AuthClient::sessionKey));
         runEventLoopUntil([&] { return auth.isReady(); });
     }
 
@@ -44,6 +43,9 @@ struct LocalBackendAuth {
     DevBackend backend;
     QNetworkAccessManager network;
     KeychainSecretStore keychain;
+    // A session that an earlier benchmark left in the keychain would sign the auth service in as
+    // it starts, against a backend that has gone: it is removed before the auth service reads it.
+    const bool earlierSessionRemoved = finish(keychain.remove(AuthClient::sessionKey)).succeeded();
     Local local;
     AnalyticsService analytics{network, QStringLiteral("kva_bench"), QUrl(QStringLiteral("http://127.0.0.1:9"))};
     AuthClient client{network, keychain, SupabaseService::authUrl(backend.baseUrl()), QStringLiteral("bench-key")};
