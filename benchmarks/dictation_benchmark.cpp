@@ -102,6 +102,8 @@ void BM_StopToLastByteSent(benchmark::State& state)
     AuthClient authClient(network, keychain, QUrl("http://127.0.0.1:9/auth/v1"), QStringLiteral("bench-key"));
     AnalyticsService analytics(network, QStringLiteral("kva_bench"), QUrl("http://127.0.0.1:9"));
     AuthService auth(authClient, analytics, center);
+    // The waits turn the event loop without naps: the sink stamps the last byte when its event is
+    // handled, and a nap would count in that stamp.
     runEventLoopUntil([&] { return auth.isReady(); }, 10000, 0);
     UploadSink sink;
     APIService api(network, auth, sink.url());
