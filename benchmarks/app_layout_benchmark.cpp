@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "support/EventLoop.h"
+#include "support/Samples.h"
 #include "support/SignedInWindow.h"
 #include "support/TaskOutcome.h"
 

@@ -22,6 +22,7 @@
 #include "services/AuthService.h"
 #include "services/ChatService.h"
 #include "services/SupabaseService.h"
+#include "support/EventLoop.h"
 
 namespace {
 
@@ -31,18 +32,6 @@ double nowMs()
 {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Sleeps in the event loop between events (a wake-up every 10 ms re-checks `done`), so that the
-// waiting itself takes no processor time from what is measured.
-void runEventLoopUntil(const std::function<bool()>& done, int ms = 30000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QTimer wakeUp;
-    wakeUp.start(10);
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // A chat endpoint on loopback, in a thread of its own so that its writes keep their pace whatever
@@ -126,7 +115,7 @@ void BM_LineToPublishedPiece(benchmark::State& state)
     AuthClient authClient(network, keychain, QUrl("http://127.0.0.1:9/auth/v1"), QStringLiteral("bench-key"));
     AnalyticsService analytics(network, QStringLiteral("kva_bench"), QUrl("http://127.0.0.1:9"));
     AuthService auth(authClient, analytics, center);
-    runEventLoopUntil([&] { return auth.isReady(); });
+    sleepInEventLoopUntil([&] { return auth.isReady(); });
     ChatService chat(network, auth, QStringLiteral("http://127.0.0.1:%1/api").arg(port));
     std::vector<double> publishedAt;
     // When the reply last handed the main thread bytes: each piece is published within that turn.
@@ -149,7 +138,7 @@ void BM_LineToPublishedPiece(benchmark::State& state)
         chat.clearMessages();
         chat.send(QStringLiteral("Tell me a long story"));
         QNetworkReply* reply = nullptr;
-        runEventLoopUntil([&] {
+        sleepInEventLoopUntil([&] {
             for (QNetworkReply* running : network.findChildren<QNetworkReply*>()) {
                 if (!running->isFinished())
                     reply = running;
@@ -158,7 +147,7 @@ void BM_LineToPublishedPiece(benchmark::State& state)
         });
         // Connected before the client's own wait resumes on the same signal.
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] { arrivedAt = nowMs(); });
-        runEventLoopUntil([&] { return !chat.isLoading(); });
+        sleepInEventLoopUntil([&] { return !chat.isLoading(); });
         QMutexLocker lock(&server->mutex);
         if (publishedAt.size() != size_t(pieceCount) || server->writtenAt.size() != size_t(pieceCount)) {
             state.SkipWithError("the reply did not arrive whole");

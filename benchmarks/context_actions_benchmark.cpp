@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -18,19 +17,15 @@
 #include "app/ReadAloudEffects.h"
 #include "panels/FloatingHUDController.h"
 #include "platform/linux/FreedesktopNotificationPresenter.h"
-#include "platform/linux/KeychainSecretStore.h"
 #include "platform/linux/SinkSpeechOutput.h"
 #include "reader/FocusReaderController.h"
 #include "services/APIService.h"
-#include "services/AnalyticsService.h"
 #include "services/AuthService.h"
 #include "services/AutoTaggingService.h"
 #include "services/ContentStore.h"
 #include "services/InstantTTSService.h"
 #include "services/NotificationService.h"
-#include "services/SupabaseService.h"
 #include "services/UniversalActionService.h"
-#include "support/DevBackend.h"
 #include "support/FakeKeyEventMonitor.h"
 #include "support/FakePanelWindow.h"
 #include "support/FakePasteboard.h"
@@ -39,6 +34,8 @@
 #include "support/FakeSpeechOutput.h"
 #include "support/TemporarySettings.h"
 #include "support/EventLoop.h"
+#include "support/LocalBackendAuth.h"
+#include "support/Samples.h"
 
 namespace {
 
@@ -51,23 +48,9 @@ QCoro::Task<> markWhenDone(QCoro::Task<> task, bool* done)
 const QUrl article(QStringLiteral("https://journal.example.net/notes/calm-reading"));
 
 // The actions' real collaborators, signed in on a local backend; speech goes to no sound server.
-struct Actions {
-    Actions()
-    {
-        network.setProxy(QNetworkProxy::NoProxy);
-        auth.sendOTP(QStringLiteral("bench@example.org"));
-        runUntil([&] { return !backend.lastSignInCode().isEmpty(); });
-        auth.verifyOTP(QStringLiteral("bench@example.org"), backend.lastSignInCode());
-        runUntil([&] { return auth.isAuthenticated(); });
-    }
+struct Actions : LocalBackendAuth<TemporarySettings> {
+    Actions() : LocalBackendAuth(QStringLiteral(".bench")) { signIn(QStringLiteral("bench@example.org")); }
 
-    DevBackend backend;
-    QNetworkAccessManager network;
-    KeychainSecretStore keychain{SupabaseService::keychainService + QStringLiteral(".bench")};
-    TemporarySettings local;
-    AnalyticsService analytics{network, QStringLiteral("kva_bench"), QUrl(QStringLiteral("http://127.0.0.1:9"))};
-    AuthClient client{network, keychain, SupabaseService::authUrl(backend.baseUrl()), QStringLiteral("bench-key")};
-    AuthService auth{client, analytics, local.center};
     APIService api{network, auth, backend.baseUrl()};
     AutoTaggingService tagger;
     ContentStore store{api, tagger, nullptr};

@@ -28,24 +28,10 @@
 #include "services/AuthService.h"
 #include "services/KeyboardShortcutService.h"
 #include "services/SupabaseService.h"
+#include "support/EventLoop.h"
+#include "support/Samples.h"
 
 namespace {
-
-void runEventLoopUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // A backend stand-in on loopback that notes when the last byte of each request's body arrived,
 // then answers like the dictation endpoint.
@@ -116,7 +102,9 @@ void BM_StopToLastByteSent(benchmark::State& state)
     AuthClient authClient(network, keychain, QUrl("http://127.0.0.1:9/auth/v1"), QStringLiteral("bench-key"));
     AnalyticsService analytics(network, QStringLiteral("kva_bench"), QUrl("http://127.0.0.1:9"));
     AuthService auth(authClient, analytics, center);
-    runEventLoopUntil([&] { return auth.isReady(); });
+    // The waits turn the event loop without naps: the sink stamps the last byte when its event is
+    // handled, and a nap would count in that stamp.
+    runEventLoopUntil([&] { return auth.isReady(); }, 10000, 0);
     UploadSink sink;
     APIService api(network, auth, sink.url());
 
@@ -131,18 +119,18 @@ void BM_StopToLastByteSent(benchmark::State& state)
             state.SkipWithError("no microphone; run inside scripts/test-session.sh");
             return;
         }
-        runEventLoopUntil([] { return false; }, 300);
+        runEventLoopUntil([] { return false; }, 300, 0);
         sink.lastByteAt = 0;
         const qint64 stopAt = clock.elapsed();
         const std::optional<QUrl> recording = recorder.stopRecording();
         QFile::copy(thirtySeconds, folder.filePath(QStringLiteral("copy_%1.m4a").arg(samples.size())));
         auto upload = api.transcribeDictation(QUrl::fromLocalFile(thirtySeconds), {"Kelvora"}, std::nullopt,
                                               QStringLiteral("00000000-0000-0000-0000-000000000000"));
-        runEventLoopUntil([&] { return sink.lastByteAt > 0; });
+        runEventLoopUntil([&] { return sink.lastByteAt > 0; }, 10000, 0);
         const double ms = double(sink.lastByteAt - stopAt);
         state.SetIterationTime(ms / 1000.0);
         samples.push_back(ms);
-        runEventLoopUntil([&] { return upload.isReady(); });
+        runEventLoopUntil([&] { return upload.isReady(); }, 10000, 0);
         if (recording)
             QFile::remove(recording->toLocalFile());
     }

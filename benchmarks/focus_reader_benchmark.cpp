@@ -25,7 +25,9 @@
 #include "services/InstantTTSService.h"
 #include "services/NotesService.h"
 #include "foundation/Text.h"
+#include "support/FindItem.h"
 #include "support/QuickFrames.h"
+#include "support/Samples.h"
 
 namespace {
 
@@ -125,21 +127,7 @@ BENCHMARK(BM_ReaderShowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisec
 // The same for a bare Qt Quick window on the same display, to read the figure above as a ratio.
 void BM_BareQuickWindowToFirstFrame(benchmark::State& state)
 {
-    if (!onDisplay())
-        return state.SkipWithError("needs an X server");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        QQuickView view;
-        view.setFlags(Qt::Window | Qt::WindowStaysOnTopHint);
-        view.resize(1200, 800);
-        view.setColor(Qt::white);
-        view.show();
-        if (!waitForFrame(&view))
-            return state.SkipWithError("no frame");
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-    }
+    runBareQuickViewToFirstFrame(state, QSize(1200, 800), Qt::Window | Qt::WindowStaysOnTopHint);
 }
 BENCHMARK(BM_BareQuickWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -150,12 +138,6 @@ double threadCpuMs()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double percentile(QList<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(std::min(values.size() - 1, qsizetype(values.size() * fraction)));
 }
 
 // The cost of each frame while the column scrolls: from the scroll to the frame on screen.
@@ -170,8 +152,8 @@ void BM_ReaderScrollFrame(benchmark::State& state)
     auto* column = window->contentItem()->findChild<QQuickItem*>(QStringLiteral("articleColumn"));
     if (!column)
         return state.SkipWithError("no column");
-    QList<double> frames;
-    QList<double> cpu;
+    std::vector<double> frames;
+    std::vector<double> cpu;
     for (auto _ : state) {
         for (int step = 0; step < 200; ++step) {
             QElapsedTimer clock;
@@ -180,8 +162,8 @@ void BM_ReaderScrollFrame(benchmark::State& state)
             column->setProperty("contentY", column->property("contentY").toDouble() + 40);
             if (!waitForFrame(window))
                 return state.SkipWithError("no frame");
-            frames.append(double(clock.nsecsElapsed()) / 1e6);
-            cpu.append(threadCpuMs() - cpuStart);
+            frames.push_back(double(clock.nsecsElapsed()) / 1e6);
+            cpu.push_back(threadCpuMs() - cpuStart);
         }
     }
     state.counters["p95_cpu_ms"] = percentile(cpu, 0.95);
@@ -232,8 +214,8 @@ BENCHMARK(BM_ReaderRelayout)->ArgName("size0_face1_spacing2_width3")->DenseRange
 // each step, the time from the move to the frame on screen and the main thread's processor time
 // in between (what the step costs, without the time the loaded machine kept it waiting).
 struct SliderSteps {
-    QList<double> frames;
-    QList<double> cpu;
+    std::vector<double> frames;
+    std::vector<double> cpu;
 };
 
 bool dragSteps(QQuickWindow* window, QQuickItem* slider, int gridSteps, int count, SliderSteps& into)
@@ -251,8 +233,8 @@ bool dragSteps(QQuickWindow* window, QQuickItem* slider, int gridSteps, int coun
         QTest::mouseMove(window, at(0.5 + (round % 2 ? 0.0 : 1.0 / gridSteps)));
         if (!waitForFrame(window))
             return false;
-        into.frames.append(double(clock.nsecsElapsed()) / 1e6);
-        into.cpu.append(threadCpuMs() - cpuStart);
+        into.frames.push_back(double(clock.nsecsElapsed()) / 1e6);
+        into.cpu.push_back(threadCpuMs() - cpuStart);
     }
     QTest::mouseRelease(window, Qt::LeftButton, {}, at(0.5));
     return true;
@@ -337,17 +319,6 @@ void storeNotes(NotesService& notes, int count)
     (void)QTest::qWaitFor([&] { return !notes.isLoading(); }, 60000);
 }
 
-QQuickItem* findNamed(QQuickItem* root, const QString& name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findNamed(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // "Save Note" to the frame that shows the new note's card at the top of an open panel.
 void BM_SaveNoteToCardDrawn(benchmark::State& state)
 {
@@ -370,12 +341,12 @@ void BM_SaveNoteToCardDrawn(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         view->saveNote();
-        while (reader.notes.notes().size() == before || !findNamed(window->contentItem(),
+        while (reader.notes.notes().size() == before || !findItem(window->contentItem(),
                    QStringLiteral("noteCard_") + reader.notes.notes().first().id)) {
             if (!waitForFrame(window))
                 return state.SkipWithError("no card");
         }
-        if (findNamed(window->contentItem(), QStringLiteral("addNoteSheet")))
+        if (findItem(window->contentItem(), QStringLiteral("addNoteSheet")))
             waitForFrame(window);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "support/EventLoop.h"
+#include "support/Samples.h"
 #include "support/SignedInWindow.h"
 #include "views/HomeView.h"
 

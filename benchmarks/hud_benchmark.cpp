@@ -26,6 +26,7 @@
 #include "services/InstantTTSService.h"
 #include "support/FakeDesktopSettings.h"
 #include "support/EventLoop.h"
+#include "support/Samples.h"
 
 namespace {
 
@@ -135,8 +136,7 @@ void BM_HUDStateChangeToFrame(benchmark::State& state)
         state.SetIterationTime(seconds);
         samples.push_back(seconds * 1000);
     }
-    state.counters["p50_ms"] = percentile(samples, 0.5);
-    state.counters["p95_ms"] = percentile(samples, 0.95);
+    reportP50AndP95(state, samples);
 }
 BENCHMARK(BM_HUDStateChangeToFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 

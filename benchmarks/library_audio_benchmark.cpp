@@ -5,37 +5,28 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QThread>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
 
-#include "foundation/NotificationCenter.h"
-#include "platform/linux/KeychainSecretStore.h"
 #include "platform/linux/StreamingMediaPlayer.h"
 #include "services/APIService.h"
-#include "services/AnalyticsService.h"
 #include "services/AudioPlayerService.h"
 #include "services/AuthService.h"
-#include "services/SupabaseService.h"
-#include "support/DevBackend.h"
 #include "support/EventLoop.h"
+#include "support/LocalBackendAuth.h"
+#include "support/Samples.h"
 #include "support/TaskOutcome.h"
 
 namespace {
 
 // A signed-in user of a local backend of its own, with the speech of one article in the library
 // saved 4 s in. The backend stops with it.
-struct Library {
+struct Library : LocalBackendAuth<> {
     Library()
     {
-        network.setProxy(QNetworkProxy::NoProxy);
-        finish(keychain.remove(AuthClient::sessionKey));
-        runEventLoopUntil([&] { return auth.isReady(); });
-        const QString email = QStringLiteral("bench@example.org");
-        finish(auth.sendOTP(email));
-        finish(auth.verifyOTP(email, backend.lastSignInCode()));
+        signIn(QStringLiteral("bench@example.org"));
         if (!auth.user())
             return;
         const auto article = finish(api.fetchURLContent(QStringLiteral("https://example.com/articles/reading-slowly")));
@@ -50,13 +41,6 @@ struct Library {
         finish(api.updatePlaybackPosition(audioId, 4));
     }
 
-    DevBackend backend;
-    QNetworkAccessManager network;
-    KeychainSecretStore keychain{SupabaseService::keychainService + QStringLiteral(".benchmark")};
-    NotificationCenter center;
-    AnalyticsService analytics{network, QStringLiteral("kva_bench"), QUrl(QStringLiteral("http://127.0.0.1:9"))};
-    AuthClient client{network, keychain, SupabaseService::authUrl(backend.baseUrl()), QStringLiteral("bench-key")};
-    AuthService auth{client, analytics, center};
     APIService api{network, auth, backend.baseUrl()};
     AudioPlayerService player{api, [] { return std::make_unique<StreamingMediaPlayer>(); }};
     QString audioId;

@@ -227,20 +227,7 @@ BENCHMARK(BM_NewPageOverTenThousand)->Unit(benchmark::kMillisecond)->Iterations(
 // A bare Qt Quick window on the same display, to read the figure above as a ratio.
 void BM_BareQuickWindowToFirstFrame(benchmark::State& state)
 {
-    if (!onDisplay())
-        return state.SkipWithError("needs an X server");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        QQuickView view;
-        view.resize(1000, 760);
-        view.setColor(Qt::white);
-        view.show();
-        if (!waitForFrame(&view))
-            return state.SkipWithError("no frame");
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-    }
+    runBareQuickViewToFirstFrame(state, QSize(1000, 760));
 }
 BENCHMARK(BM_BareQuickWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

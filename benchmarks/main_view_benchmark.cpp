@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -16,15 +15,12 @@
 #include <benchmark/benchmark.h>
 #include <functional>
 
-#include "foundation/NotificationCenter.h"
-#include "platform/linux/KeychainSecretStore.h"
 #include "services/APIService.h"
-#include "services/AnalyticsService.h"
 #include "services/AuthService.h"
 #include "services/InstantTTSService.h"
-#include "services/SupabaseService.h"
-#include "support/DevBackend.h"
 #include "support/EventLoop.h"
+#include "support/LocalBackendAuth.h"
+#include "support/Samples.h"
 #include "support/TaskOutcome.h"
 #include "views/MainView.h"
 
@@ -55,15 +51,10 @@ public:
     int arrivals = 0;
 };
 
-struct Window {
+struct Window : LocalBackendAuth<> {
     Window()
     {
-        network.setProxy(QNetworkProxy::NoProxy);
-        finish(keychain.remove(AuthClient::sessionKey));
-        runEventLoopUntil([&] { return auth.isReady(); });
-        const QString email = QStringLiteral("bench@example.org");
-        finish(auth.sendOTP(email));
-        finish(auth.verifyOTP(email, backend.lastSignInCode()));
+        signIn(QStringLiteral("bench@example.org"));
         model.setAuth(&auth);
         model.setApi(&api);
         model.setInstantTTS(&tts);
@@ -85,14 +76,7 @@ struct Window {
         return arrived && server.lastRequestLine.startsWith(request) ? ms : -1;
     }
 
-    DevBackend backend;
     WireServer server;
-    QNetworkAccessManager network;
-    KeychainSecretStore keychain{SupabaseService::keychainService + QStringLiteral(".benchmark")};
-    NotificationCenter center;
-    AnalyticsService analytics{network, QStringLiteral("kva_bench"), QUrl(QStringLiteral("http://127.0.0.1:9"))};
-    AuthClient client{network, keychain, SupabaseService::authUrl(backend.baseUrl()), QStringLiteral("bench-key")};
-    AuthService auth{client, analytics, center};
     APIService api{network, auth, server.url()};
     InstantTTSService tts;
     MainView model;

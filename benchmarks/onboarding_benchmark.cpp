@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -15,15 +14,12 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
-#include "foundation/NotificationCenter.h"
 #include "models/AppSettings.h"
-#include "platform/linux/KeychainSecretStore.h"
-#include "services/AnalyticsService.h"
 #include "services/AuthService.h"
 #include "services/DictationStore.h"
-#include "services/SupabaseService.h"
-#include "support/DevBackend.h"
 #include "support/EventLoop.h"
+#include "support/LocalBackendAuth.h"
+#include "support/Samples.h"
 #include "support/QuickWindowHost.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TaskOutcome.h"
@@ -50,12 +46,9 @@ struct SlowXdgSettings {
 };
 
 // The main window's content in a shown window, signed out.
-struct MainWindowContent {
+struct MainWindowContent : LocalBackendAuth<> {
     MainWindowContent()
     {
-        network.setProxy(QNetworkProxy::NoProxy);
-        finish(keychain.remove(AuthClient::sessionKey));
-        runEventLoopUntil([&] { return auth.isReady(); });
         // Connected before the window's router, so that the clock starts before it acts.
         QObject::connect(&auth, &AuthService::isLoggedInChanged, [this] {
             if (auth.isLoggedIn())
@@ -102,13 +95,6 @@ struct MainWindowContent {
         return ms;
     }
 
-    DevBackend backend;
-    QNetworkAccessManager network;
-    KeychainSecretStore keychain{SupabaseService::keychainService + QStringLiteral(".benchmark")};
-    NotificationCenter center;
-    AnalyticsService analytics{network, QStringLiteral("kva_bench"), QUrl(QStringLiteral("http://127.0.0.1:9"))};
-    AuthClient client{network, keychain, SupabaseService::authUrl(backend.baseUrl()), QStringLiteral("bench-key")};
-    AuthService auth{client, analytics, center};
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;

@@ -16,6 +16,7 @@
 #include "platform/linux/X11KeyboardGrab.h"
 #include "platform/linux/XInputButtonListener.h"
 #include "support/EventLoop.h"
+#include "support/Samples.h"
 
 namespace {
 
@@ -84,8 +85,7 @@ void BM_DetectionToOverlayFrame(benchmark::State& state)
         return;
     warmImports();
     Overlay overlay;
-    std::vector<double> samples;
-    double first = -1;
+    FirstAndLaterSamples samples;
     for (auto _ : state) {
         const double seconds = overlay.showToFirstFrame();
         if (seconds < 0) {
@@ -93,17 +93,12 @@ void BM_DetectionToOverlayFrame(benchmark::State& state)
             return;
         }
         state.SetIterationTime(seconds);
-        if (first < 0)
-            first = seconds * 1000;
-        else
-            samples.push_back(seconds * 1000);
+        samples.add(seconds * 1000);
         state.PauseTiming();
         overlay.hideAndWait();
         state.ResumeTiming();
     }
-    state.counters["first_show_ms"] = first;
-    state.counters["p50_ms"] = percentile(samples, 0.5);
-    state.counters["p95_ms"] = percentile(samples, 0.95);
+    samples.report(state, "first_show_ms");
     state.counters["target_p95_ms"] = 50;
 }
 BENCHMARK(BM_DetectionToOverlayFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);

@@ -15,6 +15,7 @@
 #include "panels/PermissionExplainerController.h"
 #include "platform/AlertPresenter.h"
 #include "support/EventLoop.h"
+#include "support/Samples.h"
 
 namespace {
 
@@ -67,8 +68,7 @@ void BM_EnableAccessToCardFrame(benchmark::State& state)
         if (FloatingPanelWindow* card = explainer.panel())
             QObject::connect(card->quickWindow(), &QQuickWindow::frameSwapped, card, [&] { drawn = true; });
     });
-    std::vector<double> samples;
-    double first = -1;
+    FirstAndLaterSamples samples;
     for (auto _ : state) {
         drawn = false;
         QElapsedTimer clock;
@@ -80,18 +80,13 @@ void BM_EnableAccessToCardFrame(benchmark::State& state)
         }
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
-        if (first < 0)
-            first = seconds * 1000;
-        else
-            samples.push_back(seconds * 1000);
+        samples.add(seconds * 1000);
         state.PauseTiming();
         explainer.dismiss();
         runEventLoopUntil([] { return false; }, 20, 0);
         state.ResumeTiming();
     }
-    state.counters["first_ms"] = first;
-    state.counters["p50_ms"] = percentile(samples, 0.5);
-    state.counters["p95_ms"] = percentile(samples, 0.95);
+    samples.report(state);
     state.counters["target_ms"] = 250;
 }
 BENCHMARK(BM_EnableAccessToCardFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);

@@ -22,6 +22,7 @@
 #include "foundation/NotificationCenter.h"
 #include "services/AutoTaggingService.h"
 #include "support/EventLoop.h"
+#include "support/Samples.h"
 #include "support/OfflineAPI.h"
 #include "support/TaskOutcome.h"
 #include "support/VirtualScheduler.h"

@@ -22,32 +22,16 @@
 
 #include "foundation/WaveHeader.h"
 #include "platform/linux/SinkSpeechOutput.h"
+#include "support/EventLoop.h"
+#include "support/Samples.h"
 #include "support/SinkRecorder.h"
 
 namespace {
 
 constexpr int rate = SinkRecorder::rate;
 
-// Runs the event loop until `done`, looking every half millisecond; objects deleted later are
-// deleted on the way, as the program's own event loop does.
-void runEventLoopUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::usleep(500);
-    }
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+// The event loop's waits look every half millisecond.
+constexpr int idleMicroseconds = 500;
 
 // A mono 16-bit WAV header for `samples` samples at `sampleRate`.
 QByteArray wavHeader(qint64 samples, int sampleRate)
@@ -124,7 +108,7 @@ void BM_SpeechAddressToFirstSample(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         output.playNow(server.url(++n));
-        runEventLoopUntil([&] { return output.writtenSamples() > 0; });
+        runEventLoopUntil([&] { return output.writtenSamples() > 0; }, 10000, idleMicroseconds);
         const double ms = output.writtenSamples() > 0 ? double(clock.nsecsElapsed()) / 1e6 : -1;
         output.stop();
         return ms;
@@ -161,7 +145,7 @@ void BM_PauseToSilence(benchmark::State& state)
         runEventLoopUntil([&] {
             const qint64 onset = firstBlock(recorder.samples(), from, true);
             return onset >= 0 && recorder.length() - onset > rate / 2;
-        });
+        }, 10000, idleMicroseconds);
         const qint64 mark = recorder.length();
         output.pause();
         recorder.recordMore(500);
@@ -196,7 +180,7 @@ void BM_BoostToHeard(benchmark::State& state)
     for (auto _ : state) {
         output.setRate(1.0);
         output.playNow(QUrl::fromLocalFile(file.fileName()));
-        runEventLoopUntil([&] { return output.currentTime() > 1.0; });
+        runEventLoopUntil([&] { return output.currentTime() > 1.0; }, 10000, idleMicroseconds);
         recorder.recordMore(300);
         const qint64 mark = recorder.length();
         output.setRate(1.5);
@@ -250,7 +234,7 @@ void BM_DecodedPcmOfAnHourLongAudio(benchmark::State& state)
         runEventLoopUntil([&] {
             peak = std::max(peak, output.bufferedBytes());
             return clock.elapsed() > 5000;
-        }, 6000);
+        }, 6000, idleMicroseconds);
         output.stop();
         state.counters["peak_MB"] = double(peak) / (1024 * 1024);
     }

@@ -32,6 +32,7 @@
 #include "support/SinkRecorder.h"
 #include "support/TemporarySettings.h"
 #include "support/EventLoop.h"
+#include "support/Samples.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "services/InstantTTSService.h"
 #include "services/KeyboardShortcutService.h"
 #include "support/EventLoop.h"
+#include "support/Samples.h"
 #include "support/KeyboardBundle.h"
 #include "support/QuickFrames.h"
 #include "support/PulseSource.h"
@@ -376,8 +377,7 @@ void BM_KeyPressToChipDrawn(benchmark::State& state)
         letter = letter == XK_z ? XK_a : letter + 1;
         state.ResumeTiming();
     }
-    state.counters["p50_ms"] = percentile(samples, 0.5);
-    state.counters["p95_ms"] = percentile(samples, 0.95);
+    reportP50AndP95(state, samples);
 }
 
 } // namespace

@@ -5,9 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QThread>
-#include <algorithm>
 #include <functional>
-#include <vector>
 
 // Runs the event loop until `done` or `ms` pass; objects deleted later are deleted on the way,
 // as the program's own event loop does. `idleMicroseconds` between turns spares the processor
@@ -23,14 +21,6 @@ inline bool runEventLoopUntil(const std::function<bool()>& done, int ms = 20000,
             QThread::usleep(idleMicroseconds);
     }
     return done();
-}
-
-inline double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Runs the event loop, as the program does, until `done` or `ms` have passed; QTest's waits
@@ -51,10 +41,15 @@ inline bool runUntil(const std::function<bool()>& done, int ms = 10000)
     return done();
 }
 
-inline double percentile(std::vector<double> values, double share)
+// Sleeps in the event loop between events and looks at `done` after each (a wake-up every 10 ms
+// looks again), so that the waiting itself takes no processor time from what is measured.
+inline bool sleepInEventLoopUntil(const std::function<bool()>& done, int ms = 30000)
 {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(share * double(values.size())))];
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wakeUp;
+    wakeUp.start(10);
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return done();
 }

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -10,30 +8,21 @@
 #include <QSignalSpy>
 #include <memory>
 
-#include "platform/linux/KeychainSecretStore.h"
 #include "services/APIService.h"
-#include "services/AnalyticsService.h"
-#include "services/AuthService.h"
 #include "services/AutoTaggingService.h"
 #include "services/ContentStore.h"
 #include "services/DictationStore.h"
-#include "services/SupabaseService.h"
-#include "support/DevBackend.h"
 #include "EventLoop.h"
 #include "FindItem.h"
-#include "support/TaskOutcome.h"
-#include "support/TemporarySettings.h"
+#include "LocalBackendAuth.h"
 #include "views/AppLayout.h"
 #include "views/MainView.h"
 
 // The main window's content on the session's display over a real session on the local backend,
 // signed in and past the onboarding once `ready`.
-struct SignedInWindow {
-    SignedInWindow()
+struct SignedInWindow : LocalBackendAuth<TemporarySettings> {
+    SignedInWindow() : LocalBackendAuth(QStringLiteral(".benchmark.layout"))
     {
-        network.setProxy(QNetworkProxy::NoProxy);
-        finish(keychain.remove(AuthClient::sessionKey));
-        runEventLoopUntil([&] { return auth.isReady(); });
         // Before any page observes the history, so that it starts before they redraw.
         QObject::connect(&history, &DictationStore::itemsChanged, [this] { historyPublished.start(); });
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kelvora/views/MainView.qml")));
@@ -51,19 +40,13 @@ struct SignedInWindow {
         window.show();
         model = root->findChild<MainView*>(QStringLiteral("mainViewModel"));
         // The first sign-in walks through the onboarding once; later ones go straight in.
-        if (!signIn() || !runEventLoopUntil([&] { return model->screen() == MainView::Screen::Onboarding; }))
+        if (!signIn(email) || !runEventLoopUntil([&] { return model->screen() == MainView::Screen::Onboarding; }))
             return;
         local.settings.setHasCompletedOnboarding(true);
         model->completeOnboarding();
         ready = runEventLoopUntil([&] { return model->screen() == MainView::Screen::MainLayout; });
     }
 
-    bool signIn()
-    {
-        if (!finish(auth.sendOTP(email)).succeeded())
-            return false;
-        return finish(auth.verifyOTP(email, backend.lastSignInCode())).succeeded();
-    }
     // Waits for the next frame the window puts on screen; seconds since `clock` started, or -1.
     double nextFrame(const QElapsedTimer& clock)
     {
@@ -78,13 +61,6 @@ struct SignedInWindow {
     }
 
     const QString email = QStringLiteral("layout-bench@example.org");
-    DevBackend backend;
-    QNetworkAccessManager network;
-    KeychainSecretStore keychain{SupabaseService::keychainService + QStringLiteral(".benchmark.layout")};
-    TemporarySettings local;
-    AnalyticsService analytics{network, QStringLiteral("kva_bench"), QUrl(QStringLiteral("http://127.0.0.1:9"))};
-    AuthClient client{network, keychain, SupabaseService::authUrl(backend.baseUrl()), QStringLiteral("bench-key")};
-    AuthService auth{client, analytics, local.center};
     APIService api{network, auth, backend.baseUrl()};
     DictationStore history{local.defaults, local.center, auth, local.settings, api};
     AutoTaggingService tagger;
