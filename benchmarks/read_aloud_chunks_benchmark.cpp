@@ -98,7 +98,10 @@ void BM_ReadHotkeyToFirstSpeechRequest(benchmark::State& state)
     xclip.write(selection.toUtf8());
     xclip.closeWriteChannel();
     xclip.waitForFinished();
-    QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == selection; });
+    if (!QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == selection; })) {
+        state.SkipWithError("the selection never reached this program");
+        return;
+    }
 
     XTestInjector keys;
     std::vector<double> samples;
