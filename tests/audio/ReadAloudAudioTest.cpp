@@ -172,8 +172,9 @@ TEST_F(ReadAloudAudioTest, TheSpeedBoostShortensTheRestWithoutRaisingThePitch)
 
         const QList<Span> heard = sounding(readSink.samples(), rate, from);
         ASSERT_EQ(heard.size(), whilePaused ? 2 : 1);
-        if (whilePaused)
+        if (whilePaused) {
             EXPECT_GE(heard[1].start - heard[0].end, 0.7);
+        }
         const double expected = boostedAt + (10 * secondsPerWord - boostedAt) / 1.5;
         EXPECT_NEAR(SoundAnalysis::heardSeconds(readSink.samples(), rate, from), expected, 0.15);
         const Span& last = heard.last();

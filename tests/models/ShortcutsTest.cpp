@@ -231,8 +231,9 @@ TEST(KeyCodeTest, VirtualKeyCodesAndLabels)
     for (KeyCode key : keys) {
         texts.insert(rawValue(key));
         EXPECT_EQ(isModifier(key), !virtualKeyCode(key).has_value()) << rawValue(key).toStdString();
-        if (const std::optional<quint16> code = virtualKeyCode(key))
+        if (const std::optional<quint16> code = virtualKeyCode(key)) {
             EXPECT_EQ(keyCodeForVirtualKeyCode(*code), key);
+        }
     }
     EXPECT_EQ(texts.size(), 58);
     EXPECT_EQ(displayName(KeyCode::Fn), "🌐 fn");

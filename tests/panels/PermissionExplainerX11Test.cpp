@@ -271,8 +271,9 @@ TEST_F(PermissionExplainerX11Test, StrangeNamesAreShownAsTextAndEndInTheSteps)
         QMessageBox* alert = waitForAlert();
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->text(), "One More Step");
-        if (c.name.size() < 100)
+        if (c.name.size() < 100) {
             EXPECT_EQ(alert->informativeText(), failureBody.arg(c.name));
+        }
         EXPECT_TRUE(screen.contains(alert->frameGeometry())) << alert->frameGeometry().width();
         answer(alert, QStringLiteral("OK"));
     }

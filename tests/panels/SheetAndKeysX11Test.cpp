@@ -147,8 +147,9 @@ TEST_F(DismissableSheetX11Test, OnlyAClickInTheEmptyAreaClosesTheSheet)
         ASSERT_TRUE(click(window, c.point));
         EXPECT_EQ(host.window() == nullptr, c.closes);
         EXPECT_EQ(cleanUps - before, c.closes ? 1 : 0);
-        if (!c.closes)
+        if (!c.closes) {
             EXPECT_EQ(content->property("presses").toInt(), c.presses);
+        }
         // Closed as its presenter would, before the next case.
         if (host.window())
             host.dismiss();

@@ -396,8 +396,9 @@ TEST_F(AuthServiceTest, WithoutASecretServiceTheSessionLastsThisRunAndIsWrittenN
         QDirIterator files(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             QFile file(files.next());
-            if (file.size() < 16 * 1024 * 1024 && file.open(QIODevice::ReadOnly))
+            if (file.size() < 16 * 1024 * 1024 && file.open(QIODevice::ReadOnly)) {
                 EXPECT_FALSE(file.readAll().contains(session.refreshToken.toUtf8())) << qPrintable(file.fileName());
+            }
         }
     }
 }

@@ -175,8 +175,9 @@ TEST_F(ContextDetectionServiceTest, ProbingAnApplicationSucceedsOnlyForTheNamedO
         future.waitForFinished();
         const Answer answer = future.result();
         EXPECT_EQ(answer.startError, c.startError);
-        if (c.startError.isEmpty())
+        if (c.startError.isEmpty()) {
             EXPECT_EQ(answer.exitStatus, c.status);
+        }
         EXPECT_EQ(probe.asked, c.asked);
     }
 }

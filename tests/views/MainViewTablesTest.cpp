@@ -99,8 +99,9 @@ TEST(SidebarTabTest, SixPagesByTheirExactNames)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.raw.toStdString());
         EXPECT_EQ(fromRawValue<Tab>(c.raw), c.tab);
-        if (c.tab)
+        if (c.tab) {
             EXPECT_EQ(rawValue(*c.tab), c.raw);
+        }
     }
 }
 
