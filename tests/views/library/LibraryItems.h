@@ -9,16 +9,16 @@
 
 // Library items written the way tests read them: only the fields a case is about.
 struct ItemSpec {
-    QString id{};
-    std::optional<QString> title{};
-    std::optional<QString> type{};
-    std::optional<QStringList> aiTags{};
-    std::optional<QString> aiSummary{};
-    std::optional<QString> cleanText{};
-    std::optional<QString> rawText{};
-    std::optional<QString> createdAt{};
-    std::optional<qint64> wordCount{};
-    std::optional<QString> sourceUrl{};
+    QString id;
+    std::optional<QString> title;
+    std::optional<QString> type;
+    std::optional<QStringList> aiTags;
+    std::optional<QString> aiSummary;
+    std::optional<QString> cleanText;
+    std::optional<QString> rawText;
+    std::optional<QString> createdAt;
+    std::optional<qint64> wordCount;
+    std::optional<QString> sourceUrl;
 
     ContentItem item() const
     {
