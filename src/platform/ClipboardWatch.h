@@ -9,7 +9,7 @@ public:
     virtual ~ClipboardWatch() = default;
     // Changes of the clipboard's holder from now on count.
     virtual void begin() = 0;
-    // Waits until an application has taken the clipboard since `begin`; false when none did
+    // Waits until another application has taken the clipboard since `begin`; false when none did
     // before the deadline.
     virtual bool waitForNewOwner(QDeadlineTimer deadline) = 0;
     // Whether the applications holding the clipboard and the selection answer a request before

@@ -23,4 +23,13 @@ public:
     // One content offered in all of these formats.
     virtual void setContents(const Contents& contents) = 0;
     virtual void clearContents() = 0;
+    // Puts back what `contents` gave earlier; an empty clipboard is let go, so that nobody
+    // holds it, as before.
+    void putBack(const Contents& saved)
+    {
+        if (saved.isEmpty())
+            clearContents();
+        else
+            setContents(saved);
+    }
 };

@@ -5,9 +5,12 @@
 // It reports on stdout, one line each: "ready" once focused, "key <combination>" for every Ctrl
 // chord.
 //
-// Usage: kelvora-fake-browser [--address <text>] [--no-copy] [--class <name>]
+// Usage: kelvora-fake-browser [--address <text>] [--no-copy] [--copy-after <ms>] [--class <name>]
 // --no-copy: Ctrl+C copies nothing, as a browser that is busy elsewhere.
+// --copy-after: each Ctrl+C copies the address only <ms> later, as a browser held up by a
+// loaded machine; its copy then bears the time it is made.
 // --class: the window's WM_CLASS is <name> twice, an application of no particular kind.
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -15,8 +18,13 @@
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QtGui/qguiapplication_platform.h>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -26,9 +34,47 @@ void report(const QString& line)
     std::fflush(stdout);
 }
 
+// Copies a text as late as the server's time of now: Qt takes the clipboard with the time of the
+// last event it handled, so a property change of the window brings it a fresh one first.
+class LateCopier final : public QAbstractNativeEventFilter {
+public:
+    explicit LateCopier(QWidget& window) : m_window(window) { qApp->installNativeEventFilter(this); }
+
+    void copy(const QString& text)
+    {
+        m_pending.append(text);
+        xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        const char name[] = "_KELVORA_FAKE_BROWSER_TIME";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name), nullptr);
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(m_window.winId()), atom->atom,
+                            XCB_ATOM_STRING, 8, 0, nullptr);
+        std::free(atom);
+        xcb_flush(connection);
+    }
+
+    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY || m_pending.isEmpty())
+            return false;
+        QTimer::singleShot(0, [this] {
+            if (!m_pending.isEmpty())
+                QApplication::clipboard()->setText(m_pending.takeFirst());
+        });
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    QStringList m_pending;
+};
+
 class KeyFilter : public QObject {
 public:
     bool copies = true;
+    int copyAfterMs = -1;
+    std::function<void()> copyLate;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -39,7 +85,9 @@ protected:
         if (event->type() == QEvent::KeyPress && (key->modifiers() & Qt::ControlModifier) && !key->isAutoRepeat() &&
             key->key() != Qt::Key_Control)
             report(QStringLiteral("key ") + QKeySequence(key->keyCombination()).toString());
-        return !copies && key->matches(QKeySequence::Copy);
+        if (event->type() == QEvent::KeyPress && copyAfterMs >= 0 && key->matches(QKeySequence::Copy))
+            QTimer::singleShot(copyAfterMs, copyLate);
+        return (!copies || copyAfterMs >= 0) && key->matches(QKeySequence::Copy);
     }
 };
 
@@ -49,6 +97,7 @@ int main(int argc, char** argv)
 {
     QString address = QStringLiteral("https://example.org/articles/1");
     bool copies = true;
+    int copyAfterMs = -1;
     QByteArray instanceName = "Navigator";
     QString className = QStringLiteral("firefox-esr");
     for (int i = 1; i < argc; ++i) {
@@ -57,6 +106,8 @@ int main(int argc, char** argv)
             address = QString::fromLocal8Bit(argv[++i]);
         else if (argument == QLatin1String("--no-copy"))
             copies = false;
+        else if (argument == QLatin1String("--copy-after") && i + 1 < argc)
+            copyAfterMs = QString::fromLocal8Bit(argv[++i]).toInt();
         else if (argument == QLatin1String("--class") && i + 1 < argc)
             className = QString::fromLatin1(instanceName = argv[++i]);
     }
@@ -75,6 +126,9 @@ int main(int argc, char** argv)
     layout->addWidget(page);
     KeyFilter filter;
     filter.copies = copies;
+    filter.copyAfterMs = copyAfterMs;
+    LateCopier lateCopier(window);
+    filter.copyLate = [&] { lateCopier.copy(addressBar->text()); };
     addressBar->installEventFilter(&filter);
     page->installEventFilter(&filter);
 

@@ -1,7 +1,10 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QBuffer>
+#include <QImage>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +20,8 @@
 #include "platform/linux/XcbHotkeyRegistrar.h"
 #include "platform/XTestInjector.h"
 #include "services/ContextDetectionService.h"
+#include "support/DevBackend.h"
+#include "support/FirefoxProcess.h"
 #include "support/LogCapture.h"
 #include "support/X11ContextDetection.h"
 #include "support/TaskOutcome.h"
@@ -25,6 +30,7 @@
 namespace {
 
 constexpr quint32 overlayHotkey = 1;
+constexpr quint32 readHotkey = 2;
 
 // Reads a selection as another client does; the event loop runs meanwhile, as this process may
 // be the one holding it.
@@ -126,6 +132,27 @@ TEST_F(ContextDetectionX11Test, WithoutAnAddressTheFailurePathRunsAndTheClipboar
     }
 }
 
+// A browser held up past the look's limit copies after the look gave up and put the user's
+// clipboard back: each late copy is undone.
+TEST_F(ContextDetectionX11Test, ALateCopyOfTheBrowserIsUndone)
+{
+    auto* before = new QMimeData;
+    before->setData("text/plain", "copied earlier");
+    before->setData("text/html", "<b>copied</b> earlier");
+    QGuiApplication::clipboard()->setMimeData(before, QClipboard::Clipboard);
+    FakeBrowser firefox({"--copy-after", "1800"});
+    ASSERT_TRUE(firefox.isReady());
+
+    const AppContext context = detectWhileHoldingTheHotkey();
+
+    EXPECT_EQ(context.browserURL, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("[ContextDetection] Put the clipboard back after a late copy"); },
+                                10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !probe.isGuardingTheClipboard(); }, 10000));
+    EXPECT_EQ(readWithXclip("clipboard", "text/html"), "<b>copied</b> earlier");
+    EXPECT_EQ(readWithXclip("clipboard", "text/plain"), "copied earlier");
+}
+
 // A client that takes the clipboard and never answers would stall every read of it: the probe
 // gives up before pressing any key.
 TEST_F(ContextDetectionX11Test, AClipboardOwnerThatNeverAnswersEndsTheProbeUntouched)
@@ -173,6 +200,80 @@ TEST_F(ContextDetectionX11Test, AMailClientsWindowIsNotProbed)
     EXPECT_FALSE(context.needsPermission);
     EXPECT_TRUE(thunderbird.keys().isEmpty());
     EXPECT_TRUE(log.contains("[ContextDetection] isBrowser: false, isPDFViewer: false, isEmailClient: false"));
+}
+
+// Firefox ESR itself, showing a page of the local backend, with the user's clipboard holding a
+// text and an image copied earlier.
+class RealFirefoxTest : public ContextDetectionX11Test {
+protected:
+    void SetUp() override
+    {
+        ContextDetectionX11Test::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(hotkeys.registerHotkey(readHotkey, Qt::Key_E, HotkeyRegistrar::Super | HotkeyRegistrar::Shift));
+        firefox.emplace(page);
+        ASSERT_TRUE(firefox->isReady());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.journal("/health").isEmpty(); }, 30000));
+        copyTextAndImage();
+    }
+
+    void copyTextAndImage()
+    {
+        auto* data = new QMimeData;
+        data->setData("text/plain", "copied earlier");
+        data->setData("image/png", image);
+        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    }
+
+    // The clipboard once no late copy of the browser is watched for any more.
+    void expectTheUsersClipboardBack()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !probe.isGuardingTheClipboard(); }, 10000));
+        EXPECT_EQ(readWithXclip("clipboard", "text/plain"), "copied earlier");
+        EXPECT_TRUE(readWithXclip("clipboard", "image/png") == image);
+    }
+
+    static QByteArray pngImage()
+    {
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    DevBackend backend;
+    const QUrl page = backend.baseUrl().resolved(QUrl("/health?page=1"));
+    const QByteArray image = pngImage();
+    std::optional<FirefoxProcess> firefox;
+};
+
+// A freshly started Firefox loses a copy asked for right after Ctrl+L. The hotkey's own key,
+// let go while the probe had ended its grab, must not keep the next hotkey from working.
+TEST_F(RealFirefoxTest, EveryLookFromTheFirstReadsTheAddressAndTheNextHotkeyWorksAtOnce)
+{
+    for (int look = 0; look < 11; ++look) {
+        const AppContext context = detectWhileHoldingTheHotkey();
+        EXPECT_EQ(context.browserURL, page) << "look " << look;
+        EXPECT_FALSE(context.needsPermission);
+    }
+    expectTheUsersClipboardBack();
+
+    QSignalSpy pressed(&hotkeys, &HotkeyRegistrar::pressed);
+    { HeldKeys held({XK_Super_L, XK_Shift_L, XK_e}, 200); }
+    ASSERT_TRUE(pressed.wait(5000));
+    EXPECT_EQ(pressed.first().first().toUInt(), readHotkey);
+}
+
+// A browser held up by a loaded machine for a second still answers in time.
+TEST_F(RealFirefoxTest, ABrowserSlowedForASecondStillAnswersAndTheClipboardStaysTheUsers)
+{
+    firefox->freezeFor(1000);
+    EXPECT_EQ(detectWhileHoldingTheHotkey().browserURL, page);
+    expectTheUsersClipboardBack();
 }
 
 } // namespace

@@ -109,6 +109,28 @@ TEST_F(XcbHotkeyRegistrarTest, AHeldKeyFiresOnceUntilItIsReleased)
     EXPECT_EQ(ids, QList<quint32>({3, 3, 2}));
 }
 
+// Sending keys to another application ends the grab that a hotkey's press began while its key
+// is still down: the release then goes to that application. The key must not stay "held".
+TEST_F(XcbHotkeyRegistrarTest, AKeyLetGoOfAfterTheGrabEndedIsUpForTheNextPress)
+{
+    using M = HotkeyRegistrar::Modifier;
+    ASSERT_TRUE(registrar.registerHotkey(3, Qt::Key_E, M::Super));
+    ASSERT_TRUE(registrar.registerHotkey(1, Qt::Key_E, M::Super | M::Shift));
+    QSignalSpy pressed(&registrar, &HotkeyRegistrar::pressed);
+
+    XTestInjector keyboard;
+    keyboard.press(XK_Super_L);
+    keyboard.press(XK_e);
+    keyboard.sync();
+    ASSERT_TRUE(pressed.wait(5000));
+    registrar.releaseActiveGrab();
+    keyboard.release(XK_e);
+    keyboard.release(XK_Super_L);
+    keyboard.hold({XK_Super_L, XK_Shift_L, XK_e}, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.size() == 2; }, 5000));
+    EXPECT_EQ(pressed.last().first().toUInt(), 1u);
+}
+
 TEST_F(XcbHotkeyRegistrarTest, ACombinationHeldByAnotherProgramFailsAndLeavesTheOthers)
 {
     using M = HotkeyRegistrar::Modifier;

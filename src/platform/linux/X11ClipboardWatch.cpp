@@ -1,6 +1,7 @@
 #include "platform/linux/X11ClipboardWatch.h"
 
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
 #include <poll.h>
 #include <xcb/xfixes.h>
@@ -26,6 +27,8 @@ X11ClipboardWatch::X11ClipboardWatch()
         return;
     std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
     m_xfixesFirstEvent = xfixes->first_event;
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && x11->connection())
+        m_ownWindows = xcb_get_setup(x11->connection())->resource_id_base;
     m_clipboard = connection->atom("CLIPBOARD");
     m_window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, connection->root(), 0, 0, 1, 1, 0,
@@ -55,7 +58,8 @@ bool X11ClipboardWatch::waitForNewOwner(QDeadlineTimer deadline)
         bool taken = false;
         if ((event->response_type & 0x7f) == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
             const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
-            taken = notify->selection == m_clipboard && notify->owner != XCB_NONE;
+            taken = notify->selection == m_clipboard && notify->owner != XCB_NONE &&
+                    !(m_ownWindows && m_connection->sameClient(notify->owner, m_ownWindows));
         }
         std::free(event);
         if (taken)
@@ -73,13 +77,9 @@ bool X11ClipboardWatch::ownersAnswer(QDeadlineTimer deadline)
 
 bool X11ClipboardWatch::ownerAnswers(xcb_atom_t selection, QDeadlineTimer deadline)
 {
-    xcb_connection_t* c = m_connection->get();
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
-    const bool owned = owner && owner->owner != XCB_NONE;
-    std::free(owner);
-    if (!owned)
+    if (!m_connection->selectionOwner(selection))
         return true;
+    xcb_connection_t* c = m_connection->get();
     const xcb_atom_t property = m_connection->atom("_KELVORA_OWNER_CHECK");
     xcb_convert_selection(c, m_window, selection, m_connection->atom("TARGETS"), property, XCB_CURRENT_TIME);
     xcb_flush(c);

@@ -27,4 +27,7 @@ private:
     xcb_window_t m_window = XCB_NONE;
     xcb_atom_t m_clipboard = XCB_NONE;
     uint8_t m_xfixesFirstEvent = 0;
+    // The first id of this program's windows, which hold the clipboard when it is put back: that
+    // is no application's copy.
+    xcb_window_t m_ownWindows = XCB_NONE;
 };

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QSysInfo>
+#include <QThread>
 #include <cstdlib>
 #include <xcb/xtest.h>
 
@@ -12,6 +13,7 @@
 #include "platform/HotkeyRegistrar.h"
 #include "platform/Pasteboard.h"
 #include "platform/linux/ContextApplications.h"
+#include "platform/linux/LateCopyGuard.h"
 #include "platform/linux/ProcessDocuments.h"
 #include "platform/linux/XTestKeyboard.h"
 #include "platform/linux/XcbConnection.h"
@@ -26,14 +28,6 @@ ContextProbe::Answer success(const QString& output)
 ContextProbe::Answer failure(const char* reason)
 {
     return {{}, 1, QByteArray(reason)};
-}
-
-void restore(Pasteboard& pasteboard, const Pasteboard::Contents& contents)
-{
-    // An empty selection is taken and then let go, so that nobody holds it, as before.
-    pasteboard.setContents(contents);
-    if (contents.isEmpty())
-        pasteboard.clearContents();
 }
 
 } // namespace
@@ -54,6 +48,8 @@ X11ContextProbe::X11ContextProbe(XTestKeyboard& keyboard, HotkeyRegistrar& hotke
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         m_connection = std::make_unique<XcbConnection>();
+    if (m_connection)
+        m_lateCopies = std::make_unique<LateCopyGuard>(*m_connection, m_clipboard);
 }
 
 X11ContextProbe::~X11ContextProbe() = default;
@@ -75,7 +71,10 @@ std::optional<AppInfo> X11ContextProbe::frontmostApp()
 
 // The address bar is selected, copied and left again. The hotkey that led here still holds the
 // keyboard while its keys are down, and keys sent meanwhile would come back to this program: so
-// the grab is ended and the keys are sent once the user's are up.
+// the grab is ended and the keys are sent once the user's are up. A browser moves its focus to
+// the address bar a moment after Ctrl+L, and a copy asked for before then is lost (a browser
+// that has just started loses the first one): Ctrl+C follows after a pause, and again while
+// no copy has come. The clipboard is then the user's again, also if the browser copies late.
 ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QDeadlineTimer deadline)
 {
     const std::optional<Window> window = frontWindow();
@@ -88,28 +87,43 @@ ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QD
     Pasteboard::Contents savedClipboard;
     Pasteboard::Contents savedSelection;
     runOnMainThread([&] {
-        savedClipboard = m_clipboard.contents();
+        // A late copy of the last look may hold the clipboard now, not yet undone.
+        const std::optional<Pasteboard::Contents> usersBefore = m_lateCopies->endWatch();
+        savedClipboard = usersBefore ? *usersBefore : m_clipboard.contents();
         savedSelection = m_selection.contents();
     });
     m_watch.begin();
     using Chord = XTestKeyboard::Chord;
-    if (!m_keyboard.postChords({Chord{{KeyCode::Control}, KeyCode::L}, Chord{{KeyCode::Control}, KeyCode::C},
-                                Chord{{}, KeyCode::Escape}}))
+    if (!m_keyboard.postChords({Chord{{KeyCode::Control}, KeyCode::L}}))
         return {QStringLiteral("no XTest on this display"), 0, {}};
-    const bool copied =
-        m_watch.waitForNewOwner(QDeadlineTimer(std::min<qint64>(clipboardWaitMs, deadline.remainingTime())));
+    const bool copied = copyAddress(deadline);
+    m_keyboard.postChords({Chord{{}, KeyCode::Escape}});
     std::optional<QString> address;
     runOnMainThread([&] {
         if (copied)
             address = m_clipboard.string();
-        restore(m_clipboard, savedClipboard);
-        restore(m_selection, savedSelection);
+        m_clipboard.putBack(savedClipboard);
+        m_selection.putBack(savedSelection);
+        m_lateCopies->watch(window->id, savedClipboard);
     });
     if (!copied)
         return failure("the browser copied nothing in time");
     if (!address)
         return failure("the browser copied no text");
     return success(*address);
+}
+
+// True once the browser has taken the clipboard, within its time to answer.
+bool X11ContextProbe::copyAddress(QDeadlineTimer deadline)
+{
+    const QDeadlineTimer answerBy(std::min<qint64>(browserAnswerMs, deadline.remainingTime()));
+    QThread::msleep(ulong(std::min<qint64>(addressBarFocusMs, answerBy.remainingTime())));
+    while (!answerBy.hasExpired()) {
+        m_keyboard.postChords({XTestKeyboard::Chord{{KeyCode::Control}, KeyCode::C}});
+        if (m_watch.waitForNewOwner(QDeadlineTimer(std::min<qint64>(copyRetryMs, answerBy.remainingTime()))))
+            return true;
+    }
+    return false;
 }
 
 ContextProbe::Answer X11ContextProbe::pdfPath(const QString& bundleId, QDeadlineTimer)
@@ -131,6 +145,13 @@ ContextProbe::Answer X11ContextProbe::emailContent(const QString&, QDeadlineTime
 
 // Pressing no key: a browser can be read when keys can be sent to it, a PDF viewer when its
 // process is a local one showing a PDF, any other application when it has a window.
+bool X11ContextProbe::isGuardingTheClipboard() const
+{
+    bool guarding = false;
+    runOnMainThread([&] { guarding = m_lateCopies && m_lateCopies->isWatching(); });
+    return guarding;
+}
+
 bool X11ContextProbe::canRead(const QString& appName)
 {
     if (!m_connection || !m_connection->isValid())

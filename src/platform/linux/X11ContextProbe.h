@@ -8,6 +8,7 @@
 
 class ClipboardWatch;
 class HotkeyRegistrar;
+class LateCopyGuard;
 class Pasteboard;
 class XTestKeyboard;
 class XcbConnection;
@@ -18,8 +19,13 @@ class XcbConnection;
 // among the files its process has open. No mail client can be read.
 class X11ContextProbe final : public ContextProbe {
 public:
-    // How long the copy of the address may take to reach the clipboard.
+    // How long the clipboard's holders may take to answer before any key is sent.
     static constexpr int clipboardWaitMs = 500;
+    // How long a browser may take to copy its address: a loaded machine's Firefox took 730 ms.
+    static constexpr int browserAnswerMs = 1500;
+    // The pause between Ctrl+L and the first Ctrl+C, and the wait for a copy before asking again.
+    static constexpr int addressBarFocusMs = 100;
+    static constexpr int copyRetryMs = 300;
 
     // `clipboard` and `selection` are the CLIPBOARD and PRIMARY selections, used on the main
     // thread only.
@@ -32,6 +38,8 @@ public:
     Answer pdfPath(const QString& bundleId, QDeadlineTimer deadline) override;
     Answer emailContent(const QString& bundleId, QDeadlineTimer deadline) override;
     bool canRead(const QString& appName) override;
+    // Whether a late copy of the browser is still watched for, after the last read of an address.
+    bool isGuardingTheClipboard() const;
 
 private:
     struct Window;
@@ -40,6 +48,7 @@ private:
     Window describe(xcb_window_t window) const;
     bool isLocal(const Window& window) const;
     std::optional<QString> pdfOf(const Window& window) const;
+    bool copyAddress(QDeadlineTimer deadline);
 
     XTestKeyboard& m_keyboard;
     HotkeyRegistrar& m_hotkeys;
@@ -47,4 +56,5 @@ private:
     Pasteboard& m_clipboard;
     Pasteboard& m_selection;
     std::unique_ptr<XcbConnection> m_connection;
+    std::unique_ptr<LateCopyGuard> m_lateCopies;
 };

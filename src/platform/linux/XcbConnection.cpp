@@ -91,6 +91,21 @@ QByteArray XcbConnection::property(xcb_window_t window, xcb_atom_t property, xcb
                       xcb_get_property_value_length(reply.get()));
 }
 
+std::optional<xcb_window_t> XcbConnection::selectionOwner(xcb_atom_t selection) const
+{
+    ReplyPointer<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, selection), nullptr));
+    if (!reply || reply->owner == XCB_NONE)
+        return std::nullopt;
+    return reply->owner;
+}
+
+bool XcbConnection::sameClient(xcb_window_t first, xcb_window_t second) const
+{
+    const uint32_t clientBits = ~xcb_get_setup(m_connection)->resource_id_mask;
+    return (first & clientBits) == (second & clientBits);
+}
+
 void XcbConnection::sync() const
 {
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));

@@ -34,6 +34,11 @@ public:
     // The window in front: the one _NET_ACTIVE_WINDOW names or, without a window manager, the
     // top-level window holding the focus.
     std::optional<xcb_window_t> activeWindow() const;
+    // The window that holds a selection (CLIPBOARD, PRIMARY), or nothing when nobody does.
+    std::optional<xcb_window_t> selectionOwner(xcb_atom_t selection) const;
+    // Whether the same client of the server made both windows: the bits of an id above the
+    // server's resource id mask name the client.
+    bool sameClient(xcb_window_t first, xcb_window_t second) const;
     // Sends everything queued and waits until the server has handled it.
     void sync() const;
 

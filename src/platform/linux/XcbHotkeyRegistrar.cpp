@@ -6,6 +6,7 @@
 #include <optional>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
 
 #include "platform/linux/X11KeyTable.h"
 #include "platform/linux/XcbConnection.h"
@@ -74,6 +75,35 @@ quint16 numLockMask(xcb_connection_t* connection, xcb_key_symbols_t* symbols)
     return mask;
 }
 
+// XInput 2.1 and later report raw key events to every client that asks, whoever holds the
+// keyboard; the opcode of XInput, or 0 when the server has no such XInput.
+uint8_t selectRawKeyReleases(xcb_connection_t* connection, xcb_window_t root)
+{
+    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection, &xcb_input_id);
+    if (!xinput || !xinput->present)
+        return 0;
+    xcb_input_xi_query_version_reply_t* version =
+        xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr);
+    const bool rawEventsAlways = version && (version->major_version > 2 || version->minor_version >= 1);
+    std::free(version);
+    if (!rawEventsAlways)
+        return 0;
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+    xcb_input_xi_select_events(connection, root, 1, &selection.head);
+    return xinput->major_opcode;
+}
+
+bool isRawKeyRelease(const xcb_generic_event_t* event, uint8_t xinputOpcode)
+{
+    if (!xinputOpcode || (event->response_type & 0x7f) != XCB_GE_GENERIC)
+        return false;
+    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+    return generic->extension == xinputOpcode && generic->event_type == XCB_INPUT_RAW_KEY_RELEASE;
+}
+
 } // namespace
 
 XcbHotkeyRegistrar::XcbHotkeyRegistrar(QObject* parent) : HotkeyRegistrar(parent) {}
@@ -96,6 +126,7 @@ bool XcbHotkeyRegistrar::install()
     // A held key then arrives as press, press, press, with no release between the repeats.
     turnOnDetectableAutoRepeat(m_connection);
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    m_xinputOpcode = selectRawKeyReleases(m_connection, m_root);
     m_symbols = xcb_key_symbols_alloc(m_connection);
     m_numLockMask = numLockMask(m_connection, m_symbols);
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
@@ -177,7 +208,8 @@ bool XcbHotkeyRegistrar::stateMatches(quint16 grabModifiers, quint16 state, quin
     return quint16(state & ~ignored) == grabModifiers;
 }
 
-// A grabbed key's release always reaches us: the grab its press started lasts until then.
+// The grab a hotkey's press started would last until its key is up. Let go early, the key's
+// release goes to the window in front instead; the raw release still tells that it is up.
 void XcbHotkeyRegistrar::releaseActiveGrab()
 {
     if (!m_connection)
@@ -202,6 +234,8 @@ void XcbHotkeyRegistrar::readEvents()
             }
         } else if (type == XCB_KEY_RELEASE) {
             m_held.remove(reinterpret_cast<xcb_key_release_event_t*>(event)->detail);
+        } else if (isRawKeyRelease(event, m_xinputOpcode)) {
+            m_held.remove(quint8(reinterpret_cast<xcb_input_raw_key_release_event_t*>(event)->detail));
         }
         std::free(event);
     }

@@ -45,9 +45,11 @@ private:
     _XCBKeySymbols* m_symbols = nullptr;
     quint32 m_root = 0;
     quint16 m_numLockMask = 0;
+    quint8 m_xinputOpcode = 0;
     QPointer<QSocketNotifier> m_notifier;
     QHash<quint32, Grab> m_grabs;
-    // Keys whose press reached us and whose release has not yet: a further press of one of
-    // them is the keyboard's auto-repeat.
+    // Keys whose press reached us and that are not up yet: a further press of one of them is the
+    // keyboard's auto-repeat. A release is seen however the grab ended, through XInput's raw
+    // events, so that the next press of the key counts.
     QSet<quint8> m_held;
 };

@@ -1,0 +1,107 @@
+#include "support/FirefoxProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+// A profile in which Firefox starts straight on the page it is given.
+constexpr const char* preferences = R"(
+user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("startup.homepage_welcome_url", "");
+user_pref("startup.homepage_welcome_url.additional", "");
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("datareporting.healthreport.uploadEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("browser.sessionstore.resume_from_crash", false);
+user_pref("browser.tabs.warnOnClose", false);
+user_pref("app.update.enabled", false);
+)";
+
+// A cold start of Firefox on a loaded machine takes well over ten seconds.
+constexpr int startLimitMs = 60000;
+
+} // namespace
+
+FirefoxProcess::FirefoxProcess(const QUrl& url)
+{
+    const QString profile = m_home.filePath(QStringLiteral("profile"));
+    QDir().mkpath(profile);
+    QFile prefs(profile + QStringLiteral("/user.js"));
+    if (!prefs.open(QIODevice::WriteOnly) || prefs.write(preferences) < 0)
+        return;
+    prefs.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_home.path());
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.start(QStringLiteral("firefox-esr"), {QStringLiteral("--new-instance"), QStringLiteral("--no-remote"),
+                                                    QStringLiteral("--profile"), profile, url.toString()});
+    if (!m_process.waitForStarted())
+        return;
+    std::optional<xcb_window_t> window;
+    const bool shown = QTest::qWaitFor([&] { return (window = browserWindow()).has_value(); }, startLimitMs);
+    if (!shown)
+        return;
+    m_window = *window;
+    focus();
+}
+
+FirefoxProcess::~FirefoxProcess()
+{
+    for (std::thread& freeze : m_freezes)
+        freeze.join();
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000)) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+void FirefoxProcess::focus()
+{
+    xcb_set_input_focus(m_connection.get(), XCB_INPUT_FOCUS_PARENT, m_window, XCB_CURRENT_TIME);
+    m_connection.sync();
+}
+
+void FirefoxProcess::freezeFor(int ms)
+{
+    const pid_t pid = pid_t(m_process.processId());
+    ::kill(pid, SIGSTOP);
+    m_freezes.emplace_back([pid, ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        ::kill(pid, SIGCONT);
+    });
+}
+
+// Firefox's main window: its instance name is "Navigator", and it is on the screen.
+std::optional<xcb_window_t> FirefoxProcess::browserWindow() const
+{
+    xcb_connection_t* c = m_connection.get();
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, m_connection.root()), nullptr);
+    if (!tree)
+        return std::nullopt;
+    std::optional<xcb_window_t> found;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+        const QByteArray pid = m_connection.property(children[i], m_connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+        if (pid.size() < 4 || *reinterpret_cast<const uint32_t*>(pid.constData()) != m_process.processId())
+            continue;
+        if (!m_connection.property(children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).startsWith("Navigator"))
+            continue;
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            found = children[i];
+        std::free(attributes);
+    }
+    std::free(tree);
+    return found;
+}

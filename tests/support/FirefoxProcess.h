@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <optional>
+#include <thread>
+#include <vector>
+#include <xcb/xcb.h>
+
+#include "platform/linux/XcbConnection.h"
+
+// Firefox ESR as a user runs it, on the test session's desktop: a profile of its own that asks
+// nothing at start (no welcome page, no question about the default browser), showing `url` in
+// its window, which has the keyboard focus. It ends with the object.
+class FirefoxProcess {
+public:
+    explicit FirefoxProcess(const QUrl& url);
+    ~FirefoxProcess();
+    FirefoxProcess(const FirefoxProcess&) = delete;
+    FirefoxProcess& operator=(const FirefoxProcess&) = delete;
+
+    // The browser window is on the screen with the keyboard focus.
+    bool isReady() const { return m_window != XCB_NONE; }
+    xcb_window_t window() const { return m_window; }
+    // Gives the browser window the keyboard focus, as a click on it would.
+    void focus();
+    // Stops the browser's main process for `ms` on a thread of its own, as a machine under load
+    // does; returns at once.
+    void freezeFor(int ms);
+
+private:
+    std::optional<xcb_window_t> browserWindow() const;
+
+    QTemporaryDir m_home;
+    QProcess m_process;
+    XcbConnection m_connection;
+    xcb_window_t m_window = XCB_NONE;
+    std::vector<std::thread> m_freezes;
+};
