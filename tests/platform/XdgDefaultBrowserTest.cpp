@@ -60,15 +60,16 @@ TEST(XdgDefaultBrowserTest, TheEntrysPlainNameOnOneLine)
 }
 
 // Installed: firefox and webby in the user's applications, surf in the system's; ghost is not.
-// Lists are given by their path in the scratch home, whose desktop is X-Generic.
+// Lists and further entries are given by their path in the scratch home, whose desktop is X-Generic.
 TEST(XdgDefaultBrowserTest, TheFirstInstalledBrowserOfTheListsThatDecideFirst)
 {
     struct Case {
         const char* what;
-        std::vector<std::pair<const char*, QByteArray>> lists;
+        std::vector<std::pair<const char*, QByteArray>> files;
         const char* bundleId; // nullptr: none
         const char* name;
     };
+    const QByteArray declarer = "[Desktop Entry]\nName=Declarer\nMimeType=text/html;x-scheme-handler/http;\n";
     const Case cases[] = {
         {"the desktop's own list first",
          {{"config/mimeapps.list", defaults("firefox.desktop")}, {"config/x-generic-mimeapps.list", defaults("webby.desktop")}},
@@ -91,6 +92,12 @@ TEST(XdgDefaultBrowserTest, TheFirstInstalledBrowserOfTheListsThatDecideFirst)
         {"ids that are paths skipped",
          {{"config/mimeapps.list", defaults("../applications/firefox.desktop;../../data/applications/webby.desktop;surf.desktop")}},
          "surf", "Surf"},
+        {"an application that declares it opens web addresses",
+         {{"config/mimeapps.list", defaults("ghost.desktop")}, {"system/applications/declarer.desktop", declarer}},
+         "declarer", "Declarer"},
+        {"a default before a declaration",
+         {{"system/applications/declarer.desktop", declarer}, {"sysconfig/mimeapps.list", defaults({}, "surf.desktop")}},
+         "surf", "Surf"},
         {"no lists", {}, nullptr, nullptr},
         {"nothing installed", {{"config/mimeapps.list", defaults("ghost.desktop", "ghost.desktop")}}, nullptr, nullptr},
         {"only other groups and types",
@@ -105,7 +112,7 @@ TEST(XdgDefaultBrowserTest, TheFirstInstalledBrowserOfTheListsThatDecideFirst)
         ScratchHome::write(home.applications() + "firefox.desktop", entry("Firefox"));
         ScratchHome::write(home.applications() + "webby.desktop", entry("Webby"));
         ScratchHome::write(home.dir.filePath("system/applications/surf.desktop"), entry("Surf"));
-        for (const auto& [path, contents] : c.lists)
+        for (const auto& [path, contents] : c.files)
             ScratchHome::write(home.dir.filePath(path), contents);
 
         const Answer answer = lookUp(*clock);

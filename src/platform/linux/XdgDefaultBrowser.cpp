@@ -1,5 +1,6 @@
 #include "platform/linux/XdgDefaultBrowser.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -103,14 +104,43 @@ QStringList defaultsFor(QLatin1StringView mimeType)
     return ids;
 }
 
+// Every installed application that declares it opens `mimeType`, the user's first.
+QStringList declaredHandlersOf(QLatin1StringView mimeType)
+{
+    QStringList ids;
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        const QDir applications(folder);
+        for (const QString& file : applications.entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name)) {
+            const auto types = valueIn(contentsOf(applications.filePath(file)), QStringLiteral("Desktop Entry"),
+                                       QLatin1StringView("MimeType"));
+            if (types && types->split(u';', Qt::SkipEmptyParts).contains(mimeType))
+                ids << file;
+        }
+    }
+    return ids;
+}
+
 // A listed application that is not installed leaves the choice to the next one listed.
+std::optional<DefaultBrowser::Browser> firstInstalled(const QStringList& desktopIds)
+{
+    for (const QString& listed : desktopIds) {
+        const auto id = plainDesktopId(listed);
+        if (id && !installedEntry(*id).isEmpty())
+            return XdgDefaultBrowser::browserForDesktopId(*id);
+    }
+    return std::nullopt;
+}
+
+// As the desktop opens a web address: with the default that the lists name, or when they name
+// none, with an application that declares it opens such addresses.
 std::optional<DefaultBrowser::Browser> defaultBrowser()
 {
-    for (const QLatin1StringView mimeType : {QLatin1StringView("x-scheme-handler/http"), QLatin1StringView("x-scheme-handler/https")}) {
-        for (const QString& listed : defaultsFor(mimeType)) {
-            const auto id = plainDesktopId(listed);
-            if (id && !installedEntry(*id).isEmpty())
-                return XdgDefaultBrowser::browserForDesktopId(*id);
+    const QLatin1StringView webAddresses[] = {QLatin1StringView("x-scheme-handler/http"),
+                                              QLatin1StringView("x-scheme-handler/https")};
+    for (const auto& choices : {&defaultsFor, &declaredHandlersOf}) {
+        for (const QLatin1StringView mimeType : webAddresses) {
+            if (auto browser = firstInstalled(choices(mimeType)))
+                return browser;
         }
     }
     return std::nullopt;
