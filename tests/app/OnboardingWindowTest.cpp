@@ -195,7 +195,7 @@ TEST_F(OnboardingWindowTest, SignOutEndsTheFlowAndSkipFinishesIt)
     ASSERT_TRUE(shows(Screen::MainLayout));
 }
 
-// The browser page names the desktop's default browser once xdg-settings answers, and the
+// The browser page names the default browser that the desktop's association lists give, and the
 // context detection can read Firefox's address with the program's trust on X11.
 TEST_F(OnboardingWindowTest, TheBrowserPageNamesTheDefaultBrowserAndConnectsIt)
 {

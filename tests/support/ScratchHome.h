@@ -8,8 +8,11 @@
 
 #include "support/ScopedEnvironmentVariable.h"
 
-// A scratch home whose default browser is `desktopId`, with desktop entries of its own.
+// A scratch home, with desktop entries and MIME association lists of its own, and none of the
+// system's: the user's folders config/ and data/, the system's sysconfig/ and system/.
 struct ScratchHome {
+    ScratchHome() = default;
+    // One whose default browser is `desktopId`.
     explicit ScratchHome(const QByteArray& desktopId)
     {
         write(dir.filePath("config/mimeapps.list"),
@@ -30,6 +33,7 @@ struct ScratchHome {
     ScopedEnvironmentVariable home{"HOME", dir.path().toUtf8()};
     ScopedEnvironmentVariable config{"XDG_CONFIG_HOME", dir.filePath("config").toUtf8()};
     ScopedEnvironmentVariable data{"XDG_DATA_HOME", dir.filePath("data").toUtf8()};
+    ScopedEnvironmentVariable configDirs{"XDG_CONFIG_DIRS", dir.filePath("sysconfig").toUtf8()};
     ScopedEnvironmentVariable dataDirs{"XDG_DATA_DIRS", dir.filePath("system").toUtf8()};
     ScopedEnvironmentVariable desktop{"XDG_CURRENT_DESKTOP", "X-Generic"};
 };

@@ -2,13 +2,13 @@
 
 #include "platform/DefaultBrowser.h"
 
-// Asks xdg-settings for the default browser's desktop entry, and reads the entry's name.
-// xdg-settings runs a shell script that may take a second or hang: it is killed after
-// `timeoutMs`, and anything but a plain desktop id counts as no answer.
+// Reads the default browser from the desktop's MIME association lists (mimeapps.list and the
+// files beside it), the way the desktop's own "open this address" finds it: the handler of
+// http addresses, else of https addresses; with none named, an installed application that
+// declares it handles them. Only files are read, so the answer comes at once and is the same
+// every time.
 class XdgDefaultBrowser final : public DefaultBrowser {
 public:
-    explicit XdgDefaultBrowser(int timeoutMs = 1000) : m_timeoutMs(timeoutMs) {}
-
     void lookUp(QObject* context, std::function<void(std::optional<Browser>)> completion) override;
 
     // The browser that a desktop id (with or without ".desktop") names, or nothing for an id
@@ -16,7 +16,4 @@ public:
     static std::optional<Browser> browserForDesktopId(const QString& desktopId);
     // The plain "Name=" of a desktop entry's main group, on one line.
     static QString nameOfDesktopEntry(const QByteArray& contents);
-
-private:
-    int m_timeoutMs;
 };
