@@ -21,7 +21,7 @@
 #include "platform/XTestInjector.h"
 #include "services/ContextDetectionService.h"
 #include "support/DevBackend.h"
-#include "support/FirefoxProcess.h"
+#include "support/BrowserProcess.h"
 #include "support/LogCapture.h"
 #include "support/X11ContextDetection.h"
 #include "support/TaskOutcome.h"
@@ -202,9 +202,9 @@ TEST_F(ContextDetectionX11Test, AMailClientsWindowIsNotProbed)
     EXPECT_TRUE(log.contains("[ContextDetection] isBrowser: false, isPDFViewer: false, isEmailClient: false"));
 }
 
-// Firefox ESR itself, showing a page of the local backend, with the user's clipboard holding a
-// text and an image copied earlier.
-class RealFirefoxTest : public ContextDetectionX11Test {
+// A real browser, Firefox ESR or Chromium, showing a page of the local backend, with the user's
+// clipboard holding a text and an image copied earlier.
+class RealBrowserTest : public ContextDetectionX11Test, public ::testing::WithParamInterface<BrowserProcess::Kind> {
 protected:
     void SetUp() override
     {
@@ -212,8 +212,8 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_TRUE(hotkeys.registerHotkey(readHotkey, Qt::Key_E, HotkeyRegistrar::Super | HotkeyRegistrar::Shift));
-        firefox.emplace(page);
-        ASSERT_TRUE(firefox->isReady());
+        browser.emplace(GetParam(), page);
+        ASSERT_TRUE(browser->isReady());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.journal("/health").isEmpty(); }, 30000));
         copyTextAndImage();
     }
@@ -248,12 +248,12 @@ protected:
     DevBackend backend;
     const QUrl page = backend.baseUrl().resolved(QUrl("/health?page=1"));
     const QByteArray image = pngImage();
-    std::optional<FirefoxProcess> firefox;
+    std::optional<BrowserProcess> browser;
 };
 
 // A freshly started Firefox loses a copy asked for right after Ctrl+L. The hotkey's own key,
 // let go while the probe had ended its grab, must not keep the next hotkey from working.
-TEST_F(RealFirefoxTest, EveryLookFromTheFirstReadsTheAddressAndTheNextHotkeyWorksAtOnce)
+TEST_P(RealBrowserTest, EveryLookFromTheFirstReadsTheAddressAndTheNextHotkeyWorksAtOnce)
 {
     for (int look = 0; look < 11; ++look) {
         const AppContext context = detectWhileHoldingTheHotkey();
@@ -269,11 +269,17 @@ TEST_F(RealFirefoxTest, EveryLookFromTheFirstReadsTheAddressAndTheNextHotkeyWork
 }
 
 // A browser held up by a loaded machine for a second still answers in time.
-TEST_F(RealFirefoxTest, ABrowserSlowedForASecondStillAnswersAndTheClipboardStaysTheUsers)
+TEST_P(RealBrowserTest, ABrowserSlowedForASecondStillAnswersAndTheClipboardStaysTheUsers)
 {
-    firefox->freezeFor(1000);
+    browser->freezeFor(1000);
     EXPECT_EQ(detectWhileHoldingTheHotkey().browserURL, page);
     expectTheUsersClipboardBack();
 }
+
+INSTANTIATE_TEST_SUITE_P(FirefoxAndChromium, RealBrowserTest,
+                         ::testing::Values(BrowserProcess::Kind::FirefoxEsr, BrowserProcess::Kind::Chromium),
+                         [](const ::testing::TestParamInfo<BrowserProcess::Kind>& info) {
+                             return info.param == BrowserProcess::Kind::FirefoxEsr ? "FirefoxEsr" : "Chromium";
+                         });
 
 } // namespace

@@ -10,15 +10,17 @@
 
 #include "platform/linux/XcbConnection.h"
 
-// Firefox ESR as a user runs it, on the test session's desktop: a profile of its own that asks
-// nothing at start (no welcome page, no question about the default browser), showing `url` in
-// its window, which has the keyboard focus. It ends with the object.
-class FirefoxProcess {
+// A real web browser as a user runs it, on the test session's desktop: a profile of its own that
+// asks nothing at start (no welcome page, no question about the default browser), showing `url`
+// in its window, which has the keyboard focus. It ends with the object.
+class BrowserProcess {
 public:
-    explicit FirefoxProcess(const QUrl& url);
-    ~FirefoxProcess();
-    FirefoxProcess(const FirefoxProcess&) = delete;
-    FirefoxProcess& operator=(const FirefoxProcess&) = delete;
+    enum class Kind { FirefoxEsr, Chromium };
+
+    BrowserProcess(Kind kind, const QUrl& url);
+    ~BrowserProcess();
+    BrowserProcess(const BrowserProcess&) = delete;
+    BrowserProcess& operator=(const BrowserProcess&) = delete;
 
     // The browser window is on the screen with the keyboard focus.
     bool isReady() const { return m_window != XCB_NONE; }
@@ -30,11 +32,13 @@ public:
     void freezeFor(int ms);
 
 private:
+    bool start(Kind kind, const QUrl& url);
     std::optional<xcb_window_t> browserWindow() const;
 
     QTemporaryDir m_home;
     QProcess m_process;
     XcbConnection m_connection;
+    QByteArray m_windowClass;
     xcb_window_t m_window = XCB_NONE;
     std::vector<std::thread> m_freezes;
 };

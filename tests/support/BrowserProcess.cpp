@@ -1,4 +1,4 @@
-#include "support/FirefoxProcess.h"
+#include "support/BrowserProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,8 +9,8 @@
 
 namespace {
 
-// A profile in which Firefox starts straight on the page it is given.
-constexpr const char* preferences = R"(
+// A Firefox profile that starts straight on the page it is given.
+constexpr const char* firefoxPreferences = R"(
 user_pref("browser.shell.checkDefaultBrowser", false);
 user_pref("browser.startup.homepage_override.mstone", "ignore");
 user_pref("startup.homepage_welcome_url", "");
@@ -24,27 +24,14 @@ user_pref("browser.tabs.warnOnClose", false);
 user_pref("app.update.enabled", false);
 )";
 
-// A cold start of Firefox on a loaded machine takes well over ten seconds.
+// A browser's cold start on a loaded machine takes well over ten seconds.
 constexpr int startLimitMs = 60000;
 
 } // namespace
 
-FirefoxProcess::FirefoxProcess(const QUrl& url)
+BrowserProcess::BrowserProcess(Kind kind, const QUrl& url)
 {
-    const QString profile = m_home.filePath(QStringLiteral("profile"));
-    QDir().mkpath(profile);
-    QFile prefs(profile + QStringLiteral("/user.js"));
-    if (!prefs.open(QIODevice::WriteOnly) || prefs.write(preferences) < 0)
-        return;
-    prefs.close();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), m_home.path());
-    m_process.setProcessEnvironment(environment);
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.start(QStringLiteral("firefox-esr"), {QStringLiteral("--new-instance"), QStringLiteral("--no-remote"),
-                                                    QStringLiteral("--profile"), profile, url.toString()});
-    if (!m_process.waitForStarted())
+    if (!start(kind, url))
         return;
     std::optional<xcb_window_t> window;
     const bool shown = QTest::qWaitFor([&] { return (window = browserWindow()).has_value(); }, startLimitMs);
@@ -54,7 +41,38 @@ FirefoxProcess::FirefoxProcess(const QUrl& url)
     focus();
 }
 
-FirefoxProcess::~FirefoxProcess()
+bool BrowserProcess::start(Kind kind, const QUrl& url)
+{
+    const QString profile = m_home.filePath(QStringLiteral("profile"));
+    QStringList arguments;
+    QString program;
+    if (kind == Kind::FirefoxEsr) {
+        QDir().mkpath(profile);
+        QFile prefs(profile + QStringLiteral("/user.js"));
+        if (!prefs.open(QIODevice::WriteOnly) || prefs.write(firefoxPreferences) < 0)
+            return false;
+        program = QStringLiteral("firefox-esr");
+        arguments = {QStringLiteral("--new-instance"), QStringLiteral("--no-remote"), QStringLiteral("--profile"),
+                     profile};
+        m_windowClass = "firefox-esr";
+    } else {
+        // The tests run as root, where Chromium's sandbox cannot start.
+        program = QStringLiteral("chromium");
+        arguments = {QStringLiteral("--no-sandbox"), QStringLiteral("--no-first-run"),
+                     QStringLiteral("--no-default-browser-check"), QStringLiteral("--password-store=basic"),
+                     QStringLiteral("--user-data-dir=") + profile};
+        m_windowClass = "Chromium";
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_home.path());
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.start(program, arguments << url.toString());
+    return m_process.waitForStarted();
+}
+
+BrowserProcess::~BrowserProcess()
 {
     for (std::thread& freeze : m_freezes)
         freeze.join();
@@ -65,13 +83,13 @@ FirefoxProcess::~FirefoxProcess()
     }
 }
 
-void FirefoxProcess::focus()
+void BrowserProcess::focus()
 {
     xcb_set_input_focus(m_connection.get(), XCB_INPUT_FOCUS_PARENT, m_window, XCB_CURRENT_TIME);
     m_connection.sync();
 }
 
-void FirefoxProcess::freezeFor(int ms)
+void BrowserProcess::freezeFor(int ms)
 {
     const pid_t pid = pid_t(m_process.processId());
     ::kill(pid, SIGSTOP);
@@ -81,8 +99,8 @@ void FirefoxProcess::freezeFor(int ms)
     });
 }
 
-// Firefox's main window: its instance name is "Navigator", and it is on the screen.
-std::optional<xcb_window_t> FirefoxProcess::browserWindow() const
+// The browser's window on the screen, by its process and its window class.
+std::optional<xcb_window_t> BrowserProcess::browserWindow() const
 {
     xcb_connection_t* c = m_connection.get();
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, m_connection.root()), nullptr);
@@ -94,7 +112,8 @@ std::optional<xcb_window_t> FirefoxProcess::browserWindow() const
         const QByteArray pid = m_connection.property(children[i], m_connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
         if (pid.size() < 4 || *reinterpret_cast<const uint32_t*>(pid.constData()) != m_process.processId())
             continue;
-        if (!m_connection.property(children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).startsWith("Navigator"))
+        const QList<QByteArray> names = m_connection.property(children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+        if (names.value(1) != m_windowClass)
             continue;
         xcb_get_window_attributes_reply_t* attributes =
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
