@@ -6,9 +6,11 @@
 class SyntheticKeyboard {
 public:
     virtual ~SyntheticKeyboard() = default;
-    // The desktop's command shortcut with `key` (Ctrl+C, Ctrl+V on Linux; Ctrl+Shift+C and
-    // Ctrl+Shift+V in a terminal emulator). It is sent once the keys the user holds are up
-    // (waiting a limited time), so the application sees exactly that shortcut; the user's
-    // own keys are never pressed or released for it.
-    virtual void postCommandShortcut(KeyCode key) = 0;
+    // The desktop's command shortcut with `key`: C copies and V pastes, each as the application
+    // in front takes it (Ctrl+C and Ctrl+V; Ctrl+Shift+C and Ctrl+Shift+V in most terminal
+    // emulators; Shift+Insert in the xterm family, which has no copy key). It is sent once the
+    // keys the user holds are up (waiting a limited time), so the application sees exactly that
+    // shortcut; the user's own keys are never pressed or released for it. False when nothing
+    // was sent: no way to send keys, or no such shortcut in that application.
+    virtual bool postCommandShortcut(KeyCode key) = 0;
 };

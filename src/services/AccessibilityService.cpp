@@ -140,8 +140,9 @@ std::optional<QString> AccessibilityService::getTextViaClipboard()
     const Pasteboard::Contents saved = m_pasteboard.contents();
     m_pasteboard.clearContents();
     m_copies.begin();
-    m_keyboard.postCommandShortcut(KeyCode::C);
-    const bool copied = m_copies.waitForNewOwner(QDeadlineTimer(m_copyWaitLimitMs));
+    // Without a copy shortcut in the application in front no copy can come: nothing is waited for.
+    const bool copied = m_keyboard.postCommandShortcut(KeyCode::C) &&
+                        m_copies.waitForNewOwner(QDeadlineTimer(m_copyWaitLimitMs));
     const std::optional<QString> text = copied ? m_pasteboard.string() : std::nullopt;
     m_pasteboard.clearContents();
     if (!saved.isEmpty())

@@ -59,7 +59,7 @@ public:
     void openAccessibilitySettings() {}
     // Copies the selection through the clipboard with a synthetic copy shortcut, and puts the
     // clipboard's earlier content back in all its formats. Nothing when the application in front
-    // has not taken the clipboard within the time limit.
+    // has no copy shortcut or has not taken the clipboard within the time limit.
     std::optional<QString> getTextViaClipboard();
     // For a desktop far slower than a user's, where the application in front may answer later.
     void setCopyWaitLimit(int ms) { m_copyWaitLimitMs = ms; }

@@ -59,9 +59,14 @@ QString silentWav(const QTemporaryDir& folder, int seconds)
     return file;
 }
 
-void select(const QByteArray& selection, const QByteArray& clipboard)
+// Text selected in the window in front, which is this process's own, and the clipboard as
+// another application holds it.
+void select(const QString& selection, const QByteArray& clipboard)
 {
-    run("xclip", {"-selection", "primary", "-i"}, selection);
+    if (selection.isEmpty())
+        QGuiApplication::clipboard()->clear(QClipboard::Selection);
+    else
+        QGuiApplication::clipboard()->setText(selection, QClipboard::Selection);
     run("xclip", {"-selection", "clipboard", "-i"}, clipboard);
 }
 
@@ -116,7 +121,7 @@ TEST_F(GlobalHotkeysTest, ReadHotkeyTakesTheSelectionWhateverTheLockKeys)
               QStringList({"[Hotkey] Setting up global hotkeys, enabled: true", "[Hotkey] Cmd+Shift+E: registered",
                            "[Hotkey] Cmd+Shift+Space: registered", "[Hotkey] Cmd+E: registered"}));
     const QString selection = QString("The quick brown fox jumps. ").repeated(4) + "Ünïcödé ✓";
-    select(selection.toUtf8(), "");
+    select(selection, "");
 
     run("xdotool", {"key", "Num_Lock", "super+shift+e", "Num_Lock"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.posts.isEmpty(); }, 10000));
@@ -384,7 +389,7 @@ TEST_F(ReadAloudHotkeysTest, TheSelectionIsReadAndThePauseHotkeyPausesAndResumes
     frontmost.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frontmost));
     const QString selection = QString("Selected words to be read aloud. ").repeated(3).trimmed();
-    select(selection.toUtf8(), "not this");
+    select(selection, "not this");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == selection; }));
     {
         HeldKeys person({XK_Super_L, XK_Shift_L, XK_e}, 200);

@@ -85,16 +85,18 @@ TEST_F(AccessibilityX11Test, PastedTextReachesTheFocusedFieldOnceShortcutKeysAre
     }
 }
 
-// In a terminal Ctrl+C interrupts and Ctrl+V types a control character: there copying and
-// pasting take Ctrl+Shift, chosen by the window class of the application in front.
-TEST_F(AccessibilityX11Test, TerminalsGetCtrlShiftCAndCtrlShiftV)
+// Each application gets the copy and paste keys it binds, by the window class of the one in
+// front: Ctrl+Shift in most terminals; in the xterm family Shift+Insert, and no copy key at all
+// (Ctrl+Shift+C would reach the running program as ^C).
+TEST_F(AccessibilityX11Test, EachApplicationGetsTheCopyAndPasteKeysItBinds)
 {
     AccessibilityService& s = make([](qint64) {});
     const struct {
         QString windowClass;
         QStringList keys;
     } cases[] = {
-        {"XTerm", {"Ctrl+Shift+V", "Ctrl+Shift+C"}},
+        {"XTerm", {"Shift+Ins"}},
+        {"URxvt", {"Shift+Ins"}},
         {"kitty", {"Ctrl+Shift+V", "Ctrl+Shift+C"}},
         {"gnome-terminal-server", {"Ctrl+Shift+V", "Ctrl+Shift+C"}},
         {"Gedit", {"Ctrl+V", "Ctrl+C"}},
@@ -105,23 +107,36 @@ TEST_F(AccessibilityX11Test, TerminalsGetCtrlShiftCAndCtrlShiftV)
         ASSERT_EQ(desktop.focusedApplication().value_or(FocusedApplication{}).name.toLower(), c.windowClass.toLower());
         s.pasteText(QStringLiteral("ls"));
         s.getTextViaClipboard();
-        EXPECT_TRUE(other.waitFor([&] { return other.keys().size() == 2; })) << c.windowClass.toStdString();
-        EXPECT_EQ(other.keys(), c.keys) << c.windowClass.toStdString();
+        // A marker key after them shows that nothing more came.
+        XTestInjector person;
+        person.hold({XK_Control_L, XK_m}, 150);
+        EXPECT_TRUE(other.waitFor([&] { return other.keys().endsWith("Ctrl+M"); })) << c.windowClass.toStdString();
+        EXPECT_EQ(other.keys(), c.keys + QStringList{"Ctrl+M"}) << c.windowClass.toStdString();
     }
 }
 
-TEST_F(AccessibilityX11Test, TheSelectionIsThePrimarySelection)
+// PRIMARY is the selection only while the window in front owns it: text selected earlier in
+// another application and left there is not what the user has selected now.
+TEST_F(AccessibilityX11Test, TheSelectionIsThePrimarySelectionOfTheWindowInFront)
 {
     pasteboard.setString(QStringLiteral("on the clipboard"));
+    field.setText(QStringLiteral("selected"));
+    const QPoint word = field.mapToGlobal(QPoint(12, field.height() / 2));
+    XTestInjector person;
+    person.click(word.x(), word.y(), 60);
+    person.click(word.x(), word.y(), 60);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == "selected"; }));
+    AccessibilityService& s = make([](qint64) { ADD_FAILURE() << "no keystroke expected"; });
+
+    EXPECT_EQ(s.getSelectedText(), "selected");
+    EXPECT_TRUE(log.contains("[Accessibility] Got selected text via AX: selected..."));
+    EXPECT_EQ(pasteboard.string(), "on the clipboard");
+
     runClient({"-selection", "primary", "-i"}, "selected in another application");
     ASSERT_TRUE(QTest::qWaitFor([] {
         return QGuiApplication::clipboard()->text(QClipboard::Selection) == "selected in another application";
     }));
-    AccessibilityService& s = make([](qint64) { ADD_FAILURE() << "no keystroke expected"; });
-
-    EXPECT_EQ(s.getSelectedText(), "selected in another application");
-    EXPECT_TRUE(log.contains("[Accessibility] Got selected text via AX: selected in another application..."));
-    EXPECT_EQ(pasteboard.string(), "on the clipboard");
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
 }
 
 // With no PRIMARY selection, the field is asked to copy with a real Ctrl+C; afterwards the

@@ -1,3 +1,4 @@
+#include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -165,11 +166,18 @@ TEST_F(ContextDetectionX11Test, AClipboardOwnerThatNeverAnswersEndsTheProbeUntou
     silent.sync();
     FakeBrowser firefox;
     ASSERT_TRUE(firefox.isReady());
+    // A word of the page is selected, so the look ends on it: with nothing selected it would go
+    // on to read the clipboard, and Qt would wait its own seconds for the silent owner.
+    XTestInjector person;
+    person.click(28, 50, 60);
+    person.click(28, 50, 60);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == "Some"; }));
 
     const AppContext context = detectWhileHoldingTheHotkey();
 
     EXPECT_TRUE(context.needsPermission);
     EXPECT_EQ(context.browserURL, std::nullopt);
+    EXPECT_EQ(context.selectedText, "Some");
     EXPECT_TRUE(firefox.keys().isEmpty());
     EXPECT_TRUE(log.contains("[ContextDetection] osascript failed with status 1: the clipboard's owner does not answer"));
 }

@@ -172,6 +172,13 @@ TEST_F(AccessibilityServiceTest, TheClipboardFallbackCopiesAndGivesEveryFormatBa
     EXPECT_EQ(pasteboard.contents(), earlier);
     // Each copy waits for the clipboard to be taken, for half a second at most.
     EXPECT_TRUE(std::ranges::all_of(parts.copies.waitLimits, [](qint64 ms) { return ms > 0 && ms <= 500; }));
+
+    // An application without a copy shortcut (xterm) gets no key, and no copy is waited for.
+    keyboard.sends = false;
+    parts.copies.waitLimits.clear();
+    EXPECT_EQ(s.getTextViaClipboard(), std::nullopt);
+    EXPECT_TRUE(parts.copies.waitLimits.isEmpty());
+    EXPECT_EQ(pasteboard.contents(), earlier);
 }
 
 TEST_F(AccessibilityServiceTest, PastingLeavesTheTextOnTheClipboardThenSendsThePasteShortcut)

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <cstdlib>
+#include <xcb/res.h>
 #include <xcb/xtest.h>
 
 #include "foundation/Log.h"
@@ -68,10 +69,60 @@ bool X11Accessibility::hasFocusedElement() const
 
 std::optional<QString> X11Accessibility::selectedText() const
 {
+    if (!isSelectionInFront())
+        return std::nullopt;
     const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
     if (text.isEmpty())
         return std::nullopt;
     return text;
+}
+
+// PRIMARY stays with the window where text was last selected, even after the user has moved on
+// to another one: only a selection owned by the window in front, through the same connection to
+// the server or from the same process, is what the user has selected now.
+bool X11Accessibility::isSelectionInFront() const
+{
+    if (!m_connection || !m_connection->isValid())
+        return false;
+    const std::optional<xcb_window_t> front = m_connection->activeWindow();
+    if (!front)
+        return false;
+    xcb_connection_t* connection = m_connection->get();
+    const ReplyPointer<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, XCB_ATOM_PRIMARY), nullptr));
+    if (!owner || owner->owner == XCB_NONE)
+        return false;
+    // The server hands each client its window ids from a base of its own; the mask covers the
+    // part the client chooses.
+    const uint32_t clientBits = ~xcb_get_setup(connection)->resource_id_mask;
+    if ((owner->owner & clientBits) == (*front & clientBits))
+        return true;
+    const std::optional<qint64> ownerProcess = processOf(owner->owner);
+    return ownerProcess && ownerProcess == processOf(*front);
+}
+
+// A selection's owner is most often a hidden window without _NET_WM_PID; the X-Resource
+// extension knows the process of every local client.
+std::optional<qint64> X11Accessibility::processOf(xcb_window_t window) const
+{
+    const QByteArray pid = m_connection->property(window, m_connection->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    if (pid.size() >= 4)
+        return *reinterpret_cast<const uint32_t*>(pid.constData());
+    if (!m_connection->hasExtension(xcb_res_id))
+        return std::nullopt;
+    xcb_connection_t* connection = m_connection->get();
+    const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    const ReplyPointer<xcb_res_query_client_ids_reply_t> ids(
+        xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &spec), nullptr));
+    if (!ids)
+        return std::nullopt;
+    for (xcb_res_client_id_value_iterator_t id = xcb_res_query_client_ids_ids_iterator(ids.get()); id.rem > 0;
+         xcb_res_client_id_value_next(&id)) {
+        if ((id.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+            xcb_res_client_id_value_value_length(id.data) > 0)
+            return *xcb_res_client_id_value_value(id.data);
+    }
+    return std::nullopt;
 }
 
 // XInput2 still reports every key while a screen locker holds the keyboard. Only another

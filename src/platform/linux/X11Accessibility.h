@@ -2,6 +2,8 @@
 
 #include <QProcessEnvironment>
 #include <memory>
+#include <optional>
+#include <xcb/xcb.h>
 
 #include "platform/DesktopAccessibility.h"
 #include "platform/linux/DBusSessionLock.h"
@@ -10,7 +12,7 @@ class XcbConnection;
 
 // The desktop on X11. Trust means the display offers XTest (to send keys) and XInput2 (to
 // listen to them) and the session is not a Wayland one; the selected text is the PRIMARY
-// selection; the application in front is the window named by _NET_ACTIVE_WINDOW, or without a
+// selection while the window in front owns it; the application in front is the window named by _NET_ACTIVE_WINDOW, or without a
 // window manager the one with the focus. A keyboard grab of another client is found by trying to
 // take the keyboard for an instant.
 class X11Accessibility final : public DesktopAccessibility {
@@ -30,6 +32,10 @@ public:
     bool isKeyboardGrabbed() const override;
 
 private:
+    bool isSelectionInFront() const;
+    // The process of the client that made the window.
+    std::optional<qint64> processOf(xcb_window_t window) const;
+
     std::unique_ptr<XcbConnection> m_connection;
     TrustProblem m_problem = TrustProblem::NoX11Display;
     DBusSessionLock m_sessionLock;

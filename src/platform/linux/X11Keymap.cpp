@@ -26,7 +26,12 @@ std::optional<xcb_keycode_t> X11Keymap::keycodeFor(KeyCode key) const
 {
     if (!isModifier(key))
         return X11KeyTable::positionOf(key);
-    xcb_keycode_t* keycodes = xcb_key_symbols_get_keycode(m_symbols, X11KeyTable::keysymFor(key));
+    return keycodeForKeysym(X11KeyTable::keysymFor(key));
+}
+
+std::optional<xcb_keycode_t> X11Keymap::keycodeForKeysym(xcb_keysym_t keysym) const
+{
+    xcb_keycode_t* keycodes = xcb_key_symbols_get_keycode(m_symbols, keysym);
     if (!keycodes)
         return std::nullopt;
     const xcb_keycode_t first = keycodes[0];

@@ -19,6 +19,8 @@ public:
 
     std::optional<KeyCode> keyAt(xcb_keycode_t keycode) const;
     std::optional<xcb_keycode_t> keycodeFor(KeyCode key) const;
+    // The first keycode that types `keysym` in the keyboard's mapping now.
+    std::optional<xcb_keycode_t> keycodeForKeysym(xcb_keysym_t keysym) const;
     // The keys the server holds down now.
     QList<xcb_keycode_t> keysDown() const;
     // Takes a MappingNotify event into account; false for any other event.

@@ -7,7 +7,6 @@
 #include <xcb/xtest.h>
 
 #include "platform/DesktopAccessibility.h"
-#include "platform/linux/TerminalEmulators.h"
 #include "platform/linux/X11KeyboardGrab.h"
 #include "platform/linux/X11Keymap.h"
 #include "platform/linux/XcbConnection.h"
@@ -22,9 +21,17 @@ void fakeKey(xcb_connection_t* connection, uint8_t type, std::optional<xcb_keyco
         xcb_test_fake_input(connection, type, *keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
 
+std::optional<xcb_keycode_t> keycodeOf(const X11Keymap& keymap, const std::variant<KeyCode, xcb_keysym_t>& key)
+{
+    if (const KeyCode* shortcutKey = std::get_if<KeyCode>(&key))
+        return keymap.keycodeFor(*shortcutKey);
+    return keymap.keycodeForKeysym(std::get<xcb_keysym_t>(key));
+}
+
 } // namespace
 
-XTestKeyboard::XTestKeyboard(const DesktopAccessibility& desktop) : m_desktop(desktop)
+XTestKeyboard::XTestKeyboard(const DesktopAccessibility& desktop)
+    : m_desktop(desktop), m_primaryLoan(m_clipboard, m_primary)
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         m_connection = std::make_unique<XcbConnection>();
@@ -32,12 +39,28 @@ XTestKeyboard::XTestKeyboard(const DesktopAccessibility& desktop) : m_desktop(de
 
 XTestKeyboard::~XTestKeyboard() = default;
 
-void XTestKeyboard::postCommandShortcut(KeyCode key)
+bool XTestKeyboard::postCommandShortcut(KeyCode key)
 {
-    Chord chord{{KeyCode::Control}, key};
-    if (isTerminalInFront())
-        chord.modifiers.append(KeyCode::Shift);
-    postChords({chord});
+    const TerminalEmulators::ClipboardKeys keys = clipboardKeysInFront();
+    switch (key) {
+    case KeyCode::C:
+        return keys.copy && postChords({*keys.copy});
+    case KeyCode::V:
+        return paste(keys);
+    default:
+        return postChords({{{KeyCode::Control}, key}});
+    }
+}
+
+bool XTestKeyboard::paste(const TerminalEmulators::ClipboardKeys& keys)
+{
+    if (!keys.pastesPrimary)
+        return postChords({keys.paste});
+    m_primaryLoan.lend();
+    const bool sent = postChords({keys.paste});
+    if (!sent)
+        m_primaryLoan.giveBack();
+    return sent;
 }
 
 bool XTestKeyboard::postChords(const QList<Chord>& chords)
@@ -57,8 +80,8 @@ bool XTestKeyboard::postChords(const QList<Chord>& chords)
     for (const Chord& chord : chords) {
         for (const KeyCode modifier : chord.modifiers)
             fakeKey(connection, XCB_KEY_PRESS, keymap.keycodeFor(modifier));
-        fakeKey(connection, XCB_KEY_PRESS, keymap.keycodeFor(chord.key));
-        fakeKey(connection, XCB_KEY_RELEASE, keymap.keycodeFor(chord.key));
+        fakeKey(connection, XCB_KEY_PRESS, keycodeOf(keymap, chord.key));
+        fakeKey(connection, XCB_KEY_RELEASE, keycodeOf(keymap, chord.key));
         for (auto modifier = chord.modifiers.crbegin(); modifier != chord.modifiers.crend(); ++modifier)
             fakeKey(connection, XCB_KEY_RELEASE, keymap.keycodeFor(*modifier));
     }
@@ -83,8 +106,8 @@ void XTestKeyboard::waitForHeldKeysToBeReleased(const X11Keymap& keymap) const
     }
 }
 
-bool XTestKeyboard::isTerminalInFront() const
+TerminalEmulators::ClipboardKeys XTestKeyboard::clipboardKeysInFront() const
 {
     const std::optional<FocusedApplication> application = m_desktop.focusedApplication();
-    return application && TerminalEmulators::isTerminalEmulator(application->name);
+    return TerminalEmulators::clipboardKeysFor(application ? application->name : QString());
 }

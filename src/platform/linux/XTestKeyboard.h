@@ -4,14 +4,18 @@
 #include <memory>
 
 #include "platform/SyntheticKeyboard.h"
+#include "platform/linux/ClipboardPasteboard.h"
+#include "platform/linux/KeyChord.h"
+#include "platform/linux/PrimarySelectionLoan.h"
+#include "platform/linux/TerminalEmulators.h"
 
 class DesktopAccessibility;
 class X11Keymap;
 class XcbConnection;
 
-// Synthetic keystrokes through XTest, on the keyboard's own X connection. The shortcut goes
-// to the application in front as that application expects it: Ctrl+Shift in a terminal
-// emulator, Ctrl elsewhere.
+// Synthetic keystrokes through XTest, on the keyboard's own X connection. The copy and paste
+// shortcuts go to the application in front as that application takes them (TerminalEmulators);
+// for a terminal that pastes only PRIMARY, the clipboard's text is lent to PRIMARY first.
 class XTestKeyboard final : public SyntheticKeyboard {
 public:
     // How long a shortcut waits at most for the user to let go of the keys they hold.
@@ -20,21 +24,21 @@ public:
     explicit XTestKeyboard(const DesktopAccessibility& desktop);
     ~XTestKeyboard() override;
 
-    void postCommandShortcut(KeyCode key) override;
+    bool postCommandShortcut(KeyCode key) override;
 
-    // A key with the modifiers held around it.
-    struct Chord {
-        QList<KeyCode> modifiers;
-        KeyCode key;
-    };
+    using Chord = KeyChord;
     // Sends the chords one after the other, once the keys the user holds are up; false when
     // there is no XTest to send them with.
     bool postChords(const QList<Chord>& chords);
 
 private:
     void waitForHeldKeysToBeReleased(const X11Keymap& keymap) const;
-    bool isTerminalInFront() const;
+    TerminalEmulators::ClipboardKeys clipboardKeysInFront() const;
+    bool paste(const TerminalEmulators::ClipboardKeys& keys);
 
     const DesktopAccessibility& m_desktop;
     std::unique_ptr<XcbConnection> m_connection;
+    ClipboardPasteboard m_clipboard;
+    ClipboardPasteboard m_primary{QClipboard::Selection};
+    PrimarySelectionLoan m_primaryLoan;
 };

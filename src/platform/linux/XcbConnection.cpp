@@ -9,16 +9,6 @@
 #include <xcb/xkb.h>
 #undef explicit
 
-namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename Reply>
-using ReplyPointer = std::unique_ptr<Reply, FreeReply>;
-
-} // namespace
-
 bool turnOnDetectableAutoRepeat(xcb_connection_t* connection)
 {
     const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(connection, &xcb_xkb_id);

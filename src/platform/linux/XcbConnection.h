@@ -1,8 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <xcb/xcb.h>
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+// A reply of the server, freed with the pointer.
+template <typename Reply>
+using ReplyPointer = std::unique_ptr<Reply, FreeReply>;
 
 // With detectable auto-repeat the server reports a key held on `connection` as repeated presses,
 // without the release that would otherwise come before each repeat. False when the server

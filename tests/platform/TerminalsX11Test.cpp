@@ -1,0 +1,218 @@
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <X11/keysym.h>
+
+#include "app/AppDelegate.h"
+#include "app/NotificationNames.h"
+#include "foundation/NotificationCenter.h"
+#include "panels/UniversalOverlayController.h"
+#include "platform/linux/ClipboardPasteboard.h"
+#include "platform/linux/XcbConnection.h"
+#include "platform/linux/XcbHotkeyRegistrar.h"
+#include "services/AccessibilityService.h"
+#include "support/FakeSoundPlayer.h"
+#include "support/NotificationRecorder.h"
+#include "support/TextFieldProcess.h"
+#include "XTestInjector.h"
+
+namespace {
+
+// A real terminal emulator, started by its program name at the top left of the screen, whose
+// job writes whatever reaches its input to a file and never echoes it. A ^C ends the job and
+// with it the terminal; a ^V would show in the input. Its first line is one word to select.
+class TerminalJob {
+public:
+    static constexpr const char* word = "Wanderlust";
+
+    explicit TerminalJob(const QString& program)
+    {
+        const QString job = QStringLiteral("printf '%1\\n'; stty -icanon -echo; exec cat > '%2'").arg(word, inputFile());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(program, {"-geometry", "80x10+0+0", "-e", "sh", "-c", job});
+        // The job's file exists once the terminal is set up for it.
+        m_ready = QTest::qWaitFor(
+            [&] {
+                m_window = findWindow().value_or(XCB_NONE);
+                return QFile::exists(inputFile()) && m_window != XCB_NONE;
+            },
+            10000);
+    }
+    ~TerminalJob()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    bool isReady() const { return m_ready; }
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    xcb_window_t window() const { return m_window; }
+    QByteArray input() const
+    {
+        QFile file(inputFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // No window manager runs in the test session: the keyboard focus is set as one would set it.
+    void focus() const
+    {
+        xcb_set_input_focus(m_connection.get(), XCB_INPUT_FOCUS_POINTER_ROOT, m_window, XCB_CURRENT_TIME);
+        m_connection.sync();
+    }
+    // A double-click on the word, as a person selects it. Both terminals draw the word within
+    // the first 80 pixels of the first line (urxvt behind its scroll bar).
+    void selectWord() const
+    {
+        XTestInjector pointer;
+        pointer.click(40, 9, 60);
+        pointer.click(40, 9, 60);
+    }
+
+private:
+    QString inputFile() const { return m_folder.filePath("input"); }
+
+    std::optional<xcb_window_t> findWindow() const
+    {
+        ReplyPointer<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(m_connection.get(), xcb_query_tree(m_connection.get(), m_connection.root()), nullptr));
+        if (!tree)
+            return std::nullopt;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const QByteArray pid =
+                m_connection.property(children[i], m_connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+            if (pid.size() >= 4 && *reinterpret_cast<const uint32_t*>(pid.constData()) == m_process.processId())
+                return children[i];
+        }
+        return std::nullopt;
+    }
+
+    QTemporaryDir m_folder;
+    QProcess m_process;
+    XcbConnection m_connection;
+    xcb_window_t m_window = XCB_NONE;
+    bool m_ready = false;
+};
+
+// The program's own hotkeys and services with xterm and rxvt-unicode in front, the stock
+// terminals that bind neither Ctrl+Shift+C nor Ctrl+Shift+V.
+class TerminalsX11Test : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+        primary.clearContents();
+        pasteboard.clearContents();
+        delegate.setupGlobalHotkeys();
+        ASSERT_TRUE(terminal.isReady());
+        terminal.focus();
+    }
+    void TearDown() override { delegate.unregisterGlobalHotkeys(); }
+
+    void hold(const QList<xcb_keysym_t>& keys) { HeldKeys person(keys, 200); }
+    // Super+E opens the overlay and returns what it was opened with; a second Super+E closes it.
+    AppContext overlayContext()
+    {
+        UniversalOverlayController& overlay = UniversalOverlayController::shared();
+        hold({XK_Super_L, XK_e});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.isVisible(); }, 10000));
+        const AppContext context = overlay.currentContext().value_or(AppContext{});
+        hold({XK_Super_L, XK_e});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay.isVisible(); }, 10000));
+        return context;
+    }
+    xcb_window_t primaryOwner() const
+    {
+        ReplyPointer<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+            x11.get(), xcb_get_selection_owner(x11.get(), XCB_ATOM_PRIMARY), nullptr));
+        return owner ? owner->owner : XCB_NONE;
+    }
+    bool primaryIs(const QString& text) const
+    {
+        return QGuiApplication::clipboard()->text(QClipboard::Selection) == text;
+    }
+
+    TerminalJob terminal{QString::fromLatin1(GetParam())};
+    XcbConnection x11;
+    ClipboardPasteboard pasteboard;
+    ClipboardPasteboard primary{QClipboard::Selection};
+    XcbHotkeyRegistrar hotkeys;
+    FakeSoundPlayer sounds;
+    NotificationCenter center;
+    AppDelegate delegate{Desktop{pasteboard, hotkeys, sounds}, center, AppServices::shared()};
+    NotificationRecorder reads{center, NotificationName::readSelectedText};
+};
+
+// The copy fallback sends these terminals no key at all: Ctrl+Shift+C would reach the job as ^C.
+TEST_P(TerminalsX11Test, HotkeysWithNothingSelectedLeaveTheJobRunning)
+{
+    hold({XK_Super_L, XK_Shift_L, XK_e});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sounds.beeps == 1; }, 10000));
+    EXPECT_TRUE(reads.posts.isEmpty());
+    EXPECT_EQ(overlayContext().selectedText, std::nullopt);
+
+    XTestInjector person;
+    person.tap(XK_o);
+    person.tap(XK_k);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.input() == "ok"; }, 10000)) << terminal.input().toStdString();
+    EXPECT_TRUE(terminal.isRunning());
+}
+
+// Text selected in the terminal is the selection only while the terminal is in front; in
+// another window it is a selection left behind.
+TEST_P(TerminalsX11Test, ASelectionInTheTerminalCountsOnlyWhileTheTerminalIsInFront)
+{
+    terminal.selectWord();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return primaryIs(TerminalJob::word); }, 10000));
+
+    EXPECT_EQ(overlayContext().selectedText, TerminalJob::word);
+    hold({XK_Super_L, XK_Shift_L, XK_e});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.posts.isEmpty(); }, 10000));
+    EXPECT_EQ(reads.posts.first(), QVariantMap({{"text", TerminalJob::word}}));
+
+    TextFieldProcess other;
+    ASSERT_TRUE(other.isReady());
+    EXPECT_EQ(overlayContext().selectedText, std::nullopt);
+    hold({XK_Super_L, XK_Shift_L, XK_e});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sounds.beeps == 1; }, 10000));
+    EXPECT_EQ(reads.posts.size(), 1);
+    EXPECT_TRUE(primaryIs(TerminalJob::word));
+    EXPECT_TRUE(terminal.isRunning());
+}
+
+// A dictation's text reaches the job through Shift+Insert from PRIMARY. The clipboard keeps the
+// text; PRIMARY, the user's selection, is given back once the terminal has read it.
+TEST_P(TerminalsX11Test, ADictationReachesTheJobAndThePrimarySelectionIsGivenBack)
+{
+    const QString dictated = QStringLiteral("dictated words ✓");
+    for (const bool selectedBefore : {false, true}) {
+        SCOPED_TRACE(selectedBefore ? "a word selected before" : "nothing selected before");
+        const QByteArray before = terminal.input();
+        if (selectedBefore) {
+            terminal.selectWord();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return primaryIs(TerminalJob::word); }, 10000));
+        }
+        {
+            // The user is still on the dictation key when the paste is asked for.
+            HeldKeys person({XK_Control_R}, 200);
+            AccessibilityService::shared().pasteText(dictated);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.input() == before + dictated.toUtf8(); }, 10000))
+            << terminal.input().toStdString();
+        EXPECT_EQ(pasteboard.string(), dictated);
+        if (selectedBefore)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return primaryIs(TerminalJob::word); }, 10000));
+        else
+            EXPECT_TRUE(QTest::qWaitFor([&] { return primaryOwner() == XCB_NONE; }, 10000));
+        EXPECT_TRUE(terminal.isRunning());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StockTerminals, TerminalsX11Test, ::testing::Values("xterm", "urxvt"));
+
+} // namespace
