@@ -30,6 +30,9 @@ public:
     virtual Answer pdfPath(const QString& bundleId, QDeadlineTimer deadline) = 0;
     // The selected message as subject, sender and body joined by "|||".
     virtual Answer emailContent(const QString& bundleId, QDeadlineTimer deadline) = 0;
+    // Whether the application holding the clipboard answers a request before the deadline (true
+    // when nobody holds it): a read of a clipboard whose owner never answers would stall.
+    virtual bool clipboardAnswers(QDeadlineTimer deadline) = 0;
     // Whether what the application (by the name its windows go by) shows can be read, found
     // without pressing any key.
     virtual bool canRead(const QString& appName) = 0;

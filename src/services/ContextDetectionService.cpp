@@ -189,7 +189,7 @@ AppContext ContextDetectionService::detect()
         if (context.contextType.kind() == ContextType::empty)
             context.contextType = ContextType::textSelection;
     } else if (context.contextType.kind() == ContextType::empty) {
-        const std::optional<QString> clipboard = clipboardString();
+        const std::optional<QString> clipboard = clipboardString(deadline);
         if (clipboard && !clipboard->isEmpty())
             context.contextType = ContextType::clipboard;
     }
@@ -266,8 +266,14 @@ std::optional<QString> ContextDetectionService::runProbe(const ContextProbe::Ans
     return text;
 }
 
-std::optional<QString> ContextDetectionService::clipboardString()
+// The clipboard is read on the main thread, which a clipboard owner that never answers would
+// hold for as long as Qt waits: such an owner is asked first, within the look's time.
+std::optional<QString> ContextDetectionService::clipboardString(QDeadlineTimer deadline)
 {
+    if (!m_probe.clipboardAnswers(deadline)) {
+        log(QStringLiteral("The clipboard's owner does not answer"));
+        return std::nullopt;
+    }
     std::optional<QString> text;
     runOnMainThread([this, &text] { text = m_pasteboard.string(); });
     return text;

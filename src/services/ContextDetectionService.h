@@ -50,7 +50,7 @@ private:
     std::optional<QString> getPDFPath(const QString& bundleId, QDeadlineTimer deadline);
     std::optional<EmailContent> getEmailContent(const QString& bundleId, QDeadlineTimer deadline);
     std::optional<QString> runProbe(const ContextProbe::Answer& answer);
-    std::optional<QString> clipboardString();
+    std::optional<QString> clipboardString(QDeadlineTimer deadline);
 
     ContextProbe& m_probe;
     SelectionReader m_selectedText;

@@ -1,9 +1,9 @@
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
-#include <QMimeData>
-#include <QBuffer>
 #include <QImage>
+#include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,12 +21,14 @@
 #include "platform/linux/XcbHotkeyRegistrar.h"
 #include "platform/XTestInjector.h"
 #include "services/ContextDetectionService.h"
-#include "support/DevBackend.h"
 #include "support/BrowserProcess.h"
+#include "support/DevBackend.h"
+#include "support/KeyboardBundle.h"
 #include "support/LogCapture.h"
-#include "support/X11ContextDetection.h"
 #include "support/TaskOutcome.h"
+#include "support/TemporarySettings.h"
 #include "support/TextFieldProcess.h"
+#include "support/X11ContextDetection.h"
 
 namespace {
 
@@ -65,6 +67,8 @@ public:
 
 class ContextDetectionX11Test : public ::testing::Test, protected X11ContextDetection {
 protected:
+    using X11ContextDetection::X11ContextDetection;
+
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -155,7 +159,7 @@ TEST_F(ContextDetectionX11Test, ALateCopyOfTheBrowserIsUndone)
 }
 
 // A client that takes the clipboard and never answers would stall every read of it: the probe
-// gives up before pressing any key.
+// gives up before pressing any key, and the clipboard is not read.
 TEST_F(ContextDetectionX11Test, AClipboardOwnerThatNeverAnswersEndsTheProbeUntouched)
 {
     XcbConnection silent;
@@ -166,20 +170,17 @@ TEST_F(ContextDetectionX11Test, AClipboardOwnerThatNeverAnswersEndsTheProbeUntou
     silent.sync();
     FakeBrowser firefox;
     ASSERT_TRUE(firefox.isReady());
-    // A word of the page is selected, so the look ends on it: with nothing selected it would go
-    // on to read the clipboard, and Qt would wait its own seconds for the silent owner.
-    XTestInjector person;
-    person.click(28, 50, 60);
-    person.click(28, 50, 60);
-    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == "Some"; }));
 
     const AppContext context = detectWhileHoldingTheHotkey();
 
     EXPECT_TRUE(context.needsPermission);
     EXPECT_EQ(context.browserURL, std::nullopt);
-    EXPECT_EQ(context.selectedText, "Some");
     EXPECT_TRUE(firefox.keys().isEmpty());
     EXPECT_TRUE(log.contains("[ContextDetection] osascript failed with status 1: the clipboard's owner does not answer"));
+    // Nothing is selected: the look does not read the silent clipboard, which would hold the
+    // main thread for as long as Qt waits.
+    EXPECT_EQ(context.contextType, ContextType::empty);
+    EXPECT_TRUE(log.contains("[ContextDetection] The clipboard's owner does not answer"));
 }
 
 // Asked before any key is pressed: a browser on the display can be read, an application that is
@@ -211,14 +212,18 @@ TEST_F(ContextDetectionX11Test, AMailClientsWindowIsNotProbed)
 }
 
 // A real browser, Firefox ESR or Chromium, showing a page of the local backend, with the user's
-// clipboard holding a text and an image copied earlier.
+// clipboard holding a text and an image copied earlier. The selection is read as the program
+// reads it: the browser's own PRIMARY selection, else a copy through the clipboard.
 class RealBrowserTest : public ContextDetectionX11Test, public ::testing::WithParamInterface<BrowserProcess::Kind> {
 protected:
+    RealBrowserTest() : ContextDetectionX11Test([this] { return parts.accessibility->getSelectedText(); }) {}
+
     void SetUp() override
     {
         ContextDetectionX11Test::SetUp();
         if (IsSkipped())
             return;
+        parts.startAccessibility();
         ASSERT_TRUE(hotkeys.registerHotkey(readHotkey, Qt::Key_E, HotkeyRegistrar::Super | HotkeyRegistrar::Shift));
         browser.emplace(GetParam(), page);
         ASSERT_TRUE(browser->isReady());
@@ -253,6 +258,9 @@ protected:
         return bytes;
     }
 
+    TemporarySettings store;
+    KeyboardBundle<FakeKeyEventMonitor, X11Accessibility, XTestKeyboard, ClipboardPasteboard> parts{store.settings,
+                                                                                                     store.center};
     DevBackend backend;
     const QUrl page = backend.baseUrl().resolved(QUrl("/health?page=1"));
     const QByteArray image = pngImage();

@@ -12,11 +12,13 @@ public:
     Answer answer;
     QStringList asked;
     QStringList readable;
+    bool clipboardOwnerAnswers = true;
 
     std::optional<AppInfo> frontmostApp() override { return front; }
     Answer browserAddress(const QString& bundleId, QDeadlineTimer) override { return reply("browser " + bundleId); }
     Answer pdfPath(const QString& bundleId, QDeadlineTimer) override { return reply("pdf " + bundleId); }
     Answer emailContent(const QString& bundleId, QDeadlineTimer) override { return reply("email " + bundleId); }
+    bool clipboardAnswers(QDeadlineTimer) override { return clipboardOwnerAnswers; }
     bool canRead(const QString& appName) override { return readable.contains(appName); }
 
 private:

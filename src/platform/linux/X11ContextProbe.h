@@ -4,9 +4,9 @@
 #include <memory>
 #include <xcb/xcb.h>
 
+#include "platform/ClipboardWatch.h"
 #include "platform/ContextProbe.h"
 
-class ClipboardWatch;
 class HotkeyRegistrar;
 class LateCopyGuard;
 class Pasteboard;
@@ -37,6 +37,7 @@ public:
     Answer browserAddress(const QString& bundleId, QDeadlineTimer deadline) override;
     Answer pdfPath(const QString& bundleId, QDeadlineTimer deadline) override;
     Answer emailContent(const QString& bundleId, QDeadlineTimer deadline) override;
+    bool clipboardAnswers(QDeadlineTimer deadline) override { return m_watch.ownersAnswer(deadline); }
     bool canRead(const QString& appName) override;
     // Whether a late copy of the browser is still watched for, after the last read of an address.
     bool isGuardingTheClipboard() const;
