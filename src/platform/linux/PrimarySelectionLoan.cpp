@@ -61,12 +61,8 @@ void PrimarySelectionLoan::giveBack()
     qApp->removeNativeEventFilter(this);
     cancelGiveBack();
     const Pasteboard::Contents saved = *std::exchange(m_saved, std::nullopt);
-    if (!QGuiApplication::clipboard()->ownsSelection())
-        return;
-    if (saved.isEmpty())
-        m_primary.clearContents();
-    else
-        m_primary.setContents(saved);
+    if (QGuiApplication::clipboard()->ownsSelection())
+        m_primary.putBack(saved);
 }
 
 // Qt answers the request right after its filters have seen it; the selection goes back on a

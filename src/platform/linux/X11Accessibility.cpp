@@ -87,17 +87,12 @@ bool X11Accessibility::isSelectionInFront() const
     const std::optional<xcb_window_t> front = m_connection->activeWindow();
     if (!front)
         return false;
-    xcb_connection_t* connection = m_connection->get();
-    const ReplyPointer<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, XCB_ATOM_PRIMARY), nullptr));
-    if (!owner || owner->owner == XCB_NONE)
+    const std::optional<xcb_window_t> owner = m_connection->selectionOwner(XCB_ATOM_PRIMARY);
+    if (!owner)
         return false;
-    // The server hands each client its window ids from a base of its own; the mask covers the
-    // part the client chooses.
-    const uint32_t clientBits = ~xcb_get_setup(connection)->resource_id_mask;
-    if ((owner->owner & clientBits) == (*front & clientBits))
+    if (m_connection->sameClient(*owner, *front))
         return true;
-    const std::optional<qint64> ownerProcess = processOf(owner->owner);
+    const std::optional<qint64> ownerProcess = processOf(*owner);
     return ownerProcess && ownerProcess == processOf(*front);
 }
 
