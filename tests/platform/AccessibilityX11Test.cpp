@@ -87,7 +87,8 @@ TEST_F(AccessibilityX11Test, PastedTextReachesTheFocusedFieldOnceShortcutKeysAre
 
 // Each application gets the copy and paste keys it binds, by the window class of the one in
 // front: Ctrl+Shift in most terminals; in the xterm family Shift+Insert, and no copy key at all
-// (Ctrl+Shift+C would reach the running program as ^C).
+// (Ctrl+Shift+C would reach the running program as ^C); in a browser, whose selection is always
+// PRIMARY, no copy key either (it would copy the address its address bar keeps selected).
 TEST_F(AccessibilityX11Test, EachApplicationGetsTheCopyAndPasteKeysItBinds)
 {
     AccessibilityService& s = make([](qint64) {});
@@ -100,6 +101,8 @@ TEST_F(AccessibilityX11Test, EachApplicationGetsTheCopyAndPasteKeysItBinds)
         {"kitty", {"Ctrl+Shift+V", "Ctrl+Shift+C"}},
         {"gnome-terminal-server", {"Ctrl+Shift+V", "Ctrl+Shift+C"}},
         {"Gedit", {"Ctrl+V", "Ctrl+C"}},
+        {"firefox-esr", {"Ctrl+V"}},
+        {"Chromium", {"Ctrl+V"}},
     };
     for (const auto& c : cases) {
         TextFieldProcess other({c.windowClass});

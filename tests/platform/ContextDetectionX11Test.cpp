@@ -275,6 +275,8 @@ TEST_P(RealBrowserTest, EveryLookFromTheFirstReadsTheAddressAndTheNextHotkeyWork
         const AppContext context = detectWhileHoldingTheHotkey();
         EXPECT_EQ(context.browserURL, page) << "look " << look;
         EXPECT_FALSE(context.needsPermission);
+        // The address the last look left selected in the address bar is not the user's selection.
+        EXPECT_EQ(context.selectedText, std::nullopt) << "look " << look;
     }
     expectTheUsersClipboardBack();
 
