@@ -35,7 +35,6 @@ void LateCopyGuard::clipboardChanged(QClipboard::Mode mode)
             return;
         m_clipboard.putBack(m_userContents);
         Log::line(QStringLiteral("ContextDetection"), QStringLiteral("Put the clipboard back after a late copy"));
-        emit restored();
     });
 }
 

@@ -32,10 +32,6 @@ public:
     // application takes the clipboard: that is the user's new copy.)
     std::optional<Pasteboard::Contents> endWatch();
 
-signals:
-    // The user's content was put back after a late copy.
-    void restored();
-
 private:
     void clipboardChanged(QClipboard::Mode mode);
     void stop();

@@ -12,9 +12,9 @@ class XcbConnection;
 
 // The desktop on X11. Trust means the display offers XTest (to send keys) and XInput2 (to
 // listen to them) and the session is not a Wayland one; the selected text is the PRIMARY
-// selection while the window in front owns it; the application in front is the window named by _NET_ACTIVE_WINDOW, or without a
-// window manager the one with the focus. A keyboard grab of another client is found by trying to
-// take the keyboard for an instant.
+// selection while the window in front owns it; the application in front is the window named by
+// _NET_ACTIVE_WINDOW, or without a window manager the one with the focus. A keyboard grab of
+// another client is found by trying to take the keyboard for an instant.
 class X11Accessibility final : public DesktopAccessibility {
 public:
     X11Accessibility();

@@ -143,8 +143,6 @@ ContextProbe::Answer X11ContextProbe::emailContent(const QString&, QDeadlineTime
     return failure("no mail client can be read here");
 }
 
-// Pressing no key: a browser can be read when keys can be sent to it, a PDF viewer when its
-// process is a local one showing a PDF, any other application when it has a window.
 bool X11ContextProbe::isGuardingTheClipboard() const
 {
     bool guarding = false;
@@ -152,6 +150,8 @@ bool X11ContextProbe::isGuardingTheClipboard() const
     return guarding;
 }
 
+// Pressing no key: a browser can be read when keys can be sent to it, a PDF viewer when its
+// process is a local one showing a PDF, any other application when it has a window.
 bool X11ContextProbe::canRead(const QString& appName)
 {
     if (!m_connection || !m_connection->isValid())

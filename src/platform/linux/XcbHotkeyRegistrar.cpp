@@ -82,11 +82,9 @@ uint8_t selectRawKeyReleases(xcb_connection_t* connection, xcb_window_t root)
     const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection, &xcb_input_id);
     if (!xinput || !xinput->present)
         return 0;
-    xcb_input_xi_query_version_reply_t* version =
-        xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr);
-    const bool rawEventsAlways = version && (version->major_version > 2 || version->minor_version >= 1);
-    std::free(version);
-    if (!rawEventsAlways)
+    const ReplyPointer<xcb_input_xi_query_version_reply_t> version(
+        xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr));
+    if (!version || (version->major_version == 2 && version->minor_version < 1))
         return 0;
     struct {
         xcb_input_event_mask_t head;
