@@ -133,7 +133,20 @@ TEST_F(FloatingHUDX11Test, ThePillKeepsItsShapeWithAndWithoutACompositor)
     ASSERT_FALSE(compositorRuns());
     const QRect frame = expectedFrame(HUD::dictationSize);
     const auto grab = [&] { return QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage(); };
-    const QColor background = grab().pixelColor(0, 0);
+    // The application below covers the screen in one colour once it has drawn itself: until then
+    // the spot shows the bare root window, which is no background to compare with.
+    QColor background;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage below = grab();
+        background = below.pixelColor(0, 0);
+        for (int py = 0; py < below.height(); ++py) {
+            for (int px = 0; px < below.width(); ++px) {
+                if (below.pixel(px, py) != below.pixel(0, 0))
+                    return false;
+            }
+        }
+        return true;
+    })) << "the application below never drew itself";
     // The pill's edge is smoothed: leave two pixels around it out of the comparison.
     const auto around = [](const QRegion& shape) {
         QRegion near = shape;

@@ -2,11 +2,39 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <gmock/gmock.h>
 
 #include "app/QmlModule.h"
 #include "reader/ReaderFonts.h"
 #include "support/LeftoverProcesses.h"
+
+namespace {
+
+// Repeats why each test failed after the run's summary: a CI log keeps only its tail, and the
+// failure's message would otherwise sit far above it, among thousands of log lines.
+class FailureRecap : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo& test) override
+    {
+        m_test = std::string(test.test_suite_name()) + "." + test.name();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { m_test = "(outside a test)"; }
+    void OnTestPartResult(const ::testing::TestPartResult& result) override
+    {
+        if (result.failed())
+            m_recap += m_test + " at " + (result.file_name() ? result.file_name() : "?") + ":" +
+                       std::to_string(result.line_number()) + "\n" + result.message() + "\n";
+    }
+    void OnTestProgramEnd(const ::testing::UnitTest&) override
+    {
+        if (!m_recap.empty())
+            std::printf("\nWhy the tests failed:\n%s", m_recap.c_str());
+    }
+    std::string m_test = "(outside a test)";
+    std::string m_recap;
+};
+
+} // namespace
 
 // Every test executable runs its tests inside one QApplication, with its own temporary
 // configuration and data folders, so no test reads or writes the developer's files. The web
@@ -30,6 +58,7 @@ int main(int argc, char** argv)
         registerKelvoraQmlModule();
         ReaderFonts::registerSubstitutes();
         ::testing::InitGoogleMock(&argc, argv);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new FailureRecap);
         result = RUN_ALL_TESTS();
     }
     std::fflush(nullptr);
