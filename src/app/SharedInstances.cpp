@@ -139,9 +139,16 @@ ContextDetectionService& ContextDetectionService::shared()
         probe, [] { return AccessibilityService::shared().getSelectedText(); }, keep<ClipboardPasteboard>());
 }
 HotkeyRegistrar& HotkeyRegistrar::system() { return keep<XcbHotkeyRegistrar>(); }
+// Audio playing when the program quits keeps its place, as a pause would keep it.
 AudioPlayerService& AudioPlayerService::shared()
 {
-    return keep<AudioPlayerService>(APIService::shared(), [] { return std::make_unique<StreamingMediaPlayer>(); });
+    static AudioPlayerService* service = [] {
+        auto* created = &keep<AudioPlayerService>(APIService::shared(), [] { return std::make_unique<StreamingMediaPlayer>(); });
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, created,
+                         [created] { created->saveBeforeQuit(AudioPlayerService::quitWaitMs); });
+        return created;
+    }();
+    return *service;
 }
 NotesService& NotesService::shared() { return keep<NotesService>(Paths::applicationSupport()); }
 // The HUD's window is made at once, invisible, so that its first state shows without delay.

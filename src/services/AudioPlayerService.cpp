@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "foundation/WaitForTask.h"
 #include "services/APIService.h"
 
 AudioPlayerService::AudioPlayerService(APIService& api, MediaPlayerFactory makePlayer, QObject* parent)
@@ -139,6 +140,17 @@ void AudioPlayerService::savePlaybackPosition()
     if (!m_loadedAudioId || m_currentTime <= 0)
         return;
     sendPosition(*m_loadedAudioId, qint64(m_currentTime));
+}
+
+void AudioPlayerService::saveBeforeQuit(qint64 waitMs)
+{
+    if (!m_isPlaying || !m_player)
+        return;
+    readPosition();
+    m_player->pause();
+    setIsPlaying(false);
+    if (m_loadedAudioId && m_currentTime > 0)
+        waitForTask(sendPosition(*m_loadedAudioId, qint64(m_currentTime)), waitMs);
 }
 
 // In the background: a position that does not reach the backend is simply not kept.

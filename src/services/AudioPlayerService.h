@@ -31,6 +31,8 @@ class AudioPlayerService : public QObject {
 
 public:
     static constexpr qint64 positionIntervalMs = 500;
+    // How long a quitting program waits for the last position to be saved.
+    static constexpr qint64 quitWaitMs = 1000;
     // The messages of the service's own failures.
     static inline const QString stillGeneratingMessage = QStringLiteral("Audio is still being generated...");
     static inline const QString urlNotAvailableMessage = QStringLiteral("Audio URL not available");
@@ -58,6 +60,9 @@ public:
     // Sends the whole seconds played of the loaded audio to the backend, when above 0, without
     // waiting for the answer; a failed save is lost.
     void savePlaybackPosition();
+    // The program quits: audio still playing stops and its position is saved as a pause would
+    // save it, waiting up to `waitMs` for the backend to take it.
+    void saveBeforeQuit(qint64 waitMs);
 
     MediaPlayer* player() const { return m_player.get(); }
     void setIsPlaying(bool playing);

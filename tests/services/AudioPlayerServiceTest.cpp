@@ -188,6 +188,22 @@ TEST_F(AudioPlayerServiceTest, PausingAndStoppingSaveTheWholeSecondsPlayed)
     EXPECT_EQ(saved, (QList<QPair<QString, qint64>>{{"a", 0}, {"a", 12}, {"a", 42}}));
 }
 
+// Quitting while the audio plays keeps its place: the position the player reached goes to the
+// backend before the program ends. Audio already paused was saved at its pause.
+TEST_F(AudioPlayerServiceTest, QuittingMidPlaySavesWhereThePlayerIs)
+{
+    FakeMediaPlayer& player = playReady("a", 120);
+    playTo(30);
+    player.playhead = 37.6;
+    service->saveBeforeQuit(AudioPlayerService::quitWaitMs);
+    EXPECT_EQ(savedPositions(), (QList<QPair<QString, qint64>>{{"a", 37}}));
+    EXPECT_EQ(player.calls.last(), "pause");
+    EXPECT_FALSE(service->isPlaying());
+
+    service->saveBeforeQuit(AudioPlayerService::quitWaitMs);
+    EXPECT_EQ(savedPositions().size(), 1);
+}
+
 TEST_F(AudioPlayerServiceTest, ThePlayheadStaysWithinTheAudio)
 {
     playReady("a", 60);
