@@ -58,6 +58,7 @@
 #include "services/DigestService.h"
 #include "services/DictationService.h"
 #include "services/DictationStore.h"
+#include "services/FileProblemNotifier.h"
 #include "services/InstantTTSService.h"
 #include "services/KeyboardShortcutService.h"
 #include "services/NotesService.h"
@@ -88,13 +89,28 @@ QNetworkAccessManager& network()
     }();
     return *manager;
 }
+
+// The settings file, whose failed saves and unreadable start the user hears of.
+UserDefaults& settingsFile()
+{
+    static UserDefaults& defaults = FileProblemNotifier::shared().watch(UserDefaults::standard());
+    return defaults;
+}
+
+// A store of the data folder, made once, whose failed saves the user hears of.
+template <typename Store, typename... Args>
+Store& watched(Args&&... args)
+{
+    static Store* store = &FileProblemNotifier::shared().watch(*new Store(std::forward<Args>(args)...));
+    return *store;
+}
 } // namespace
 
-AppSettings& AppSettings::shared() { return keep<AppSettings>(UserDefaults::standard(), NotificationCenter::shared()); }
+AppSettings& AppSettings::shared() { return keep<AppSettings>(settingsFile(), NotificationCenter::shared()); }
 // The settings store exists, and observes "userDidChange" first, before the session can post it.
 AuthService& AuthService::shared() { AppSettings::shared(); return keep<AuthService>(SupabaseService::shared().auth(), AnalyticsService::shared(), NotificationCenter::shared()); }
 // Built after the settings store, so that "userDidChange" reloads the settings before the history.
-DictationStore& DictationStore::shared() { return keep<DictationStore>(UserDefaults::standard(), NotificationCenter::shared(), AuthService::shared(), AppSettings::shared(), APIService::shared()); }
+DictationStore& DictationStore::shared() { return keep<DictationStore>(settingsFile(), NotificationCenter::shared(), AuthService::shared(), AppSettings::shared(), APIService::shared()); }
 APIService& APIService::shared() { return keep<APIService>(network(), AuthService::shared(), Configuration::apiBaseUrl()); }
 SupabaseService& SupabaseService::shared() { return keep<SupabaseService>(network(), keep<KeychainSecretStore>(SupabaseService::keychainService)); }
 AnalyticsService& AnalyticsService::shared() { return keep<AnalyticsService>(network(), Configuration::analyticsKey(), Configuration::analyticsHost()); }
@@ -105,6 +121,7 @@ UpdateService& UpdateService::shared()
                                [] { return ApplicationActivation::shared().isActive(); });
 }
 NotificationService& NotificationService::shared() { return keep<NotificationService>(keep<FreedesktopNotificationPresenter>()); }
+FileProblemNotifier& FileProblemNotifier::shared() { return keep<FileProblemNotifier>([]() -> NotificationService& { return NotificationService::shared(); }); }
 KeyboardShortcutService& KeyboardShortcutService::shared() { return keep<KeyboardShortcutService>(AppSettings::shared(), NotificationCenter::shared(), keep<X11KeyEventMonitor>(), keep<X11Accessibility>()); }
 AccessibilityService& AccessibilityService::shared() { return keep<AccessibilityService>(keep<X11Accessibility>(), keep<XTestKeyboard>(keep<X11Accessibility>()), keep<ClipboardPasteboard>(), *new X11ClipboardWatch, KeyboardShortcutService::shared()); }
 DictationService& DictationService::shared()
@@ -150,7 +167,7 @@ AudioPlayerService& AudioPlayerService::shared()
     }();
     return *service;
 }
-NotesService& NotesService::shared() { return keep<NotesService>(Paths::applicationSupport()); }
+NotesService& NotesService::shared() { return watched<NotesService>(Paths::applicationSupport()); }
 // The HUD's window is made at once, invisible, so that its first state shows without delay.
 FloatingHUDController& FloatingHUDController::shared()
 {
@@ -228,9 +245,9 @@ AppServices AppServices::shared()
 // Digests stay in the shared data folder; their speech goes through the backend client.
 DigestService& DigestService::shared()
 {
-    return keep<DigestService>(Paths::applicationSupport(),
-                               [](QString text, std::optional<QString> voiceId, std::optional<VoiceSettings> settings) {
-                                   return APIService::shared().generateInstantTTS(text, voiceId, settings);
-                               },
-                               AppSettings::shared(), AutoTaggingService::shared(), InstantTTSService::shared());
+    return watched<DigestService>(Paths::applicationSupport(),
+                                  [](QString text, std::optional<QString> voiceId, std::optional<VoiceSettings> settings) {
+                                      return APIService::shared().generateInstantTTS(text, voiceId, settings);
+                                  },
+                                  AppSettings::shared(), AutoTaggingService::shared(), InstantTTSService::shared());
 }

@@ -1,10 +1,14 @@
 #include "foundation/Files.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace Files {
 namespace {
@@ -14,10 +18,56 @@ std::filesystem::path nativePath(const QString& path)
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-void report(QString* error, const std::error_code& code, const QString& path)
+bool report(QString* error, const std::error_code& code, const QString& path)
 {
     if (error)
         *error = QString::fromStdString(code.message()) + QStringLiteral(": ") + path;
+    return false;
+}
+
+bool reportErrno(QString* error, int code, const QString& path)
+{
+    return report(error, std::error_code(code, std::generic_category()), path);
+}
+
+// The file a write to `path` lands in: a symbolic link is followed to the file it names, which
+// may not exist yet.
+QString writeTarget(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; info.isSymLink() && depth < 40; ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
+// 0 when every byte went out through `fd`, else the errno of the write that failed. A full disk
+// shows up here (ENOSPC), or at the latest at fsync.
+int writeAll(int fd, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : EIO;
+        done += written;
+    }
+    return 0;
+}
+
+// Fills the temporary file, makes it durable and puts it in the target's place; 0, or the errno
+// of the first step that failed. The descriptor is closed either way.
+int fillAndReplace(int fd, const QByteArray& bytes, const QByteArray& temporary, const QByteArray& target)
+{
+    ::fchmod(fd, S_IRUSR | S_IWUSR); // mkstemp's mode already, whatever the umask left of it
+    int code = writeAll(fd, bytes);
+    if (!code && ::fsync(fd) != 0)
+        code = errno;
+    if (::close(fd) != 0 && !code)
+        code = errno;
+    if (!code && ::rename(temporary.constData(), target.constData()) != 0)
+        code = errno;
+    return code;
 }
 
 } // namespace
@@ -36,12 +86,19 @@ bool isSafeFileName(const QString& name)
 
 bool makeFolder(const QString& path, QString* error)
 {
+    std::filesystem::path partial;
+    for (const std::filesystem::path& part : nativePath(path)) {
+        partial /= part;
+        std::error_code code;
+        if (std::filesystem::is_directory(partial, code))
+            continue;
+        if (::mkdir(partial.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+            return reportErrno(error, errno, path);
+    }
     std::error_code code;
-    std::filesystem::create_directories(nativePath(path), code);
-    if (!code && std::filesystem::is_directory(nativePath(path), code))
+    if (std::filesystem::is_directory(nativePath(path), code))
         return true;
-    report(error, code ? code : std::make_error_code(std::errc::not_a_directory), path);
-    return false;
+    return report(error, code ? code : std::make_error_code(std::errc::not_a_directory), path);
 }
 
 std::optional<QStringList> listFiles(const QString& folder, QString* error)
@@ -62,15 +119,22 @@ std::optional<QStringList> listFiles(const QString& folder, QString* error)
     return names;
 }
 
+// Not QSaveFile: Qt 6.4's commit() reports success when its buffered bytes could not be written
+// (a full disk), and the empty file then replaces the good one. The folder is not synced after
+// the rename: a power cut may then bring back the previous whole file, never a torn one, and
+// every settings change would pay a second journal commit on the main thread.
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString() + QStringLiteral(": ") + path;
-    file.cancelWriting();
-    return false;
+    const QString target = writeTarget(path);
+    QByteArray temporary = QFile::encodeName(target) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return reportErrno(error, errno, target);
+    if (const int code = fillAndReplace(fd, bytes, temporary, QFile::encodeName(target))) {
+        ::unlink(temporary.constData());
+        return reportErrno(error, code, target);
+    }
+    return true;
 }
 
 } // namespace Files

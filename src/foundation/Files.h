@@ -6,6 +6,9 @@
 #include <optional>
 
 // File-system steps shared by the stores that keep one file per record.
+//
+// What the program writes holds the user's data (settings, transcripts, notes): its files are
+// readable by the user alone (0600), and the folders it creates too (0700).
 namespace Files {
 
 // Whether `name` can stand for one file inside a folder: not empty, no "/", no NUL, and not
@@ -16,8 +19,8 @@ bool isSafeFileName(const QString& name);
 // extension, and "x.JSON" is not one of ours.
 bool hasJsonExtension(const QString& name);
 
-// Creates `path` and its missing parents; an existing folder is no error. On failure, `error`
-// (when given) says why.
+// Creates `path` and its missing parents, each new one with mode 0700; an existing folder is
+// no error and keeps its mode. On failure, `error` (when given) says why.
 bool makeFolder(const QString& path, QString* error = nullptr);
 
 // The names of the regular files directly in `folder` (hidden ones included, no recursion,
@@ -25,8 +28,11 @@ bool makeFolder(const QString& path, QString* error = nullptr);
 // system. Nothing, with `error` set, when the folder cannot be listed.
 std::optional<QStringList> listFiles(const QString& folder, QString* error = nullptr);
 
-// Writes `bytes` to a temporary file beside `path` that then replaces it, so a reader sees
-// either the old file or the whole new one. On failure the old file stays and `error` says why.
+// Writes `bytes` to a temporary file beside `path` (mode 0600), flushes it to the disk and only
+// then renames it over `path`, so that a reader, a crash or a power cut leaves either the old
+// file or the whole new one. A full, read-only or failing disk is reported, never hidden: on
+// failure the old file stays as it was, the temporary file is gone, and `error` says why.
+// A symbolic link at `path` is written through, to the file it names.
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 } // namespace Files

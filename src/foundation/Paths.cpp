@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "foundation/Files.h"
+
 namespace Paths {
 namespace {
 
@@ -17,9 +19,10 @@ QString baseDirectory(const char* variable, const QString& defaultUnderHome)
     return QDir::cleanPath(QDir::homePath() + QLatin1Char('/') + defaultUnderHome);
 }
 
+// A folder made here is the user's alone (0700), as the XDG base directories ask.
 QString ensured(const QString& path)
 {
-    QDir().mkpath(path);
+    Files::makeFolder(path);
     return path;
 }
 

@@ -1,6 +1,5 @@
 #include "foundation/UserDefaults.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -103,6 +102,23 @@ std::optional<QByteArray> dataFromJson(const QJsonValue& value)
     if (!decoded)
         return std::nullopt;
     return *decoded;
+}
+
+// The JSON object `bytes` hold; nothing, with `whatIsWrong` set, when they hold none.
+std::optional<QJsonObject> parseObject(const QByteArray& bytes, QString* whatIsWrong = nullptr)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    QString problem;
+    if (error.error != QJsonParseError::NoError)
+        problem = QStringLiteral("was not valid JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset);
+    else if (!document.isObject())
+        problem = QStringLiteral("did not hold a JSON object");
+    if (problem.isEmpty())
+        return document.object();
+    if (whatIsWrong)
+        *whatIsWrong = problem;
+    return std::nullopt;
 }
 
 // A double that holds a whole number in range reads as an integer.
@@ -243,25 +259,30 @@ void UserDefaults::load()
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
-        m_writeBlocked = true;
-        m_loadProblems.append(QStringLiteral("The settings file %1 could not be opened (%2); it was left in place, "
-                                             "the settings start empty and changes will not be saved.")
-                                  .arg(m_filePath, file.errorString()));
+        recoverFrom(QStringLiteral("could not be opened (%1)").arg(file.errorString()), std::nullopt);
         return;
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QByteArray bytes = file.readAll();
     file.close();
-    if (error.error != QJsonParseError::NoError) {
-        moveAside(QStringLiteral("was not valid JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset));
+    QString whatIsWrong;
+    const std::optional<QJsonObject> object = parseObject(bytes, &whatIsWrong);
+    if (!object) {
+        const std::optional<QString> movedTo = moveAside();
+        recoverFrom(movedTo ? whatIsWrong : whatIsWrong + QStringLiteral(" and could not be moved aside"), movedTo);
         return;
     }
-    if (!document.isObject()) {
-        moveAside(QStringLiteral("did not hold a JSON object"));
+    const QStringList dropped = take(*object);
+    if (dropped.isEmpty()) {
+        keepLastGood(bytes);
         return;
     }
+    m_loadProblems.append(QStringLiteral("The settings file %1 had malformed entries, which were dropped: %2.")
+                              .arg(m_filePath, dropped.join(QStringLiteral(", "))));
+}
 
-    const QJsonObject object = document.object();
+// Takes every well-formed entry of `object`; the keys of the others.
+QStringList UserDefaults::take(const QJsonObject& object)
+{
     QStringList dropped;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         if (std::optional<Value> value = fromJson(it.value()))
@@ -269,15 +290,44 @@ void UserDefaults::load()
         else
             dropped.append(it.key());
     }
-    if (!dropped.isEmpty()) {
-        m_loadProblems.append(QStringLiteral("The settings file %1 had malformed entries, which were dropped: %2.")
-                                  .arg(m_filePath, dropped.join(QStringLiteral(", "))));
+    return dropped;
+}
+
+// Keeps what loaded well for a start that finds the file unreadable; a copy that is the same
+// already is left alone.
+void UserDefaults::keepLastGood(const QByteArray& bytes)
+{
+    QFile copy(lastGoodPath());
+    if (copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes)
+        return;
+    QString error;
+    if (!Files::writeAtomically(lastGoodPath(), bytes, &error))
+        m_loadProblems.append(QStringLiteral("No copy of the settings could be kept: ") + error);
+}
+
+// After the file could not be read: starts from the last good copy, puts it back in the file's
+// place when the unreadable file was moved away (so that the next start finds it even when
+// nothing changes), and says what happened. A file left in place is never overwritten.
+void UserDefaults::recoverFrom(const QString& whatIsWrong, std::optional<QString> movedTo)
+{
+    m_writeBlocked = !movedTo;
+    const bool restored = restoreLastGood();
+    m_unreadable = UnreadableFile{movedTo, restored ? std::optional(lastGoodPath()) : std::nullopt};
+    const QString where = movedTo ? QStringLiteral("it was moved to %1").arg(*movedTo)
+                                  : QStringLiteral("it was left in place and changes will not be saved");
+    const QString start = restored ? QStringLiteral("the settings start from %1").arg(lastGoodPath())
+                                   : QStringLiteral("the settings start empty");
+    m_loadProblems.append(
+        QStringLiteral("The settings file %1 %2; %3, and %4.").arg(m_filePath, whatIsWrong, where, start));
+    if (restored && movedTo) {
+        if (const std::optional<QString> error = write())
+            m_loadProblems.append(QStringLiteral("The restored settings could not be written back: ") + *error);
     }
 }
 
 // Renames the unreadable file to "<name>.unreadable-<time>", a name not taken yet, so that
-// nothing is lost and the next write starts a fresh file.
-void UserDefaults::moveAside(const QString& whatIsWrong)
+// nothing is lost and the next write starts a fresh file. Where it went, if it could be moved.
+std::optional<QString> UserDefaults::moveAside()
 {
     const QString stamp = Scheduler::shared().now().toLocalTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     const QString base = m_filePath + QStringLiteral(".unreadable-") + stamp;
@@ -286,27 +336,45 @@ void UserDefaults::moveAside(const QString& whatIsWrong)
         if (QFileInfo::exists(target))
             continue;
         // QFile::rename never replaces an existing file.
-        if (QFile::rename(m_filePath, target)) {
-            m_loadProblems.append(QStringLiteral("The settings file %1 %2; it was moved to %3 and the settings "
-                                                 "start empty.")
-                                      .arg(m_filePath, whatIsWrong, target));
-            return;
-        }
+        if (QFile::rename(m_filePath, target))
+            return target;
         if (!QFileInfo::exists(target))
             break;
     }
-    m_writeBlocked = true;
-    m_loadProblems.append(QStringLiteral("The settings file %1 %2 and could not be moved aside; it was left in place, "
-                                         "the settings start empty and changes will not be saved.")
-                              .arg(m_filePath, whatIsWrong));
+    return std::nullopt;
+}
+
+// The values of the last good copy, when it is there and still reads.
+bool UserDefaults::restoreLastGood()
+{
+    QFile copy(lastGoodPath());
+    if (!copy.open(QIODevice::ReadOnly))
+        return false;
+    const std::optional<QJsonObject> object = parseObject(copy.readAll());
+    if (!object)
+        return false;
+    take(*object);
+    return true;
 }
 
 bool UserDefaults::save() const
 {
+    const std::optional<QString> error = write();
+    if (m_saveObserver)
+        m_saveObserver(error);
+    return !error;
+}
+
+// Writes every value; why it could not, if it could not.
+std::optional<QString> UserDefaults::write() const
+{
     if (m_writeBlocked)
-        return false;
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    return Files::writeAtomically(m_filePath, QJsonDocument(toJson()).toJson(QJsonDocument::Indented));
+        return QStringLiteral("the settings file %1 could not be read and is left as it was").arg(m_filePath);
+    QString error;
+    if (Files::makeFolder(QFileInfo(m_filePath).absolutePath(), &error)
+        && Files::writeAtomically(m_filePath, QJsonDocument(toJson()).toJson(QJsonDocument::Indented), &error))
+        return std::nullopt;
+    return error;
 }
 
 QJsonObject UserDefaults::toJson() const

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 QT_FORWARD_DECLARE_CLASS(QJsonObject)
@@ -14,12 +15,28 @@ QT_FORWARD_DECLARE_CLASS(QJsonValue)
 // Each value keeps the type it was written with (bool, integer, double, string, data), so a
 // reader asking for another type gets nothing and falls back to its default.
 //
-// An unreadable file (not JSON, truncated, not an object) is moved aside under a new name and
-// the store starts empty; entries that are not well-formed are dropped and the rest kept.
-// What happened is reported through loadProblems(), for the owner to log under its own tag.
+// A file that loads well is copied to "<file>.last-good". An unreadable file (not JSON,
+// truncated, not an object) is moved aside under a new name and the store starts from that copy,
+// or empty when there is none; entries that are not well-formed are dropped and the rest kept.
+// What happened is reported through loadProblems(), for the owner to log under its own tag, and
+// unreadableFile(), for the user to be told.
+//
+// A write that fails (a full or read-only disk) leaves the file as it was and keeps the value in
+// memory; the next write that works saves every value. The save observer hears of each outcome.
 class UserDefaults {
 public:
     enum class Type { Bool, Integer, Double, String, Data };
+
+    // What the load did with a file it could not read.
+    struct UnreadableFile {
+        // Where the file was moved; nothing when it stays in place (and is never overwritten).
+        std::optional<QString> movedTo;
+        // The copy the values came from; nothing when the store started empty.
+        std::optional<QString> restoredFrom;
+    };
+
+    // Called after every attempt to write the file: nothing when it was written, else why not.
+    using SaveObserver = std::function<void(const std::optional<QString>& error)>;
 
     // The standard store of the process: Paths::configDirectory()/"defaults.json".
     static UserDefaults& standard();
@@ -29,7 +46,11 @@ public:
     explicit UserDefaults(QString filePath);
 
     QString filePath() const { return m_filePath; }
+    // The copy of the file as the last load that read it well found it.
+    QString lastGoodPath() const { return m_filePath + QStringLiteral(".last-good"); }
     QStringList loadProblems() const { return m_loadProblems; }
+    std::optional<UnreadableFile> unreadableFile() const { return m_unreadable; }
+    void setSaveObserver(SaveObserver observer) { m_saveObserver = std::move(observer); }
 
     bool contains(const QString& key) const;
     std::optional<Type> typeOf(const QString& key) const;
@@ -60,8 +81,13 @@ private:
     bool set(const QString& key, Value value);
     std::optional<Value> value(const QString& key, Type type) const;
     void load();
-    void moveAside(const QString& whatIsWrong);
+    QStringList take(const QJsonObject& object);
+    void keepLastGood(const QByteArray& bytes);
+    void recoverFrom(const QString& whatIsWrong, std::optional<QString> movedTo);
+    std::optional<QString> moveAside();
+    bool restoreLastGood();
     bool save() const;
+    std::optional<QString> write() const;
     QJsonObject toJson() const;
     static QJsonValue toJson(const Value& value);
     static std::optional<Value> fromJson(const QJsonValue& entry);
@@ -69,6 +95,8 @@ private:
     QString m_filePath;
     QMap<QString, Value> m_values;
     QStringList m_loadProblems;
+    std::optional<UnreadableFile> m_unreadable;
+    SaveObserver m_saveObserver;
     // Set when a file that could not be read stays where it is: it is never overwritten.
     bool m_writeBlocked = false;
 };

@@ -347,8 +347,10 @@ bool DigestService::saveDigest(Digest& digest)
     const QString path = digestsDirectory() + u'/' + digest.id + jsonExtension;
     if (!Files::isSafeFileName(digest.id))
         error = QStringLiteral("the id \"%1\" cannot name a file").arg(digest.id);
+    else if (JsonFile::write(path, digest.toJson(), &error))
+        emit saved(m_dataDirectory);
     else
-        JsonFile::write(path, digest.toJson(), &error);
+        emit saveFailed(m_dataDirectory, error);
     digest.isSaved = error.isEmpty();
     if (!digest.isSaved) {
         Log::line(tag, QStringLiteral("Failed to save digest: ") + error);

@@ -89,6 +89,10 @@ signals:
     void generationProgressChanged();
     void currentDigestChanged();
     void saveErrorChanged();
+    // Each write of a digest file into the data folder, for the user to hear of a full or
+    // read-only disk.
+    void saveFailed(const QString& folder, const QString& error);
+    void saved(const QString& folder);
 
 private:
     Digest assemble(const QString& name, const QList<ContentItem>& items, DigestStyle style, const QString& script,

@@ -150,7 +150,7 @@ bool NotesService::saveNote(const Note& note)
         return false;
     }
     QString error;
-    if (!JsonFile::write(notesDirectory() + u'/' + note.id + jsonExtension, note.toJson(), &error)) {
+    if (!write(notesDirectory() + u'/' + note.id + jsonExtension, note.toJson(), &error)) {
         Log::line(tag, QStringLiteral("Failed to save note: ") + error);
         return false;
     }
@@ -204,6 +204,16 @@ void NotesService::updateIndex()
 {
     const NotesIndex index = NotesIndex::of(m_notes, Scheduler::shared().now());
     QString error;
-    if (!JsonFile::write(indexPath(), index.toJson(), &error))
+    if (!write(indexPath(), index.toJson(), &error))
         Log::line(tag, QStringLiteral("Failed to update index: ") + error);
+}
+
+bool NotesService::write(const QString& path, const QJsonObject& object, QString* error)
+{
+    if (!JsonFile::write(path, object, error)) {
+        emit saveFailed(m_dataDirectory, *error);
+        return false;
+    }
+    emit saved(m_dataDirectory);
+    return true;
 }

@@ -8,6 +8,8 @@
 
 #include "models/Note.h"
 
+QT_FORWARD_DECLARE_CLASS(QJsonObject)
+
 // The user's reading notes, kept only on this machine: one JSON file per note in "notes" under
 // the data folder, and "notes_index.json" beside that folder summarising them in list order.
 // At start it loads every note in the background and publishes them newest first; afterwards the
@@ -60,6 +62,10 @@ public:
 signals:
     void notesChanged();
     void isLoadingChanged();
+    // Each write of a note or of the index into the data folder, for the user to hear of a full
+    // or read-only disk.
+    void saveFailed(const QString& folder, const QString& error);
+    void saved(const QString& folder);
 
 private:
     void publishLoad(const std::optional<QList<Note>>& loaded, const QString& error);
@@ -69,6 +75,8 @@ private:
     std::optional<QString> filePath(const Note& note) const;
     // Removes the note's file; why it could not, if it could not.
     std::optional<QString> removeFile(const Note& note) const;
+    // Writes one of the service's files and announces the outcome.
+    bool write(const QString& path, const QJsonObject& object, QString* error);
 
     QString m_dataDirectory;
     BackgroundRunner m_runBackground;

@@ -5,8 +5,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "ScopedXdgHome.h"
 #include "foundation/Files.h"
 #include "foundation/JsonFile.h"
+#include "foundation/Paths.h"
+#include "support/FileOnDisk.h"
+#include "support/ScratchMount.h"
 
 namespace {
 
@@ -78,6 +82,94 @@ TEST(JsonFile, EscapesEverySlashAndParsesBack)
     EXPECT_TRUE(JsonFile::write(dir.filePath(QStringLiteral("f.json")), object, &error));
     EXPECT_FALSE(JsonFile::write(dir.filePath(QStringLiteral("none/f.json")), object, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// The files hold the user's settings and notes: the user's alone, whatever they were before and
+// whatever the umask lets through. Only folders made here are narrowed; existing ones keep theirs.
+TEST(Files, WrittenFilesAndNewFoldersAreTheUsersAlone)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("existing.json"));
+    touch(existing);
+    ASSERT_EQ(::chmod(QFile::encodeName(existing).constData(), 0644), 0);
+    ASSERT_TRUE(Files::writeAtomically(existing, "{}"));
+    ASSERT_TRUE(Files::writeAtomically(dir.filePath(QStringLiteral("new.json")), "{}"));
+    ASSERT_TRUE(Files::makeFolder(dir.filePath(QStringLiteral("made/inner"))));
+
+    ScopedXdgHome home;
+    const std::pair<QString, int> expected[] = {
+        {existing, 0600},
+        {dir.filePath(QStringLiteral("new.json")), 0600},
+        {dir.filePath(QStringLiteral("made")), 0700},
+        {dir.filePath(QStringLiteral("made/inner")), 0700},
+        {Paths::configDirectory(), 0700},
+        {home.configHome(), 0700},
+        {Paths::applicationSupport(), 0700},
+        {home.dataHome(), 0700},
+    };
+    for (const auto& [path, mode] : expected)
+        EXPECT_EQ(fileMode(path), mode) << std::oct << fileMode(path) << " " << path.toStdString();
+
+    const QString wide = home.root() + QStringLiteral("/wide");
+    ASSERT_TRUE(QDir().mkpath(wide));
+    ASSERT_EQ(::chmod(QFile::encodeName(wide).constData(), 0755), 0);
+    ASSERT_TRUE(Files::makeFolder(home.root() + QStringLiteral("/wide/narrow")));
+    EXPECT_EQ(fileMode(wide), 0755);
+    EXPECT_EQ(fileMode(home.root() + QStringLiteral("/wide/narrow")), 0700);
+}
+
+TEST(Files, WritingThroughALinkReplacesTheFileItNames)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("real.json"));
+    const QString link = dir.filePath(QStringLiteral("link.json"));
+    touch(target);
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(Files::writeAtomically(link, "new"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(fileContents(target), "new");
+}
+
+// A disk that refuses the write leaves the old file byte for byte and no temporary file; once
+// the disk takes writes again, the next write goes through. (Qt's QSaveFile, on a full disk,
+// replaced the file with an empty one and reported success.)
+TEST(Files, AWriteTheDiskRefusesKeepsTheOldFile)
+{
+    struct Case {
+        const char* name;
+        bool (*breakDisk)(ScratchMount&);
+        bool (*repairDisk)(ScratchMount&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"full", [](ScratchMount& m) { return m.fill(); }, [](ScratchMount& m) { return m.makeRoom(); },
+         "No space left on device"},
+        {"read-only", [](ScratchMount& m) { return m.setReadOnly(true); },
+         [](ScratchMount& m) { return m.setReadOnly(false); }, "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchMount disk;
+        if (!disk.isMounted())
+            GTEST_SKIP() << disk.error().toStdString();
+        const QString path = disk.filePath(QStringLiteral("defaults.json"));
+        const QByteArray old = QByteArray(3000, 'o');
+        ASSERT_TRUE(Files::writeAtomically(path, old));
+        ASSERT_TRUE(c.breakDisk(disk));
+
+        // Small enough to sit in a write buffer, and larger than one page.
+        for (const QByteArray& bytes : {QByteArray(500, 'n'), QByteArray(9000, 'n')}) {
+            QString error;
+            EXPECT_FALSE(Files::writeAtomically(path, bytes, &error));
+            EXPECT_EQ(error, QString::fromLatin1(c.reason) + QStringLiteral(": ") + path);
+            EXPECT_EQ(fileContents(path), old);
+            EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), QStringList({"defaults.json"}));
+        }
+
+        ASSERT_TRUE(c.repairDisk(disk));
+        EXPECT_TRUE(Files::writeAtomically(path, "new"));
+        EXPECT_EQ(fileContents(path), "new");
+    }
 }
 
 } // namespace

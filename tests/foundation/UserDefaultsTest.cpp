@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
@@ -21,9 +22,10 @@ protected:
     QString path() const { return m_dir.filePath(QStringLiteral("defaults.json")); }
     QString folder() const { return m_dir.path(); }
 
-    void writeFile(const QByteArray& bytes) const
+    void writeFile(const QByteArray& bytes) const { writeFile(bytes, path()); }
+    static void writeFile(const QByteArray& bytes, const QString& filePath)
     {
-        QFile file(path());
+        QFile file(filePath);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
@@ -174,40 +176,78 @@ TEST_F(UserDefaultsTest, WritingCreatesTheMissingFolder)
     EXPECT_EQ(UserDefaults(defaults.filePath()).integer(QStringLiteral("n")), 1);
 }
 
-TEST_F(UserDefaultsTest, AnUnreadableFileIsMovedAsideAndTheStoreStartsEmpty)
+// An unreadable file is moved aside, never touched again, and the store starts from the copy of
+// the last load that read the file well, put back in the file's place, or empty without one.
+TEST_F(UserDefaultsTest, AnUnreadableFileIsMovedAsideAndTheStoreStartsFromTheLastGoodCopy)
 {
-    const std::pair<QByteArray, QString> cases[] = {
-        {"this is not JSON", QStringLiteral("was not valid JSON")},
-        {R"({"a": {"type": "bool", "value": tr)", QStringLiteral("was not valid JSON")},
-        {"", QStringLiteral("was not valid JSON")},
-        {R"([{"type": "bool", "value": true}])", QStringLiteral("did not hold a JSON object")},
+    const QByteArray lastGood = R"({"theme": {"type": "string", "value": "dark"}})";
+    struct Case {
+        QByteArray content;
+        QString reason;
+        QByteArray lastGood; // empty: there is no copy
+        QStringList keys;
     };
-    for (const auto& [content, reason] : cases) {
-        for (const QString& old : movedAside())
-            QFile::remove(QDir(folder()).filePath(old));
-        writeFile(content);
+    const Case cases[] = {
+        {"this is not JSON", QStringLiteral("was not valid JSON"), {}, {}},
+        {R"({"a": {"type": "bool", "value": tr)", QStringLiteral("was not valid JSON"), lastGood, {"theme"}},
+        {"", QStringLiteral("was not valid JSON"), lastGood, {"theme"}},
+        {R"([{"type": "bool", "value": true}])", QStringLiteral("did not hold a JSON object"), {}, {}},
+        {"truncated", QStringLiteral("was not valid JSON"), "{\"theme\": {\"ty", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        writeFile(c.content);
+        if (!c.lastGood.isEmpty())
+            writeFile(c.lastGood, path() + QStringLiteral(".last-good"));
 
         UserDefaults defaults(path());
 
-        EXPECT_TRUE(defaults.keys().isEmpty());
+        EXPECT_EQ(defaults.keys(), c.keys);
         const QStringList aside = movedAside();
-        ASSERT_EQ(aside.size(), 1) << content.toStdString();
+        ASSERT_EQ(aside.size(), 1);
         const QString target = QDir(folder()).filePath(aside.first());
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^defaults\\.json\\.unreadable-\\d{8}-\\d{6}$"))
                         .match(aside.first())
                         .hasMatch())
             << aside.first().toStdString();
-        EXPECT_EQ(readFile(target), content);
-        EXPECT_FALSE(QFile::exists(path()));
+        EXPECT_EQ(readFile(target), c.content);
         ASSERT_EQ(defaults.loadProblems().size(), 1);
         const QString problem = defaults.loadProblems().first();
-        EXPECT_TRUE(problem.contains(reason) && problem.contains(path()) && problem.contains(target))
+        EXPECT_TRUE(problem.contains(c.reason) && problem.contains(path()) && problem.contains(target))
             << problem.toStdString();
+        const bool restored = !c.keys.isEmpty();
+        ASSERT_TRUE(defaults.unreadableFile());
+        EXPECT_EQ(defaults.unreadableFile()->movedTo, target);
+        EXPECT_EQ(defaults.unreadableFile()->restoredFrom,
+                  restored ? std::optional(defaults.lastGoodPath()) : std::nullopt);
+        // The next start finds the restored values even when nothing changes meanwhile.
+        EXPECT_EQ(QFile::exists(path()), restored);
+        EXPECT_EQ(UserDefaults(path()).keys(), c.keys);
 
         EXPECT_TRUE(defaults.setBool(QStringLiteral("fresh"), true));
-        EXPECT_EQ(readFile(target), content) << "the moved file is never touched again";
+        EXPECT_EQ(readFile(target), c.content) << "the moved file is never touched again";
         EXPECT_TRUE(UserDefaults(path()).loadProblems().isEmpty());
     }
+}
+
+// Each load that reads the file well keeps it as the last good copy; one that had to drop
+// entries, or found no file, does not.
+TEST_F(UserDefaultsTest, OnlyALoadThatReadsWellReplacesTheLastGoodCopy)
+{
+    const QString copy = path() + QStringLiteral(".last-good");
+    UserDefaults{path()};
+    EXPECT_FALSE(QFile::exists(copy));
+
+    const QByteArray good = R"({"n": {"type": "integer", "value": "1"}})";
+    writeFile(good);
+    UserDefaults{path()};
+    EXPECT_EQ(readFile(copy), good);
+
+    writeFile(R"({"n": {"type": "integer", "value": "2"}, "bad": 5})");
+    UserDefaults{path()};
+    EXPECT_EQ(readFile(copy), good);
 }
 
 TEST_F(UserDefaultsTest, MovingAsideNeverReplacesAnEarlierFile)
@@ -302,56 +342,44 @@ TEST(UserDefaultsStandard, IsFileBackedInTheConfigFolderUnlessReplaced)
 namespace {
 
 const char* const kKillTestFileVariable = "KELVORA_DEFAULTS_KILL_TEST_FILE";
-const QString kHelperTest = QStringLiteral("UserDefaultsKillHelper.DISABLED_WritesUntilKilled");
+const QString kHelperTest = QStringLiteral("UserDefaultsKillHelper.DISABLED_SavesItemsUntilKilled");
 
-// "<n>|xxxx...|<n>", big enough that a write takes a while.
-QString payload(qint64 n)
+// Item n's value, big enough that every write of the whole file takes a while.
+QString item(qint64 n)
 {
-    return QString::number(n) + u'|' + QString(64 * 1024, u'x') + u'|' + QString::number(n);
+    return QString::number(n) + u'|' + QString(8 * 1024, u'x');
 }
 
-// Checks a loaded store holds a counter and a payload written by the helper below.
-void expectConsistent(const UserDefaults& defaults)
+QString itemKey(qint64 n)
 {
-    EXPECT_TRUE(defaults.loadProblems().isEmpty()) << defaults.loadProblems().join(' ').toStdString();
-    const qint64 counter = defaults.integer(QStringLiteral("counter")).value_or(-1);
-    const QStringList parts = defaults.string(QStringLiteral("payload")).value_or(QString()).split(u'|');
-    ASSERT_EQ(parts.size(), 3);
-    EXPECT_EQ(parts[0], parts[2]);
-    EXPECT_EQ(parts[1].size(), 64 * 1024);
-    // The payload is written right after the counter.
-    EXPECT_TRUE(parts[0].toLongLong() == counter || parts[0].toLongLong() == counter - 1)
-        << counter << " vs " << parts[0].toStdString();
+    return QStringLiteral("item%1").arg(n);
 }
 
 } // namespace
 
-// Run only as the child of the test below: writes until it is killed, one line per write.
-TEST(UserDefaultsKillHelper, DISABLED_WritesUntilKilled)
+// Run only as the child of the test below: saves one new item after another until it is killed,
+// reporting each save that has completed.
+TEST(UserDefaultsKillHelper, DISABLED_SavesItemsUntilKilled)
 {
     const QString file = qEnvironmentVariable(kKillTestFileVariable);
     ASSERT_FALSE(file.isEmpty());
     UserDefaults defaults(file);
     ASSERT_TRUE(defaults.loadProblems().isEmpty());
-    for (qint64 n = defaults.integer(QStringLiteral("counter")).value_or(0) + 1;; ++n) {
-        ASSERT_TRUE(defaults.setInteger(QStringLiteral("counter"), n));
-        ASSERT_TRUE(defaults.setString(QStringLiteral("payload"), payload(n)));
-        std::printf("wrote %lld\n", static_cast<long long>(n));
+    for (qint64 n = defaults.keys().size() + 1;; ++n) {
+        ASSERT_TRUE(defaults.setString(itemKey(n), item(n)));
+        std::printf("saved %lld\n", static_cast<long long>(n));
         std::fflush(stdout);
     }
 }
 
-TEST_F(UserDefaultsTest, AProcessKilledWhileWritingLeavesALoadableFile)
+// kill -9 of a real process in the middle of its settings writes, again and again: each time the
+// file loads and holds every item saved before the last completed write.
+TEST_F(UserDefaultsTest, AProcessKilledWhileWritingLosesNoSavedItem)
 {
-    {
-        UserDefaults seed(path());
-        seed.setInteger(QStringLiteral("counter"), 0);
-        seed.setString(QStringLiteral("payload"), payload(0));
-    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kKillTestFileVariable), path());
 
-    qint64 lastCounter = 0;
+    qint64 saved = 0;
     for (int round = 0; round < 8; ++round) {
         QProcess child;
         child.setProcessEnvironment(environment);
@@ -360,23 +388,31 @@ TEST_F(UserDefaultsTest, AProcessKilledWhileWritingLeavesALoadableFile)
                     {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + kHelperTest});
         ASSERT_TRUE(child.waitForStarted());
 
-        // Kill it at a different point of its writing each round.
-        const int writesBeforeKill = 1 + round * 3;
-        int writes = 0;
-        while (writes < writesBeforeKill) {
+        // Kill it at a different point of its writing each round, while it writes the next item.
+        const qint64 killAfter = saved + 1 + round * 3;
+        while (saved < killAfter) {
             ASSERT_TRUE(child.canReadLine() || child.waitForReadyRead(30000)) << "the writer stopped";
-            while (child.canReadLine())
-                writes += child.readLine().startsWith("wrote ") ? 1 : 0;
+            while (child.canReadLine()) {
+                const QByteArray line = child.readLine().trimmed();
+                if (line.startsWith("saved "))
+                    saved = line.mid(6).toLongLong();
+            }
         }
-        child.kill();
+        ::kill(pid_t(child.processId()), SIGKILL);
         ASSERT_TRUE(child.waitForFinished());
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        // The report of a save that completed may still have been on its way.
+        while (child.canReadLine())
+            saved = std::max(saved, child.readLine().mid(6).trimmed().toLongLong());
 
         const UserDefaults loaded(path());
-        expectConsistent(loaded);
-        const qint64 counter = loaded.integer(QStringLiteral("counter")).value_or(-1);
-        EXPECT_GE(counter, lastCounter + writesBeforeKill);
-        lastCounter = counter;
+        EXPECT_TRUE(loaded.loadProblems().isEmpty()) << loaded.loadProblems().join(' ').toStdString();
+        EXPECT_TRUE(movedAside().isEmpty());
+        for (qint64 n = 1; n <= saved; ++n)
+            ASSERT_EQ(loaded.string(itemKey(n)), item(n)) << "round " << round;
+        // Only the item being written when the kill came may be there beyond them.
+        EXPECT_LE(loaded.keys().size(), saved + 1);
+        saved = loaded.keys().size();
         if (HasFailure())
             return;
     }

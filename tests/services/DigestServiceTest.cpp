@@ -244,6 +244,8 @@ TEST_F(DigestServiceTest, ADigestThatCannotBeWrittenIsListedUnsavedWithASaveErro
     QFile blocker(folder());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    QSignalSpy failed(service.get(), &DigestService::saveFailed);
+    QSignalSpy saved(service.get(), &DigestService::saved);
 
     const auto unsaved = finish(service->generateDigest("Mine", {item("a", "One.")}, DigestStyle::Briefing));
     ASSERT_TRUE(unsaved.succeeded());
@@ -253,16 +255,20 @@ TEST_F(DigestServiceTest, ADigestThatCannotBeWrittenIsListedUnsavedWithASaveErro
     EXPECT_TRUE(service->saveError()->startsWith(
         "This digest could not be saved and will be gone after a restart: "));
     EXPECT_FALSE(log.withPrefix("[DigestService] Failed to save digest: ").isEmpty());
+    // The user hears of it through the data folder's saves.
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.first().first(), Paths::applicationSupport());
 
     // The next digest that is written clears the error; the unsaved one stays listed.
     QFile::remove(folder());
     QDir().mkpath(folder());
-    const auto saved = finish(service->generateDigest("Next", {item("b", "Two.")}, DigestStyle::Briefing));
-    ASSERT_TRUE(saved.succeeded());
-    EXPECT_TRUE(saved.value->isSaved);
+    const auto next = finish(service->generateDigest("Next", {item("b", "Two.")}, DigestStyle::Briefing));
+    ASSERT_TRUE(next.succeeded());
+    EXPECT_TRUE(next.value->isSaved);
     EXPECT_FALSE(service->saveError().has_value());
     EXPECT_EQ(service->digests().size(), 2);
-    EXPECT_EQ(filesInFolder(), QStringList({saved.value->id + ".json"}));
+    EXPECT_EQ(filesInFolder(), QStringList({next.value->id + ".json"}));
+    EXPECT_EQ(saved.size(), 1);
 }
 
 TEST_F(DigestServiceTest, OverlappingGenerationsStayGeneratingUntilBothEnd)
