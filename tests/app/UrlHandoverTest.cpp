@@ -15,6 +15,7 @@
 #include "platform/linux/XcbConnection.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
 #include "support/NotificationRecorder.h"
+#include "support/RunningInstance.h"
 #include "support/TestDesktop.h"
 
 namespace {
@@ -88,44 +89,6 @@ TEST_F(UrlHandoverTest, HostileAddressesAreIgnoredWithoutHarm)
     EXPECT_EQ(runSecondProcess("/bin/sh", {"-c", script, KELVORA_BINARY, huge}), 0);
     EXPECT_EQ(contentIds(), QStringList({"after"}));
 }
-
-// The program itself, started on its own and run until its main window's first frame.
-class RunningInstance {
-public:
-    RunningInstance()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("KELVORA_REPORT_FIRST_FRAME", "1");
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-    }
-    ~RunningInstance()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-
-    // False (with the program's output) when no first frame came.
-    ::testing::AssertionResult start(const QStringList& arguments = {})
-    {
-        QSignalSpy output(&process, &QProcess::readyReadStandardOutput);
-        process.start(KELVORA_BINARY, arguments);
-        while (!process.readAllStandardOutput().contains("first-frame") && finished.isEmpty()) {
-            if (!output.wait(20000))
-                return ::testing::AssertionFailure() << "no first frame";
-        }
-        if (!finished.isEmpty())
-            return ::testing::AssertionFailure() << process.readAllStandardError().toStdString();
-        return ::testing::AssertionSuccess();
-    }
-    bool isRunning() const { return finished.isEmpty(); }
-    QStringList logLines() { return QString::fromUtf8(process.readAllStandardError()).split(u'\n'); }
-
-    QProcess process;
-    QSignalSpy finished{&process, &QProcess::finished};
-};
 
 TEST(StandaloneInstanceTest, StartsOnItsOwnAndQuitsCleanlyOnSigterm)
 {
