@@ -75,7 +75,7 @@ void BM_CaptureCpuPerAudioSecond(benchmark::State& state)
     }
 
     QTemporaryDir folder;
-    qputenv("TMPDIR", folder.path().toUtf8());
+    qputenv("XDG_DATA_HOME", folder.path().toUtf8()); // where the recordings are made
     UserDefaults defaults(folder.filePath("defaults.json"));
     NotificationCenter center;
     AppSettings settings(defaults, center);

@@ -83,7 +83,7 @@ private:
 void BM_StopToLastByteSent(benchmark::State& state)
 {
     QTemporaryDir folder;
-    qputenv("TMPDIR", folder.path().toUtf8());
+    qputenv("XDG_DATA_HOME", folder.path().toUtf8()); // where the recordings are made
     const QString thirtySeconds = folder.filePath("thirty.m4a");
     if (QProcess::execute("ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=30",
                                      "-ac", "1", "-c:a", "aac", "-b:a", "64k", thirtySeconds}) != 0) {

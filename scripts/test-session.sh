@@ -2,7 +2,8 @@
 # Runs a command inside a private desktop session made for the tests, and tears it down after:
 #   - Xvfb (with XTest and XInput2) on a free display,
 #   - a private D-Bus session bus with gnome-keyring's Secret Service, unlocked,
-#   - a PulseAudio server with a null sink and a 440 Hz sine-wave source,
+#   - a PulseAudio server with a null sink, a 440 Hz sine-wave source (the default) and a
+#     microphone that keeps real time ("paced"),
 # with HOME and the XDG folders in a temporary place so no test touches the user's files.
 # Usage: scripts/test-session.sh COMMAND [ARGS...]
 set -euo pipefail
@@ -62,6 +63,23 @@ pulseaudio -n --daemonize=yes --exit-idle-time=-1 --log-target=stderr \
 for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl set-default-sink null >/dev/null 2>&1 || true
 pactl set-default-source sine >/dev/null 2>&1 || true
+
+# The sine source hands its sound out in bursts of about 2 s and ignores mute, so nothing
+# recorded from it has the length or the timing of what a person says. The paced microphone
+# does: a null sink fed a steady 440 Hz tone by a player that keeps 30 ms ahead, heard through a
+# source of its own (a sink's monitor is not listed as a microphone). It counts as a headset, as
+# any input whose name says nothing of its kind does. Stopping the player (SIGSTOP, then
+# SIGCONT, to the process in KELVORA_PACED_PLAYER_PID) is a pause in what the microphone hears.
+{ pactl load-module module-null-sink sink_name=mic &&
+  pactl load-module module-remap-source master=mic.monitor source_name=paced channels=1 channel_map=mono \
+    source_properties=device.description=PacedMic; } >/dev/null || echo "test-session: no paced microphone" >&2
+sox -q -n -t raw -r 48000 -e signed -b 16 -c 1 - synth 86400 sine 440 vol 0.5 2>/dev/null |
+  pacat --playback --device=mic --latency-msec=30 --raw --format=s16le --rate=48000 --channels=1 \
+    --client-name=paced-microphone &
+export KELVORA_PACED_PLAYER_PID=$!
+# The first capture from it starts up to a second late, while the source settles: one short
+# capture here, so that every test's starts at once.
+timeout 10 parec --device=paced --latency-msec=20 --raw --channels=1 2>/dev/null | head -c 3200 >/dev/null || true
 
 status=0
 "$@" || status=$?

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace Files {
 namespace {
@@ -135,6 +136,46 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
         return reportErrno(error, code, target);
     }
     return true;
+}
+
+bool makePrivateFolder(const QString& path, QString* error)
+{
+    const std::filesystem::path folder = nativePath(path).lexically_normal();
+    const QString parent = QFile::decodeName(QByteArray::fromStdString(folder.parent_path()));
+    if (folder.has_parent_path() && !makeFolder(parent, error))
+        return false;
+    std::error_code code;
+    if (::mkdir(folder.c_str(), S_IRWXU) != 0) {
+        code = std::error_code(errno, std::generic_category());
+        if (code == std::errc::file_exists && std::filesystem::is_directory(folder, code))
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace, code);
+        else if (!code)
+            code = std::make_error_code(std::errc::not_a_directory);
+    }
+    if (code)
+        report(error, code, path);
+    return !code;
+}
+
+bool removeContents(const QString& folder, bool subfolders)
+{
+    // Listed first: a folder's listing is not to be relied on while its entries go.
+    std::error_code code;
+    std::vector<std::filesystem::directory_entry> entries;
+    const std::filesystem::directory_iterator end;
+    for (std::filesystem::directory_iterator it(nativePath(folder), code); !code && it != end; it.increment(code))
+        entries.push_back(*it);
+    bool complete = !code;
+    for (const std::filesystem::directory_entry& entry : entries) {
+        std::error_code entryCode;
+        if (subfolders)
+            std::filesystem::remove_all(entry.path(), entryCode);
+        else if (!entry.is_directory(entryCode))
+            std::filesystem::remove(entry.path(), entryCode);
+        complete = complete && !entryCode;
+    }
+    return complete;
 }
 
 } // namespace Files

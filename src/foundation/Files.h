@@ -35,4 +35,13 @@ std::optional<QStringList> listFiles(const QString& folder, QString* error = nul
 // A symbolic link at `path` is written through, to the file it names.
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// Creates `path`, after its missing parents, as a folder that only its owner may enter (0700);
+// a folder already there is made so. On failure, `error` (when given) says why.
+bool makePrivateFolder(const QString& path, QString* error = nullptr);
+
+// Removes what `folder` holds, subfolders with their contents when `subfolders` is true, else
+// everything but the folders. Entries go by the names the file system has for them, which need
+// not be valid UTF-8. False when something could not be removed.
+bool removeContents(const QString& folder, bool subfolders);
+
 } // namespace Files

@@ -38,13 +38,4 @@ QString configDirectory()
     return ensured(baseDirectory("XDG_CONFIG_HOME", QStringLiteral(".config")) + QLatin1Char('/') + kFolderName);
 }
 
-QString temporaryDirectory()
-{
-    // Not QDir::tempPath(): it gives nothing for a TMPDIR that does not exist yet.
-    const QString value = qEnvironmentVariable("TMPDIR");
-    if (!value.isEmpty() && QDir::isAbsolutePath(value))
-        return QDir::cleanPath(value);
-    return QStringLiteral("/tmp");
-}
-
 } // namespace Paths

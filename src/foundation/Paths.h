@@ -10,7 +10,5 @@ namespace Paths {
 QString applicationSupport();
 // $XDG_CONFIG_HOME/Kelvora (default ~/.config/Kelvora). Created on demand, with mode 0700.
 QString configDirectory();
-// The temporary directory ($TMPDIR, else /tmp).
-QString temporaryDirectory();
 
 } // namespace Paths

@@ -1,6 +1,7 @@
 #include "services/AudioRecorderService.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMediaDevices>
 #include <QSemaphore>
 #include <QUuid>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/Files.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "foundation/Scheduler.h"
@@ -68,11 +70,14 @@ bool isExternalName(const QString& lowerName)
     return !containsAny(lowerName, {"macbook", "built-in", "teams", "zoom", "virtual"});
 }
 
-QString temporaryRecordingPath(bool bluetooth)
+const QString kWavExtension = QStringLiteral(".wav");
+const QString kM4aExtension = QStringLiteral(".m4a");
+
+QString newRecordingPath(bool bluetooth)
 {
     const QString name = QStringLiteral("dictation_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-                         + (bluetooth ? QStringLiteral(".wav") : QStringLiteral(".m4a"));
-    return QDir(Paths::temporaryDirectory()).filePath(name);
+                         + (bluetooth ? kWavExtension : kM4aExtension);
+    return QDir(AudioRecorderService::recordingDirectory()).filePath(name);
 }
 
 } // namespace
@@ -323,7 +328,7 @@ QUrl AudioRecorderService::startRecording()
     const bool bluetooth = isBluetoothDevice(device->localizedName);
     if (bluetooth)
         log(QStringLiteral("Set session preset to .low for Bluetooth compatibility"));
-    const QString path = temporaryRecordingPath(bluetooth);
+    const QString path = newRecordingPath(bluetooth);
     std::unique_ptr<AudioFileWriter> writer;
     if (bluetooth)
         writer = std::make_unique<WavFileWriter>(path, kBluetoothSampleRate);
@@ -337,6 +342,7 @@ QUrl AudioRecorderService::startRecording()
     }
     log(QStringLiteral("Added input successfully"));
 
+    Files::makePrivateFolder(recordingDirectory()); // a failure shows as the writer's own
     if (!writer->start()) {
         log(QStringLiteral("Cannot create the recording file: ") + writer->errorString());
         throw RecordingError::CannotConfigureSession;
@@ -504,6 +510,33 @@ std::optional<QUrl> AudioRecorderService::stopRecording()
     setAudioLevel(0);
     log(QStringLiteral("Stopped recording"));
     return url;
+}
+
+QString AudioRecorderService::recordingDirectory()
+{
+    return Paths::applicationSupport() + QStringLiteral("/Recording");
+}
+
+QStringList AudioRecorderService::recoverLeftoverRecordings()
+{
+    const QDir folder(recordingDirectory());
+    const QString current = m_currentRecordingURL ? m_currentRecordingURL->toLocalFile() : QString();
+    QStringList readable;
+    for (const QString& name : folder.entryList({QStringLiteral("dictation_*") + kWavExtension,
+                                                 QStringLiteral("dictation_*") + kM4aExtension},
+                                                QDir::Files | QDir::CaseSensitive)) {
+        const QString path = folder.filePath(name);
+        if (path == current)
+            continue;
+        if (name.endsWith(kWavExtension) ? WavFileWriter::repair(path) : M4aFileWriter::isComplete(path)) {
+            readable.append(path);
+        } else {
+            QFile::remove(path);
+            log(QStringLiteral("Removed the recording of an unfinished dictation, which holds no readable audio: ")
+                + name);
+        }
+    }
+    return readable;
 }
 
 bool AudioRecorderService::runOnCaptureThread(std::function<void()> task, int waitMs)

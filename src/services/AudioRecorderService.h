@@ -4,6 +4,7 @@
 #include <QAudioFormat>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QThread>
 #include <QUrl>
 #include <functional>
@@ -18,9 +19,15 @@ class AudioCaptureSession;
 class AudioFileWriter;
 class MicrophonePermission;
 
-// Records the microphone into a temporary file for one dictation at a time and publishes the
-// audio level while it records. Bluetooth headsets record a 16 kHz WAV file, every other
-// input AAC in an M4A file.
+// Records the microphone into a file for one dictation at a time and publishes the audio level
+// while it records. Bluetooth headsets record a 16 kHz WAV file, every other input AAC in an M4A
+// file.
+//
+// What is said is the user's alone: recordings are made in a folder of the data folder that
+// only the user may enter, each file readable by the user only from the moment it exists. The
+// data folder rather than the runtime folder: that one lives in memory, often with little
+// room, and is emptied at logout, where a recording cut short by a crash or a power cut must
+// still be there at the next start.
 //
 // The sound server's streams live on the main thread, where Qt's PulseAudio engine lives: that
 // engine tears its connection down on its own thread when the server goes away, and a stream
@@ -80,6 +87,14 @@ public:
     // a second; nothing when no recording was started. After a recordingFailed() the file
     // holds the audio recorded until then.
     std::optional<QUrl> stopRecording();
+
+    // The folder the recordings are made in: "Recording" in the data folder.
+    static QString recordingDirectory();
+    // The recordings that dictations cut short by the program's end (a crash, a kill, a power
+    // cut) left in the folder, other than the one being recorded. Those that still hold audio
+    // are made readable where they can be (a WAV file's sizes) and returned; the others, such
+    // as an M4A file whose index was never written, are removed.
+    QStringList recoverLeftoverRecordings();
 
     // The rules behind device choice and file format, over a list of inputs.
     static QList<CaptureDevice> discoverDevices();

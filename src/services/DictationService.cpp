@@ -1,6 +1,5 @@
 #include "services/DictationService.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
@@ -83,6 +82,7 @@ DictationService::DictationService(AudioRecorderService& recorder, MicrophonePer
     connect(&m_recorder, &AudioRecorderService::recordingFailed, this, [this](AudioRecorderService::RecordingError error) {
         run(m_machine.recordingEnded(caseName(error)));
     });
+    keepUnfinishedRecordings();
 }
 
 // The output is never left muted by a dictation that the program's end cut short.
@@ -330,7 +330,7 @@ std::optional<QUrl> DictationService::saveAudioForHistory(const QUrl& recording,
     const QString folder = DictationStore::userStorageDirectory(userId);
     if (folder.isEmpty())
         return std::nullopt;
-    QDir().mkpath(folder);
+    DictationStore::makeUserStorageDirectory(userId);
     const QString copy = folder + QLatin1Char('/') + historyFileName(Scheduler::shared().now());
     QFile source(recording.toLocalFile());
     if (!source.copy(copy)) {
@@ -364,6 +364,27 @@ void DictationService::openAIProvider(const QString& text)
 void DictationService::returnToIdleLater(qint64 delayMs, State::Kind expected)
 {
     Scheduler::shared().schedule(delayMs, this, [this, expected] { run(m_machine.idleDue(expected)); });
+}
+
+// A recording that still holds audio is kept as a failed dictation's is: in the dictation folder
+// of the user signed in at start (the one who most likely spoke), named for when it was last
+// written, for the user to find and dictate again. There is no transcript to put in the history.
+void DictationService::keepUnfinishedRecordings()
+{
+    const QStringList recordings = m_recorder.recoverLeftoverRecordings();
+    if (recordings.isEmpty())
+        return;
+    m_store.whenSessionKnown(this, [recordings](const std::optional<QString>& userId) {
+        DictationStore::makeUserStorageDirectory(userId);
+        for (const QString& recording : recordings) {
+            const QString kept = DictationStore::userStorageDirectory(userId) + QLatin1Char('/')
+                                 + historyFileName(QFileInfo(recording).lastModified());
+            if (QFile::rename(recording, kept))
+                log(QStringLiteral("Kept the recording of an unfinished dictation at ") + kept);
+            else
+                log(QStringLiteral("Could not keep the recording of an unfinished dictation: ") + recording);
+        }
+    });
 }
 
 void DictationService::publish()

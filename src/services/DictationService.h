@@ -129,6 +129,8 @@ private:
     void paste(const QString& text);
     void openAIProvider(const QString& text);
     void returnToIdleLater(qint64 delayMs, DictationStateMachine::State::Kind expected);
+    // What dictations cut short by the program's end left behind, at start.
+    void keepUnfinishedRecordings();
     void publish();
 
     AudioRecorderService& m_recorder;

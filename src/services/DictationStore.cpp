@@ -1,12 +1,12 @@
 #include "services/DictationStore.h"
 
-#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <algorithm>
 
+#include "foundation/Files.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
@@ -103,6 +103,13 @@ QString DictationStore::userStorageDirectory(const std::optional<QString>& userI
     return userId ? baseStorageDirectory() + QLatin1Char('/') + *userId : baseStorageDirectory();
 }
 
+void DictationStore::makeUserStorageDirectory(const std::optional<QString>& userId)
+{
+    Files::makePrivateFolder(baseStorageDirectory());
+    if (userId)
+        Files::makePrivateFolder(userStorageDirectory(userId));
+}
+
 std::optional<QString> DictationStore::recordingPath(const DictationHistoryItem& item) const
 {
     const std::optional<QString> name = item.recordingFileName();
@@ -173,16 +180,11 @@ void DictationStore::deleteItem(const DictationHistoryItem& item)
 
 void DictationStore::clearAll()
 {
-    const QString folder = userStorageDirectory();
-    if (m_currentUserId) {
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-    } else {
-        // The base folder also holds every user's folder: only its own recordings go.
-        const QDir base(folder);
-        for (const QString& file : base.entryList(QDir::Files | QDir::Hidden | QDir::System))
-            QFile::remove(base.filePath(file));
-    }
+    // The folder is emptied rather than removed and made again, so that it keeps being private.
+    // With nobody signed in it is the base folder, which also holds every user's folder: only
+    // its own recordings go.
+    makeUserStorageDirectory(m_currentUserId);
+    Files::removeContents(userStorageDirectory(), m_currentUserId.has_value());
     queueForCurrentUser([this] {
         m_allItems.clear();
         setDisplayLimit(pageSize);
@@ -242,6 +244,26 @@ QCoro::Task<qint64> DictationStore::deleteAllFromServer()
     co_return response.deleted;
 }
 
+void DictationStore::whenSessionKnown(QObject* context,
+                                      std::function<void(const std::optional<QString>& userId)> action)
+{
+    const auto run = [this, action = std::move(action)] {
+        const std::optional<AuthUser> user = m_auth.user();
+        action(user ? std::optional(user->id) : std::nullopt);
+    };
+    if (m_auth.isReady()) {
+        run();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(&m_auth, &AuthService::isReadyChanged, context, [this, connection, run] {
+        if (!m_auth.isReady())
+            return;
+        disconnect(*connection);
+        run();
+    });
+}
+
 void DictationStore::loadForCurrentUser()
 {
     const std::optional<AuthUser> user = m_auth.user();
@@ -264,7 +286,7 @@ void DictationStore::switchUser(const std::optional<QString>& userId)
         return;
     setCurrentUser(userId);
     Log::line(tag, QStringLiteral("User changed from %1 to %2").arg(describe(previous), describe(userId)));
-    QDir().mkpath(userStorageDirectory());
+    makeUserStorageDirectory(userId);
     loadFromStorage();
     if (userId && !m_settings.privacyMode())
         syncWithServer();

@@ -69,6 +69,9 @@ public:
     QString userStorageDirectory() const;
     // The dictation folder of `userId`, or the base folder for nobody.
     static QString userStorageDirectory(const std::optional<QString>& userId);
+    // Creates the dictation folder of `userId` (or the base folder for nobody), it and the base
+    // folder entered by the user alone; a failure is ignored.
+    static void makeUserStorageDirectory(const std::optional<QString>& userId);
     // Where the item's kept recording lies, if it has one.
     std::optional<QString> recordingPath(const DictationHistoryItem& item) const;
     // The shown page grouped by local day, newest day first.
@@ -83,7 +86,8 @@ public:
     // Removes the item's recording at once, then, on a later turn, every item with its id.
     void deleteItem(const DictationHistoryItem& item);
     // Removes the current user's recordings at once (with nobody signed in only the files lying
-    // directly in the base folder, never the users' folders), then empties the history.
+    // directly in the base folder, never the users' folders), whatever bytes their names hold,
+    // then empties the history.
     void clearAll();
     // At sign-out: forgets the user at once and empties the history in memory on a later turn;
     // what is stored stays.
@@ -94,6 +98,10 @@ public:
     void updateDisplayedItems();
     // The number of dictations the backend deleted; throws APIError. The local history stays.
     QCoro::Task<qint64> deleteAllFromServer();
+    // Runs `action` with the signed-in user (nothing: nobody) once the session kept from the last
+    // run has been looked for: at once when it has been, else when the look ends; never after
+    // `context` is gone.
+    void whenSessionKnown(QObject* context, std::function<void(const std::optional<QString>& userId)> action);
 
 signals:
     void itemsChanged();

@@ -1,7 +1,10 @@
+#include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
@@ -27,10 +30,13 @@
 #include "support/KeyReleaseCounter.h"
 #include "support/LogCapture.h"
 #include "support/MultipartField.h"
+#include "support/PacedMicrophone.h"
 #include "support/QuickWindowHost.h"
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/SoundAnalysis.h"
 #include "support/TextFieldProcess.h"
 #include "support/VirtualWait.h"
+#include "support/WaveDuration.h"
 #include "views/onboarding/OnboardingViewModel.h"
 
 namespace {
@@ -97,8 +103,9 @@ protected:
         return modes;
     }
 
-    QTemporaryDir tmp;
-    ScopedEnvironmentVariable temporaryFolder{"TMPDIR", tmp.path().toUtf8()};
+    // The recordings, and the folders they are kept in, are this test's own.
+    QTemporaryDir data;
+    ScopedEnvironmentVariable dataFolder{"XDG_DATA_HOME", data.path().toUtf8()};
     QString userId;
     qsizetype firstEvent = 0;
     GrantedMicrophonePermission permission;
@@ -139,6 +146,48 @@ TEST_F(DictationEndToEndTest, RightCtrlTwiceDictatesIntoTheFocusedField)
     const QString kept = store->userStorageDirectory() + "/" + store->allItems()[0].audioFilePath.value_or("");
     EXPECT_TRUE(store->userStorageDirectory().endsWith("Dictations/" + userId));
     EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+}
+
+// The upload holds what the microphone heard between the two taps of Right Ctrl, in real time:
+// as long as the time between the taps, silent where the microphone fell silent.
+TEST_F(DictationEndToEndTest, TheUploadHoldsWhatTheMicrophoneHeardBetweenTheTaps)
+{
+    PacedMicrophone microphone;
+    ASSERT_TRUE(microphone.isReady()) << "the test session's paced microphone";
+    local.settings.setSelectedMicrophoneId(PacedMicrophone::id);
+    // Seconds of sound in the recording being made, a 16 kHz WAV file.
+    const auto recorded = [] {
+        const QDir folder(AudioRecorderService::recordingDirectory());
+        const QFileInfoList live = folder.entryInfoList({"dictation_*.wav"}, QDir::Files);
+        return live.isEmpty() ? 0.0 : double(live.first().size() - 44) / (PacedMicrophone::recordedRate * 2);
+    };
+    QElapsedTimer wall;
+    wall.start();
+
+    keys.hold({XK_Control_R}, 150);
+    const qint64 started = wall.elapsed();
+    ASSERT_TRUE(waitForState(Kind::RecordingHandsFree));
+    // A second of sound, a pause, a second of sound, as the recording takes them in.
+    ASSERT_TRUE(waitFor([&] { return recorded() >= 1.0; }));
+    microphone.pause();
+    const qint64 pausedAt = wall.elapsed();
+    ASSERT_TRUE(waitFor([&] { return recorded() >= 1.6; }));
+    microphone.resume();
+    const qint64 resumedAt = wall.elapsed();
+    ASSERT_TRUE(waitFor([&] { return recorded() >= 2.6; }));
+    keys.hold({XK_Control_R}, 150);
+    const qint64 stopped = wall.elapsed();
+    ASSERT_TRUE(waitFor([&] { return dictation->lastResult().has_value(); }));
+
+    ASSERT_EQ(backend.journal("/api/dictation").size(), 1);
+    const QByteArray audio = multipartFile(backend.journal("/api/dictation").at(0), "audio").value_or("");
+    EXPECT_NEAR(double(wavDurationMs(audio)), double(stopped - started), 100.0);
+    std::vector<qint16> samples(size_t(std::max<qsizetype>(0, audio.size() - 44) / 2));
+    std::memcpy(samples.data(), audio.constData() + 44, samples.size() * 2);
+    const QList<SoundAnalysis::Span> sound = SoundAnalysis::sounding(samples, PacedMicrophone::recordedRate);
+    ASSERT_EQ(sound.size(), 2) << "sound, the pause, sound";
+    EXPECT_NEAR(sound[0].end * 1000, double(pausedAt - started), 100.0);
+    EXPECT_NEAR((sound[1].start - sound[0].end) * 1000, double(resumedAt - pausedAt), 100.0);
 }
 
 // A mode made and chosen in the modes sheet sends its prompt with the next dictation; back on

@@ -65,7 +65,7 @@ TEST(SettingsFileAtStartTest, TheProgramStartsWithTheUsersSettingsAndTellsOfTheT
 
         FakeNotificationServer server;
         ASSERT_TRUE(server.isRunning());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment;
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), disk.path());
         RunningInstance instance(environment);
         ASSERT_TRUE(instance.start());
@@ -75,10 +75,9 @@ TEST(SettingsFileAtStartTest, TheProgramStartsWithTheUsersSettingsAndTellsOfTheT
         EXPECT_EQ(server.shown.first().summary, c.summary);
         EXPECT_TRUE(server.shown.first().body.contains(folder)) << server.shown.first().body.toStdString();
         // The log line came before the notice, but its pipe may be read later.
-        const QByteArray expected = "\n" + QString::fromLatin1(c.logLine).arg(folder).toUtf8();
-        QByteArray log = "\n";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (log += instance.process.readAllStandardError()).contains(expected); }))
-            << log.toStdString();
+        const QString expected = u'\n' + QString::fromLatin1(c.logLine).arg(folder);
+        const auto log = [&] { return u'\n' + instance.logLines().join(u'\n'); };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return log().contains(expected); })) << log().toStdString();
         if (c.fullDisk) {
             EXPECT_EQ(fileContents(path), c.settingsFile);
         }

@@ -18,9 +18,11 @@
 #include "platform/linux/GrantedMicrophonePermission.h"
 #include "services/AudioRecorderService.h"
 #include "support/FakeMicrophonePermission.h"
+#include "support/FileMode.h"
 #include "support/LogCapture.h"
 #include "support/PulseSource.h"
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/ScopedUmask.h"
 #include "support/VirtualScheduler.h"
 
 namespace {
@@ -85,7 +87,10 @@ qsizetype cutSoundServerConnections()
 
 class AudioRecorderServiceTest : public ::testing::Test {
 protected:
-    QStringList recordingsLeft() const { return QDir(tmp.path()).entryList({"dictation_*"}, QDir::Files); }
+    QStringList recordingsLeft() const
+    {
+        return QDir(AudioRecorderService::recordingDirectory()).entryList({"dictation_*"}, QDir::Files);
+    }
     void recordUntilLost(const PulseSource& source, const std::function<void()>& lose);
 
     // Records from the source for `ms` of real time, collecting every level published while
@@ -99,6 +104,9 @@ protected:
         });
         const QUrl url = recorder.startRecording();
         EXPECT_TRUE(recorder.isRecording());
+        // The user's own from the start, whatever the process's umask lets through.
+        EXPECT_EQ(fileMode(url.toLocalFile()), 0600);
+        EXPECT_EQ(fileMode(AudioRecorderService::recordingDirectory()), 0700);
         QTest::qWait(ms);
         const std::optional<QUrl> stopped = recorder.stopRecording();
         EXPECT_EQ(stopped, url);
@@ -108,9 +116,11 @@ protected:
     }
 
     QTemporaryDir dir;
-    QTemporaryDir tmp;
-    // Recordings are made in the temporary folder: this test's own.
-    ScopedEnvironmentVariable temporaryFolder{"TMPDIR", tmp.path().toUtf8()};
+    // Recordings are made in the data folder: this test's own.
+    QTemporaryDir data;
+    ScopedEnvironmentVariable dataFolder{"XDG_DATA_HOME", data.path().toUtf8()};
+    // Files made with the defaults would be readable, even writable, by everyone.
+    ScopedUmask openUmask{0};
     UserDefaults defaults{dir.filePath("defaults.json")};
     NotificationCenter center;
     AppSettings settings{defaults, center};
@@ -134,7 +144,8 @@ TEST_F(AudioRecorderServiceTest, HeadsetRecordsSixteenKilohertzMonoWav)
     const QString path = url->toLocalFile();
     EXPECT_TRUE(QRegularExpression("^dictation_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.wav$")
                     .match(QFileInfo(path).fileName()).hasMatch()) << path.toStdString();
-    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(tmp.path()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(path).absolutePath(), data.filePath("Kelvora/Recording"));
+    EXPECT_EQ(fileMode(path), 0600);
 
     const Probe file = probe(path);
     EXPECT_EQ(file.codec, "pcm_s16le");
@@ -342,9 +353,9 @@ TEST_F(AudioRecorderServiceTest, PermissionMustBeAskedAndGranted)
 TEST_F(AudioRecorderServiceTest, FailuresToStartLeaveNothingBehind)
 {
     using CaptureDevice = AudioRecorderService::CaptureDevice;
-    QFile plainFile(tmp.filePath("not-a-folder"));
+    QFile plainFile(data.filePath("not-a-folder"));
     ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
-    const QString unwritable = plainFile.fileName() + "/tmp";
+    const QString unwritable = plainFile.fileName() + "/data";
     const auto renamed = [](const QString& name) {
         return [name] {
             QList<CaptureDevice> devices = AudioRecorderService::discoverDevices();
@@ -355,20 +366,20 @@ TEST_F(AudioRecorderServiceTest, FailuresToStartLeaveNothingBehind)
     const struct {
         const char* label;
         AudioRecorderService::DeviceDiscovery discover;
-        QString temporaryFolder;
+        QString dataFolder;
         RecordingError error;
         const char* logLine;
     } cases[] = {
-        {"no microphone", [] { return QList<CaptureDevice>(); }, tmp.path(), RecordingError::NoDeviceAvailable, ""},
+        {"no microphone", [] { return QList<CaptureDevice>(); }, data.path(), RecordingError::NoDeviceAvailable, ""},
         {"unwritable folder, WAV", renamed("Test Headset"), unwritable, RecordingError::CannotConfigureSession,
          "[AudioRecorder] Cannot create the recording file: "},
         {"unwritable folder, M4A", renamed("Test USB Mic"), unwritable, RecordingError::CannotConfigureSession,
          "[AudioRecorder] Cannot create the recording file: file: "},
-        {"input not accepted", [] { return QList<CaptureDevice>{{"gone", "USB Mic", {}, {}}}; }, tmp.path(),
+        {"input not accepted", [] { return QList<CaptureDevice>{{"gone", "USB Mic", {}, {}}}; }, data.path(),
          RecordingError::CannotConfigureSession, "[AudioRecorder] Cannot add input for device: USB Mic"},
     };
     for (const auto& c : cases) {
-        qputenv("TMPDIR", c.temporaryFolder.toUtf8());
+        qputenv("XDG_DATA_HOME", c.dataFolder.toUtf8());
         AudioRecorderService recorder(settings, granted, c.discover);
         LogCapture log;
         try {

@@ -29,10 +29,3 @@ TEST(Paths, FallBackToTheHomeFolderWhenTheVariablesAreUnsetOrRelative)
     EXPECT_EQ(config, home.root() + QStringLiteral("/.config/Kelvora"));
     EXPECT_TRUE(QFileInfo(support).isDir());
 }
-
-TEST(Paths, TemporaryDirectoryFollowsTmpdir)
-{
-    ScopedXdgHome home;
-    const ScopedEnvironmentVariable tmpdir("TMPDIR", (home.root() + QStringLiteral("/tmp/")).toUtf8());
-    EXPECT_EQ(Paths::temporaryDirectory(), home.root() + QStringLiteral("/tmp"));
-}

@@ -185,8 +185,9 @@ protected:
         ASSERT_TRUE(waitFor([&] { return dictation->state().kind == Kind::Recording; }));
     }
 
-    QTemporaryDir tmp;
-    ScopedEnvironmentVariable temporaryFolder{"TMPDIR", tmp.path().toUtf8()};
+    // The recordings, and the folders they are kept in, are this test's own.
+    QTemporaryDir data;
+    ScopedEnvironmentVariable dataFolder{"XDG_DATA_HOME", data.path().toUtf8()};
     GrantedMicrophonePermission permission;
     AudioRecorderService recorder{local.settings, permission};
     X11KeyboardBundle parts{local.settings, local.center};

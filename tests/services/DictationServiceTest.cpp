@@ -4,9 +4,13 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
+#include "foundation/Files.h"
 #include "models/DictationMode.h"
+#include "platform/linux/M4aFileWriter.h"
+#include "platform/linux/WavFileWriter.h"
 #include "services/AccessibilityService.h"
 #include "services/AudioRecorderService.h"
 #include "services/DictationService.h"
@@ -16,16 +20,43 @@
 #include "support/FakeOutputMute.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/FakeUrlOpener.h"
+#include "support/FileMode.h"
 #include "support/KeyboardBundle.h"
 #include "support/LogCapture.h"
 #include "support/MultipartField.h"
 #include "support/PulseSource.h"
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/WaveDuration.h"
 
 namespace {
 
 using Kind = DictationService::State::Kind;
 using Mode = DictationService::RecordingMode;
+
+// `seconds` of a 440 Hz tone at `rate`, at half of full scale.
+std::vector<float> tone(double seconds, int rate)
+{
+    std::vector<float> samples(size_t(seconds * rate));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.5f * float(std::sin(2 * M_PI * 440 * double(i) / rate));
+    return samples;
+}
+
+// The same as 16-bit samples, in bytes.
+QByteArray pcm16(const std::vector<float>& samples)
+{
+    QByteArray bytes;
+    for (float sample : samples) {
+        const qint16 value = qint16(sample * 32767);
+        bytes.append(reinterpret_cast<const char*>(&value), 2);
+    }
+    return bytes;
+}
+
+QByteArray float32(const std::vector<float>& samples)
+{
+    return QByteArray(reinterpret_cast<const char*>(samples.data()), qsizetype(samples.size() * sizeof(float)));
+}
 
 // The dictation state machine of a signed-in user: the real recorder on the test session's
 // sine-wave microphone, the real history store and uploads to the local backend, time on a
@@ -62,7 +93,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !service->state().isTranscribing(); }, 10000));
     }
     QJsonArray uploads() { return backend.journal("/api/dictation"); }
-    QStringList temporaryRecordings() const { return QDir(tmp.path()).entryList({"dictation_*"}, QDir::Files); }
+    QStringList temporaryRecordings() const
+    {
+        return QDir(AudioRecorderService::recordingDirectory()).entryList({"dictation_*"}, QDir::Files);
+    }
     QStringList keptRecordings() const { return QDir(store->userStorageDirectory()).entryList(QDir::Files); }
     void holdReplies(int delayMs, int status = 200, int times = 1)
     {
@@ -71,8 +105,9 @@ protected:
                         {"times", times}, {"body", status == 200 ? QJsonValue(body) : QJsonValue(QJsonObject())}});
     }
 
-    QTemporaryDir tmp;
-    ScopedEnvironmentVariable temporaryFolder{"TMPDIR", tmp.path().toUtf8()};
+    // The recordings, and the folders they are kept in, are this test's own.
+    QTemporaryDir data;
+    ScopedEnvironmentVariable dataFolder{"XDG_DATA_HOME", data.path().toUtf8()};
     QString userId;
     FakeMicrophonePermission permission;
     AudioRecorderService recorder{local.settings, permission};
@@ -100,6 +135,7 @@ TEST_F(DictationServiceTest, AHandsFreeDictationIsUploadedPastedAndKeptInTheUser
     EXPECT_EQ(service->state().kind, Kind::RecordingHandsFree);
     EXPECT_TRUE(log.contains("[Dictation] Recording started (mode: handsFree)"));
     EXPECT_EQ(temporaryRecordings().size(), 1);
+    EXPECT_EQ(fileMode(AudioRecorderService::recordingDirectory()), 0700);
 
     service->toggleHandsFree();
     EXPECT_EQ(service->state().kind, Kind::TranscribingHandsFree);
@@ -132,6 +168,9 @@ TEST_F(DictationServiceTest, AHandsFreeDictationIsUploadedPastedAndKeptInTheUser
     ASSERT_EQ(keptRecordings().size(), 1);
     EXPECT_TRUE(keptRecordings()[0].startsWith("dictation_"));
     EXPECT_TRUE(keptRecordings()[0].endsWith(".m4a"));
+    EXPECT_EQ(fileMode(store->userStorageDirectory() + "/" + keptRecordings()[0]), 0600);
+    EXPECT_EQ(fileMode(store->userStorageDirectory()), 0700);
+    EXPECT_EQ(fileMode(DictationStore::baseStorageDirectory()), 0700);
 
     // The history takes the item on the next turn, under the signed-in user's key.
     EXPECT_TRUE(store->allItems().isEmpty());
@@ -304,7 +343,8 @@ TEST_F(DictationServiceTest, WithNoCopyAFailedUploadKeepsTheTemporaryRecording)
     EXPECT_EQ(service->state(), DictationService::State::error("Server error: 500"));
     EXPECT_EQ(log.withPrefix("[Dictation] Failed to save audio for history: ").size(), 1);
     ASSERT_EQ(temporaryRecordings().size(), 1);
-    EXPECT_TRUE(log.contains("[Dictation] Kept the recording at " + QDir(tmp.path()).filePath(temporaryRecordings()[0])));
+    EXPECT_TRUE(log.contains("[Dictation] Kept the recording at " +
+                             QDir(AudioRecorderService::recordingDirectory()).filePath(temporaryRecordings()[0])));
 }
 
 // Ada stops a dictation and Bob signs in before its transcript arrives: it is Ada's, stored in
@@ -568,6 +608,56 @@ TEST_F(DictationServiceTest, AMicrophoneThatVanishesEndsTheRecordingAndItsAudioI
     waitForOutcome();
     EXPECT_EQ(service->state().kind, Kind::Done) << service->state().message.toStdString();
     ASSERT_EQ(uploads().size(), 1);
+}
+
+// A dictation that the program's end cut short (a crash, a kill) leaves its recording behind.
+// At the next start what still holds sound is kept where a failed dictation's recording is, in
+// the signed-in user's folder, named for when it was last written; what holds none goes.
+TEST_F(DictationServiceTest, RecordingsLeftByAnEndedProgramAreKeptWhenTheyHoldSound)
+{
+    service.reset();
+    const QDir folder(AudioRecorderService::recordingDirectory());
+    ASSERT_TRUE(Files::makePrivateFolder(folder.path()));
+    // Left as a kill leaves them: their writers never finished.
+    const QByteArray wavSamples = pcm16(tone(1.5, 16000));
+    const QByteArray m4aSamples = float32(tone(2, 44100));
+    {
+        WavFileWriter cutWav(folder.filePath("dictation_CUT.wav"), 16000);
+        ASSERT_TRUE(cutWav.start() && cutWav.append(wavSamples.constData(), wavSamples.size()));
+        M4aFileWriter cutM4a(folder.filePath("dictation_CUT.m4a"), 44100, 64000);
+        ASSERT_TRUE(cutM4a.start() && cutM4a.append(m4aSamples.constData(), m4aSamples.size()));
+        WavFileWriter emptyWav(folder.filePath("dictation_EMPTY.wav"), 16000);
+        ASSERT_TRUE(emptyWav.start());
+    }
+    // Finished, but neither uploaded nor removed: one kept for an undo when the program quit.
+    M4aFileWriter finished(folder.filePath("dictation_UNDO.m4a"), 44100, 64000);
+    ASSERT_TRUE(finished.start() && finished.append(m4aSamples.constData(), m4aSamples.size()) && finished.finish());
+    const QDateTime spokenAt = QDateTime::fromMSecsSinceEpoch(1767268800250);
+    QFile cut(folder.filePath("dictation_CUT.wav"));
+    ASSERT_TRUE(cut.open(QIODevice::ReadWrite) && cut.setFileTime(spokenAt, QFileDevice::FileModificationTime));
+    cut.close();
+
+    uploadThrough(*api);
+    EXPECT_TRUE(temporaryRecordings().isEmpty()) << temporaryRecordings().join(' ').toStdString();
+    ASSERT_EQ(keptRecordings().size(), 2);
+    const QString kept = store->userStorageDirectory() + "/" + DictationService::historyFileName(spokenAt);
+    ASSERT_TRUE(keptRecordings().contains(QFileInfo(kept).fileName())) << keptRecordings().join(' ').toStdString();
+    QFile wav(kept);
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    EXPECT_EQ(wavDurationMs(wav.readAll()), 1500) << "every sample written, and the sizes to read them";
+    for (const QString& name : keptRecordings())
+        EXPECT_EQ(fileMode(store->userStorageDirectory() + "/" + name), 0600) << name.toStdString();
+    EXPECT_TRUE(log.contains("[Dictation] Kept the recording of an unfinished dictation at " + kept));
+    for (const char* removed : {"dictation_CUT.m4a", "dictation_EMPTY.wav"})
+        EXPECT_TRUE(log.contains(QStringLiteral("[AudioRecorder] Removed the recording of an unfinished dictation, "
+                                                "which holds no readable audio: ") + removed)) << removed;
+    EXPECT_TRUE(store->allItems().isEmpty()) << "no transcript, no history item";
+
+    // A dictation of this run is no leftover of the next service.
+    startRecording(&DictationService::toggleRecording);
+    uploadThrough(*api);
+    EXPECT_EQ(temporaryRecordings().size(), 1);
+    EXPECT_EQ(keptRecordings().size(), 2);
 }
 
 TEST(DictationServiceNames, KeptRecordingsAreNamedBySecondsSince1970WithAFraction)

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "foundation/NotificationCenter.h"
@@ -20,6 +22,7 @@
 #include "services/SupabaseService.h"
 #include "support/DevBackend.h"
 #include "support/DictationStoreFixture.h"
+#include "support/FileMode.h"
 #include "support/LogCapture.h"
 #include "support/TaskOutcome.h"
 #include "support/TemporarySettings.h"
@@ -57,6 +60,25 @@ void writeFile(const QString& path)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("audio");
 }
+
+// The file named by the bytes given in `folder`; they need not be valid UTF-8, as Qt's names are.
+std::filesystem::path nativePath(const QString& folder, const QByteArray& name)
+{
+    return std::filesystem::path(QFile::encodeName(folder).toStdString()) / name.toStdString();
+}
+
+void writeNativeFile(const QString& folder, const QByteArray& name)
+{
+    std::ofstream(nativePath(folder, name)) << "audio";
+    ASSERT_TRUE(std::filesystem::exists(nativePath(folder, name)));
+}
+
+bool nativeFileExists(const QString& folder, const QByteArray& name)
+{
+    return std::filesystem::exists(nativePath(folder, name));
+}
+
+const QByteArray notUtf8Name = "rec\xff.m4a";
 
 QJsonArray bodyDictations(const QJsonValue& entry)
 {
@@ -465,11 +487,13 @@ TEST_F(DictationStoreTest, ClearAllRemovesTheCurrentFolderOnlyAndNeverAnotherUse
     const QString othersRecording = base + "/" + otherUser + "/dictation_1.m4a";
     writeFile(othersRecording);
     writeFile(base + "/dictation_2.m4a");
+    writeNativeFile(base, notUtf8Name);
     store->addItem(dictation("signed out", utc(2026, 1, 1, 11)));
     store->setDisplayLimit(60);
 
     store->clearAll();
     EXPECT_FALSE(QFile::exists(base + "/dictation_2.m4a"));
+    EXPECT_FALSE(nativeFileExists(base, notUtf8Name));
     EXPECT_TRUE(QFile::exists(othersRecording));
     clock->runPending();
     EXPECT_TRUE(store->allItems().isEmpty());
@@ -480,13 +504,34 @@ TEST_F(DictationStoreTest, ClearAllRemovesTheCurrentFolderOnlyAndNeverAnotherUse
     const QString folder = store->userStorageDirectory();
     writeFile(folder + "/dictation_3.m4a");
     writeFile(folder + "/nested/dictation_4.m4a");
+    writeNativeFile(folder, notUtf8Name);
+    writeNativeFile(folder + "/nested", notUtf8Name);
     store->addItem(dictation("signed in", utc(2026, 1, 1, 11)));
     store->clearAll();
     clock->runPending();
     EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_EQ(fileMode(folder), 0700);
     EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     EXPECT_TRUE(QFile::exists(othersRecording));
     EXPECT_EQ(local.defaults.data("dictation_history_v1_" + user), "[]");
+}
+
+// The kept recordings are the user's alone: their folders are private, those an earlier version
+// left open to everyone included, as soon as the user's history is loaded.
+TEST_F(DictationStoreTest, TheDictationFoldersAreTheUsersOwn)
+{
+    const QString user = signIn();
+    const QString folder = DictationStore::userStorageDirectory(user);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& path : {DictationStore::baseStorageDirectory(), folder})
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ReadOther | QFile::ExeOther));
+    createStore();
+    EXPECT_EQ(fileMode(DictationStore::baseStorageDirectory()), 0700);
+    EXPECT_EQ(fileMode(folder), 0700);
+
+    switchTo(otherUser);
+    EXPECT_EQ(fileMode(DictationStore::userStorageDirectory(otherUser)), 0700);
 }
 
 TEST_F(DictationStoreTest, ClearingForOneUserNeverEmptiesTheNextUsersHistory)

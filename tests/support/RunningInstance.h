@@ -1,18 +1,25 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
-// The program itself, started on its own (with `environment`, the test's by default) and run
-// until its main window's first frame.
+// The program itself, started on its own and run until its main window's first frame, with
+// what it logs kept from its start.
 class RunningInstance {
 public:
-    explicit RunningInstance(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+    // `environment`: variables set for the program on top of this process's own.
+    explicit RunningInstance(const QProcessEnvironment& environment = {})
     {
-        environment.insert("KELVORA_REPORT_FIRST_FRAME", "1");
-        process.setProcessEnvironment(environment);
+        QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+        own.insert("KELVORA_REPORT_FIRST_FRAME", "1");
+        own.insert(environment);
+        process.setProcessEnvironment(own);
         process.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                         [this] { m_log += QString::fromUtf8(process.readAllStandardError()); });
     }
     ~RunningInstance()
     {
@@ -34,12 +41,31 @@ public:
                 return ::testing::AssertionFailure() << "no first frame";
         }
         if (!finished.isEmpty())
-            return ::testing::AssertionFailure() << process.readAllStandardError().toStdString();
+            return ::testing::AssertionFailure() << qPrintable(logLines().join(u'\n'));
         return ::testing::AssertionSuccess();
     }
     bool isRunning() const { return finished.isEmpty(); }
-    QStringList logLines() { return QString::fromUtf8(process.readAllStandardError()).split(u'\n'); }
+    QStringList logLines()
+    {
+        m_log += QString::fromUtf8(process.readAllStandardError());
+        return m_log.split(u'\n');
+    }
+    // Waits until the program has logged `line` (a whole line) or has ended.
+    bool waitForLine(const QString& line, int ms = 20000)
+    {
+        QTest::qWaitFor([&] { return logLines().contains(line) || !isRunning(); }, ms);
+        return logLines().contains(line);
+    }
+    // Ends the program at once, as a crash would: SIGKILL, nothing of it runs after.
+    void kill()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
 
     QProcess process;
     QSignalSpy finished{&process, &QProcess::finished};
+
+private:
+    QString m_log;
 };

@@ -46,7 +46,7 @@ bool M4aFileWriter::start()
     int result = avformat_alloc_output_context2(&m_container, nullptr, "ipod", path.constData());
     if (result < 0)
         return fail("container", result);
-    if (!openEncoder() || !openFile()) {
+    if (!openEncoder() || !createFile() || !openFile()) {
         release();
         return false;
     }
@@ -92,11 +92,24 @@ bool M4aFileWriter::openEncoder()
     return result < 0 ? fail("stream", result) : true;
 }
 
+// FFmpeg creates its files readable by everyone: the file is made here, private from the start
+// and under a name not yet taken, for FFmpeg to open.
+bool M4aFileWriter::createFile()
+{
+    QFile file(m_path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return true;
+    m_error = QStringLiteral("file: ") + file.errorString();
+    return false;
+}
+
 bool M4aFileWriter::openFile()
 {
     int result = avio_open(&m_container->pb, QFile::encodeName(m_path).constData(), AVIO_FLAG_WRITE);
-    if (result < 0)
+    if (result < 0) {
+        QFile::remove(m_path);
         return fail("file", result);
+    }
     result = avformat_write_header(m_container, nullptr);
     if (result >= 0)
         return true;
@@ -178,4 +191,20 @@ void M4aFileWriter::release()
     av_frame_free(&m_frame);
     av_packet_free(&m_packet);
     m_stream = nullptr;
+}
+
+bool M4aFileWriter::isComplete(const QString& path)
+{
+    // A file without its index is the expected answer here, not an error for the log.
+    const int logLevel = av_log_get_level();
+    av_log_set_level(AV_LOG_FATAL);
+    AVFormatContext* container = nullptr;
+    bool complete = avformat_open_input(&container, QFile::encodeName(path).constData(), nullptr, nullptr) >= 0;
+    if (complete) {
+        complete = avformat_find_stream_info(container, nullptr) >= 0 && container->nb_streams > 0
+                   && container->duration > 0;
+        avformat_close_input(&container);
+    }
+    av_log_set_level(logLevel);
+    return complete;
 }

@@ -10,14 +10,18 @@ struct AVFrame;
 struct AVPacket;
 struct AVStream;
 
-// AAC in an M4A (MPEG-4 audio) file, through FFmpeg, from mono 32-bit float samples at the
-// file's own rate. The file becomes readable once finish() has written its index.
+// AAC in an M4A (MPEG-4 audio) file, readable by its owner only, through FFmpeg, from mono
+// 32-bit float samples at the file's own rate. The file becomes readable once finish() has
+// written its index; one whose program was killed before never does.
 class M4aFileWriter final : public AudioFileWriter {
 public:
     M4aFileWriter(const QString& path, int sampleRate, int bitRate);
     ~M4aFileWriter() override;
     M4aFileWriter(const M4aFileWriter&) = delete;
     M4aFileWriter& operator=(const M4aFileWriter&) = delete;
+
+    // Whether the file at `path` can be read as audio: it holds its index and some sound.
+    static bool isComplete(const QString& path);
 
     QAudioFormat inputFormat() const override;
     bool start() override;
@@ -27,6 +31,7 @@ public:
 
 private:
     bool openEncoder();
+    bool createFile();
     bool openFile();
     bool encodePending(qsizetype minimumSamples);
     bool encode(const AVFrame* frame);

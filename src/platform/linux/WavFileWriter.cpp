@@ -1,6 +1,18 @@
 #include "platform/linux/WavFileWriter.h"
 
+#include <QDateTime>
+#include <QtEndian>
+#include <algorithm>
 #include <limits>
+
+namespace {
+
+// Where the header of WaveHeader::pcm() keeps what a repair reads and writes.
+constexpr qsizetype kRiffSizeAt = 4;
+constexpr qsizetype kBlockAlignAt = 32;
+constexpr qsizetype kDataSizeAt = 40;
+
+} // namespace
 
 WavFileWriter::WavFileWriter(const QString& path, int sampleRate)
     : m_file(path), m_format{.sampleRate = sampleRate, .channels = 1, .bitsPerSample = 16}
@@ -20,7 +32,9 @@ QAudioFormat WavFileWriter::inputFormat() const
 
 bool WavFileWriter::start()
 {
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A new file, made private as it is created: the name is fresh, so none is ever reused.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     if (m_file.write(WaveHeader::pcm(m_format, 0)) == WaveHeader::size)
         return true;
@@ -47,4 +61,26 @@ bool WavFileWriter::finish()
     const bool flushed = m_file.flush();
     m_file.close();
     return patched && flushed;
+}
+
+bool WavFileWriter::repair(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray header = file.read(WaveHeader::size);
+    if (header.size() < WaveHeader::size || !header.startsWith("RIFF") || header.mid(8, 8) != "WAVEfmt "
+        || header.mid(36, 4) != "data")
+        return false;
+    const quint16 frameBytes = qFromLittleEndian<quint16>(header.constData() + kBlockAlignAt);
+    const qint64 held =
+        std::min<qint64>(file.size() - WaveHeader::size, std::numeric_limits<quint32>::max() - WaveHeader::size);
+    if (frameBytes == 0 || held < frameBytes)
+        return false;
+    const quint32 dataBytes = quint32(held - held % frameBytes);
+    qToLittleEndian<quint32>(WaveHeader::size - 8 + dataBytes, header.data() + kRiffSizeAt);
+    qToLittleEndian<quint32>(dataBytes, header.data() + kDataSizeAt);
+    const QDateTime lastSample = file.fileTime(QFileDevice::FileModificationTime);
+    return file.seek(0) && file.write(header) == WaveHeader::size && file.resize(WaveHeader::size + dataBytes)
+           && file.flush() && file.setFileTime(lastSample, QFileDevice::FileModificationTime);
 }

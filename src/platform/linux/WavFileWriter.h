@@ -5,12 +5,19 @@
 #include "foundation/WaveHeader.h"
 #include "platform/AudioFileWriter.h"
 
-// A RIFF WAVE file of 16-bit little-endian mono PCM. The sizes in the header are patched when
-// the file is finished, so an unfinished file still holds every sample written.
+// A RIFF WAVE file of 16-bit little-endian mono PCM, readable by its owner only. Samples go to
+// the file as they come, unbuffered, and the sizes in the header are patched when the file is
+// finished: a file whose program was killed still holds every sample written, and repair()
+// gives it the sizes that make it readable.
 class WavFileWriter final : public AudioFileWriter {
 public:
     WavFileWriter(const QString& path, int sampleRate);
     ~WavFileWriter() override;
+
+    // Sets the header's sizes of a file of ours to what it holds, down to whole frames; the file
+    // keeps the time it was last written, when its recording ended. False, with the file
+    // untouched, when it holds no sample or is no such file.
+    static bool repair(const QString& path);
 
     QAudioFormat inputFormat() const override;
     bool start() override;

@@ -1,0 +1,195 @@
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <X11/keysym.h>
+
+#include "foundation/UserDefaults.h"
+#include "models/DictationHistoryItem.h"
+#include "platform/XTestInjector.h"
+#include "services/KeyboardShortcutService.h"
+#include "support/FileMode.h"
+#include "support/PacedMicrophone.h"
+#include "support/PulseSource.h"
+#include "support/RunningInstance.h"
+#include "support/SignInFixture.h"
+#include "support/TextFieldProcess.h"
+#include "support/WaveDuration.h"
+
+namespace {
+
+const QString recordingStarted = QStringLiteral("[Dictation] Recording started (mode: handsFree)");
+const QString writerStarted = QStringLiteral("[AudioRecorder] Writer started, receiving samples...");
+const QString keptPrefix = QStringLiteral("[Dictation] Kept the recording of an unfinished dictation at ");
+const QString removedPrefix =
+    QStringLiteral("[AudioRecorder] Removed the recording of an unfinished dictation, which holds no readable audio: ");
+
+QStringList startingWith(const QStringList& lines, const QString& prefix)
+{
+    QStringList found;
+    for (const QString& line : lines)
+        if (line.startsWith(prefix))
+            found.append(line.mid(prefix.size()));
+    return found;
+}
+
+// The program run as its user runs it: signed in, dictating with Right Ctrl into another
+// application, and killed (SIGKILL, as a crash ends it) in the middle of a dictation, again and
+// again. At each start every dictation saved before is still there, and the recording of the
+// killed one is kept when it holds sound, removed when it holds nothing readable.
+class KilledDictationTest : public SignInFixture {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+        // The keys are the program's alone. A listener of this process, such as the shared one
+        // that earlier tests leave running, would probe the keyboard with a grab at the same
+        // key as the program does, and each would take the other's probe for a lock screen.
+        KeyboardShortcutService::shared().stopMonitoring();
+        SignInFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(waitUntilReady());
+        userId = signIn();
+        ASSERT_FALSE(userId.isEmpty());
+        // The program finds the session where it keeps its own, and its user past the onboarding.
+        const TaskOutcome<SecretStore::Result> session = finish(keychain.read(AuthClient::sessionKey));
+        ASSERT_TRUE(session.succeeded() && session.value->status == SecretStore::Status::Ok);
+        ASSERT_TRUE(finish(programKeychain.write(AuthClient::sessionKey, session.value->data)).succeeded());
+        UserDefaults(defaultsPath()).setBool("hasCompletedOnboarding_" + userId, true);
+    }
+    void TearDown() override
+    {
+        if (!userId.isEmpty())
+            finish(programKeychain.remove(AuthClient::sessionKey));
+    }
+
+    QString defaultsPath() const { return home.filePath("config/Kelvora/defaults.json"); }
+    QString recordingFolder() const { return home.filePath("data/Kelvora/Recording"); }
+    QString userFolder() const { return home.filePath("data/Kelvora/Dictations/" + userId); }
+    QStringList liveRecordings() const { return QDir(recordingFolder()).entryList({"dictation_*"}, QDir::Files); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment;
+        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        environment.insert("XDG_DATA_HOME", home.filePath("data"));
+        for (const char* service : {"KELVORA_API_URL", "KELVORA_AUTH_URL", "KELVORA_ANALYTICS_URL"})
+            environment.insert(service, backend.baseUrl().toString());
+        environment.insert("KELVORA_AUTH_KEY", "test-key");
+        return environment;
+    }
+
+    // The ids of the history the program saved, oldest last.
+    QList<QUuid> savedIds() const
+    {
+        const std::optional<QByteArray> stored = UserDefaults(defaultsPath()).data("dictation_history_v1_" + userId);
+        QList<QUuid> ids;
+        for (const DictationHistoryItem& item :
+             DictationHistoryItem::fromStoredForm(stored.value_or("[]")).value_or(QList<DictationHistoryItem>()))
+            ids.append(item.id);
+        return ids;
+    }
+
+    // Starts the program with `microphone` chosen, until it has restored the session.
+    void launch(RunningInstance& program, const QString& microphone)
+    {
+        UserDefaults(defaultsPath()).setString("selectedMicrophoneId", microphone);
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.waitForLine("[DictationStore] User changed from nil to " + userId))
+            << qPrintable(program.logLines().join('\n'));
+    }
+
+    // Right Ctrl, tapped as a person taps it, starts a dictation; the microphone's sound comes in.
+    void startDictation(RunningInstance& program)
+    {
+        const qsizetype before = program.logLines().count(writerStarted);
+        keys.hold({XK_Control_R}, 150);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return program.logLines().count(writerStarted) > before; }, 20000))
+            << qPrintable(program.logLines().join('\n'));
+        ASSERT_TRUE(program.logLines().contains(recordingStarted));
+    }
+
+    // What the last killed dictation left was dealt with at this start: a recording that holds
+    // sound kept, private, in the user's folder; one that holds none removed.
+    void expectLeftoverHandled(RunningInstance& program, const QString& leftover, bool holdsSound)
+    {
+        const QString& prefix = holdsSound ? keptPrefix : removedPrefix;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !startingWith(program.logLines(), prefix).isEmpty(); }, 20000))
+            << qPrintable(program.logLines().join('\n'));
+        EXPECT_FALSE(liveRecordings().contains(leftover));
+        if (!holdsSound) {
+            EXPECT_EQ(startingWith(program.logLines(), prefix), QStringList{leftover});
+            return;
+        }
+        const QStringList kept = startingWith(program.logLines(), prefix);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(QFileInfo(kept[0]).absolutePath(), userFolder());
+        EXPECT_EQ(fileMode(kept[0]), 0600);
+        QFile file(kept[0]);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_GE(wavDurationMs(file.readAll()), 1000) << "the second of sound heard before the kill";
+    }
+
+    QTemporaryDir home;
+    KeychainSecretStore programKeychain{SupabaseService::keychainService};
+    QString userId;
+    XTestInjector keys;
+};
+
+} // namespace
+
+TEST_F(KilledDictationTest, EverySavedDictationOutlivesAKillAndTheKilledRecordingIsDealtWithAtTheNextStart)
+{
+    PacedMicrophone paced;
+    ASSERT_TRUE(paced.isReady()) << "the test session's paced microphone";
+    const PulseSource usb = PulseSource::sine("kelvora_test_killed_usb", "Killed USB Microphone");
+    ASSERT_TRUE(usb.waitUntilListed());
+    // A headset's WAV file keeps what was heard until the kill; an M4A file without the index
+    // written at its end holds nothing readable.
+    const struct Round {
+        QString microphone;
+        bool leavesSound;
+    } rounds[] = {{PacedMicrophone::id, true}, {usb.name(), false}, {PacedMicrophone::id, true}};
+
+    QList<QUuid> saved;
+    std::optional<Round> killed;
+    QString leftover;
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.microphone.toStdString() + " after " + std::to_string(saved.size()) + " dictations");
+        RunningInstance program(environment());
+        ASSERT_NO_FATAL_FAILURE(launch(program, round.microphone));
+        if (killed)
+            ASSERT_NO_FATAL_FAILURE(expectLeftoverHandled(program, leftover, killed->leavesSound));
+        TextFieldProcess field;
+        ASSERT_TRUE(field.isReady());
+
+        // One whole dictation, into the field and into the history.
+        ASSERT_NO_FATAL_FAILURE(startDictation(program));
+        keys.hold({XK_Control_R}, 150);
+        ASSERT_TRUE(field.waitFor([&] { return field.text().contains("This is a dictation"); }))
+            << qPrintable(program.logLines().join('\n'));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return savedIds().size() == saved.size() + 1; }, 20000));
+        saved = savedIds();
+
+        // Another, killed while the microphone is heard.
+        ASSERT_NO_FATAL_FAILURE(startDictation(program));
+        ASSERT_EQ(liveRecordings().size(), 1);
+        leftover = liveRecordings()[0];
+        const QString live = recordingFolder() + "/" + leftover;
+        if (round.leavesSound)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(live).size() >= 44 + 16000 * 2; }, 20000));
+        program.kill();
+
+        EXPECT_EQ(savedIds(), saved) << "every dictation saved before the kill";
+        EXPECT_EQ(liveRecordings(), QStringList{leftover});
+        EXPECT_EQ(fileMode(live), 0600);
+        EXPECT_EQ(fileMode(recordingFolder()), 0700);
+        killed = round;
+    }
+
+    RunningInstance program(environment());
+    ASSERT_NO_FATAL_FAILURE(launch(program, PacedMicrophone::id));
+    ASSERT_NO_FATAL_FAILURE(expectLeftoverHandled(program, leftover, killed->leavesSound));
+    EXPECT_EQ(savedIds(), saved);
+    EXPECT_EQ(saved.size(), qsizetype(std::size(rounds)));
+}
