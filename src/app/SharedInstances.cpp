@@ -168,11 +168,18 @@ AudioPlayerService& AudioPlayerService::shared()
     return *service;
 }
 NotesService& NotesService::shared() { return watched<NotesService>(Paths::applicationSupport()); }
+namespace {
 // The HUD's window is made at once, invisible, so that its first state shows without delay.
+FloatingPanelWindow& hudWindow()
+{
+    static auto* window = new FloatingPanelWindow(applicationQmlEngine());
+    return *window;
+}
+} // namespace
 FloatingHUDController& FloatingHUDController::shared()
 {
     static FloatingHUDController* hud = [] {
-        auto* window = new FloatingPanelWindow(applicationQmlEngine());
+        FloatingPanelWindow* window = &hudWindow();
         auto* created = new FloatingHUDController(*window, Scheduler::shared(), window);
         DictationService& dictation = DictationService::shared();
         InstantTTSService& readAloud = InstantTTSService::shared();
@@ -213,11 +220,15 @@ Theme& Theme::shared() { return keep<Theme>(AppSettings::shared()); }
 IconTable& IconTable::shared() { return keep<IconTable>(); }
 SoundPlayer& SoundPlayer::shared() { return keep<SoundEffectPlayer>(); }
 Pasteboard& Pasteboard::general() { return keep<ClipboardPasteboard>(); }
+// The reader's windows keep their content above the HUD's read-aloud bar.
 FocusReaderController& FocusReaderController::shared()
 {
-    return keep<FocusReaderController>(
-        keep<QuickReaderWindows>(AppSettings::shared(), InstantTTSService::shared(), NotesService::shared()),
-                                       keep<X11KeyEventMonitor>(), AppSettings::shared(), Scheduler::shared());
+    static QuickReaderWindows& windows = []() -> QuickReaderWindows& {
+        auto& made = keep<QuickReaderWindows>(AppSettings::shared(), InstantTTSService::shared(), NotesService::shared());
+        made.keepClearOf(hudWindow().quickWindow());
+        return made;
+    }();
+    return keep<FocusReaderController>(windows, keep<X11KeyEventMonitor>(), AppSettings::shared(), Scheduler::shared());
 }
 UrlOpener& UrlOpener::shared() { return keep<DesktopUrlOpener>(); }
 DesktopSettings& DesktopSettings::shared() { return keep<DesktopSoundSettings>(); }

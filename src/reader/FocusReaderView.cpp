@@ -22,7 +22,9 @@
 FocusReaderView::FocusReaderView(FocusReaderController& controller, AppSettings& settings, InstantTTSService& readAloud,
                                  NotesService& notesService, std::function<void()> onClose, QObject* parent)
     : QObject(parent), m_controller(controller), m_settings(settings), m_readAloud(readAloud),
-      m_notesService(notesService), m_onClose(std::move(onClose))
+      m_notesService(notesService), m_onClose(std::move(onClose)), m_screen(screenForState()),
+      m_contentFade(Scheduler::shared(), 0.0), m_loadingFade(Scheduler::shared(), m_screen == Screen::Loading ? 1.0 : 0.0),
+      m_errorFade(Scheduler::shared(), m_screen == Screen::Error ? 1.0 : 0.0)
 {
     refreshNotes();
     connect(&notesService, &NotesService::notesChanged, this, &FocusReaderView::refreshNotes);
@@ -31,7 +33,17 @@ FocusReaderView::FocusReaderView(FocusReaderController& controller, AppSettings&
     connect(&controller, &FocusReaderController::contentChanged, this, [this] {
         m_paragraphs.setContent(m_controller.content());
         emit contentChanged();
+        contentReplaced();
+        showScreen();
     });
+    connect(&controller, &FocusReaderController::isLoadingChanged, this, &FocusReaderView::showScreen);
+    connect(&controller, &FocusReaderController::errorChanged, this, &FocusReaderView::showScreen);
+    connect(&m_contentFade, &ReaderFade::valueChanged, this, &FocusReaderView::contentOpacityChanged);
+    connect(&m_loadingFade, &ReaderFade::valueChanged, this, &FocusReaderView::loadingOpacityChanged);
+    connect(&m_errorFade, &ReaderFade::valueChanged, this, &FocusReaderView::errorOpacityChanged);
+    // A window opened on a text fades it in from transparent.
+    if (m_screen == Screen::Reading)
+        m_contentFade.fadeTo(1.0, contentFadeMs, ReaderFade::Curve::EaseOut);
     connect(&controller, &FocusReaderController::sourceURLChanged, this, &FocusReaderView::sourceChanged);
     connect(&settings, &AppSettings::focusReaderThemeChanged, this, &FocusReaderView::themeChanged);
     for (auto changed : {&AppSettings::focusReaderFontFamilyChanged, &AppSettings::focusReaderFontSizeChanged,
@@ -119,9 +131,9 @@ int FocusReaderView::maxWidth() const
     return std::clamp(m_settings.focusReaderMaxWidth(), 300, 2000);
 }
 
-double FocusReaderView::sideMargin(double width) const
+double FocusReaderView::sideMargin(double width, int maxWidth)
 {
-    return std::max(40.0, (width - maxWidth()) * 0.5);
+    return std::max(40.0, (width - maxWidth) * 0.5);
 }
 
 void FocusReaderView::applyLineDistance(QQuickTextDocument* document, double distance) const
@@ -313,4 +325,60 @@ QString FocusReaderView::loadingHost() const
         return {};
     const QUrl url(*source, QUrl::StrictMode);
     return url.isValid() ? url.host() : QString();
+}
+
+FocusReaderView::Screen FocusReaderView::screenForState() const
+{
+    if (m_controller.isLoading())
+        return Screen::Loading;
+    if (m_controller.hasError())
+        return Screen::Error;
+    return m_controller.content().isEmpty() ? Screen::Empty : Screen::Reading;
+}
+
+ReaderFade* FocusReaderView::fadeOf(Screen screen)
+{
+    switch (screen) {
+    case Screen::Loading:
+        return &m_loadingFade;
+    case Screen::Error:
+        return &m_errorFade;
+    case Screen::Reading:
+        return &m_contentFade;
+    case Screen::Empty:
+        break;
+    }
+    return nullptr;
+}
+
+void FocusReaderView::showScreen()
+{
+    const Screen next = screenForState();
+    if (next == m_screen)
+        return;
+    if (ReaderFade* leaving = fadeOf(m_screen))
+        leaving->fadeTo(0.0, screenFadeMs, ReaderFade::Curve::EaseInOut);
+    m_screen = next;
+    if (next == Screen::Reading)
+        m_contentFade.fadeTo(1.0, contentFadeMs, ReaderFade::Curve::EaseOut);
+    else if (ReaderFade* entering = fadeOf(next))
+        entering->fadeTo(1.0, screenFadeMs, ReaderFade::Curve::EaseInOut);
+    emit screenChanged();
+}
+
+// A new text on the page shows from transparent, a moment after it arrives.
+void FocusReaderView::contentReplaced()
+{
+    if (m_screen != Screen::Reading || m_controller.content().isEmpty())
+        return;
+    m_contentFade.set(0.0);
+    m_contentFade.fadeTo(1.0, contentFadeMs, ReaderFade::Curve::EaseOut, newTextFadeDelayMs);
+}
+
+void FocusReaderView::setCoveredBottom(double height)
+{
+    if (m_coveredBottom == height)
+        return;
+    m_coveredBottom = height;
+    emit coveredBottomChanged();
 }

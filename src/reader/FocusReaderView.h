@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "models/FocusReaderTheme.h"
+#include "reader/ReaderFade.h"
 #include "reader/ReaderNotesModel.h"
 #include "reader/ReaderParagraphModel.h"
 
@@ -56,8 +57,22 @@ class FocusReaderView : public QObject {
     Q_PROPERTY(QString noteContent READ noteContent WRITE setNoteContent NOTIFY noteContentChanged)
     Q_PROPERTY(bool canSaveNote READ canSaveNote NOTIFY noteContentChanged)
     Q_PROPERTY(bool noteSaveFailed READ noteSaveFailed NOTIFY noteSaveFailedChanged)
+    // What fills the window, and how far each screen has faded in.
+    Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(double contentOpacity READ contentOpacity NOTIFY contentOpacityChanged)
+    Q_PROPERTY(double loadingOpacity READ loadingOpacity NOTIFY loadingOpacityChanged)
+    Q_PROPERTY(double errorOpacity READ errorOpacity NOTIFY errorOpacityChanged)
+    Q_PROPERTY(double coveredBottom READ coveredBottom NOTIFY coveredBottomChanged)
 
 public:
+    // The first of these that the controller's state calls for fills the window.
+    enum class Screen { Loading, Error, Reading, Empty };
+    Q_ENUM(Screen)
+
+    static constexpr qint64 screenFadeMs = 300;
+    static constexpr qint64 contentFadeMs = 500;
+    static constexpr qint64 newTextFadeDelayMs = 100;
+
     FocusReaderView(FocusReaderController& controller, AppSettings& settings, InstantTTSService& readAloud,
                     NotesService& notesService, std::function<void()> onClose, QObject* parent = nullptr);
 
@@ -87,7 +102,7 @@ public:
     double lineDistance() const;
     int maxWidth() const;
     // The column's side margin in a region `width` wide: centred at `maxWidth`, never under 40.
-    Q_INVOKABLE double sideMargin(double width) const;
+    Q_INVOKABLE static double sideMargin(double width, int maxWidth);
     // Sets `distance` between the lines of every block of a paragraph's document.
     Q_INVOKABLE void applyLineDistance(QQuickTextDocument* document, double distance) const;
 
@@ -137,6 +152,15 @@ public:
     // The host the text is being fetched from; empty when the source is no address with a host.
     QString loadingHost() const;
 
+    Screen screen() const { return m_screen; }
+    double contentOpacity() const { return m_contentFade.value(); }
+    double loadingOpacity() const { return m_loadingFade.value(); }
+    double errorOpacity() const { return m_errorFade.value(); }
+    // The height at the window's bottom that a panel floating over it hides; the reader's own
+    // content keeps above it.
+    double coveredBottom() const { return m_coveredBottom; }
+    void setCoveredBottom(double height);
+
 signals:
     void contentChanged();
     void sourceChanged();
@@ -149,11 +173,21 @@ signals:
     void notesChanged();
     void noteContentChanged();
     void noteSaveFailedChanged();
+    void screenChanged();
+    void contentOpacityChanged();
+    void loadingOpacityChanged();
+    void errorOpacityChanged();
+    void coveredBottomChanged();
 
 private:
     FocusReaderTheme storedTheme() const;
     void setFlag(bool FocusReaderView::*flag, bool value, void (FocusReaderView::*changed)());
     void refreshNotes();
+    Screen screenForState() const;
+    ReaderFade* fadeOf(Screen screen);
+    // Cross-fades from the screen shown to the one the controller's state calls for.
+    void showScreen();
+    void contentReplaced();
 
     FocusReaderController& m_controller;
     AppSettings& m_settings;
@@ -168,4 +202,9 @@ private:
     ReaderNotesModel m_notes;
     QString m_noteContent;
     bool m_noteSaveFailed = false;
+    Screen m_screen;
+    ReaderFade m_contentFade;
+    ReaderFade m_loadingFade;
+    ReaderFade m_errorFade;
+    double m_coveredBottom = 0;
 };

@@ -49,247 +49,266 @@ Rectangle {
         }
     }
 
-    ColumnLayout {
+    // Everything but the background keeps above a panel that floats over the window's bottom.
+    Item {
         anchors.fill: parent
-        spacing: 0
-        visible: !root.controller.isLoading && !root.controller.hasError && root.controller.content !== ""
-        opacity: visible ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 500; easing.type: Easing.OutQuad } }
+        anchors.bottomMargin: root.view.coveredBottom
 
-        Rectangle {
-            id: toolbar
-            objectName: "readerToolbar"
-            Layout.fillWidth: true
-            implicitHeight: toolbarRow.implicitHeight + 24
-            visible: root.view.showToolbar
-            color: Qt.rgba(root.view.backgroundColor.r, root.view.backgroundColor.g, root.view.backgroundColor.b, 0.95)
+        // The reading layout, shown while it is the screen or still fading out.
+        ColumnLayout {
+            objectName: "readingLayout"
+            anchors.fill: parent
+            spacing: 0
+            visible: root.view.screen === FocusReaderViewModel.Reading || root.view.contentOpacity > 0
+            opacity: root.view.contentOpacity
 
-            RowLayout {
-                id: toolbarRow
-                anchors.fill: parent
-                anchors.leftMargin: 20
-                anchors.rightMargin: 20
-                spacing: 16
-                Item { Layout.preferredWidth: 60 }
-                Text {
-                    objectName: "toolbarTitle"
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    text: root.controller.title
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    font: Theme.caption
-                    color: root.view.secondaryTextColor
-                }
-                ToolbarButton {
-                    objectName: "listenButton"
-                    symbol: root.view.readAloud.isSpeaking ? "pause.fill" : "play.fill"
-                    tip: root.view.readAloud.isSpeaking ? qsTr("Pause") : qsTr("Listen")
-                    onClicked: root.view.toggleReadAloud()
-                }
-                ToolbarButton {
-                    objectName: "addNoteButton"
-                    symbol: "square.and.pencil"
-                    tip: qsTr("Add Note")
-                    onClicked: root.view.showAddNote = true
-                }
-                ToolbarButton {
-                    id: aiActionsButton
-                    objectName: "aiActionsButton"
-                    symbol: "sparkles"
-                    tip: qsTr("AI Actions")
-                    onClicked: aiActionsMenu.popup(aiActionsButton, 0, aiActionsButton.height)
-                    ReaderAIActionsMenu {
-                        id: aiActionsMenu
-                        actions: root.aiActions
+            Rectangle {
+                id: toolbar
+                objectName: "readerToolbar"
+                Layout.fillWidth: true
+                implicitHeight: toolbarRow.implicitHeight + 24
+                visible: root.view.showToolbar
+                color: Qt.rgba(root.view.backgroundColor.r, root.view.backgroundColor.g, root.view.backgroundColor.b, 0.95)
+
+                RowLayout {
+                    id: toolbarRow
+                    anchors.fill: parent
+                    anchors.leftMargin: 20
+                    anchors.rightMargin: 20
+                    spacing: 16
+                    Item { Layout.preferredWidth: 60 }
+                    Text {
+                        objectName: "toolbarTitle"
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: root.controller.title
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font: Theme.caption
+                        color: root.view.secondaryTextColor
                     }
-                }
-                ToolbarButton {
-                    objectName: "notesButton"
-                    symbol: "note.text"
-                    tip: qsTr("Notes")
-                    active: root.view.showNotes
-                    count: root.view.notesCount > 0 ? String(root.view.notesCount) : ""
-                    onClicked: root.view.showNotes = !root.view.showNotes
-                }
-                ToolbarButton {
-                    objectName: "readingSettingsButton"
-                    symbol: "textformat.size"
-                    tip: qsTr("Reading Settings")
-                    active: root.view.showSettings
-                    onClicked: root.view.showSettings = !root.view.showSettings
-                }
-            }
-        }
-
-        ListView {
-            id: column
-            objectName: "articleColumn"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            model: root.view.paragraphs
-            spacing: root.view.fontSize * 0.8
-            readonly property real margin: root.view.sideMargin(width)
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
-
-            header: Column {
-                x: column.margin
-                width: column.width - 2 * column.margin
-                topPadding: 40
-                bottomPadding: column.count > 0 ? 24 : 40
-                spacing: 24
-                Text {
-                    objectName: "articleTitle"
-                    width: parent.width
-                    visible: root.controller.title !== ""
-                    text: root.controller.title
-                    wrapMode: Text.Wrap
-                    font.family: root.view.fontFamily
-                    font.pixelSize: root.view.fontSize + 12
-                    font.bold: true
-                    color: root.view.textColor
-                }
-                Text {
-                    objectName: "sourceLink"
-                    visible: root.view.sourceLabel !== ""
-                    text: root.view.sourceLabel
-                    font: Theme.caption
-                    color: root.view.secondaryTextColor
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: root.view.openSource()
+                    ToolbarButton {
+                        objectName: "listenButton"
+                        symbol: root.view.readAloud.isSpeaking ? "pause.fill" : "play.fill"
+                        tip: root.view.readAloud.isSpeaking ? qsTr("Pause") : qsTr("Listen")
+                        onClicked: root.view.toggleReadAloud()
+                    }
+                    ToolbarButton {
+                        objectName: "addNoteButton"
+                        symbol: "square.and.pencil"
+                        tip: qsTr("Add Note")
+                        onClicked: root.view.showAddNote = true
+                    }
+                    ToolbarButton {
+                        id: aiActionsButton
+                        objectName: "aiActionsButton"
+                        symbol: "sparkles"
+                        tip: qsTr("AI Actions")
+                        onClicked: aiActionsMenu.popup(aiActionsButton, 0, aiActionsButton.height)
+                        ReaderAIActionsMenu {
+                            id: aiActionsMenu
+                            actions: root.aiActions
+                        }
+                    }
+                    ToolbarButton {
+                        objectName: "notesButton"
+                        symbol: "note.text"
+                        tip: qsTr("Notes")
+                        active: root.view.showNotes
+                        count: root.view.notesCount > 0 ? String(root.view.notesCount) : ""
+                        onClicked: root.view.showNotes = !root.view.showNotes
+                    }
+                    ToolbarButton {
+                        objectName: "readingSettingsButton"
+                        symbol: "textformat.size"
+                        tip: qsTr("Reading Settings")
+                        active: root.view.showSettings
+                        onClicked: root.view.showSettings = !root.view.showSettings
                     }
                 }
             }
-            footer: Item { width: 1; height: 40 }
 
-            delegate: Item {
-                id: paragraph
-                required property int index
-                required property string paragraphText
-                required property string kind
-                required property bool unbroken
-                readonly property bool heading: kind === "heading"
-                readonly property bool listItem: kind === "listItem"
-                // A heading has no line spacing; the others get it on every line but the last.
-                readonly property real distance: heading ? 0 : root.view.lineDistance
+            ListView {
+                id: column
+                objectName: "articleColumn"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: root.view.paragraphs
+                spacing: root.view.fontSize * 0.8
+                readonly property real margin: root.view.sideMargin(width, root.view.maxWidth)
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
 
-                x: column.margin
-                width: column.width - 2 * column.margin
-                height: body.y + body.height
+                // The view keeps to the top of the text until the reader scrolls away: a title that
+                // arrives after the list exists, or a larger size, grows the header upwards, and the
+                // view would stay where the old header began, with the title under the toolbar.
+                property bool atTop: true
+                onContentYChanged: atTop = contentY <= originY
+                onOriginYChanged: if (atTop) contentY = originY
 
-                Text {
-                    id: bullet
-                    visible: paragraph.listItem
-                    text: "\u2022"
-                    font.family: root.view.fontFamily
-                    font.pixelSize: root.view.fontSize
-                    color: root.view.secondaryTextColor
+                header: Column {
+                    x: column.margin
+                    width: column.width - 2 * column.margin
+                    topPadding: 40
+                    bottomPadding: column.count > 0 ? 24 : 40
+                    spacing: 24
+                    Text {
+                        objectName: "articleTitle"
+                        width: parent.width
+                        visible: root.controller.title !== ""
+                        text: root.controller.title
+                        wrapMode: Text.Wrap
+                        font.family: root.view.fontFamily
+                        font.pixelSize: root.view.fontSize + 12
+                        font.bold: true
+                        color: root.view.textColor
+                    }
+                    Text {
+                        objectName: "sourceLink"
+                        visible: root.view.sourceLabel !== ""
+                        text: root.view.sourceLabel
+                        font: Theme.caption
+                        color: root.view.secondaryTextColor
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: root.view.openSource()
+                        }
+                    }
                 }
-                TextEdit {
-                    id: body
-                    objectName: "paragraph_" + paragraph.index
-                    x: paragraph.listItem ? bullet.width + 8 : 0
-                    y: paragraph.heading && paragraph.index > 0 ? 8 : 0
-                    width: parent.width - x
-                    height: Math.max(0, implicitHeight - paragraph.distance)
-                    text: paragraph.paragraphText
-                    textFormat: TextEdit.PlainText
-                    readOnly: true
-                    selectByMouse: true
-                    selectByKeyboard: true
-                    wrapMode: paragraph.unbroken ? TextEdit.WrapAnywhere : TextEdit.Wrap
-                    font.family: root.view.fontFamily
-                    font.pixelSize: paragraph.heading ? root.view.fontSize + 4 : root.view.fontSize
-                    font.weight: paragraph.heading ? root.view.headingWeight : Font.Normal
-                    color: root.view.textColor
-                    selectionColor: root.view.selectionColor
-                    selectedTextColor: root.view.backgroundColor
-                    onTextChanged: root.view.applyLineDistance(textDocument, paragraph.distance)
-                    Component.onCompleted: root.view.applyLineDistance(textDocument, paragraph.distance)
-                    Connections {
-                        target: root.view
-                        function onStyleChanged() { root.view.applyLineDistance(body.textDocument, paragraph.distance) }
+                footer: Item { width: 1; height: 40 }
+
+                delegate: Item {
+                    id: paragraph
+                    required property int index
+                    required property string paragraphText
+                    required property string kind
+                    required property bool unbroken
+                    readonly property bool heading: kind === "heading"
+                    readonly property bool listItem: kind === "listItem"
+                    // A heading has no line spacing; the others get it on every line but the last.
+                    readonly property real distance: heading ? 0 : root.view.lineDistance
+
+                    x: column.margin
+                    width: column.width - 2 * column.margin
+                    height: body.y + body.height
+
+                    Text {
+                        id: bullet
+                        visible: paragraph.listItem
+                        text: "\u2022"
+                        font.family: root.view.fontFamily
+                        font.pixelSize: root.view.fontSize
+                        color: root.view.secondaryTextColor
+                    }
+                    TextEdit {
+                        id: body
+                        objectName: "paragraph_" + paragraph.index
+                        x: paragraph.listItem ? bullet.width + 8 : 0
+                        y: paragraph.heading && paragraph.index > 0 ? 8 : 0
+                        width: parent.width - x
+                        height: Math.max(0, implicitHeight - paragraph.distance)
+                        text: paragraph.paragraphText
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: true
+                        selectByKeyboard: true
+                        wrapMode: paragraph.unbroken ? TextEdit.WrapAnywhere : TextEdit.Wrap
+                        font.family: root.view.fontFamily
+                        font.pixelSize: paragraph.heading ? root.view.fontSize + 4 : root.view.fontSize
+                        font.weight: paragraph.heading ? root.view.headingWeight : Font.Normal
+                        color: root.view.textColor
+                        selectionColor: root.view.selectionColor
+                        selectedTextColor: root.view.backgroundColor
+                        onTextChanged: root.view.applyLineDistance(textDocument, paragraph.distance)
+                        Component.onCompleted: root.view.applyLineDistance(textDocument, paragraph.distance)
+                        Connections {
+                            target: root.view
+                            function onStyleChanged() { root.view.applyLineDistance(body.textDocument, paragraph.distance) }
+                        }
                     }
                 }
             }
-        }
 
-        Rectangle {
-            objectName: "readerFooter"
-            Layout.fillWidth: true
-            implicitHeight: footerRow.implicitHeight + 24
-            color: Qt.rgba(root.view.backgroundColor.r, root.view.backgroundColor.g, root.view.backgroundColor.b, 0.95)
-            RowLayout {
-                id: footerRow
-                anchors.fill: parent
-                anchors.leftMargin: 20
-                anchors.rightMargin: 20
-                Text {
-                    objectName: "readingStatistics"
-                    text: root.view.statistics
-                    font: Theme.caption
-                    color: root.view.secondaryTextColor
-                }
-                Item { Layout.fillWidth: true }
-                Row {
-                    spacing: 8
-                    Repeater {
-                        model: root.view.themes
-                        delegate: Rectangle {
-                            required property string modelData
-                            objectName: "themeDot_" + modelData
-                            width: 20
-                            height: 20
-                            radius: 10
-                            color: root.view.themeBackground(modelData)
-                            border.width: 2
-                            border.color: root.view.theme === modelData ? Theme.accent : Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.3)
-                            TapHandler {
-                                onTapped: root.view.setTheme(parent.modelData)
+            Rectangle {
+                objectName: "readerFooter"
+                Layout.fillWidth: true
+                implicitHeight: footerRow.implicitHeight + 24
+                color: Qt.rgba(root.view.backgroundColor.r, root.view.backgroundColor.g, root.view.backgroundColor.b, 0.95)
+                RowLayout {
+                    id: footerRow
+                    anchors.fill: parent
+                    anchors.leftMargin: 20
+                    anchors.rightMargin: 20
+                    Text {
+                        objectName: "readingStatistics"
+                        text: root.view.statistics
+                        font: Theme.caption
+                        color: root.view.secondaryTextColor
+                    }
+                    Item { Layout.fillWidth: true }
+                    Row {
+                        spacing: 8
+                        Repeater {
+                            model: root.view.themes
+                            delegate: Rectangle {
+                                required property string modelData
+                                objectName: "themeDot_" + modelData
+                                width: 20
+                                height: 20
+                                radius: 10
+                                color: root.view.themeBackground(modelData)
+                                border.width: 2
+                                border.color: root.view.theme === modelData ? Theme.accent : Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.3)
+                                TapHandler {
+                                    onTapped: root.view.setTheme(parent.modelData)
+                                }
                             }
                         }
                     }
                 }
             }
         }
-    }
 
-    // Over the reading layout, hidden while a text is fetched: the notes panel, the reading
-    // settings above it, and the Add Note card on top.
-    Loader {
-        objectName: "notesHost"
-        anchors.fill: parent
-        active: root.view.showNotes && !root.controller.isLoading
-        sourceComponent: ReaderNotesPanel { view: root.view }
-    }
-    Loader {
-        anchors.fill: parent
-        active: root.view.showSettings && !root.controller.isLoading
-        sourceComponent: ReaderSettingsPanel { view: root.view }
-    }
-    Loader {
-        objectName: "addNoteHost"
-        anchors.fill: parent
-        active: root.view.showAddNote && !root.controller.isLoading
-        sourceComponent: AddNoteSheet { view: root.view }
-    }
+        // Over the reading layout, hidden while a text is fetched: the notes panel, the reading
+        // settings above it, and the Add Note card on top.
+        Loader {
+            objectName: "notesHost"
+            anchors.fill: parent
+            active: root.view.showNotes && !root.controller.isLoading
+            sourceComponent: ReaderNotesPanel { view: root.view }
+        }
+        Loader {
+            anchors.fill: parent
+            active: root.view.showSettings && !root.controller.isLoading
+            sourceComponent: ReaderSettingsPanel { view: root.view }
+        }
+        Loader {
+            objectName: "addNoteHost"
+            anchors.fill: parent
+            active: root.view.showAddNote && !root.controller.isLoading
+            sourceComponent: AddNoteSheet { view: root.view }
+        }
 
-    // Instead of the reading layout: each fetch gets a new loading screen, and so a new circle.
-    Loader {
-        anchors.fill: parent
-        active: root.controller.isLoading
-        sourceComponent: ReaderLoadingView { view: root.view }
-    }
-    Loader {
-        anchors.fill: parent
-        active: root.controller.hasError && !root.controller.isLoading
-        sourceComponent: ReaderErrorView {
-            view: root.view
-            message: root.controller.error
+        // Instead of the reading layout, fading in and out across it: each fetch gets a new loading
+        // screen, and so a new circle.
+        Loader {
+            anchors.fill: parent
+            active: root.view.screen === FocusReaderViewModel.Loading || root.view.loadingOpacity > 0
+            sourceComponent: ReaderLoadingView {
+                view: root.view
+                opacity: root.view.loadingOpacity
+            }
+        }
+        Loader {
+            anchors.fill: parent
+            active: root.view.screen === FocusReaderViewModel.Error || root.view.errorOpacity > 0
+            sourceComponent: ReaderErrorView {
+                view: root.view
+                message: root.controller.error
+                opacity: root.view.errorOpacity
+            }
         }
     }
 }

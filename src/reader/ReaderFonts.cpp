@@ -3,24 +3,53 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHash>
+#include <QLocale>
 
 namespace ReaderFonts {
 
+namespace {
+
+// The Noto CJK cut whose Han forms the user's language writes; Japanese, as fontconfig orders
+// them, for every other language.
+QString cjkRegion(const QLocale& locale)
+{
+    switch (locale.language()) {
+    case QLocale::Chinese:
+        return locale.script() == QLocale::TraditionalChineseScript ? QStringLiteral("TC") : QStringLiteral("SC");
+    case QLocale::Korean:
+        return QStringLiteral("KR");
+    default:
+        return QStringLiteral("JP");
+    }
+}
+
+} // namespace
+
 void registerSubstitutes()
 {
-    const std::pair<const char*, QString> substitutes[] = {
-        {"Georgia", QStringLiteral("C059")},
-        {"Palatino", QStringLiteral("P052")},
-        {"Times New Roman", QStringLiteral("Liberation Serif")},
-        {"Helvetica Neue", QStringLiteral("Nimbus Sans")},
-        {"Avenir", QStringLiteral("URW Gothic")},
-        {"Charter", QStringLiteral("Charis SIL")},
-        {".AppleSystemUIFont", QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()},
+    const struct {
+        const char* name;
+        QString face;
+        bool serif;
+    } substitutes[] = {
+        {"Georgia", QStringLiteral("C059"), true},
+        // URW's P052 resolves a semibold request to its roman face: headings would not stand out.
+        {"Palatino", QStringLiteral("TeX Gyre Pagella"), true},
+        {"Times New Roman", QStringLiteral("Liberation Serif"), true},
+        {"Helvetica Neue", QStringLiteral("Nimbus Sans"), false},
+        {"Avenir", QStringLiteral("URW Gothic"), false},
+        {"Charter", QStringLiteral("Charis SIL"), true},
+        // The face the desktop's font resolves to: its name may be an alias ("Sans Serif") that
+        // no face carries, and a substitute must be a face.
+        {".AppleSystemUIFont", QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family(), false},
     };
-    for (const auto& [name, face] : substitutes) {
-        const QString family = QString::fromLatin1(name);
-        if (!QFont::substitutes(family).contains(face))
-            QFont::insertSubstitution(family, face);
+    // Chinese, Japanese and Korean text falls back to one CJK face of the same kind: left to
+    // fontconfig, a paragraph would mix serif and sans characters, script by script.
+    const QString region = cjkRegion(QLocale());
+    for (const auto& substitute : substitutes) {
+        const QString cjk = (substitute.serif ? QStringLiteral("Noto Serif CJK ") : QStringLiteral("Noto Sans CJK ")) + region;
+        // Adds only what is missing, so a second call changes nothing.
+        QFont::insertSubstitutions(QString::fromLatin1(substitute.name), {substitute.face, cjk});
     }
 }
 
@@ -32,7 +61,11 @@ QFont::Weight headingWeight(const QString& family, int pixelSize)
     QFont font(family);
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::DemiBold);
-    const QFont::Weight weight = QFontInfo(font).weight() >= QFont::DemiBold ? QFont::DemiBold : QFont::Bold;
+    // QFontInfo reports the weight asked for even where the face found is lighter: ask the
+    // database how heavy that face really is.
+    const QFontInfo found(font);
+    const bool hasSemibold = QFontDatabase::weight(found.family(), found.styleName()) >= QFont::DemiBold;
+    const QFont::Weight weight = hasSemibold ? QFont::DemiBold : QFont::Bold;
     known.insert(family, weight);
     return weight;
 }

@@ -64,19 +64,10 @@ protected:
     // Opens the reader on `content` and waits until it is drawn.
     void open(const QString& content = QString::fromUtf8(article))
     {
-        reader.show(QStringLiteral("Notes on Calm Reading"), content,
-                    QStringLiteral("https://journal.example.net/notes/calm-reading"), QStringLiteral("c1"));
-        ASSERT_TRUE(readerWindow());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(readerWindow(), 10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return item("paragraph_0") != nullptr; }, 10000));
+        showText(reader, QStringLiteral("Notes on Calm Reading"), content,
+                 QStringLiteral("https://journal.example.net/notes/calm-reading"));
     }
 
-    QPoint onScreen(QQuickItem* target, QPointF inside = {-1, -1}) const
-    {
-        if (inside.x() < 0)
-            inside = QPointF(target->width() / 2, target->height() / 2);
-        return target->window()->mapToGlobal(target->mapToScene(inside).toPoint());
-    }
     void click(QQuickItem* target)
     {
         const QPoint at = onScreen(target);
@@ -261,8 +252,8 @@ TEST_F(QuickReaderWindowsTest, DragSelectsAndCopies)
     QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
     QGuiApplication::clipboard()->clear(QClipboard::Selection);
     QQuickItem* paragraph = item("paragraph_1");
-    const QPoint from = onScreen(paragraph, {2, 5});
-    const QPoint to = onScreen(paragraph, {paragraph->width() / 2, 5});
+    const QPoint from = onScreen(paragraph, QPointF(2, 5));
+    const QPoint to = onScreen(paragraph, QPointF(paragraph->width() / 2, 5));
     pointer.moveTo(from.x(), from.y());
     pointer.pressButton(1);
     pointer.sync();

@@ -19,6 +19,7 @@
 #include "support/QuickWindowHost.h"
 #include "support/ReaderOnScreen.h"
 #include "support/TemporarySettings.h"
+#include "support/VirtualScheduler.h"
 
 namespace {
 
@@ -79,66 +80,22 @@ protected:
     }
     void TearDown() override { closeReader(reader); }
 
-    QQuickItem* waitForItem(const QString& name) const
-    {
-        QQuickItem* found = nullptr;
-        if (!QTest::qWaitFor([&] { return (found = item(name)) && found->isVisible(); }, 10000))
-            return nullptr;
-        return found;
-    }
     ReaderAIActions* aiActions() const { return readerWindow()->findChild<ReaderAIActions*>(); }
 
     void open(const QString& content = QStringLiteral("A calm page.\n\nAnother paragraph."),
               std::optional<QString> title = QStringLiteral("Calm"),
               std::optional<QString> source = QStringLiteral("https://journal.example.net/calm"))
     {
-        reader.show(title, content, source, QStringLiteral("c1"));
-        ASSERT_TRUE(readerWindow());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(readerWindow(), 10000));
-        ASSERT_TRUE(waitForItem("paragraph_0"));
-    }
-    void openSettings()
-    {
-        readerView()->setShowSettings(true);
-        ASSERT_TRUE(waitForItem("settingsCard"));
-    }
-
-    // A point of `target` (its centre when none is given) in root-window pixels; the point may lie
-    // outside the item, as a drag past a slider's end does.
-    QPoint onScreen(QQuickItem* target, std::optional<QPointF> inside = std::nullopt) const
-    {
-        const QPointF point = inside.value_or(QPointF(target->width() / 2, target->height() / 2));
-        return target->window()->mapToGlobal(target->mapToScene(point).toPoint());
+        showText(reader, title, content, source);
     }
     // A press held a little, as a hand does.
     void clickAt(QPoint at) { pointer.click(at.x(), at.y()); }
     void click(QQuickItem* target) { clickAt(onScreen(target)); }
-    // Drags a slider's handle to `fraction` of its track (beyond the ends where outside 0...1):
-    // pressed, moved in small steps with the button held, as a hand does, and let go.
-    void dragSlider(QQuickItem* slider, double fraction)
-    {
-        const QPoint from = onScreen(slider->property("handle").value<QQuickItem*>());
-        const QPoint to = onScreen(slider, QPointF(slider->width() * fraction, slider->height() / 2));
-        pointer.moveTo(from.x(), from.y());
-        pointer.sync();
-        QTest::qWait(20);
-        pointer.pressButton(1);
-        pointer.sync();
-        for (int step = 1; step <= 8; ++step) {
-            QTest::qWait(20);
-            const QPoint at = from + (to - from) * step / 8;
-            pointer.moveTo(at.x(), at.y());
-            pointer.sync();
-        }
-        QTest::qWait(20);
-        pointer.releaseButton(1);
-        pointer.sync();
-        // The release comes after every move, so the values they stored are in place by then.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !slider->property("pressed").toBool(); }, 10000));
-    }
     // The stored file itself, as the next start reads it.
     UserDefaults storedFile() const { return UserDefaults(store.dir.filePath(QStringLiteral("defaults.json"))); }
 
+    // The screens' fades run on it.
+    ScopedScheduler clock;
     TemporarySettings store;
     InstantTTSService tts{&store.settings};
     ClipboardPasteboard clipboard;
@@ -386,6 +343,7 @@ TEST_F(ReaderPanelsX11Test, LoadingScreenShowsMessageAndHostThenFadesToTheText)
 
     reader.contentLoaded(QStringLiteral("Done"), QStringLiteral("The text."), std::nullopt, load);
     ASSERT_TRUE(waitForItem("paragraph_0"));
+    clock->advance(FocusReaderView::screenFadeMs);
     EXPECT_FALSE(item("loadingView"));
     EXPECT_FALSE(item("breathingCircle"));
 }
@@ -409,6 +367,7 @@ TEST_F(ReaderPanelsX11Test, ErrorScreenThenANewFetchStartsANewCircle)
     QPointer<QQuickItem> firstCircle = item("breathingCircle");
     reader.showError(QStringLiteral("Could not fetch this page."), first);
     ASSERT_TRUE(waitForItem("errorMessage"));
+    clock->advance(FocusReaderView::screenFadeMs);
     EXPECT_TRUE(firstCircle.isNull() || !firstCircle->isVisible());
     EXPECT_EQ(item("errorMessage")->property("text").toString(), "Could not fetch this page.");
     EXPECT_TRUE(item("errorIcon")->isVisible());
@@ -433,6 +392,7 @@ TEST_F(ReaderPanelsX11Test, LongAndEmptyErrorMessagesStayWithinTheScreen)
     reader.showError(words, load);
     QQuickItem* message = waitForItem("errorMessage");
     ASSERT_TRUE(message);
+    clock->advance(FocusReaderView::screenFadeMs);
     QQuickItem* screen = item("errorView");
     const QRectF box = message->mapRectToItem(screen, QRectF(0, 0, message->width(), message->height()));
     EXPECT_EQ(box.left(), 40);
@@ -444,6 +404,7 @@ TEST_F(ReaderPanelsX11Test, LongAndEmptyErrorMessagesStayWithinTheScreen)
     load = reader.showLoading(std::nullopt, QStringLiteral("Loading"));
     reader.showError(QString(), load);
     ASSERT_TRUE(waitForItem("errorIcon"));
+    clock->advance(FocusReaderView::screenFadeMs);
     EXPECT_FALSE(item("errorMessage")->isVisible());
     EXPECT_TRUE(item("closeHint")->isVisible());
 }

@@ -1,22 +1,24 @@
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QSet>
+#include <QTextLayout>
 #include <QMap>
 #include <gtest/gtest.h>
 
 #include "models/ReaderFontOption.h"
-#include "reader/ReaderFonts.h"
 
 namespace {
 
-// Each stored typeface is drawn with its free counterpart, and its headings never come out in
-// the regular face, whichever weights the face has.
-TEST(ReaderFontsTest, EachOptionHasItsFaceAndABoldEnoughHeading)
+// Each stored typeface is drawn with its free counterpart; whether its headings stand out is seen
+// on the screen (ReaderScreensX11Test).
+TEST(ReaderFontsTest, EachOptionHasItsFace)
 {
     const QMap<QString, QString> faces{
         {"Georgia", "C059"},
-        {"Palatino", "P052"},
+        {"Palatino", "TeX Gyre Pagella"},
         {"Times New Roman", "Liberation Serif"},
-        {".AppleSystemUIFont", QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()},
+        {".AppleSystemUIFont", QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family()},
         {"Helvetica Neue", "Nimbus Sans"},
         {"Avenir", "URW Gothic"},
         {"Charter", "Charis SIL"},
@@ -28,11 +30,30 @@ TEST(ReaderFontsTest, EachOptionHasItsFaceAndABoldEnoughHeading)
         // The database names a face with its foundry, as in "C059 [UKWN]".
         EXPECT_EQ(QFontInfo(body).family(), QFontInfo(QFont(face)).family()) << qPrintable(option.fontName);
         EXPECT_TRUE(option.id == "system" || QFontInfo(body).family().startsWith(face)) << qPrintable(option.fontName);
+    }
+}
 
-        QFont heading = body;
-        heading.setPixelSize(22);
-        heading.setWeight(ReaderFonts::headingWeight(option.fontName, 22));
-        EXPECT_GE(QFontInfo(heading).weight(), QFont::DemiBold) << qPrintable(option.fontName);
+// Chinese, Japanese and Korean text in each face is drawn by one CJK face of the same kind, never
+// by a mixture of serif and sans characters.
+TEST(ReaderFontsTest, CjkTextFallsBackToOneFaceOfTheSameKind)
+{
+    const QSet<QString> sans{"system", "helvetica", "avenir"};
+    // Without blanks, which each face has of its own.
+    const QString cjk = QString::fromUtf8("静かな読書のための文章です。中文段落。한국어문장입니다");
+    for (const ReaderFontOption& option : ReaderFontOption::readerFontOptions()) {
+        QFont font(option.fontName);
+        font.setPixelSize(18);
+        QTextLayout layout(cjk, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QSet<QString> faces;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            faces.insert(run.rawFont().familyName());
+        ASSERT_EQ(faces.size(), 1) << qPrintable(option.fontName) << ": " << qPrintable(faces.values().join(", "));
+        const QString kind = sans.contains(option.id) ? QStringLiteral("Noto Sans CJK") : QStringLiteral("Noto Serif CJK");
+        EXPECT_TRUE(faces.values().first().startsWith(kind, Qt::CaseInsensitive))
+            << qPrintable(option.fontName) << ": " << qPrintable(faces.values().first());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -22,4 +23,12 @@ inline bool saveX11Screenshot(QQuickWindow& window, const QString& name)
                   qEnvironmentVariable("DISPLAY") + QStringLiteral("+%1,%2").arg(origin.x()).arg(origin.y()),
                   "-frames:v", "1", QStringLiteral("artifacts/%1.png").arg(name)});
     return ffmpeg.waitForFinished(30000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+// The screen grab of `window` itself, as saved under `name`; a null image when none was taken.
+inline QImage x11Screenshot(QQuickWindow& window, const QString& name)
+{
+    if (!saveX11Screenshot(window, name))
+        return {};
+    return QImage(QStringLiteral("artifacts/%1.png").arg(name)).convertToFormat(QImage::Format_RGB32);
 }

@@ -136,6 +136,7 @@ std::unique_ptr<ReaderWindow> QuickReaderWindows::create(FocusReaderController& 
     view->setInitialProperties({{QStringLiteral("view"), QVariant::fromValue(readerView)},
                                 {QStringLiteral("aiActions"), QVariant::fromValue(aiActions)}});
     view->setSource(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kelvora/reader/FocusReaderView.qml")));
+    followPanel(view, readerView);
     // The title bar's close goes through the controller like any other way out.
     view->installEventFilter(new CloseFilter(onClose, view));
     // A closed window is deleted on a later turn, but its view model and QML refer to the
@@ -159,6 +160,38 @@ std::unique_ptr<ReaderWindow> QuickReaderWindows::create(FocusReaderController& 
     view->raise();
     view->requestActivate();
     return std::make_unique<QuickReaderWindow>(view);
+}
+
+void QuickReaderWindows::keepClearOf(QWindow* panel)
+{
+    m_panel = panel;
+}
+
+void QuickReaderWindows::followPanel(QQuickView* view, FocusReaderView* readerView)
+{
+    QWindow* panel = m_panel;
+    if (!panel)
+        return;
+    auto update = [view, readerView, panel = QPointer<QWindow>(panel)] {
+        const QRect covering = panel && panel->isVisible() ? panel->geometry() : QRect();
+        readerView->setCoveredBottom(coveredBottom(view->geometry(), covering));
+    };
+    for (QWindow* window : {static_cast<QWindow*>(view), panel}) {
+        QObject::connect(window, &QWindow::visibleChanged, readerView, update);
+        QObject::connect(window, &QWindow::xChanged, readerView, update);
+        QObject::connect(window, &QWindow::yChanged, readerView, update);
+        QObject::connect(window, &QWindow::widthChanged, readerView, update);
+        QObject::connect(window, &QWindow::heightChanged, readerView, update);
+    }
+    update();
+}
+
+int QuickReaderWindows::coveredBottom(const QRect& window, const QRect& panel)
+{
+    constexpr int gap = 8;
+    if (panel.isEmpty() || !window.intersects(panel))
+        return 0;
+    return std::min(window.bottom() - panel.top() + 1 + gap, window.height());
 }
 
 bool QuickReaderWindows::applicationHasFocus() const

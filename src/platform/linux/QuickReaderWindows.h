@@ -16,6 +16,8 @@ class SoundPlayer;
 class UrlOpener;
 class QQuickView;
 class QScreen;
+class QWindow;
+class FocusReaderView;
 
 // Reader windows as Qt Quick views with the window manager's own title bar (so the user can
 // move, resize and close them), kept above the other windows. Each view hosts a new reader
@@ -31,6 +33,9 @@ public:
     // The engine the application's windows use; until one is given the windows share one of
     // their own.
     static void setApplicationEngine(QQmlEngine* engine);
+    // A panel that floats over the other windows (the read-aloud bar at the bottom of the
+    // screen): while it is shown, each reader window keeps its own content above it.
+    void keepClearOf(QWindow* panel);
 
     std::unique_ptr<ReaderWindow> create(FocusReaderController& controller, std::function<void()> onClose,
                                          const Options& options) override;
@@ -41,9 +46,15 @@ public:
     static QScreen* mainScreen(std::optional<QPoint> activeWindowCentre, QPoint pointer);
     // Where the window's frame goes on a screen whose free area is `available`.
     static QRect readerFrame(const QRect& available, bool fullViewport);
+    // How much of the bottom of a window at `window` keeps clear of a panel at `panel` (both on
+    // the screen): from the panel's top, less a small gap, to the window's bottom; none when the
+    // panel is elsewhere.
+    static int coveredBottom(const QRect& window, const QRect& panel);
 
 private:
     QQmlEngine& engine();
+    // Keeps `readerView`'s content clear of the panel as either window moves, resizes, shows or hides.
+    void followPanel(QQuickView* view, FocusReaderView* readerView);
 
     AppSettings& m_settings;
     InstantTTSService& m_readAloud;
@@ -52,4 +63,5 @@ private:
     SoundPlayer& m_sounds;
     UrlOpener& m_opener;
     std::unique_ptr<QQmlEngine> m_ownEngine;
+    QPointer<QWindow> m_panel;
 };

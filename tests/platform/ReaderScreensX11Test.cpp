@@ -1,0 +1,336 @@
+#include <QGuiApplication>
+#include <QScreen>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScopeGuard>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "models/ReaderFontOption.h"
+#include "panels/FloatingHUDController.h"
+#include "panels/FloatingPanelWindow.h"
+#include "panels/PillIndicatorView.h"
+#include "platform/linux/GrantedMicrophonePermission.h"
+#include "platform/linux/QuickReaderWindows.h"
+#include "reader/FocusReaderController.h"
+#include "reader/FocusReaderView.h"
+#include "reader/ReaderPalette.h"
+#include "services/AudioRecorderService.h"
+#include "services/InstantTTSService.h"
+#include "services/NotesService.h"
+#include "support/FakeDesktopSettings.h"
+#include "support/MissingGlyphs.h"
+#include "support/QuickWindowHost.h"
+#include "support/ReaderOnScreen.h"
+#include "support/ScreenInk.h"
+#include "support/TemporarySettings.h"
+#include "support/VirtualScheduler.h"
+#include "support/X11Screenshot.h"
+
+namespace {
+
+constexpr const char* article =
+    "By Mira Okafor\n\nMost of what we read arrives in pieces, and reading well asks for a page that stays still.\n\n"
+    "## What a calm page needs\n\nA few things help:\n- Plain paragraphs\n- A narrow column\n\nNone of this is new.";
+const QString source = QStringLiteral("https://journal.example.net/notes/calm-reading");
+
+// The reader's screens as a person sees them on the test session's X server, filling the screen
+// as they do by default: real windows and QML, the pointer through XTest, what X shows grabbed
+// with ffmpeg; the fades run on a virtual clock.
+class ReaderScreensX11Test : public ::testing::Test, protected ReaderOnScreen {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+        ASSERT_TRUE(store.settings.focusReaderFullViewport());
+    }
+    void TearDown() override { closeReader(reader); }
+
+    void open(const QString& content, const QString& title = QStringLiteral("Notes on Calm Reading"))
+    {
+        showText(reader, title, content, source);
+        waitUntilPlaced();
+    }
+    FocusReaderController::LoadId openLoading()
+    {
+        const FocusReaderController::LoadId load = reader.showLoading(source, QStringLiteral("Fetching article..."));
+        EXPECT_TRUE(waitForItem("loadingMessage"));
+        waitUntilPlaced();
+        return load;
+    }
+    // The window takes the screen's free area once it has drawn its first frame.
+    static void waitUntilPlaced()
+    {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return readerWindow() && readerWindow()->geometry() == available; }, 10000));
+    }
+    // Lets every fade run to its end.
+    void settle() { clock->advance(1000); }
+    // What X shows of the reader window now, kept as artifacts/<name>.png. The pointer rests on
+    // the footer's empty stretch, where the grab draws it over nothing a test looks at.
+    QImage screenshot(const QString& name)
+    {
+        QQuickView* window = readerWindow();
+        const QPoint rest = window->mapToGlobal(QPoint(window->width() * 3 / 4, window->height() - 3));
+        pointer.moveTo(rest.x(), rest.y());
+        pointer.sync();
+        const QImage shot = x11Screenshot(*window, name);
+        EXPECT_FALSE(shot.isNull()) << qPrintable(name);
+        return shot;
+    }
+    // Where `target` lies in the window, and so in a screenshot of it.
+    static QRect rectOf(QQuickItem* target)
+    {
+        return target->mapRectToScene(QRectF(0, 0, target->width(), target->height())).toAlignedRect();
+    }
+    // Where `target` lies on the screen.
+    static QRect screenRectOf(QQuickItem* target)
+    {
+        return rectOf(target).translated(target->window()->mapToGlobal(QPoint(0, 0)));
+    }
+    static double opacityOf(const QString& name)
+    {
+        QQuickItem* found = item(name);
+        return found ? found->opacity() : 0.0;
+    }
+    QColor background() const { return ReaderPalette::backgroundColor(store.settings.focusReaderTheme()); }
+
+    ScopedScheduler clock;
+    TemporarySettings store;
+    InstantTTSService tts{&store.settings};
+    NotesService notes{store.dir.path()};
+    QuickReaderWindows windows{store.settings, tts, notes};
+    std::unique_ptr<FocusReaderController> readerOwner = makeReader(windows, store.settings);
+    FocusReaderController& reader = *readerOwner;
+};
+
+// The Content Width slider moves the column at once, while the reader stays open.
+TEST_F(ReaderScreensX11Test, ContentWidthMovesTheColumnWhileOpen)
+{
+    open(QStringLiteral("Most of what we read arrives in pieces, and reading well asks for a page that stays still. ")
+             .repeated(8));
+    settle();
+    QQuickItem* column = item("articleColumn");
+    QQuickItem* paragraph = item("paragraph_0");
+    auto left = [&] { return paragraph->mapToItem(column, QPointF(0, 0)).x(); };
+    EXPECT_EQ(left(), (column->width() - 680) / 2);
+
+    openSettings();
+    for (const auto& [fraction, width] : {std::pair{1.5, 900}, std::pair{-0.5, 500}}) {
+        dragSlider(item("contentWidthSlider"), fraction);
+        ASSERT_EQ(store.settings.focusReaderMaxWidth(), width);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return left() == (column->width() - width) / 2; }, 2000))
+            << width << ": the text starts at " << left();
+        EXPECT_EQ(paragraph->width(), width);
+    }
+    readerView()->setShowSettings(false);
+
+    // On the screen the text keeps to its narrow column, with blank margins either side.
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        readerView()->setTheme(theme);
+        const QImage shot = screenshot("reader-content-width-500-" + theme);
+        const QRect text = rectOf(paragraph);
+        EXPECT_EQ(inkIn(shot, QRect(0, text.top(), text.left(), text.height()), background()), 0) << qPrintable(theme);
+        EXPECT_EQ(inkIn(shot, QRect(text.right() + 1, text.top(), shot.width(), text.height()), background()), 0)
+            << qPrintable(theme);
+        EXPECT_GT(inkIn(shot, text, background()), 1000) << qPrintable(theme);
+    }
+}
+
+// A text that replaces the loading screen opens at its top: the title below the toolbar, after
+// the column's top padding; a larger text size keeps it there.
+TEST_F(ReaderScreensX11Test, TextAfterTheLoadingScreenOpensAtItsTop)
+{
+    const FocusReaderController::LoadId load = openLoading();
+    // Longer than the window: a text that fits would be pulled back into view by the list's bounds.
+    const QString longArticle = QString::fromUtf8(article) + QStringLiteral("\n\nA paragraph that goes on, and on.").repeated(40);
+    reader.contentLoaded(QStringLiteral("Notes on Calm Reading"), longArticle, QStringLiteral("c1"), load);
+    ASSERT_TRUE(waitForItem("paragraph_0"));
+    settle();
+    QQuickItem* toolbar = item("readerToolbar");
+    QQuickItem* title = item("articleTitle");
+    auto titleTop = [&] { return title->mapToScene(QPointF(0, 0)).y(); };
+    const double padded = toolbar->height() + 40;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titleTop() == padded; }, 2000)) << "the title starts at " << titleTop();
+
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        readerView()->setTheme(theme);
+        const QImage shot = screenshot("reader-after-loading-" + theme);
+        const QRect padding(0, int(toolbar->height()), shot.width(), 40);
+        EXPECT_EQ(inkIn(shot, padding, background()), 0) << qPrintable(theme);
+        EXPECT_GT(inkIn(shot, rectOf(title), background()), 500) << qPrintable(theme);
+    }
+
+    store.settings.setFocusReaderFontSize(28);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->property("font").value<QFont>().pixelSize() == 40; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titleTop() == padded; }, 2000)) << "the title starts at " << titleTop();
+}
+
+// Opened on a text, the reading layout fades in from transparent over half a second, easing out.
+TEST_F(ReaderScreensX11Test, OpeningFadesTheTextIn)
+{
+    open(QString::fromUtf8(article));
+    const QRect text = rectOf(item("paragraph_1"));
+    EXPECT_EQ(opacityOf("readingLayout"), 0.0);
+    EXPECT_EQ(inkIn(screenshot("reader-fade-start"), text, background()), 0);
+
+    double previous = 0;
+    for (qint64 t = 50; t < FocusReaderView::contentFadeMs; t += 50) {
+        clock->advance(50);
+        const double opacity = opacityOf("readingLayout");
+        EXPECT_GT(opacity, previous) << t;
+        EXPECT_LT(opacity, 1.0) << t;
+        previous = opacity;
+        // Easing out: past the middle of the time, more than half the way.
+        if (t == FocusReaderView::contentFadeMs / 2) {
+            EXPECT_GT(opacity, 0.5);
+        }
+    }
+    clock->advance(50);
+    EXPECT_EQ(opacityOf("readingLayout"), 1.0);
+    EXPECT_GT(inkIn(screenshot("reader-fade-end"), text, background()), 1000);
+}
+
+// The loading screen fades out while the text fades in, so the window is never blank between
+// them; a failure fades in its error screen the same way.
+TEST_F(ReaderScreensX11Test, LoadingScreenCrossFadesToTheTextOrTheError)
+{
+    for (const bool fails : {false, true}) {
+        const FocusReaderController::LoadId load = openLoading();
+        EXPECT_EQ(opacityOf("loadingView"), 1.0);
+        if (fails)
+            reader.showError(QStringLiteral("Could not fetch this page."), load);
+        else
+            reader.contentLoaded(QStringLiteral("Notes"), QString::fromUtf8(article), std::nullopt, load);
+        const QString arriving = fails ? QStringLiteral("errorView") : QStringLiteral("readingLayout");
+        ASSERT_TRUE(waitForItem(arriving));
+        const qint64 arrivingMs = fails ? FocusReaderView::screenFadeMs : FocusReaderView::contentFadeMs;
+
+        // A moment after the change, both screens show, each part way.
+        clock->advance(FocusReaderView::screenFadeMs / 3);
+        const QImage middle = screenshot(QStringLiteral("reader-cross-fade-%1").arg(fails ? "error" : "text"));
+        EXPECT_GT(inkIn(middle, rectOf(item("loadingMessage")), background()), 0) << fails;
+        EXPECT_GT(inkIn(middle, rectOf(item(fails ? "errorMessage" : "paragraph_1")), background()), 0) << fails;
+
+        for (qint64 t = FocusReaderView::screenFadeMs / 3; t <= arrivingMs; t += 20) {
+            const double leaving = opacityOf("loadingView");
+            const double coming = opacityOf(arriving);
+            EXPECT_GE(leaving + coming, 0.7) << fails << " at " << t << " ms";
+            EXPECT_EQ(leaving == 0.0, t >= FocusReaderView::screenFadeMs) << fails << " at " << t << " ms";
+            EXPECT_EQ(coming == 1.0, t >= arrivingMs) << fails << " at " << t << " ms";
+            clock->advance(20);
+        }
+        EXPECT_FALSE(item("loadingView"));
+        EXPECT_EQ(opacityOf(arriving), 1.0);
+        reader.close();
+    }
+}
+
+// A second text for the same fetch replaces the first: it starts transparent and fades in a tenth
+// of a second later.
+TEST_F(ReaderScreensX11Test, NewTextFadesInAfterAMoment)
+{
+    const FocusReaderController::LoadId load = openLoading();
+    reader.contentLoaded(QStringLiteral("Notes"), QStringLiteral("The first text."), std::nullopt, load);
+    ASSERT_TRUE(waitForItem("paragraph_0"));
+    settle();
+    reader.contentLoaded(QStringLiteral("Notes"), QStringLiteral("The second text."), std::nullopt, load);
+    EXPECT_EQ(opacityOf("readingLayout"), 0.0);
+    clock->advance(FocusReaderView::newTextFadeDelayMs);
+    EXPECT_EQ(opacityOf("readingLayout"), 0.0);
+    clock->advance(FocusReaderView::contentFadeMs / 2);
+    EXPECT_GT(opacityOf("readingLayout"), 0.5);
+    EXPECT_LT(opacityOf("readingLayout"), 1.0);
+    clock->advance(FocusReaderView::contentFadeMs / 2);
+    EXPECT_EQ(opacityOf("readingLayout"), 1.0);
+    EXPECT_EQ(item("paragraph_0")->property("text").toString(), "The second text.");
+}
+
+// In every face offered, headings draw heavier than the body text, and Chinese, Japanese and
+// Korean text draws in the text, in the title above it and in the toolbar's title.
+TEST_F(ReaderScreensX11Test, EveryFaceDrawsBoldHeadingsAndCjkText)
+{
+    const QString cjk = QString::fromUtf8("静かな読書のための文章です。中文段落。한국어 문장입니다.");
+    open("Calm Reading\n\nCalm Reading.\n\n" + cjk, QString::fromUtf8("静かな読書"));
+    settle();
+    for (const ReaderFontOption& option : ReaderFontOption::readerFontOptions()) {
+        readerView()->chooseFont(option.fontName);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return item("paragraph_0")->property("font").value<QFont>().family() == option.fontName;
+        }, 2000)) << qPrintable(option.fontName);
+        const QImage shot = screenshot("reader-face-" + option.id);
+        const QColor white = background();
+        // The same words, the heading at 22 px and the body at 18, their ink scaled by the square of
+        // the size. A face drawn regular at both sizes comes out under 1 (the smaller text's stems
+        // are hinted thicker); the bold faces here, over 1.14.
+        const double heading = inkIn(shot, rectOf(item("paragraph_0")), white) / (22.0 * 22.0);
+        const double body = inkIn(shot, rectOf(item("paragraph_1")), white) / (18.0 * 18.0);
+        EXPECT_GT(heading, 1.1 * body) << qPrintable(option.name) << ": heading " << heading << ", body " << body;
+
+        for (const char* name : {"paragraph_2", "articleTitle", "toolbarTitle"}) {
+            QQuickItem* text = item(name);
+            const QString shown = text->property("text").toString();
+            EXPECT_GT(inkIn(shot, rectOf(text), white), 10.0 * shown.size()) << qPrintable(option.name) << ' ' << name;
+            EXPECT_EQ(missingGlyphs(text->property("font").value<QFont>(), shown), 0) << qPrintable(option.name) << ' ' << name;
+        }
+    }
+}
+
+// The read-aloud bar floats at the bottom of the screen, over the reader: the loading screen's hint
+// and the footer keep above it while it shows, and come back down after.
+TEST_F(ReaderScreensX11Test, HintAndFooterStayAboveTheReadAloudBar)
+{
+    QQmlEngine engine;
+    FloatingPanelWindow panel(engine);
+    FloatingHUDController hud(panel, *clock);
+    GrantedMicrophonePermission microphone;
+    AudioRecorderService recorder(store.settings, microphone);
+    FakeDesktopSettings desktopSettings;
+    PillIndicatorView pill({hud, tts, recorder, store.settings, nullptr, desktopSettings, *clock});
+    ASSERT_TRUE(panel.setContent(QString::fromLatin1(FloatingHUDController::viewFile), {{"pill", QVariant::fromValue(&pill)}}));
+    // The pill's view reads the HUD and its view model: it goes first.
+    const auto dropContent = qScopeGuard([&] { delete panel.content(); });
+    windows.keepClearOf(panel.quickWindow());
+    auto bar = [&] { return panel.quickWindow()->geometry(); };
+    // Each new pill fades in over its predecessor.
+    auto barDrawn = [&] {
+        QQuickItem* pills = QuickWindowHost::find(panel.content(), QStringLiteral("pills"));
+        return pills && pills->opacity() == 1.0;
+    };
+    auto clearOfBar = [&](const char* name) {
+        QQuickItem* found = item(name);
+        return found && panel.isVisible() && screenRectOf(found).bottom() < bar().top();
+    };
+
+    const FocusReaderController::LoadId load = openLoading();
+    hud.showGenerating(QStringLiteral("Fetching article..."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clearOfBar("closeHint"); }, 10000))
+        << "hint ends at " << screenRectOf(item("closeHint")).bottom() << ", bar starts at " << bar().top();
+    EXPECT_TRUE(bar().intersects(readerWindow()->geometry()));
+    ASSERT_TRUE(QTest::qWaitFor(barDrawn, 10000));
+    screenshot("reader-loading-above-bar");
+
+    reader.contentLoaded(QStringLiteral("Notes"), QString::fromUtf8(article), std::nullopt, load);
+    hud.updateTTSState(false, true, false);
+    ASSERT_TRUE(waitForItem("readerFooter"));
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clearOfBar("readerFooter"); }, 10000))
+        << "footer ends at " << screenRectOf(item("readerFooter")).bottom() << ", bar starts at " << bar().top();
+    ASSERT_TRUE(QTest::qWaitFor(barDrawn, 10000));
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        readerView()->setTheme(theme);
+        const QImage shot = screenshot("reader-footer-above-bar-" + theme);
+        EXPECT_GT(inkIn(shot, rectOf(item("readingStatistics")), background()), 100) << qPrintable(theme);
+    }
+
+    hud.updateTTSState(false, false, false);
+    clock->advance(FloatingHUDController::fadeMs + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return screenRectOf(item("readerFooter")).bottom() == readerWindow()->geometry().bottom();
+    }, 10000));
+}
+
+} // namespace
