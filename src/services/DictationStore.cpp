@@ -335,8 +335,11 @@ void DictationStore::keepUndecodable(const QByteArray& data)
 void DictationStore::saveToStorage()
 {
     const QList<DictationHistoryItem> kept = m_allItems.mid(0, maxItems);
-    m_defaults.setData(storageKey(), DictationHistoryItem::storedForm(kept));
-    Log::line(tag, QStringLiteral("Saved %1 items").arg(kept.size()));
+    if (m_defaults.setData(storageKey(), DictationHistoryItem::storedForm(kept)))
+        Log::line(tag, QStringLiteral("Saved %1 items").arg(kept.size()));
+    else
+        Log::line(tag, QStringLiteral("Could not save %1 items: they are kept until the settings file takes them")
+                           .arg(kept.size()));
 }
 
 void DictationStore::mergeServerDictations(const QList<ServerDictation>& rows)

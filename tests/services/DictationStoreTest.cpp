@@ -129,6 +129,24 @@ TEST_F(DictationStoreTest, TheStoredCopyKeepsTheNewest100WithDatesInSecondsSince
     EXPECT_TRUE(log.contains("[DictationStore] Loaded 100 items from storage"));
 }
 
+// A settings file that cannot be replaced (a folder stands in its place, as a broken disk
+// would refuse it): the log does not claim the history was saved, and the items stay.
+TEST_F(DictationStoreTest, AHistoryTheFileRefusesIsNotLoggedAsSaved)
+{
+    LogCapture log;
+    signIn();
+    createStore();
+    const QString file = local.defaults.filePath();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkdir(file));
+
+    store->addItem(dictation("kept", utc(2026, 1, 1, 12)));
+
+    EXPECT_FALSE(log.contains("[DictationStore] Saved 1 items"));
+    EXPECT_TRUE(log.contains("[DictationStore] Could not save 1 items: they are kept until the settings file takes them"));
+    EXPECT_EQ(store->allItems().size(), 1);
+}
+
 TEST_F(DictationStoreTest, ShowsTwentyAtATimeAndGroupsOnlyTheShownItemsByDay)
 {
     const QString user = signIn();
