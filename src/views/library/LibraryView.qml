@@ -283,7 +283,13 @@ Rectangle {
                 reuseItems: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: library.model
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                // `fraction` of the way down the rows: 0 the first at the top, 1 the last at the bottom.
+                function showRowAt(fraction) {
+                    if (count === 0)
+                        return;
+                    const row = Math.round(Math.min(Math.max(fraction, 0), 1) * (count - 1));
+                    positionViewAtIndex(row, row === count - 1 ? ListView.End : ListView.Beginning);
+                }
                 delegate: ContentRow {
                     id: rowDelegate
                     required property int index
@@ -328,6 +334,29 @@ Rectangle {
                     }
                     Item { Layout.fillWidth: true }
                 }
+            }
+            // The list's length is an estimate from the rows it has built, and rows differ in
+            // height: a bar bound to that estimate drifts as rows are built, and a handle pulled to
+            // the bottom left the list short of its last rows, which then never asked for the next
+            // page. The hand moves the list by rows instead: the bottom of the track is the last row.
+            ScrollBar {
+                id: scrollBar
+                objectName: "libraryScrollBar"
+                anchors { top: list.top; right: list.right; bottom: list.bottom }
+                visible: list.visible
+                policy: ScrollBar.AsNeeded
+                orientation: Qt.Vertical
+                active: hovered || pressed || list.moving
+                // Under the hand, the handle stays where it is put while rows are built.
+                Binding on size {
+                    when: !scrollBar.pressed
+                    value: list.visibleArea.heightRatio
+                }
+                Binding on position {
+                    when: !scrollBar.pressed
+                    value: list.visibleArea.yPosition
+                }
+                onPositionChanged: if (pressed) list.showRowAt(position / Math.max(1 - size, 0.0001))
             }
         }
     }

@@ -78,6 +78,25 @@ protected:
         hands.releaseButton(button);
         hands.sync();
     }
+    // The scroll bar's handle, grabbed at its middle and pulled past the bottom of its track in one
+    // stroke, as a hand does.
+    void pullHandleToTheBottom(QQuickItem* bar)
+    {
+        const qreal middle = (bar->property("position").toReal() + bar->property("size").toReal() / 2) * bar->height();
+        const QPoint grab = bar->mapToGlobal(QPointF(bar->width() / 2, middle)).toPoint();
+        const int bottom = bar->mapToGlobal(QPointF(0, bar->height() + 40)).toPoint().y();
+        hands.moveTo(grab.x(), grab.y());
+        hands.pressButton(1);
+        hands.sync();
+        for (int y = grab.y(); y < bottom; y += 40) {
+            hands.moveTo(grab.x(), y);
+            hands.sync();
+            QTest::qWait(16);
+        }
+        hands.moveTo(grab.x(), bottom);
+        hands.releaseButton(1);
+        hands.sync();
+    }
     // One notch of the wheel over the list; returns once the list has moved (false at its end).
     bool wheel(QQuickItem* list, uint8_t button)
     {
@@ -200,6 +219,47 @@ TEST_F(LibraryScreenTest, ScrollingToTheEndLoadsTheNextPageUnlessTheListIsNarrow
     while (wheel(list, 5)) {
     }
     EXPECT_EQ(contentOffsets(), (QStringList{"0", "20"}));
+}
+
+// Rows of unequal heights (with and without a summary), so that the list only estimates its
+// length, as it does for a real library. The user pulls the scroll bar's handle to the bottom
+// again and again: each pull shows the last row and brings the next page, however big.
+TEST_F(LibraryScreenTest, DraggingTheScrollBarToTheEndShowsTheLastRowAndLoadsTheNextPage)
+{
+    const QList<int> pageSizes{500, 500, 500, 500, 520, 20, 1};
+    int loaded = 0;
+    for (int size : pageSizes) {
+        QList<ItemSpec> page;
+        for (int i = loaded; i < loaded + size; ++i) {
+            ItemSpec spec{QStringLiteral("id-%1").arg(i), QStringLiteral("Article %1").arg(i), "url"};
+            if (i % 7 < 3)
+                spec.aiSummary = QStringLiteral("A summary long enough to fill a line of the row, and then a "
+                                                "second one below it, as the longest summaries of a library do.");
+            if (i % 5 == 0)
+                spec.aiTags = QStringList{"Reading", "Travel"};
+            page.append(spec);
+        }
+        scriptContent(200, contentPage(page, loaded));
+        loaded += size;
+    }
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    QQuickItem* bar = find("libraryScrollBar");
+
+    // A page may come while the hand still pulls; every pull that ends at the bottom brings one.
+    for (int pull = 1; page->store()->hasMoreContent() && pull < pageSizes.size(); ++pull) {
+        SCOPED_TRACE(pull);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->height() > 0; }, 10000));
+        const qsizetype asked = contentOffsets().size();
+        ASSERT_NO_FATAL_FAILURE(pullHandleToTheBottom(bar));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return contentOffsets().size() > asked; }, 10000))
+            << "asked for: " << contentOffsets().join(",").toStdString() << "; last rows built: "
+            << shownTitles().mid(shownTitles().size() - 3).join(" | ").toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->store()->isLoadingMoreContent(); }, 10000));
+    }
+    EXPECT_EQ(page->model()->rowCount(), loaded);
+    ASSERT_NO_FATAL_FAILURE(pullHandleToTheBottom(bar));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownTitles().contains(QStringLiteral("Article %1").arg(loaded - 1)); }, 10000))
+        << "last rows built: " << shownTitles().mid(shownTitles().size() - 3).join(" | ").toStdString();
 }
 
 TEST_F(LibraryScreenTest, AFailedFirstLoadShowsTheErrorAndRetryReloads)
