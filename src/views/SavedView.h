@@ -91,6 +91,8 @@ signals:
     void selectedItemChanged();
 
 private:
+    // What the rows of `count` items from `first` show as their titles: the start of each.
+    static QStringList titlesOf(const QList<ContentItem>& content, qsizetype first, qsizetype count);
     std::optional<ContentItem> itemAt(int row) const;
     void applyChange(const ListChange& change);
     void read(const ContentItem& item);
@@ -99,6 +101,7 @@ private:
     QPointer<APIService> m_api;
     QPointer<MainView> m_root;
     CalmModeOpener m_calmMode;
-    qsizetype m_count = 0;
+    // One per item of the store, in its order, kept in step with the store's changes.
+    QStringList m_titles;
     std::optional<ContentItem> m_selectedItem;
 };

@@ -7,10 +7,12 @@
 #include <utility>
 
 #include "foundation/Scheduler.h"
+#include "foundation/Text.h"
 #include "models/RawValue.h"
 #include "services/APIError.h"
 #include "services/ContentStore.h"
 #include "services/DigestService.h"
+#include "views/library/ContentRow.h"
 
 namespace {
 
@@ -95,7 +97,7 @@ QVariantList CreateDigestSheet::rows() const
     QVariantList shown;
     for (const ContentItem& item : filteredItems().mid(0, maxRows)) {
         shown.append(QVariantMap{{QStringLiteral("id"), item.id},
-                                 {QStringLiteral("title"), item.title.value_or(QStringLiteral("Untitled"))},
+                                 {QStringLiteral("title"), Text::preview(ContentRow::displayTitle(item))},
                                  {QStringLiteral("tagsText"), m_store.itemTags(item).join(QStringLiteral(", "))}});
     }
     return shown;

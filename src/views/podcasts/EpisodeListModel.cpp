@@ -1,5 +1,6 @@
 #include "views/podcasts/EpisodeListModel.h"
 
+#include "foundation/Text.h"
 #include "services/ContentStore.h"
 #include "views/podcasts/EpisodeRow.h"
 #include "views/podcasts/PodcastRow.h"
@@ -55,7 +56,7 @@ QVariant EpisodeListModel::data(const QModelIndex& index, int role) const
     case EpisodeIdRole:
         return episode.id;
     case TitleRole:
-        return EpisodeRow::title(episode);
+        return Text::preview(EpisodeRow::title(episode));
     case SourcesTextRole:
         return EpisodeRow::sourcesText(episode);
     case WordsTextRole:
