@@ -47,6 +47,13 @@ ClusterWalk walkClusters(QStringView text, qsizetype limit)
     }
 }
 
+// No more code units than `count`, so no more characters either: the short titles of a long list
+// need no segmenting at all.
+bool fitsIn(const QString& text, qsizetype count)
+{
+    return text.size() <= count;
+}
+
 template<typename Predicate>
 QString trimmed(const QString& text, Predicate isTrimmed)
 {
@@ -175,11 +182,15 @@ QString prefix(const QString& text, qsizetype count)
 
 bool isLongerThan(const QString& text, qsizetype count)
 {
+    if (fitsIn(text, count))
+        return false;
     return walkClusters(text, std::max<qsizetype>(count, 0)).end < text.size();
 }
 
 QString truncated(const QString& text, qsizetype count, QStringView mark)
 {
+    if (fitsIn(text, count))
+        return text;
     const qsizetype end = walkClusters(text, std::max<qsizetype>(count, 0)).end;
     if (end == text.size())
         return text;
@@ -190,6 +201,8 @@ QString truncated(const QString& text, qsizetype count, QStringView mark)
 
 QString preview(const QString& text, qsizetype count)
 {
+    if (fitsIn(text, count))
+        return text;
     const QStringView whole(text);
     qsizetype cut = walkClusters(whole, std::max<qsizetype>(count, 0)).end;
     if (cut == whole.size())

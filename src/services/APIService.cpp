@@ -406,8 +406,8 @@ QCoro::Task<ContentItem> APIService::fetchURLContent(QString url)
     const Response response = co_await perform(turn, address, "POST", compact(body), false);
     if (const std::optional<QString> text = utf8Text(response.body))
         log(QStringLiteral("Fetch URL response: ") + Text::prefix(*text, 500) + QStringLiteral("..."));
-    const ContentItem item = decoded(WireCoding::decodeBody<ContentItem>(response.body),
-                                     QStringLiteral("Decoding error for fetched content: "));
+    const Decoded<ContentItem> fetched = co_await readBody(response.body, &WireCoding::decodeBody<ContentItem>);
+    const ContentItem item = decoded(fetched, QStringLiteral("Decoding error for fetched content: "));
     log(QStringLiteral("Saved content: ") + titleOrUntitled(item.title));
     co_return item;
 }

@@ -52,7 +52,10 @@ void SavedView::setStore(ContentStore* store)
         disconnect(m_store, nullptr, this, nullptr);
     beginResetModel();
     m_store = store;
-    m_titles = store ? titlesOf(store->content(), 0, store->content().size()) : QStringList();
+    if (store)
+        m_titles.reset(store->content(), &SavedView::titleOf);
+    else
+        m_titles.clear();
     endResetModel();
     if (store) {
         connect(store, &ContentStore::contentChanged, this, &SavedView::applyChange);
@@ -94,22 +97,19 @@ void SavedView::applyChange(const ListChange& change)
     const QList<ContentItem>& content = m_store ? m_store->content() : none;
     switch (change.kind) {
     case ListChange::Kind::Appended:
-    case ListChange::Kind::InsertedAtFront: {
-        const QStringList titles = titlesOf(content, change.first, change.count);
+    case ListChange::Kind::InsertedAtFront:
         beginInsertRows({}, first, last);
-        m_titles.insert(change.first, titles.size(), QString());
-        std::copy(titles.cbegin(), titles.cend(), m_titles.begin() + change.first);
+        m_titles.apply(change, content, &SavedView::titleOf);
         endInsertRows();
         break;
-    }
     case ListChange::Kind::Removed:
         beginRemoveRows({}, first, last);
-        m_titles.remove(change.first, change.count);
+        m_titles.apply(change, content, &SavedView::titleOf);
         endRemoveRows();
         break;
     case ListChange::Kind::Replaced:
         beginResetModel();
-        m_titles = titlesOf(content, 0, content.size());
+        m_titles.apply(change, content, &SavedView::titleOf);
         endResetModel();
         break;
     }
@@ -224,13 +224,9 @@ QCoro::Task<> SavedView::deleteItem(ContentItem item)
         store->removeContent(item.id);
 }
 
-QStringList SavedView::titlesOf(const QList<ContentItem>& content, qsizetype first, qsizetype count)
+QString SavedView::titleOf(const ContentItem& item)
 {
-    QStringList titles;
-    const qsizetype end = std::min(content.size(), first + count);
-    for (qsizetype row = first; row < end; ++row)
-        titles.append(Text::preview(ContentRow::displayTitle(content[row])));
-    return titles;
+    return Text::preview(ContentRow::displayTitle(item));
 }
 
 int SavedView::rowCount(const QModelIndex& parent) const

@@ -70,6 +70,7 @@ TEST_F(LargeReplyTest, APageIsReadWhileTheWindowGoesOnAndResultsKeepTheirOrder)
         },
         20000);
     ASSERT_TRUE(done) << "arrived: " << arrived.join(", ").toStdString();
+    RecordProperty("longestStallMs", int(stall.longestMs()));
     EXPECT_LT(stall.longestMs(), 100) << "the main thread was busy that long while the page was read";
     EXPECT_EQ(arrived, QStringList({"content 20", "podcasts"}));
     EXPECT_EQ(threads, QList<QThread*>(2, QThread::currentThread()));

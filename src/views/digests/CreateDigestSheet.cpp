@@ -96,9 +96,10 @@ QVariantList CreateDigestSheet::rows() const
 {
     QVariantList shown;
     for (const ContentItem& item : filteredItems().mid(0, maxRows)) {
+        const QString tags = m_store.itemTags(item).join(QStringLiteral(", "));
         shown.append(QVariantMap{{QStringLiteral("id"), item.id},
                                  {QStringLiteral("title"), Text::preview(ContentRow::displayTitle(item))},
-                                 {QStringLiteral("tagsText"), m_store.itemTags(item).join(QStringLiteral(", "))}});
+                                 {QStringLiteral("tagsText"), Text::preview(tags)}});
     }
     return shown;
 }

@@ -318,8 +318,6 @@ TEST_F(LibraryScreenTest, AClickPreviewsAndThePreviewsButtonsCloseItBeforeActing
     }, 10000));
 }
 
-} // namespace
-
 // A refresh that brings a page of 20 MB (long articles, one with a title and a summary of a
 // book's length and no server tags) leaves the window answering while the page is read; the
 // page is listed, and its rows lay out only the start of the long texts.
@@ -356,6 +354,7 @@ TEST_F(LibraryScreenTest, APageOfTwentyMegabytesIsListedWhileTheWindowGoesOn)
     });
     press("refreshButton");
     ASSERT_TRUE(stall.waitUntil(listed, 30000)) << "shown: " << shownTitles().join(" | ").toStdString();
+    RecordProperty("longestStallMs", int(stall.longestMs()));
     EXPECT_LT(stall.longestMs(), 100) << "the window was busy that long while the page was read";
 
     QQuickItem* first = nullptr;
@@ -364,3 +363,5 @@ TEST_F(LibraryScreenTest, APageOfTwentyMegabytesIsListedWhileTheWindowGoesOn)
     EXPECT_EQ(QuickWindowHost::find(first, "rowSummary")->property("text").toString(),
               Text::preview(book["aiSummary"].toString()));
 }
+
+} // namespace
