@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "support/EventLoop.h"
+#include "support/QuickFrames.h"
 #include "support/Samples.h"
 #include "support/SignedInWindow.h"
 #include "views/HomeView.h"
@@ -81,35 +82,12 @@ void BM_SavedFirstFrameWith10000Items(benchmark::State& state)
         item.createdAt = QStringLiteral("2026-12-01T10:00:00Z");
         signedIn.content.addContent(item);
     }
-    QQmlComponent component(&signedIn.engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kelvora/views/SavedView.qml")));
-    QQuickWindow window;
-    window.resize(988, 776);
-    window.show();
-    runEventLoopUntil([&] { return window.isExposed(); }, 5000, 0);
-    std::vector<double> samples;
-    for (auto _ : state) {
-        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
-        QElapsedTimer clock;
-        clock.start();
-        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{"root", QVariant::fromValue(signedIn.model)}, {"contentStore", QVariant::fromValue(&signedIn.content)}})));
-        if (!page) {
-            state.SkipWithError("the page did not build");
-            return;
-        }
-        page->setParentItem(window.contentItem());
-        page->setSize(QSizeF(988, 776));
-        if (!frames.wait(10000)) {
-            state.SkipWithError("no frame");
-            return;
-        }
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        state.SetIterationTime(ms / 1000);
-        samples.push_back(ms);
-        page.reset();
-        runEventLoopUntil([] { return false; }, 20, 0);
-    }
-    state.counters["median_ms"] = median(samples);
+    const std::optional<std::vector<double>> samples = pageToFirstFrame(
+        state, signedIn.engine, QStringLiteral("views/SavedView.qml"),
+        {{"root", QVariant::fromValue(signedIn.model)}, {"contentStore", QVariant::fromValue(&signedIn.content)}},
+        QSize(988, 776));
+    if (samples)
+        state.counters["median_ms"] = median(*samples);
 }
 BENCHMARK(BM_SavedFirstFrameWith10000Items)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -15,23 +15,43 @@
 namespace Text {
 namespace {
 
-// Positions just after each of the first `limit` grapheme clusters of `text`, counted.
-// Returns the number of clusters seen and, in `end`, the offset after the last one.
-qsizetype walkClusters(const QString& text, qsizetype limit, qsizetype* end)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+// The first `limit` grapheme clusters of a text: how many there are (fewer when the text is
+// shorter) and the offset just after the last of them.
+struct ClusterWalk {
     qsizetype count = 0;
-    qsizetype position = 0;
-    while (count < limit) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            break;
-        position = next;
-        ++count;
+    qsizetype end = 0;
+};
+
+// Segments only a window at the start of `text`, grown until it holds `limit` clusters, so that
+// the start of a text of megabytes costs what its first characters cost. A boundary at a
+// window's end is no boundary of the text (a character may go on past it) and is not counted.
+ClusterWalk walkClusters(QStringView text, qsizetype limit)
+{
+    // Most characters are one or two code units; a window this size nearly always suffices.
+    qsizetype window = limit >= text.size() / 4 ? text.size() : limit * 4 + 16;
+    for (;;) {
+        const bool whole = window >= text.size();
+        const QStringView part = whole ? text : text.first(window);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, part.data(), part.size());
+        ClusterWalk walk;
+        while (walk.count < limit) {
+            const qsizetype next = finder.toNextBoundary();
+            if (next < 0 || (!whole && next == part.size()))
+                break;
+            walk.end = next;
+            ++walk.count;
+        }
+        if (whole || walk.count == limit)
+            return walk;
+        window *= 2;
     }
-    if (end)
-        *end = position;
-    return count;
+}
+
+// No more code units than `count`, so no more characters either: the short titles of a long list
+// need no segmenting at all.
+bool fitsIn(const QString& text, qsizetype count)
+{
+    return text.size() <= count;
 }
 
 template<typename Predicate>
@@ -150,16 +170,55 @@ QString formatNumber(const char* pattern, Value value)
 
 qsizetype characterCount(const QString& text)
 {
-    return walkClusters(text, std::numeric_limits<qsizetype>::max(), nullptr);
+    return walkClusters(text, std::numeric_limits<qsizetype>::max()).count;
 }
 
 QString prefix(const QString& text, qsizetype count)
 {
     if (count <= 0)
         return {};
-    qsizetype end = 0;
-    walkClusters(text, count, &end);
-    return text.left(end);
+    return text.left(walkClusters(text, count).end);
+}
+
+bool isLongerThan(const QString& text, qsizetype count)
+{
+    if (fitsIn(text, count))
+        return false;
+    return walkClusters(text, std::max<qsizetype>(count, 0)).end < text.size();
+}
+
+QString truncated(const QString& text, qsizetype count, QStringView mark)
+{
+    if (fitsIn(text, count))
+        return text;
+    const qsizetype end = walkClusters(text, std::max<qsizetype>(count, 0)).end;
+    if (end == text.size())
+        return text;
+    QString shown = text.left(end);
+    shown += mark;
+    return shown;
+}
+
+QString preview(const QString& text, qsizetype count)
+{
+    if (fitsIn(text, count))
+        return text;
+    const QStringView whole(text);
+    qsizetype cut = walkClusters(whole, std::max<qsizetype>(count, 0)).end;
+    if (cut == whole.size())
+        return text;
+    // A word cut in two reads as a typo: end at the last blank instead, unless that would give
+    // up more than half of what fits (one long word, or a script written without blanks).
+    if (!whole.at(cut).isSpace()) {
+        qsizetype blank = cut;
+        while (blank > 0 && !whole.at(blank - 1).isSpace())
+            --blank;
+        if (blank > cut / 2)
+            cut = blank;
+    }
+    while (cut > 0 && whole.at(cut - 1).isSpace())
+        --cut;
+    return whole.first(cut).toString() + QChar(u'\u2026');
 }
 
 std::optional<QString> prefixThroughMark(const QString& text, qsizetype count, QStringView marks)

@@ -13,7 +13,19 @@ namespace Text {
 // Number of grapheme clusters ("characters") in `text`.
 qsizetype characterCount(const QString& text);
 // The first `count` characters of `text` (all of it when shorter); never splits a cluster.
+// Like isLongerThan, truncated and preview, it reads only the start of a long text.
 QString prefix(const QString& text, qsizetype count);
+// True when `text` holds more than `count` characters.
+bool isLongerThan(const QString& text, qsizetype count);
+// The first `count` characters of `text` followed by `mark` when the text goes on past them;
+// the text itself otherwise.
+QString truncated(const QString& text, qsizetype count, QStringView mark);
+// How much of a text a list row shows, whatever the text's length.
+constexpr qsizetype previewLength = 400;
+// What a list row shows of a text that may be long: the text itself up to `count` characters;
+// a longer one cut after at most `count` characters at the last blank (a word stays whole),
+// followed by "…". Laying out megabytes for a row that shows a few lines would freeze the list.
+QString preview(const QString& text, qsizetype count = previewLength);
 // The last character of `text` (a whole cluster, combining marks included); empty for empty text.
 QString lastCharacter(const QString& text);
 // The text up to and including the `count`-th character (a whole cluster) that begins with one of

@@ -4,15 +4,19 @@ import QtQuick.Controls.impl
 import Kelvora
 
 // One note in the reader's notes panel: its creation date, a trash button while the pointer is
-// over the card, and the whole text wrapped to the column.
+// over the card, and the text wrapped to the column; a note longer than its preview shows the
+// preview until "Show more" unfolds it.
 Rectangle {
     id: card
 
     required property string noteId
     required property string noteText
+    required property string notePreview
+    required property bool isNoteCut
     required property string createdText
     required property FocusReaderViewModel view
     property bool showDelete: hover.hovered
+    property bool expanded: false
 
     objectName: "noteCard_" + noteId
     height: content.implicitHeight + 24
@@ -59,11 +63,24 @@ Rectangle {
         Text {
             objectName: "noteText"
             width: parent.width
-            text: card.noteText
+            text: card.expanded ? card.noteText : card.notePreview
             textFormat: Text.PlainText
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             font: Theme.caption
             color: card.view.textColor
+        }
+        AbstractButton {
+            objectName: "noteExpand"
+            visible: card.isNoteCut
+            anchors.right: parent.right
+            focusPolicy: Qt.NoFocus
+            background: null
+            contentItem: Text {
+                text: card.expanded ? "Show less" : "Show more"
+                font: Theme.caption2
+                color: card.view.secondaryTextColor
+            }
+            onClicked: card.expanded = !card.expanded
         }
     }
 }

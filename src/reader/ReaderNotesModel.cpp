@@ -2,10 +2,15 @@
 
 #include <QLocale>
 
+#include "foundation/Text.h"
+
 void ReaderNotesModel::setNotes(QList<Note> notes)
 {
     beginResetModel();
     m_notes = std::move(notes);
+    m_previews.clear();
+    for (const Note& note : std::as_const(m_notes))
+        m_previews.append(Text::preview(note.content));
     endResetModel();
 }
 
@@ -24,6 +29,10 @@ QVariant ReaderNotesModel::data(const QModelIndex& index, int role) const
         return note.id;
     case NoteTextRole:
         return note.content;
+    case NotePreviewRole:
+        return m_previews.at(index.row());
+    case IsNoteCutRole:
+        return m_previews.at(index.row()).size() != note.content.size();
     case CreatedTextRole:
         return dateText(note.createdAt);
     default:
@@ -33,7 +42,11 @@ QVariant ReaderNotesModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> ReaderNotesModel::roleNames() const
 {
-    return {{NoteIdRole, "noteId"}, {NoteTextRole, "noteText"}, {CreatedTextRole, "createdText"}};
+    return {{NoteIdRole, "noteId"},
+            {NoteTextRole, "noteText"},
+            {NotePreviewRole, "notePreview"},
+            {IsNoteCutRole, "isNoteCut"},
+            {CreatedTextRole, "createdText"}};
 }
 
 QString ReaderNotesModel::dateText(const QDateTime& when)

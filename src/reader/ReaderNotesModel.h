@@ -7,14 +7,15 @@
 #include "models/Note.h"
 
 // The notes of the text being read, one row per note in the store's order, for a lazy list.
-// Its owner refills it whenever the store or the text changes.
+// Its owner refills it whenever the store or the text changes. A card shows the start of a long
+// note until it is unfolded: a note may hold a pasted text of megabytes.
 class ReaderNotesModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Each reader view owns its notes")
 
 public:
-    enum Role { NoteIdRole = Qt::UserRole + 1, NoteTextRole, CreatedTextRole };
+    enum Role { NoteIdRole = Qt::UserRole + 1, NoteTextRole, NotePreviewRole, IsNoteCutRole, CreatedTextRole };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -30,4 +31,6 @@ public:
 
 private:
     QList<Note> m_notes;
+    // The start of each note, made once per refill.
+    QStringList m_previews;
 };

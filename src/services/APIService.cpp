@@ -81,6 +81,23 @@ T decoded(const Decoded<T>& record, const QString& failureLine)
     return *record;
 }
 
+// A body this small reads in well under a millisecond, less than a worker thread costs; a larger
+// one (a library page of long texts runs to megabytes) would stall the window for as long as it
+// takes to read.
+constexpr qsizetype mainThreadDecodeLimit = 64 * 1024;
+
+// The reply body read by `decode`: at once when small, else on a worker thread while the main
+// thread goes on. The caller keeps its turn meanwhile, so replies are read one at a time and
+// their results handed on in the order the replies are handled.
+template <typename Result>
+QCoro::Task<Result> readBody(QByteArray body, Result (*decode)(const QByteArray&))
+{
+    if (body.size() <= mainThreadDecodeLimit)
+        co_return decode(body);
+    std::function<Result()> work = [body, decode] { return decode(body); };
+    co_return co_await offMainThread(std::move(work));
+}
+
 bool isSuccess(int status)
 {
     return status >= 200 && status <= 299;
@@ -211,7 +228,8 @@ QCoro::Task<Record> APIService::call(QUrl url, QByteArray method, std::optional<
 {
     SerialExecutor::Turn turn = co_await m_executor.turn();
     const Response response = co_await perform(turn, url, method, body, false);
-    co_return decoded(WireCoding::decodeBody<Record>(response.body), decodeFailure);
+    const Decoded<Record> record = co_await readBody(response.body, &WireCoding::decodeBody<Record>);
+    co_return decoded(record, decodeFailure);
 }
 
 QCoro::Task<> APIService::callIgnoringReply(QUrl url, QByteArray method, std::optional<QByteArray> body)
@@ -301,8 +319,8 @@ QCoro::Task<ContentItem> APIService::uploadPDF(QByteArray pdf, QString fileName,
         logErrorBody(transfer.body);
         throw APIError::serverError(status);
     }
-    const ContentItem item = decoded(WireCoding::decodeBody<ContentItem>(transfer.body),
-                                     QStringLiteral("Decoding error for PDF upload: "));
+    const Decoded<ContentItem> uploaded = co_await readBody(transfer.body, &WireCoding::decodeBody<ContentItem>);
+    const ContentItem item = decoded(uploaded, QStringLiteral("Decoding error for PDF upload: "));
     log(QStringLiteral("Uploaded PDF: ") + titleOrUntitled(item.title));
     co_return item;
 }
@@ -344,7 +362,7 @@ QCoro::Task<DictationResult> APIService::transcribeDictation(QUrl audioFile, QSt
         throw APIError::unauthorized();
     if (!isSuccess(*transfer.statusCode))
         throw APIError::serverError(*transfer.statusCode);
-    const Decoded<DictationResult> result = WireCoding::decodeBody<DictationResult>(transfer.body);
+    const Decoded<DictationResult> result = co_await readBody(transfer.body, &WireCoding::decodeBody<DictationResult>);
     if (!result)
         throw DecodingError(result.error());
     co_return *result;
@@ -362,13 +380,15 @@ QCoro::Task<QList<ContentItem>> APIService::fetchContentList(std::optional<QStri
     const Response response = co_await perform(turn, url, "GET", std::nullopt, false);
 
     QList<ContentItem> items;
-    const Decoded<ContentListResponse> page = WireCoding::decodeBody<ContentListResponse>(response.body);
+    const Decoded<ContentListResponse> page
+        = co_await readBody(response.body, &WireCoding::decodeBody<ContentListResponse>);
     if (page) {
         items = page->items;
     } else {
         // Some replies are the bare array of items.
         log(QStringLiteral("Decoding error: ") + page.error().description());
-        const Decoded<QList<ContentItem>> array = WireCoding::decodeListBody<ContentItem>(response.body);
+        const Decoded<QList<ContentItem>> array
+            = co_await readBody(response.body, &WireCoding::decodeListBody<ContentItem>);
         if (!array)
             throw APIError::decodingError(DecodingError(page.error()));
         log(QStringLiteral("Fallback: decoded as array directly"));
@@ -386,8 +406,8 @@ QCoro::Task<ContentItem> APIService::fetchURLContent(QString url)
     const Response response = co_await perform(turn, address, "POST", compact(body), false);
     if (const std::optional<QString> text = utf8Text(response.body))
         log(QStringLiteral("Fetch URL response: ") + Text::prefix(*text, 500) + QStringLiteral("..."));
-    const ContentItem item = decoded(WireCoding::decodeBody<ContentItem>(response.body),
-                                     QStringLiteral("Decoding error for fetched content: "));
+    const Decoded<ContentItem> fetched = co_await readBody(response.body, &WireCoding::decodeBody<ContentItem>);
+    const ContentItem item = decoded(fetched, QStringLiteral("Decoding error for fetched content: "));
     log(QStringLiteral("Saved content: ") + titleOrUntitled(item.title));
     co_return item;
 }

@@ -15,20 +15,27 @@ DictationHistoryRow::DictationHistoryRow(const DictationHistoryItem& item, Dicta
                                          Pasteboard& pasteboard, FileRevealer& revealer, UrlOpener& urlOpener,
                                          QObject* parent)
     : QObject(parent),
-      m_item(item),
       m_store(store),
       m_pasteboard(pasteboard),
       m_revealer(revealer),
       m_urlOpener(urlOpener)
 {
+    takeItem(item);
 }
 
 void DictationHistoryRow::setItem(const DictationHistoryItem& item)
 {
     if (item == m_item)
         return;
-    m_item = item;
+    takeItem(item);
     emit itemChanged();
+}
+
+void DictationHistoryRow::takeItem(const DictationHistoryItem& item)
+{
+    m_item = item;
+    m_previewText = Text::preview(displayText());
+    m_isExpandable = Text::isLongerThan(m_item.polishedText, foldedCharacters);
 }
 
 QString DictationHistoryRow::itemId() const
@@ -57,11 +64,6 @@ void DictationHistoryRow::setHovered(bool hovered)
         return;
     m_isHovered = hovered;
     emit isHoveredChanged();
-}
-
-bool DictationHistoryRow::isExpandable() const
-{
-    return Text::characterCount(m_item.polishedText) > foldedCharacters;
 }
 
 void DictationHistoryRow::setExpanded(bool expanded)

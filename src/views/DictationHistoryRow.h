@@ -21,6 +21,10 @@ class DictationHistoryRow : public QObject {
     Q_PROPERTY(bool hasText READ hasText NOTIFY itemChanged)
     // The polished text, or "No speech detected" when it is empty.
     Q_PROPERTY(QString displayText READ displayText NOTIFY itemChanged)
+    // What the row shows until it is unfolded: the start of a long text (a transcript may run to
+    // megabytes), the display text otherwise.
+    Q_PROPERTY(QString previewText READ previewText NOTIFY itemChanged)
+    Q_PROPERTY(bool isPreviewCut READ isPreviewCut NOTIFY itemChanged)
     Q_PROPERTY(QString timeText READ timeText NOTIFY itemChanged)
     Q_PROPERTY(bool canShowInFinder READ canShowInFinder NOTIFY itemChanged)
     Q_PROPERTY(bool isHovered READ isHovered WRITE setHovered NOTIFY isHoveredChanged)
@@ -41,6 +45,9 @@ public:
     QString itemId() const;
     bool hasText() const { return !m_item.polishedText.isEmpty(); }
     QString displayText() const;
+    QString previewText() const { return m_previewText; }
+    // The preview leaves some of the text out.
+    bool isPreviewCut() const { return m_previewText.size() != displayText().size(); }
     // How long ago the dictation was made, as of the moment it is asked.
     QString timeText() const;
     // The item has a kept recording whose place can be named.
@@ -49,7 +56,7 @@ public:
     void setHovered(bool hovered);
     bool showCopiedFeedback() const { return m_showCopiedFeedback; }
     // More than 100 characters as a reader counts them.
-    bool isExpandable() const;
+    bool isExpandable() const { return m_isExpandable; }
     bool isExpanded() const { return m_isExpanded; }
     void setExpanded(bool expanded);
 
@@ -69,8 +76,12 @@ signals:
 
 private:
     void setShowCopiedFeedback(bool show);
+    // Derives what the row shows from the item, once per item rather than once per redraw.
+    void takeItem(const DictationHistoryItem& item);
 
     DictationHistoryItem m_item;
+    QString m_previewText;
+    bool m_isExpandable = false;
     DictationStore& m_store;
     Pasteboard& m_pasteboard;
     FileRevealer& m_revealer;

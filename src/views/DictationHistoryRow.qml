@@ -5,15 +5,19 @@ import QtQuick.Layouts
 import Kelvora
 
 // One dictation of a list: its text and age, and on hover its copy, storage and delete actions.
-// A click on the row copies. Where `expandable`, a long text folds to two lines with "Show more".
+// A click on the row copies the whole text. Where `expandable`, a long text folds to two lines
+// with "Show more"; elsewhere only a text longer than its preview folds, to the preview.
 Rectangle {
     id: rowView
 
     required property DictationHistoryRowModel row
     property bool expandable: false
-    readonly property bool folded: expandable && row.isExpandable && !row.isExpanded
+    readonly property bool foldable: expandable ? row.isExpandable : row.isPreviewCut
+    readonly property bool folded: foldable && !row.isExpanded
 
     signal hoverChanged(bool hovering)
+
+    objectName: "dictationRow_" + row.itemId
 
     implicitHeight: rowLayout.implicitHeight + 24 + (expansion.visible ? expansion.implicitHeight + 8 : 0)
     color: row.isHovered ? Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.02) : "transparent"
@@ -51,14 +55,15 @@ Rectangle {
             Layout.fillWidth: true
             Layout.rightMargin: 8
             spacing: 4
-            // Folded: two lines, not selectable; laid out only as far as it shows.
+            // Folded: the preview (two lines of it where `expandable`), not selectable.
             Text {
                 objectName: "foldedText"
                 visible: rowView.folded
                 Layout.fillWidth: true
-                text: visible ? rowView.row.displayText : ""
+                text: visible ? rowView.row.previewText : ""
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                maximumLineCount: 2
+                maximumLineCount: rowView.expandable ? 2 : undefined
                 elide: Text.ElideRight
                 font.pixelSize: 14
                 color: Theme.label
@@ -68,6 +73,7 @@ Rectangle {
                 visible: !rowView.folded
                 Layout.fillWidth: true
                 text: visible ? rowView.row.displayText : ""
+                textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: rowView.row.hasText
                 wrapMode: TextEdit.Wrap
@@ -136,7 +142,7 @@ Rectangle {
     AbstractButton {
         id: expansion
         objectName: "expandButton"
-        visible: rowView.expandable && rowView.row.isExpandable
+        visible: rowView.foldable
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.bottom: parent.bottom

@@ -11,6 +11,21 @@ qint64 totalDurationMs(const QList<DictationHistoryItem>& items)
     });
 }
 
+// Runs of anything but U+0020. Counted in place: a split would make a string of every word of
+// a transcript that may run to megabytes, on every redraw.
+qint64 wordCount(QStringView text)
+{
+    qint64 words = 0;
+    bool inWord = false;
+    for (const QChar c : text) {
+        const bool isSpace = c == u' ';
+        if (!isSpace && !inWord)
+            ++words;
+        inWord = !isSpace;
+    }
+    return words;
+}
+
 QVariantMap statItem(const QString& value, const QString& label, const QString& icon)
 {
     return {{QStringLiteral("value"), value}, {QStringLiteral("label"), label}, {QStringLiteral("icon"), icon}};
@@ -21,7 +36,7 @@ QVariantMap statItem(const QString& value, const QString& label, const QString& 
 qint64 DictationStatsHeader::totalWords(const QList<DictationHistoryItem>& items)
 {
     return std::accumulate(items.cbegin(), items.cend(), qint64(0), [](qint64 sum, const DictationHistoryItem& item) {
-        return sum + item.polishedText.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+        return sum + wordCount(item.polishedText);
     });
 }
 

@@ -3,16 +3,9 @@
 #include "foundation/Text.h"
 #include "services/InstantTTSService.h"
 
-namespace {
-// A character is rarely more than a few code units; the preview never needs to walk a long
-// text's every character (a pasted text may run to megabytes).
-constexpr qsizetype previewSearchLength = 4096;
-} // namespace
-
 QString InstantPlayerView::previewOf(const QString& text)
 {
-    const QString preview = Text::prefix(text.left(previewSearchLength), previewCharacters);
-    return preview.size() < text.size() ? preview + QStringLiteral("...") : preview;
+    return Text::truncated(text, previewCharacters, u"...");
 }
 
 void InstantPlayerView::setTts(InstantTTSService* tts)

@@ -1,21 +1,41 @@
 #include "views/LibraryPreviewRow.h"
 
+#include <tuple>
 
-LibraryPreviewRow::LibraryPreviewRow(const ContentItem& item, QObject* parent) : QObject(parent), m_item(item) {}
+#include "foundation/Text.h"
+#include "views/library/ContentRow.h"
+
+namespace {
+
+// Items compare by id alone, while the row shows some fields and hands on all of them. Compared
+// in place: a copy into JSON would cost the item's texts, megabytes for a long one, at every
+// redraw of Home.
+auto fieldsOf(const ContentItem& item)
+{
+    return std::tie(item.id, item.title, item.type, item.rawText, item.cleanText, item.aiSummary, item.aiTags,
+                    item.wordCount, item.readingTimeSeconds, item.createdAt, item.sourceUrl);
+}
+
+} // namespace
+
+LibraryPreviewRow::LibraryPreviewRow(const ContentItem& item, QObject* parent) : QObject(parent)
+{
+    takeItem(item);
+}
 
 bool LibraryPreviewRow::setItem(const ContentItem& item)
 {
-    // Items compare by id alone: what the row shows needs every field.
-    if (item.toJson() == m_item.toJson())
+    if (fieldsOf(item) == fieldsOf(m_item))
         return false;
-    m_item = item;
+    takeItem(item);
     emit itemChanged();
     return true;
 }
 
-QString LibraryPreviewRow::title() const
+void LibraryPreviewRow::takeItem(const ContentItem& item)
 {
-    return m_item.title.value_or(QStringLiteral("Untitled"));
+    m_item = item;
+    m_title = Text::preview(ContentRow::displayTitle(m_item));
 }
 
 QString LibraryPreviewRow::typeSymbol(const std::optional<QString>& type)

@@ -26,8 +26,8 @@ public:
     // True when anything the row shows or hands on changed.
     bool setItem(const ContentItem& item);
     QString itemId() const { return m_item.id; }
-    // The title, or "Untitled".
-    QString title() const;
+    // The start of the title (a server's title may be long), or "Untitled".
+    QString title() const { return m_title; }
     // Home's own table: "url" link, "text" doc.text, "email" envelope, anything else doc.
     static QString typeSymbol(const std::optional<QString>& type);
     QString typeSymbol() const { return typeSymbol(m_item.type); }
@@ -44,6 +44,9 @@ signals:
     void isHoveredChanged();
 
 private:
+    void takeItem(const ContentItem& item);
+
     ContentItem m_item;
+    QString m_title;
     bool m_isHovered = false;
 };

@@ -1,10 +1,12 @@
 #include "views/SavedView.h"
 
 #include "foundation/Log.h"
+#include "foundation/Text.h"
 #include "services/APIError.h"
 #include "views/LibraryPreviewRow.h"
 #include "views/RelativeTime.h"
 #include "views/Theme.h"
+#include "views/library/ContentRow.h"
 
 namespace {
 
@@ -50,14 +52,17 @@ void SavedView::setStore(ContentStore* store)
         disconnect(m_store, nullptr, this, nullptr);
     beginResetModel();
     m_store = store;
-    m_count = store ? store->content().size() : 0;
+    if (store)
+        m_titles.reset(store->content(), &SavedView::titleOf);
+    else
+        m_titles.clear();
     endResetModel();
     if (store) {
         connect(store, &ContentStore::contentChanged, this, &SavedView::applyChange);
         connect(store, &ContentStore::loadingChanged, this, &SavedView::contentChanged);
         connect(store, &QObject::destroyed, this, [this] {
             beginResetModel();
-            m_count = 0;
+            m_titles.clear();
             endResetModel();
             emit contentChanged();
         });
@@ -88,21 +93,23 @@ void SavedView::applyChange(const ListChange& change)
 {
     const int first = int(change.first);
     const int last = int(change.first + change.count - 1);
+    const QList<ContentItem> none;
+    const QList<ContentItem>& content = m_store ? m_store->content() : none;
     switch (change.kind) {
     case ListChange::Kind::Appended:
     case ListChange::Kind::InsertedAtFront:
         beginInsertRows({}, first, last);
-        m_count += change.count;
+        m_titles.apply(change, content, &SavedView::titleOf);
         endInsertRows();
         break;
     case ListChange::Kind::Removed:
         beginRemoveRows({}, first, last);
-        m_count -= change.count;
+        m_titles.apply(change, content, &SavedView::titleOf);
         endRemoveRows();
         break;
     case ListChange::Kind::Replaced:
         beginResetModel();
-        m_count = m_store ? m_store->content().size() : 0;
+        m_titles.apply(change, content, &SavedView::titleOf);
         endResetModel();
         break;
     }
@@ -217,19 +224,24 @@ QCoro::Task<> SavedView::deleteItem(ContentItem item)
         store->removeContent(item.id);
 }
 
+QString SavedView::titleOf(const ContentItem& item)
+{
+    return Text::preview(ContentRow::displayTitle(item));
+}
+
 int SavedView::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_count);
+    return parent.isValid() ? 0 : int(m_titles.size());
 }
 
 QVariant SavedView::data(const QModelIndex& index, int role) const
 {
     const std::optional<ContentItem> item = index.isValid() ? itemAt(index.row()) : std::nullopt;
-    if (!item)
+    if (!item || index.row() >= m_titles.size())
         return {};
     switch (role) {
     case TitleRole:
-        return item->title.value_or(QStringLiteral("Untitled"));
+        return m_titles.at(index.row());
     case TypeSymbolRole:
         return typeSymbol(item->type);
     case TypeColorRole:

@@ -13,6 +13,7 @@
 #include "services/ContentStore.h"
 #include "views/CalmModeOpener.h"
 #include "views/MainView.h"
+#include "views/RowPreviews.h"
 #include "views/library/ContentPreviewSheet.h"
 
 // The Saved page: every item of the content store, in its order, one row each, built only as
@@ -91,6 +92,8 @@ signals:
     void selectedItemChanged();
 
 private:
+    // What a row shows as its item's title: the start of it.
+    static QString titleOf(const ContentItem& item);
     std::optional<ContentItem> itemAt(int row) const;
     void applyChange(const ListChange& change);
     void read(const ContentItem& item);
@@ -99,6 +102,7 @@ private:
     QPointer<APIService> m_api;
     QPointer<MainView> m_root;
     CalmModeOpener m_calmMode;
-    qsizetype m_count = 0;
+    // One per item of the store, in its order, kept in step with the store's changes.
+    RowPreviews m_titles;
     std::optional<ContentItem> m_selectedItem;
 };

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "foundation/Text.h"
+#include "support/LongTexts.h"
 
 namespace {
 
@@ -45,6 +46,55 @@ TEST(Text, PrefixNeverSplitsACluster)
     EXPECT_EQ(Text::prefix(mixed, 5), mixed);
     EXPECT_EQ(Text::prefix(mixed, 99), mixed);
     EXPECT_EQ(Text::prefix(kGrin + kGrin, 1), kGrin);
+}
+
+// Only the start of a text is segmented, in a window that grows until it holds the characters
+// asked for: characters of many code units must come out whole all the same.
+TEST(Text, TheStartOfATextIsReadWholeCharactersAtATime)
+{
+    const QString heavy = QStringLiteral("e") + QString(30, QChar(0x0301)); // one character, 31 units
+    QString text;
+    for (int i = 0; i < 100; ++i)
+        text += heavy;
+    EXPECT_EQ(Text::characterCount(text), 100);
+    EXPECT_EQ(Text::prefix(text, 50), text.left(50 * heavy.size()));
+    EXPECT_FALSE(Text::isLongerThan(text, 100));
+    EXPECT_TRUE(Text::isLongerThan(text, 99));
+    EXPECT_EQ(Text::truncated(text, 99, u"..."), text.left(99 * heavy.size()) + "...");
+    EXPECT_EQ(Text::truncated(text, 100, u"..."), text);
+    EXPECT_EQ(Text::truncated(QString(), 0, u"..."), QString());
+    EXPECT_EQ(Text::truncated(kGrin, 0, u"..."), QStringLiteral("..."));
+}
+
+TEST(Text, PreviewKeepsShortTextsAndEndsLongOnesAtABlank)
+{
+    const QString ellipsis(QChar(0x2026));
+    struct Case {
+        QString text;
+        qsizetype count;
+        QString preview;
+    };
+    const Case cases[] = {
+        {QString(), 5, QString()},
+        {QStringLiteral("short"), 5, QStringLiteral("short")},
+        {QStringLiteral("two words"), 3, QStringLiteral("two") + ellipsis},
+        {QStringLiteral("two words"), 5, QStringLiteral("two") + ellipsis},
+        {QStringLiteral("line\nbreak"), 7, QStringLiteral("line") + ellipsis},
+        // Without a blank in the second half, the cut falls between characters.
+        {QStringLiteral("unbroken"), 4, QStringLiteral("unbr") + ellipsis},
+        {QStringLiteral("a verylongword"), 10, QStringLiteral("a verylong") + ellipsis},
+        {kFamily + kFamily + kFamily, 2, kFamily + kFamily + ellipsis},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text::preview(c.text, c.count), c.preview) << c.text.toStdString() << " " << c.count;
+
+    const QString transcript = LongTexts::prose(2'000'000);
+    const QString preview = Text::preview(transcript);
+    ASSERT_TRUE(preview.endsWith(ellipsis));
+    EXPECT_LE(Text::characterCount(preview), Text::previewLength + 1);
+    EXPECT_GT(Text::characterCount(preview), Text::previewLength / 2);
+    EXPECT_TRUE(transcript.startsWith(preview.chopped(1)));
+    EXPECT_EQ(transcript.at(preview.size() - 1), u' ') << "the last word is whole";
 }
 
 TEST(Text, TrimmingSpacesKeepsLineBreaksTrimmingWhitespaceDoesNot)

@@ -537,8 +537,9 @@ TEST_F(ReaderNotesWindowTest, ReaderWithoutContentIdShowsNoNotesYet)
     EXPECT_EQ(item("notesButton")->property("count").toString(), "");
 }
 
-// A note of a megabyte is shown whole: its card grows with the wrapped text and nothing is cut.
-TEST_F(ReaderNotesWindowTest, MegabyteNoteWrapsWhole)
+// A note of a megabyte shows its start, so that the panel opens at once; "Show more" shows it
+// whole: its card grows with the wrapped text and nothing is cut.
+TEST_F(ReaderNotesWindowTest, MegabyteNoteShowsItsStartAndUnfoldsWhole)
 {
     Note huge;
     huge.id = Text::newUuidText();
@@ -550,9 +551,13 @@ TEST_F(ReaderNotesWindowTest, MegabyteNoteWrapsWhole)
     open();
     pressButton(item("notesButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return item("noteCard_" + huge.id) != nullptr; }, 30000));
-    QQuickItem* text = QuickWindowHost::find(item("noteCard_" + huge.id), "noteText");
-    EXPECT_EQ(text->property("text").toString(), huge.content);
+    QQuickItem* card = item("noteCard_" + huge.id);
+    QQuickItem* text = QuickWindowHost::find(card, "noteText");
+    EXPECT_EQ(text->property("text").toString(), Text::preview(huge.content));
+    pressButton(QuickWindowHost::find(card, "noteExpand"));
+    // The card takes its new height once the window lays it out again.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return text->property("text").toString() == huge.content && card->height() >= text->height(); }, 30000));
     EXPECT_FALSE(text->property("truncated").toBool());
     EXPECT_GT(text->property("lineCount").toInt(), 1000);
-    EXPECT_GE(item("noteCard_" + huge.id)->height(), text->height());
 }

@@ -7,6 +7,8 @@ LogCapture::LogCapture()
     m_previous = Log::setSink([this](const QString& line) {
         m_lines.append(line);
         std::fprintf(stderr, "%s\n", qPrintable(line));
+        if (m_observer)
+            m_observer(line);
     });
 }
 

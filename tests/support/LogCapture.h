@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
 #include "foundation/Log.h"
 
@@ -17,8 +18,11 @@ public:
     // Lines that start with `prefix`, e.g. "[AppSettings]".
     QStringList withPrefix(const QString& prefix) const;
     void clear() { m_lines.clear(); }
+    // Called with each line as it is written, from inside the code that writes it.
+    void onLine(std::function<void(const QString&)> observer) { m_observer = std::move(observer); }
 
 private:
     QStringList m_lines;
+    std::function<void(const QString&)> m_observer;
     Log::Sink m_previous;
 };

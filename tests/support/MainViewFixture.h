@@ -21,6 +21,7 @@
 #include "support/FakeReadAloud.h"
 #include "support/QuickWindowHost.h"
 #include "support/SignInFixture.h"
+#include "support/VirtualWait.h"
 #include "views/MainView.h"
 #include "views/Theme.h"
 
@@ -81,10 +82,11 @@ protected:
         finish(auth->signOut());
         ASSERT_TRUE(shows(Screen::SignIn));
     }
-    // Lets the store's running loads end.
+    // Lets the store's running loads end. Their requests take turns through the program's clock
+    // while a large reply is read: what is due now runs.
     void settleStore()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitAdvancing(*clock, 0, [&] {
             return !store->isLoadingContent() && !store->isLoadingEpisodes() && !store->isLoadingPodcasts();
         }, 10000));
     }

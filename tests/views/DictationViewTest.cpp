@@ -1,19 +1,25 @@
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "foundation/Text.h"
 #include "platform/linux/FileManagerRevealer.h"
 #include "support/CheckedModel.h"
 #include "support/DictationStoreFixture.h"
 #include "support/FakeFileManager.h"
 #include "support/FakePasteboard.h"
 #include "support/FakeUrlOpener.h"
+#include "support/LongTexts.h"
+#include "support/QuickWindowHost.h"
 #include "support/TemporarySettings.h"
 #include "support/VirtualScheduler.h"
 #include "views/DictationHistoryRow.h"
@@ -201,6 +207,23 @@ protected:
         }
     }
 
+    // The Dictation page over the store, shown in an offscreen window of 1000 x 700.
+    std::unique_ptr<QQuickItem> showPage()
+    {
+        window.resize(1000, 700);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QQmlComponent component(&engine, QUrl("qrc:/qt-project.org/imports/Kelvora/views/DictationView.qml"));
+        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{"store", QVariant::fromValue(store.get())}, {"settings", QVariant::fromValue(&local.settings)}})));
+        EXPECT_TRUE(page) << component.errorString().toStdString();
+        if (page) {
+            page->setParentItem(window.contentItem());
+            page->setSize(QSizeF(1000, 700));
+        }
+        return page;
+    }
+
     QList<DictationHistoryRow*> shownRows(const DictationHistoryView& view)
     {
         QList<DictationHistoryRow*> rows;
@@ -213,6 +236,8 @@ protected:
 
     FakePasteboard pasteboard;
     FakeUrlOpener opener;
+    QQmlEngine engine;
+    QQuickWindow window;
 };
 
 } // namespace
@@ -360,17 +385,8 @@ TEST_F(DictationPageTest, WithoutAFileManagerTheRecordingsFolderIsOpened)
 
 TEST_F(DictationPageTest, ThePageShowsTheStoreAndLoadsMoreAtTheEndOfTheList)
 {
-    QQmlEngine engine;
-    QQuickWindow window;
-    window.resize(1000, 700);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QQmlComponent component(&engine, QUrl("qrc:/qt-project.org/imports/Kelvora/views/DictationView.qml"));
-    std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-        {{"store", QVariant::fromValue(store.get())}, {"settings", QVariant::fromValue(&local.settings)}})));
-    ASSERT_TRUE(page) << component.errorString().toStdString();
-    page->setParentItem(window.contentItem());
-    page->setSize(QSizeF(1000, 700));
+    const std::unique_ptr<QQuickItem> page = showPage();
+    ASSERT_TRUE(page);
     const auto find = [&](const char* name) { return findItem(page.get(), QString::fromLatin1(name)); };
     const auto stat = [&](const char* label) {
         return find(qPrintable(QStringLiteral("statValue_") + label))->property("text").toString();
@@ -422,4 +438,55 @@ TEST_F(DictationPageTest, ThePageShowsTheStoreAndLoadsMoreAtTheEndOfTheList)
     EXPECT_EQ(find("vocabularyList")->property("count").toInt(), 1);
     QMetaObject::invokeMethod(find("subTab_History"), "clicked");
     EXPECT_EQ(pane->property("item").value<QQuickItem*>()->objectName(), "dictationHistoryView");
+}
+
+// A transcript of megabytes (one synced from elsewhere, a dictation of a pasted text): its row
+// lays out only the start of it, while a click still copies all of it and "Show more" shows all
+// of it. A text a little longer than the preview unfolds the same way; a short one never folds.
+TEST_F(DictationPageTest, ALongTranscriptShowsItsPreviewAndIsCopiedWhole)
+{
+    const QString longer = LongTexts::prose(Text::previewLength * 2);
+    const QString transcript = LongTexts::prose(2 * 1024 * 1024);
+    store->addItem(spoken(longer, 1000));
+    store->addItem(spoken(QStringLiteral("a few words"), 1000));
+    store->addItem(spoken(transcript, 600000));
+    const std::unique_ptr<QQuickItem> page = showPage();
+    ASSERT_TRUE(page);
+    const auto rowItem = [&](int index) {
+        return findItem(page.get(), "dictationRow_" + store->items().at(index).id.toString(QUuid::WithoutBraces));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowItem(2) != nullptr; }, 5000));
+    // Laid out: the rows take their heights once the window has drawn them.
+    QSignalSpy drawn(&window, &QQuickWindow::frameSwapped);
+    window.requestUpdate();
+    ASSERT_TRUE(drawn.wait(5000));
+    const auto part = [](QQuickItem* row, const char* name) {
+        return QuickWindowHost::find(row, QString::fromLatin1(name));
+    };
+
+    QQuickItem* longRow = rowItem(0);
+    ASSERT_TRUE(longRow);
+    QQuickItem* folded = part(longRow, "foldedText");
+    EXPECT_TRUE(folded->isVisible());
+    EXPECT_EQ(folded->property("text").toString(), Text::preview(transcript));
+    EXPECT_EQ(part(longRow, "rowText")->property("text").toString(), QString()) << "the whole text was laid out";
+    EXPECT_TRUE(part(longRow, "expandButton")->isVisible());
+
+    QGuiApplication::clipboard()->clear();
+    const QPoint centre = folded->mapToScene(QPointF(folded->width() / 2, folded->height() / 2)).toPoint();
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), transcript);
+
+    QQuickItem* shortRow = rowItem(1);
+    ASSERT_TRUE(shortRow);
+    EXPECT_FALSE(part(shortRow, "foldedText")->isVisible());
+    EXPECT_EQ(part(shortRow, "rowText")->property("text").toString(), "a few words");
+    EXPECT_FALSE(part(shortRow, "expandButton")->isVisible());
+
+    QQuickItem* longerRow = rowItem(2);
+    ASSERT_TRUE(longerRow);
+    EXPECT_EQ(part(longerRow, "foldedText")->property("text").toString(), Text::preview(longer));
+    QMetaObject::invokeMethod(part(longerRow, "expandButton"), "clicked");
+    EXPECT_FALSE(part(longerRow, "foldedText")->isVisible());
+    EXPECT_EQ(part(longerRow, "rowText")->property("text").toString(), longer);
 }

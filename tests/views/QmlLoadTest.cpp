@@ -135,6 +135,8 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
         {"shortcutRow", QVariantMap()},
         {"noteId", QStringLiteral("0F8B3C1E-2A4D-4E6F-8A9B-0C1D2E3F4A5B")},
         {"noteText", QStringLiteral("A note")},
+        {"notePreview", QStringLiteral("A note")},
+        {"isNoteCut", false},
         {"createdText", QStringLiteral("December 12, 2026")},
         {"explainer", QVariant::fromValue(&explainer)},
         {"appName", QStringLiteral("Firefox")},

@@ -7,10 +7,12 @@
 #include <utility>
 
 #include "foundation/Scheduler.h"
+#include "foundation/Text.h"
 #include "models/RawValue.h"
 #include "services/APIError.h"
 #include "services/ContentStore.h"
 #include "services/DigestService.h"
+#include "views/library/ContentRow.h"
 
 namespace {
 
@@ -94,9 +96,10 @@ QVariantList CreateDigestSheet::rows() const
 {
     QVariantList shown;
     for (const ContentItem& item : filteredItems().mid(0, maxRows)) {
+        const QString tags = m_store.itemTags(item).join(QStringLiteral(", "));
         shown.append(QVariantMap{{QStringLiteral("id"), item.id},
-                                 {QStringLiteral("title"), item.title.value_or(QStringLiteral("Untitled"))},
-                                 {QStringLiteral("tagsText"), m_store.itemTags(item).join(QStringLiteral(", "))}});
+                                 {QStringLiteral("title"), Text::preview(ContentRow::displayTitle(item))},
+                                 {QStringLiteral("tagsText"), Text::preview(tags)}});
     }
     return shown;
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "foundation/Text.h"
+
 namespace {
 
 QString unitText(qint64 count, const char* unit)
@@ -14,7 +16,11 @@ QString unitText(qint64 count, const char* unit)
 } // namespace
 
 DigestRow::DigestRow(Digest digest, std::function<void()> onPlay, std::function<void()> onDelete, QObject* parent)
-    : QObject(parent), m_digest(std::move(digest)), m_onPlay(std::move(onPlay)), m_onDelete(std::move(onDelete))
+    : QObject(parent),
+      m_digest(std::move(digest)),
+      m_name(Text::preview(m_digest.name)),
+      m_onPlay(std::move(onPlay)),
+      m_onDelete(std::move(onDelete))
 {
 }
 

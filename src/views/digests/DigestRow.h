@@ -42,7 +42,8 @@ public:
 
     const Digest& digest() const { return m_digest; }
     QString digestId() const { return m_digest.id; }
-    QString name() const { return m_digest.name; }
+    // The start of the name, which the user typed and may have pasted at any length.
+    QString name() const { return m_name; }
     QString itemCountText() const { return itemCountText(m_digest.itemCount); }
     QString durationText() const { return durationText(m_digest.durationEstimate); }
     QStringList visibleTags() const { return visibleTags(m_digest.tags); }
@@ -67,6 +68,7 @@ signals:
 
 private:
     Digest m_digest;
+    QString m_name;
     std::function<void()> m_onPlay;
     std::function<void()> m_onDelete;
     QString m_ageText;

@@ -56,19 +56,7 @@ QString ContentPreviewSheet::sourceHost() const
 
 QString ContentPreviewSheet::excerptOf(const QString& text)
 {
-    // Only a window at the start of the text is walked, so that a 10 MB text costs what its first
-    // page costs. The window grows until it holds the excerpt and one whole character after it.
-    for (qsizetype window = 8 * (excerptLength + 1);; window *= 4) {
-        const bool whole = window >= text.size();
-        const QString head = whole ? text : text.left(window);
-        const QString shown = Text::prefix(head, excerptLength);
-        if (shown.size() == text.size())
-            return text;
-        // A window may end inside a character: the one after the excerpt counts only when
-        // another starts after it.
-        if (whole || Text::characterCount(QStringView(head).mid(shown.size()).toString()) >= 2)
-            return shown + QStringLiteral("...");
-    }
+    return Text::truncated(text, excerptLength, u"...");
 }
 
 QString ContentPreviewSheet::hostOf(const std::optional<QString>& address)

@@ -36,6 +36,14 @@ std::optional<QString> ContentRow::dateText(const std::optional<QString>& create
     return relativeTimeString(*date);
 }
 
+QStringList ContentRow::shownTags(const QStringList& tags)
+{
+    QStringList shown;
+    for (qsizetype i = 0; i < std::min(tags.size(), shownTagCount); ++i)
+        shown.append(Text::preview(tags[i], tagPreviewLength));
+    return shown;
+}
+
 QString ContentRow::moreTagsText(qsizetype tagCount)
 {
     if (tagCount <= shownTagCount)

@@ -9,12 +9,17 @@
 // What a library row shows of one item, and the texts its title row, tag row and facts line
 // derive from it. Rows compare equal on the five fields that can change what a row draws from
 // the backend's side (id, title, summary, AI tags, word count), so that the list redraws only
-// the rows whose item really changed; the generated tags ride along with the item.
+// the rows whose item really changed; the generated tags and the shown starts of the title and
+// the summary ride along with the item.
 struct ContentRow {
     ContentItem item;
     QStringList tags;
+    QString titlePreview;
+    QString summaryPreview;
 
     static constexpr qsizetype shownTagCount = 3;
+    // A capsule holds one short line.
+    static constexpr qsizetype tagPreviewLength = 40;
 
     bool operator==(const ContentRow& other) const;
 
@@ -27,6 +32,8 @@ struct ContentRow {
     // The age of an internet date-time, with or without a fraction of a second; nothing for
     // anything else, a bare calendar date included.
     static std::optional<QString> dateText(const std::optional<QString>& createdAt);
+    // The capsules' texts: the first three tags, each cut to what a capsule can show.
+    static QStringList shownTags(const QStringList& tags);
     // "+2" for five tags, of which three show; empty when all show.
     static QString moreTagsText(qsizetype tagCount);
 

@@ -1,5 +1,6 @@
 #include "views/library/LibraryFilter.h"
 
+#include "foundation/Text.h"
 #include "views/library/ContentRow.h"
 
 namespace {
@@ -29,7 +30,8 @@ LibraryIndexEntry LibraryIndexEntry::make(const ContentItem& item, const QString
         text += fieldSeparator;
         text += tag;
     }
-    return {item.id, tags, LibraryFilter::fold(std::move(text))};
+    return {item.id, tags, LibraryFilter::fold(std::move(text)), Text::preview(title),
+            Text::preview(item.aiSummary.value_or(QString()))};
 }
 
 QString LibraryFilter::fold(QString text)

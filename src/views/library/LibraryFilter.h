@@ -23,16 +23,19 @@ struct RawValues<ContentFilter> {
     };
 };
 
-// What the search looks at in one item, folded once when the item is listed rather than on
-// every keystroke: the title (or "Untitled"), the summary and the tags, in one text with a NUL
-// between fields, so that listing an item costs one folded text. The tags are also kept as they
-// are, for the tag filter's exact match.
+// What the list needs of one item, made once when the item is listed rather than on every
+// keystroke or redraw. The search looks at the title (or "Untitled"), the summary and the tags,
+// folded in one text with a NUL between fields, so that listing an item costs one folded text;
+// the tags are also kept as they are, for the tag filter's exact match. The row shows only the
+// start of the title and the summary, which a server may send at any length.
 struct LibraryIndexEntry {
     static constexpr QChar fieldSeparator = QChar(0);
 
     QString id;
     QStringList tags;
     QString folded;
+    QString titlePreview;
+    QString summaryPreview;
 
     static LibraryIndexEntry make(const ContentItem& item, const QStringList& tags);
 };

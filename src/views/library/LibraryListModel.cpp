@@ -16,13 +16,13 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const
         return item.id;
     case Qt::DisplayRole:
     case TitleRole:
-        return ContentRow::displayTitle(item);
+        return row.titlePreview;
     case SummaryRole:
-        return item.aiSummary.value_or(QString());
+        return row.summaryPreview;
     case HasSummaryRole:
         return item.aiSummary.has_value();
     case TagsRole:
-        return QStringList(row.tags.mid(0, ContentRow::shownTagCount));
+        return ContentRow::shownTags(row.tags);
     case MoreTagsRole:
         return ContentRow::moreTagsText(row.tags.size());
     case IsListenedRole:

@@ -421,8 +421,10 @@ QList<ContentRow> LibraryView::filteredRows() const
     QList<ContentRow> rows;
     const QList<qsizetype> shown = m_criteria.apply(content, entries);
     rows.reserve(shown.size());
-    for (qsizetype source : shown)
-        rows.append(ContentRow{content[source], entries[source].tags});
+    for (qsizetype source : shown) {
+        const LibraryIndexEntry& entry = entries[source];
+        rows.append(ContentRow{content[source], entry.tags, entry.titlePreview, entry.summaryPreview});
+    }
     return rows;
 }
 

@@ -2,14 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import Kelvora
 
-// One chip of the tag filter: white on the accent colour while selected.
+// One chip of the tag filter: white on the accent colour while selected. A long tag shows its
+// start, as in the rows' capsules.
 AbstractButton {
     id: chip
 
     property string tag
     property bool isSelected
 
-    implicitWidth: label.implicitWidth + 20
+    implicitWidth: Math.min(label.implicitWidth, 200) + 20
     implicitHeight: label.implicitHeight + 10
 
     background: Rectangle {
@@ -20,6 +21,7 @@ AbstractButton {
         id: label
         text: chip.tag
         textFormat: Text.PlainText
+        elide: Text.ElideRight
         font: Theme.caption
         color: chip.isSelected ? "white" : Theme.label
         horizontalAlignment: Text.AlignHCenter

@@ -1,6 +1,7 @@
 #include "views/podcasts/CreateEpisodeSheet.h"
 
 #include "foundation/Log.h"
+#include "foundation/Text.h"
 #include "services/APIError.h"
 #include "services/APIService.h"
 #include "services/ContentStore.h"
@@ -60,7 +61,7 @@ QVariantList CreateEpisodeSheet::availableRows() const
     QVariantList rows;
     for (const ContentItem& item : availableContent()) {
         rows.append(QVariantMap{{QStringLiteral("id"), item.id},
-                                {QStringLiteral("title"), titleOf(item)},
+                                {QStringLiteral("title"), Text::preview(titleOf(item))},
                                 {QStringLiteral("wordsText"), EpisodeRow::wordsText(item.wordCount).value_or(QString())}});
     }
     return rows;

@@ -1,9 +1,11 @@
 #include "views/podcasts/EpisodeDetailSheet.h"
 
 #include "foundation/Log.h"
+#include "foundation/Text.h"
 #include "services/APIError.h"
 #include "services/APIService.h"
 #include "services/AudioPlayerService.h"
+#include "views/library/ContentRow.h"
 #include "views/podcasts/EpisodeRow.h"
 #include "views/podcasts/EpisodesView.h"
 #include "views/podcasts/PodcastRow.h"
@@ -38,7 +40,7 @@ QVariantList EpisodeDetailSheet::sources() const
     rows.reserve(m_detail->sources.size());
     for (const ContentItem& source : m_detail->sources) {
         rows.append(QVariantMap{{QStringLiteral("id"), source.id},
-                                {QStringLiteral("title"), source.title.value_or(QStringLiteral("Untitled"))},
+                                {QStringLiteral("title"), Text::preview(ContentRow::displayTitle(source))},
                                 {QStringLiteral("wordsText"), EpisodeRow::wordsText(source.wordCount).value_or(QString())}});
     }
     return rows;

@@ -1,5 +1,6 @@
 #include "views/podcasts/EpisodeListModel.h"
 
+#include "foundation/Text.h"
 #include "services/ContentStore.h"
 #include "views/podcasts/EpisodeRow.h"
 #include "views/podcasts/PodcastRow.h"
@@ -19,6 +20,7 @@ void EpisodeListModel::setStore(ContentStore* store)
     }
     beginResetModel();
     m_episodes = m_store ? m_store->episodes() : QList<EpisodeItem>();
+    m_titles.reset(m_episodes, &EpisodeListModel::titleOf);
     m_podcastsByEpisode = m_store ? groupByEpisode(m_store->podcasts()) : QHash<QString, QList<PodcastItem>>();
     endResetModel();
 }
@@ -55,7 +57,7 @@ QVariant EpisodeListModel::data(const QModelIndex& index, int role) const
     case EpisodeIdRole:
         return episode.id;
     case TitleRole:
-        return EpisodeRow::title(episode);
+        return m_titles.at(index.row());
     case SourcesTextRole:
         return EpisodeRow::sourcesText(episode);
     case WordsTextRole:
@@ -83,10 +85,14 @@ QHash<int, QByteArray> EpisodeListModel::roleNames() const
 void EpisodeListModel::applyEpisodes(const ListChange& change)
 {
     const QList<EpisodeItem>& current = m_store->episodes();
+    const auto apply = [&] {
+        m_episodes = current;
+        m_titles.apply(change, current, &EpisodeListModel::titleOf);
+    };
     switch (change.kind) {
     case ListChange::Kind::Replaced:
         beginResetModel();
-        m_episodes = current;
+        apply();
         endResetModel();
         return;
     case ListChange::Kind::Appended:
@@ -94,7 +100,7 @@ void EpisodeListModel::applyEpisodes(const ListChange& change)
         if (change.count <= 0)
             return;
         beginInsertRows({}, int(change.first), int(change.first + change.count - 1));
-        m_episodes = current;
+        apply();
         endInsertRows();
         return;
     case ListChange::Kind::Removed:
@@ -103,9 +109,15 @@ void EpisodeListModel::applyEpisodes(const ListChange& change)
             return;
         beginRemoveRows({}, int(change.first), int(change.first + change.count - 1));
         m_episodes.remove(change.first, change.count);
+        m_titles.apply(change, current, &EpisodeListModel::titleOf);
         endRemoveRows();
         return;
     }
+}
+
+QString EpisodeListModel::titleOf(const EpisodeItem& episode)
+{
+    return Text::preview(EpisodeRow::title(episode));
 }
 
 void EpisodeListModel::regroupPodcasts()

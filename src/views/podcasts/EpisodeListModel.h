@@ -9,6 +9,7 @@
 #include "models/EpisodeItem.h"
 #include "models/ListChange.h"
 #include "models/PodcastItem.h"
+#include "views/RowPreviews.h"
 
 class ContentStore;
 
@@ -49,10 +50,13 @@ public:
 private:
     void applyEpisodes(const ListChange& change);
     void regroupPodcasts();
+    // What a row shows as the episode's title: the start of it.
+    static QString titleOf(const EpisodeItem& episode);
     void announceRows(const QList<int>& roles);
 
     QPointer<ContentStore> m_store;
     QList<EpisodeItem> m_episodes;
+    RowPreviews m_titles;
     QHash<QString, QList<PodcastItem>> m_podcastsByEpisode;
     QSet<QString> m_generating;
 };

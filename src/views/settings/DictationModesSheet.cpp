@@ -9,8 +9,6 @@
 namespace {
 
 constexpr qsizetype kDescriptionLength = 50;
-// Enough UTF-16 units for far more than 51 ordinary characters.
-constexpr qsizetype kHeadUnits = 1024;
 
 } // namespace
 
@@ -25,15 +23,7 @@ QString DictationModesSheet::description(const QString& systemPrompt)
 {
     if (systemPrompt.isEmpty())
         return QStringLiteral("Clean transcription with punctuation");
-    // A boundary between characters depends only on what comes before it and the next unit,
-    // so when the head of a long prompt holds more than 51 characters, its first 50 are the
-    // prompt's own and the rest need not be walked.
-    const QString head = systemPrompt.left(kHeadUnits);
-    if (head.size() < systemPrompt.size() && Text::characterCount(head) > kDescriptionLength + 1)
-        return Text::prefix(head, kDescriptionLength) + QStringLiteral("...");
-    if (Text::characterCount(systemPrompt) <= kDescriptionLength)
-        return systemPrompt;
-    return Text::prefix(systemPrompt, kDescriptionLength) + QStringLiteral("...");
+    return Text::truncated(systemPrompt, kDescriptionLength, u"...");
 }
 
 QString DictationModesSheet::iconName(const QString& modeId)
@@ -52,7 +42,7 @@ QVariantList DictationModesSheet::rows() const
     QVariantList list;
     for (const DictationMode& mode : m_settings.dictationModes()) {
         list.append(QVariantMap{{QStringLiteral("id"), mode.id},
-                                {QStringLiteral("name"), mode.name},
+                                {QStringLiteral("name"), Text::preview(mode.name)},
                                 {QStringLiteral("description"), description(mode.systemPrompt)},
                                 {QStringLiteral("icon"), iconName(mode.id)},
                                 {QStringLiteral("isBuiltIn"), mode.isBuiltIn}});

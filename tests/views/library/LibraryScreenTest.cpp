@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "foundation/Text.h"
 #include "platform/XTestInjector.h"
 #include "support/ContentScripts.h"
+#include "support/LogCapture.h"
+#include "support/LongTexts.h"
+#include "support/MainThreadStall.h"
 #include "support/MainViewFixture.h"
 #include "support/QuickWindowHost.h"
 #include "views/SheetHost.h"
@@ -372,6 +376,52 @@ TEST_F(LibraryScreenTest, AClickPreviewsAndThePreviewsButtonsCloseItBeforeActing
         const QJsonArray asked = backend.journal("/api/audio");
         return !asked.isEmpty() && asked.last()["query"].toString().contains("contentId=big");
     }, 10000));
+}
+
+// A refresh that brings a page of 20 MB (long articles, one with a title and a summary of a
+// book's length and no server tags) leaves the window answering while the page is read; the
+// page is listed, and its rows lay out only the start of the long texts.
+TEST_F(LibraryScreenTest, APageOfTwentyMegabytesIsListedWhileTheWindowGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    QJsonObject page = LongTexts::libraryPage(20 * 1024 * 1024, 20);
+    QJsonArray items = page["items"].toArray();
+    QJsonObject book = items[0].toObject();
+    const QString title = LongTexts::prose(100'000);
+    book["title"] = title;
+    book["aiSummary"] = LongTexts::prose(200'000);
+    book.remove("aiTags");
+    items[0] = book;
+    page["items"] = items;
+    scriptContent(200, page);
+
+    QStringList expected{Text::preview(title)};
+    for (int i = 1; i < 20; ++i)
+        expected.append(QStringLiteral("Long read %1").arg(i));
+    // The list builds the rows in view: the first of the expected ones.
+    const auto listed = [&] {
+        const QStringList shown = shownTitles();
+        return !shown.isEmpty() && shown == expected.mid(0, shown.size());
+    };
+    // Measured while the page is read: from the moment it has arrived whole to its last item.
+    LogCapture log;
+    MainThreadStall stall;
+    log.onLine([&](const QString& line) {
+        if (line.startsWith("[API] Status: 200, Body size: "))
+            stall.restart();
+        else if (line.startsWith("[API] Decoded "))
+            stall.stop();
+    });
+    press("refreshButton");
+    ASSERT_TRUE(stall.waitUntil(listed, 30000)) << "shown: " << shownTitles().join(" | ").toStdString();
+    RecordProperty("longestStallMs", int(stall.longestMs()));
+    EXPECT_LT(stall.longestMs(), 100) << "the window was busy that long while the page was read";
+
+    QQuickItem* first = nullptr;
+    QMetaObject::invokeMethod(find("libraryList"), "itemAtIndex", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(QuickWindowHost::find(first, "rowSummary")->property("text").toString(),
+              Text::preview(book["aiSummary"].toString()));
 }
 
 } // namespace
