@@ -26,8 +26,9 @@ QString errorMessage(const QJsonObject& body, int status)
 {
     for (const char* key : {"msg", "error_description", "message", "error"}) {
         const QJsonValue value = body.value(QLatin1String(key));
-        if (value.isString() && !value.toString().isEmpty())
-            return value.toString();
+        // Shown on the sign-in screen and logged: a message the size of a page is cut.
+        if (const QString text = value.toString(); !text.isEmpty())
+            return CappedReply::excerpt(text, text.toUtf8().size());
     }
     return QStringLiteral("The sign-in service answered with status %1").arg(status);
 }

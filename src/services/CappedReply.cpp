@@ -27,21 +27,18 @@ bool carriesBody(const QNetworkReply& reply)
         && status != 304;
 }
 
-// Why a transfer that ended by itself brought no complete HTTP reply, if it did not: whatever
-// status arrived, a failure of the transport is one.
-std::optional<TransportError> failureOf(const QNetworkReply& reply, qint64 bodyBytes)
+} // namespace
+
+std::optional<TransportError> CappedReply::failureOf(const QNetworkReply& reply, qint64 bodyBytes)
 {
     const bool hasStatus = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     if (TransportError::isTransportFailure(reply.error()) || (!hasStatus && reply.error() != QNetworkReply::NoError))
         return TransportError(reply.error(), reply.errorString());
-    // Qt takes a connection closed in the middle of a body for its end.
     const std::optional<qint64> declared = declaredLength(reply);
     if (declared && bodyBytes < *declared && carriesBody(reply))
         return TransportError::brokenOff(bodyBytes, *declared);
     return std::nullopt;
 }
-
-} // namespace
 
 void CappedReply::prepare(QNetworkRequest& request, const Limits& limits)
 {

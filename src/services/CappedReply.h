@@ -42,6 +42,12 @@ public:
     // arrived before it. The caller keeps the reply (and deletes it later).
     static QCoro::Task<Transfer> read(QNetworkReply* reply, Limits limits);
 
+    // Why `reply`, finished after `bodyBytes` of body were read, brought no complete HTTP reply,
+    // if it did not: whatever status arrived, a failure of the transport is one, and so is a body
+    // shorter than its announced length (Qt takes a connection closed in the middle of a body for
+    // the body's end).
+    static std::optional<TransportError> failureOf(const QNetworkReply& reply, qint64 bodyBytes);
+
     // What a log line shows of a body's text: at most `maxCharacters`, then "… (<n> bytes)" with
     // the body's size when it is cut.
     static QString excerpt(const QString& text, qsizetype bodyBytes, qsizetype maxCharacters = 1000);

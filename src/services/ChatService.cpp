@@ -292,8 +292,11 @@ QCoro::Task<> ChatService::readLines(ExchangePtr exchange, QNetworkReply* reply)
 {
     const QPointer<QNetworkReply> alive(reply);
     ChatStreamReader reader;
+    qint64 received = 0;
     for (;;) {
-        const QList<QByteArray> lines = reader.append(reply->readAll());
+        const QByteArray arrived = reply->readAll();
+        received += arrived.size();
+        const QList<QByteArray> lines = reader.append(arrived);
         if (reader.pendingBytes() > maxLineBytes
             || std::any_of(lines.begin(), lines.end(), [](const QByteArray& line) { return line.size() > maxLineBytes; }))
             throw TransportError::tooLarge(maxLineBytes);
@@ -318,6 +321,8 @@ QCoro::Task<> ChatService::readLines(ExchangePtr exchange, QNetworkReply* reply)
         throw TransportError::timedOut();
     if (reply->error() != QNetworkReply::NoError)
         throw TransportError(reply->error(), reply->errorString());
+    if (const std::optional<TransportError> failure = CappedReply::failureOf(*reply, received))
+        throw *failure;
     if (const std::optional<QByteArray> last = reader.takeRest()) {
         handleLine(exchange, *last);
         if (exchange->ended)

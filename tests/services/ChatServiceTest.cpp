@@ -223,6 +223,34 @@ TEST_F(ChatServiceTest, AnEndlessLineOrRefusalIsReadNoFurtherThanItsCap)
     }
 }
 
+// A reply whose connection breaks off before its announced length is a failure, never an answer
+// filed as complete: whatever arrived stays shown, unfiled. (A chunked body cut between two chunks
+// cannot be told from its end: Qt reports it as complete now and then, so it has no row here.)
+TEST_F(ChatServiceTest, AReplyThatBreaksOffBeforeItsLengthIsAFailure)
+{
+    signIn();
+    QJsonObject announced = UnrulyReplies::cutAfterHead("POST", "/api/chat", 200, 100);
+    announced["stream"] = dataLines({"Hel", "lo"});
+    const struct {
+        const char* name;
+        QJsonObject script;
+        QString shown;
+    } cases[] = {
+        {"cut after a head that announces a length", UnrulyReplies::cutAfterHead("POST", "/api/chat", 200, 40), ""},
+        {"cut short of its announced length", announced, "Hello"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.script(c.script);
+        sendAndWait("Hi");
+        EXPECT_FALSE(chat->errorMessage().value_or("").isEmpty());
+        EXPECT_FALSE(chat->errorMessage().value_or("").startsWith("Server error"));
+        EXPECT_EQ(chat->streamingContent(), c.shown);
+        EXPECT_EQ(roles().last(), "user");
+        backend.send("DELETE", "/_control/script");
+    }
+}
+
 TEST_F(ChatServiceTest, CancelFilesThePartialReplyAtOnceAndClosesTheConnection)
 {
     signIn();
