@@ -297,8 +297,8 @@ QCoro::Task<> ChatService::readLines(ExchangePtr exchange, QNetworkReply* reply)
         const QByteArray arrived = reply->readAll();
         received += arrived.size();
         const QList<QByteArray> lines = reader.append(arrived);
-        if (reader.pendingBytes() > maxLineBytes
-            || std::any_of(lines.begin(), lines.end(), [](const QByteArray& line) { return line.size() > maxLineBytes; }))
+        const auto tooLong = [](const QByteArray& line) { return line.size() > maxLineBytes; };
+        if (reader.pendingBytes() > maxLineBytes || std::any_of(lines.begin(), lines.end(), tooLong))
             throw TransportError::tooLarge(maxLineBytes);
         for (const QByteArray& line : lines) {
             const bool goesOn = handleLine(exchange, line);

@@ -53,9 +53,9 @@ inline QJsonObject redirect(const QString& method, const QString& path, int stat
 }
 
 constexpr int megabyte = 1024 * 1024;
-// What a client may have taken in past its cap when it aborts: Qt's read-ahead, and now and then
-// a block more that Qt had already read from the socket.
-constexpr qint64 slackPastCap = 2 * megabyte;
+// What a client may have taken in past its cap when it aborts: Qt's read-ahead (a quarter of a
+// megabyte), and now and then a block more that Qt had already read from the socket.
+constexpr qint64 slackPastCap = megabyte;
 
 // `megabytes` MB of "x" as fast as the client takes them, announced as a Content-Length or
 // sent chunked with no length known ahead.
