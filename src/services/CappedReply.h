@@ -35,8 +35,11 @@ public:
     // the request's key, token and body to whatever host it names; a 3xx comes back as it is),
     // and Qt's own idle limit no shorter than the deadline.
     static void prepare(QNetworkRequest& request, const Limits& limits);
-    // Lets Qt take in no more of `reply` than the client has read and a little ahead, so that
-    // a cap holds however fast the bytes come. Called right after the request is sent.
+    // Lets Qt hand on no more of `reply` than the client has read and a little ahead, so that a
+    // cap is met close to where it lies however fast the bytes come. Called right after the
+    // request is sent. (Qt's network thread still reads its socket without a bound and hands on
+    // a body that has arrived whole: a main thread kept from running while a fast server sends
+    // can still see a flood whole.)
     static void holdBack(QNetworkReply* reply);
     // Reads `reply` to its end within `limits`. A transport failure is a failure whatever status
     // arrived before it. The caller keeps the reply (and deletes it later).
