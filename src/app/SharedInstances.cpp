@@ -79,12 +79,14 @@ T& keep(Args&&... args)
     return *instance;
 }
 
-// The process's one HTTP session, shared by every client of a web service.
+// The process's one HTTP session, shared by every client of a web service. It follows no
+// redirect (Qt's default follows them to other hosts, with the request's headers and body).
 QNetworkAccessManager& network()
 {
     static QNetworkAccessManager* manager = [] {
         auto* created = new QNetworkAccessManager;
         created->setTransferTimeout(60000);
+        created->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         return created;
     }();
     return *manager;

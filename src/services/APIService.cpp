@@ -9,7 +9,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
-#include <qcoro/qcoronetworkreply.h>
 #include <algorithm>
 #include <stdexcept>
 
@@ -111,6 +110,17 @@ QString decimalText(double value)
     if (integral)
         text += QStringLiteral(".0");
     return text;
+}
+
+// The cap of the reply to a request for `url`, by the first segment of its path under "/api/".
+qint64 replyCap(const QUrl& url)
+{
+    static const QStringList carryLibraryTexts{QStringLiteral("content"), QStringLiteral("episodes"),
+                                               QStringLiteral("youtube")};
+    const QString path = url.path();
+    const qsizetype api = path.lastIndexOf(QLatin1String("/api/"));
+    const QString segment = api < 0 ? QString() : path.mid(api + 5).section(u'/', 0, 0);
+    return carryLibraryTexts.contains(segment) ? APIService::libraryReplyCap : APIService::otherReplyCap;
 }
 
 // The request of an upload: `body` goes as multipart form data, not JSON.
@@ -241,31 +251,12 @@ QCoro::Task<> APIService::callIgnoringReply(QUrl url, QByteArray method, std::op
 QCoro::Task<APIService::Transfer> APIService::send(QNetworkRequest request, QByteArray method,
                                                    std::optional<QByteArray> body, qint64 timeoutMs)
 {
-    // A redirect would carry the bearer token to whatever host it names: a 3xx is a server error.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // The session's own idle limit must not end a transfer before this one does.
-    request.setTransferTimeout(int(timeoutMs));
+    const CappedReply::Limits limits{replyCap(request.url()), timeoutMs};
+    CappedReply::prepare(request, limits);
     QNetworkReply* reply = body ? m_network.sendCustomRequest(request, method, *body)
                                 : m_network.sendCustomRequest(request, method);
-    Scheduler& scheduler = Scheduler::shared();
-    bool timedOut = false;
-    const Scheduler::TimerId timeout = scheduler.schedule(timeoutMs, reply, [reply, &timedOut] {
-        timedOut = true;
-        reply->abort();
-    });
-    co_await reply;
-    scheduler.cancel(timeout);
+    const Transfer transfer = co_await CappedReply::read(reply, limits);
     reply->deleteLater();
-
-    Transfer transfer;
-    transfer.body = reply->readAll();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timedOut)
-        transfer.failure = TransportError::timedOut();
-    else if (TransportError::isTransportFailure(reply->error()) || (!status.isValid() && reply->error() != QNetworkReply::NoError))
-        transfer.failure = TransportError(reply->error(), reply->errorString());
-    else if (status.isValid())
-        transfer.statusCode = status.toInt();
     co_return transfer;
 }
 
@@ -278,7 +269,7 @@ void APIService::startSignOut()
 void APIService::logErrorBody(const QByteArray& body)
 {
     if (const std::optional<QString> text = utf8Text(body))
-        log(QStringLiteral("Error response: ") + *text);
+        log(QStringLiteral("Error response: ") + CappedReply::excerpt(*text, body.size()));
 }
 
 // The uploads

@@ -28,6 +28,7 @@
 #include "models/VoiceSettings.h"
 #include "models/YouTubeTranscriptionResult.h"
 #include "services/APIError.h"
+#include "services/CappedReply.h"
 
 class AuthService;
 class QNetworkAccessManager;
@@ -58,6 +59,12 @@ public:
     };
 
     static constexpr qint64 defaultTimeoutMs = 60000;
+    // The most a reply may bring. Replies that carry library texts (content pages and items,
+    // episodes with their sources, YouTube transcripts): a page of 20 items that each hold a long
+    // book's text twice, raw and clean, comes to about 60 MB. Every other reply (audio, speech,
+    // profile, dictations, podcasts) is a few kilobytes, a page of dictations under 1 MB.
+    static constexpr qint64 libraryReplyCap = 64 * 1024 * 1024;
+    static constexpr qint64 otherReplyCap = 4 * 1024 * 1024;
     qint64 dictationTimeoutMs() const { return m_timeoutMs * 3 / 2; }
 
     static APIService& shared();
@@ -112,13 +119,7 @@ public:
 private:
     using Query = QList<std::pair<QString, std::optional<QString>>>;
 
-    // How one transfer ended: no HTTP reply (failure), a reply that is not HTTP (no status), or a
-    // complete HTTP reply.
-    struct Transfer {
-        std::optional<TransportError> failure;
-        std::optional<int> statusCode;
-        QByteArray body;
-    };
+    using Transfer = CappedReply::Transfer;
 
     // "<base>/api/<path>", then "/<id>" percent-encoded as one segment, then the query items
     // that have a value, in order, each value percent-encoded. Throws invalidURL, also for an
@@ -133,7 +134,8 @@ private:
     // The steps of `request` inside the caller's turn.
     QCoro::Task<Response> perform(SerialExecutor::Turn& turn, QUrl url, QByteArray method,
                                   std::optional<QByteArray> body, bool retry);
-    // The reply to `method` on the shared session, ended after `timeoutMs`.
+    // The reply to `method` on the shared session, ended after `timeoutMs` or when it brings more
+    // than its endpoint's cap.
     QCoro::Task<Transfer> send(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body,
                                qint64 timeoutMs);
     void startSignOut();

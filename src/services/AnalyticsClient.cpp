@@ -8,16 +8,20 @@
 #include <QPointer>
 #include <QUuid>
 #include <algorithm>
-#include <qcoro/qcoronetworkreply.h>
 
 #include "app/Configuration.h"
 #include "foundation/Gzip.h"
 #include "foundation/Text.h"
+#include "services/CappedReply.h"
 
 namespace {
 
 // Events per request: a queue that filled up while offline goes out in several requests.
 constexpr qsizetype maximumBatchSize = 100;
+// The service answers a batch with a status and a few bytes; a batch not answered within a
+// minute is tried again with the next flush. No redirects: one would carry the key and the
+// events to whatever host it names.
+constexpr CappedReply::Limits batchLimits{64 * 1024, 60000};
 
 QString newAnonymousId()
 {
@@ -152,15 +156,17 @@ QCoro::Task<> AnalyticsClient::send()
     request.setRawHeader("Content-Encoding", "gzip");
     const QByteArray body = Gzip::compress(QJsonDocument(batchBody(count)).toJson(QJsonDocument::Compact));
 
+    CappedReply::prepare(request, batchLimits);
+
     QPointer<AnalyticsClient> self(this);
     QNetworkReply* reply = m_network.post(request, body);
-    co_await reply;
+    const CappedReply::Transfer transfer = co_await CappedReply::read(reply, batchLimits);
     reply->deleteLater();
     if (!self)
         co_return;
     m_sending = false;
     emit batchEnded();
-    if (!isSettled(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()))
+    if (transfer.failure || !isSettled(transfer.statusCode.value_or(0)))
         co_return;
     // Events may have given way to newer ones while the batch was out: remove by sequence.
     m_queue.removeIf([lastSent](const Queued& queued) { return queued.sequence <= lastSent; });

@@ -3,13 +3,13 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
 #include "foundation/Log.h"
 #include "foundation/Scheduler.h"
 #include "platform/SecretStore.h"
 #include "services/AuthClientError.h"
+#include "services/CappedReply.h"
 
 namespace {
 
@@ -26,8 +26,9 @@ QString errorMessage(const QJsonObject& body, int status)
 {
     for (const char* key : {"msg", "error_description", "message", "error"}) {
         const QJsonValue value = body.value(QLatin1String(key));
-        if (value.isString() && !value.toString().isEmpty())
-            return value.toString();
+        // Shown on the sign-in screen and logged: a message the size of a page is cut.
+        if (const QString text = value.toString(); !text.isEmpty())
+            return CappedReply::excerpt(text, text.toUtf8().size());
     }
     return QStringLiteral("The sign-in service answered with status %1").arg(status);
 }
@@ -64,11 +65,11 @@ QCoro::Task<> AuthClient::signInWithOTP(const QString& email, bool shouldCreateU
 }
 
 QCoro::Task<std::optional<AuthSession>> AuthClient::verifyOTP(const QString& email, const QString& code,
-                                                              OtpType type)
+                                                              OtpType type, qint64 timeoutMs)
 {
     const QJsonObject body{
         {QStringLiteral("email"), email}, {QStringLiteral("token"), code}, {QStringLiteral("type"), rawValue(type)}};
-    const QJsonObject reply = co_await post(QStringLiteral("/verify"), {}, body);
+    const QJsonObject reply = co_await post(QStringLiteral("/verify"), {}, body, {}, timeoutMs);
     const QJsonValue accessToken = reply.value(QLatin1String("access_token"));
     if (accessToken.isUndefined() || accessToken.isNull())
         co_return std::nullopt;
@@ -133,52 +134,61 @@ QCoro::Task<std::optional<AuthSession>> AuthClient::storedSession()
 QCoro::Task<AuthSession> AuthClient::refresh(Refresh when)
 {
     co_await storedSession();
-    while (m_refreshing)
-        co_await qCoro(this, &AuthClient::refreshEnded);
+    // Asked while a refresh runs: its new session is newer than the one the caller saw.
+    if (m_refresh)
+        co_return co_await outcomeOf(m_refresh);
     if (!m_session)
         throw AuthClientError::sessionMissing();
     if (when == Refresh::IfExpiring && !isExpiring(*m_session))
         co_return AuthSession(*m_session);
 
-    m_refreshing = true;
+    const RefreshPtr running = std::make_shared<RunningRefresh>();
+    m_refresh = running;
     const quint64 generation = m_generation;
-    std::optional<AuthSession> fresh;
-    std::optional<AuthClientError> failure;
     const QUrlQuery grant{{QStringLiteral("grant_type"), QStringLiteral("refresh_token")}};
     const QJsonObject body{{QStringLiteral("refresh_token"), m_session->refreshToken}};
     try {
-        fresh = sessionFrom(co_await post(QStringLiteral("/token"), grant, body));
+        running->session = sessionFrom(co_await post(QStringLiteral("/token"), grant, body));
     } catch (const AuthClientError& error) {
-        failure = error;
+        running->failure = error;
     }
 
     if (generation != m_generation) {
         // Signed out, or in anew, while the refresh ran: its answer belongs to a session that is gone.
-        endRefresh();
-        if (!m_session)
-            throw AuthClientError::sessionMissing();
-        co_return AuthSession(*m_session);
-    }
-    if (failure) {
-        if (failure->refusesSession())
+        running->session = m_session;
+        running->failure = m_session ? std::nullopt : std::optional(AuthClientError::sessionMissing());
+        endRefresh(*running);
+    } else if (running->failure) {
+        const bool refused = running->failure->refusesSession();
+        if (refused)
             setSession(std::nullopt);
-        endRefresh();
-        if (failure->refusesSession()) {
+        endRefresh(*running);
+        if (refused) {
             emit authStateChanged(Event::SignedOut, std::nullopt);
             co_await persist();
         }
-        throw *failure;
+    } else {
+        setSession(running->session);
+        endRefresh(*running);
+        emit authStateChanged(Event::TokenRefreshed, running->session);
+        co_await persist();
     }
-    setSession(fresh);
-    endRefresh();
-    emit authStateChanged(Event::TokenRefreshed, fresh);
-    co_await persist();
-    co_return *fresh;
+    co_return co_await outcomeOf(running);
 }
 
-void AuthClient::endRefresh()
+QCoro::Task<AuthSession> AuthClient::outcomeOf(RefreshPtr running)
 {
-    m_refreshing = false;
+    while (!running->ended)
+        co_await qCoro(this, &AuthClient::refreshEnded);
+    if (running->failure)
+        throw *running->failure;
+    co_return AuthSession(*running->session);
+}
+
+void AuthClient::endRefresh(RunningRefresh& running)
+{
+    running.ended = true;
+    m_refresh.reset();
     emit refreshEnded();
 }
 
@@ -215,29 +225,40 @@ void AuthClient::reportStorageProblem(const QString& error)
 }
 
 QCoro::Task<QJsonObject> AuthClient::post(const QString& path, const QUrlQuery& query, const QJsonObject& body,
-                                          const QString& bearerToken)
+                                          const QString& bearerToken, qint64 timeoutMs)
 {
+    if (timeoutMs <= 0)
+        throw AuthClientError(AuthClientError::Kind::Transport, TransportError::timedOut().description());
     QUrl url = m_url;
     url.setPath(m_url.path() + path);
     url.setQuery(query);
     QNetworkRequest request(url);
-    // A redirect would carry the key, the token and the refresh token to whatever host it names.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // No redirects: one would carry the key, the token and the refresh token to whatever host it names.
+    const CappedReply::Limits limits{replyCap, timeoutMs};
+    CappedReply::prepare(request, limits);
     request.setRawHeader("apikey", m_apiKey);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (!bearerToken.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + bearerToken.toUtf8());
 
     QNetworkReply* reply = m_network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    co_await reply;
+    const CappedReply::Transfer transfer = co_await CappedReply::read(reply, limits);
     reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 0)
-        throw AuthClientError(AuthClientError::Kind::Transport, reply->errorString());
-    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    if (transfer.failure)
+        throw AuthClientError(AuthClientError::Kind::Transport, transfer.failure->description());
+    if (!transfer.statusCode)
+        throw AuthClientError(AuthClientError::Kind::Transport, QStringLiteral("The sign-in service sent no HTTP reply"));
+    const int status = *transfer.statusCode;
+    const QJsonDocument document = QJsonDocument::fromJson(transfer.body);
+    const QJsonObject answer = document.object();
     if (status < 200 || status > 299)
         throw AuthClientError(AuthClientError::Kind::Api, errorMessage(answer, status), status,
                               answer.value(QLatin1String("error_code")).toString());
+    // Every answer but "No Content" is a JSON object, "{}" at the least: anything else is a reply
+    // that broke off, which Qt may pass on as complete when it was sent in chunks.
+    if (status != 204 && !document.isObject())
+        throw AuthClientError(AuthClientError::Kind::Decoding,
+                              QStringLiteral("The sign-in service's reply broke off or could not be read"));
     co_return answer;
 }
 

@@ -5,12 +5,14 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <array>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <utility>
 
 #include "models/AuthSession.h"
 #include "models/RawValue.h"
+#include "services/AuthClientError.h"
 
 class QNetworkAccessManager;
 class SecretStore;
@@ -24,6 +26,11 @@ class SecretStore;
 // access token has expired (or expires within half a minute) is refreshed when it is asked
 // for; a refresh token the service refuses ends the session.
 //
+// Every request ends within `deadlineMs`, however slowly its reply comes, and is aborted once its
+// reply passes `replyCap`; a transfer that breaks off is a failure whatever status it brought.
+// One refresh runs at a time: whoever asks for the session while it runs waits for it and shares
+// its outcome, its failure included, so no refresh holds a reader longer than its own deadline.
+//
 // Failures are thrown as AuthClientError.
 class AuthClient : public QObject {
     Q_OBJECT
@@ -34,6 +41,10 @@ public:
     enum class OtpType { Email, Signup, Recovery };
 
     static const QString sessionKey;
+    static constexpr qint64 deadlineMs = 60000;
+    // A session reply, the biggest the service sends, is a few kilobytes: two tokens and the
+    // user's record.
+    static constexpr qint64 replyCap = 1024 * 1024;
 
     // `url` is the service's API address, ending in "/auth/v1".
     AuthClient(QNetworkAccessManager& network, SecretStore& store, QUrl url, QString apiKey,
@@ -45,8 +56,10 @@ public:
     QCoro::Task<AuthSession> session();
     // Asks the service to e-mail a one-time code, creating the user when the address is new.
     QCoro::Task<> signInWithOTP(const QString& email, bool shouldCreateUser);
-    // The session the code opened, or nothing when the service answered with a user only.
-    QCoro::Task<std::optional<AuthSession>> verifyOTP(const QString& email, const QString& code, OtpType type);
+    // The session the code opened, or nothing when the service answered with a user only. The
+    // request ends after `timeoutMs`.
+    QCoro::Task<std::optional<AuthSession>> verifyOTP(const QString& email, const QString& code, OtpType type,
+                                                      qint64 timeoutMs = deadlineMs);
     // A new session from the kept refresh token, whether or not the current one has expired.
     QCoro::Task<AuthSession> refreshSession();
     // Ends all of the user's sessions at the service and the local one. The local session ends
@@ -63,20 +76,29 @@ signals:
 
 private:
     enum class Refresh { Always, IfExpiring };
+    // The refresh under way and, once it has ended, its outcome.
+    struct RunningRefresh {
+        std::optional<AuthSession> session;
+        std::optional<AuthClientError> failure;
+        bool ended = false;
+    };
+    using RefreshPtr = std::shared_ptr<RunningRefresh>;
 
     QCoro::Task<std::optional<AuthSession>> storedSession();
     QCoro::Task<AuthSession> refresh(Refresh when);
-    void endRefresh();
+    // Waits for `running` to end; its session, or its failure thrown.
+    QCoro::Task<AuthSession> outcomeOf(RefreshPtr running);
+    void endRefresh(RunningRefresh& running);
     bool isExpiring(const AuthSession& session) const;
 
     void setSession(std::optional<AuthSession> session);
     QCoro::Task<> persist();
     void reportStorageProblem(const QString& error);
 
-    // POST to `path` under the service's address; the reply body as JSON (an empty body is an
-    // empty object). An error status or a failed transfer is thrown.
+    // POST to `path` under the service's address, ended after `timeoutMs`; the reply body as JSON
+    // (an empty body is an empty object). An error status or a failed transfer is thrown.
     QCoro::Task<QJsonObject> post(const QString& path, const QUrlQuery& query, const QJsonObject& body,
-                                  const QString& bearerToken = {});
+                                  const QString& bearerToken = {}, qint64 timeoutMs = deadlineMs);
     AuthSession sessionFrom(const QJsonObject& reply) const;
 
     QNetworkAccessManager& m_network;
@@ -87,7 +109,7 @@ private:
     std::optional<AuthSession> m_session;
     bool m_loaded = false;
     bool m_loading = false;
-    bool m_refreshing = false;
+    RefreshPtr m_refresh;
     // Counts every replacement of the session, so that a refresh that was overtaken by a sign-out
     // or a new sign-in does not bring its old session back.
     quint64 m_generation = 0;

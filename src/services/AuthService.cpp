@@ -6,9 +6,11 @@
 
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Scheduler.h"
 #include "services/AnalyticsService.h"
 #include "services/AuthClientError.h"
 #include "services/AuthError.h"
+#include "services/TransportError.h"
 
 namespace {
 
@@ -147,11 +149,15 @@ QCoro::Task<> AuthService::verifyOTP(QString email, QString code)
 {
     QPointer<AuthService> self(this);
     assign(&AuthService::m_isLoading, true, &AuthService::isLoadingChanged);
+    // The kinds share the one deadline of a sign-in request: a service too slow to answer one
+    // kind in time would keep the screen waiting a minute for each.
+    Scheduler& scheduler = Scheduler::shared();
+    const qint64 deadline = scheduler.monotonicMs() + AuthClient::deadlineMs;
     for (const AuthClient::OtpType kind : verificationKinds) {
         std::optional<AuthSession> session;
         std::optional<QString> failure;
         try {
-            session = co_await m_client.verifyOTP(email, code, kind);
+            session = co_await m_client.verifyOTP(email, code, kind, deadline - scheduler.monotonicMs());
         } catch (const AuthClientError& error) {
             failure = error.description();
         }
@@ -165,8 +171,13 @@ QCoro::Task<> AuthService::verifyOTP(QString email, QString code)
         }
         if (failure)
             Log::line(tag, QStringLiteral("OTP verification failed with type %1: %2").arg(rawValue(kind), *failure));
+        if (scheduler.monotonicMs() >= deadline)
+            break;
     }
     assign(&AuthService::m_isLoading, false, &AuthService::isLoadingChanged);
+    // Out of time, the code was not refused: it was not answered.
+    if (scheduler.monotonicMs() >= deadline)
+        throw AuthError(AuthError::Kind::NetworkError, TransportError::timedOut().description());
     throw AuthError(AuthError::Kind::InvalidOTP);
 }
 

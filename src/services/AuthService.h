@@ -45,8 +45,10 @@ public:
 
     // Throws AuthError (NetworkError) when the code cannot be sent.
     QCoro::Task<> sendOTP(QString email);
-    // Tries the code as each kind of e-mail code in turn; throws AuthError (InvalidOTP) when
-    // none opens a session. The user is set by the service's signed-in event.
+    // Tries the code as each kind of e-mail code in turn, all within one request's deadline;
+    // throws AuthError (InvalidOTP) when none opens a session, or NetworkError ("The request
+    // timed out.") when the deadline passed first. The user is set by the service's signed-in
+    // event.
     QCoro::Task<> verifyOTP(QString email, QString code);
     // Ends the session; the user is signed out locally even when the service cannot be reached.
     QCoro::Task<> signOut();

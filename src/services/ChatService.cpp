@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <algorithm>
 #include <coroutine>
 #include <exception>
 
@@ -16,6 +17,7 @@
 #include "services/APIService.h"
 #include "services/AuthClientError.h"
 #include "services/AuthService.h"
+#include "services/CappedReply.h"
 #include "services/ChatServiceError.h"
 #include "services/ChatStreamReader.h"
 #include "services/TransportError.h"
@@ -210,6 +212,7 @@ QCoro::Task<> ChatService::streamChat(ExchangePtr exchange, QList<ChatMessage> m
 
     log(QStringLiteral("Sending request to ") + url.toString());
     ChatTransfer transfer(m_network.post(request, requestBody(messages, contentId)), exchange->idleTimer);
+    CappedReply::holdBack(transfer.reply());
     exchange->reply = transfer.reply();
     exchange->timedOut = false;
     restartIdleTimer(exchange);
@@ -257,10 +260,19 @@ QCoro::Task<std::optional<int>> ChatService::statusOf(ExchangePtr exchange, QNet
 {
     const QPointer<QNetworkReply> alive(reply);
     for (;;) {
-        // A refusal is read to its end (it is short), so that its connection is left in order.
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid() && (status.toInt() == 200 || reply->isFinished()))
+        if (status.isValid() && status.toInt() == 200)
             co_return status.toInt();
+        if (status.isValid()) {
+            // A refusal is read to its end, so that its connection is left in order, but no
+            // further than its cap; its status is the answer, however its body ends.
+            co_await CappedReply::read(reply, {refusalCap, 0});
+            if (exchange->ended)
+                co_return std::nullopt;
+            if (exchange->timedOut)
+                throw TransportError::timedOut();
+            co_return status.toInt();
+        }
         if (reply->isFinished()) {
             if (exchange->timedOut)
                 throw TransportError::timedOut();
@@ -280,8 +292,15 @@ QCoro::Task<> ChatService::readLines(ExchangePtr exchange, QNetworkReply* reply)
 {
     const QPointer<QNetworkReply> alive(reply);
     ChatStreamReader reader;
+    qint64 received = 0;
     for (;;) {
-        for (const QByteArray& line : reader.append(reply->readAll())) {
+        const QByteArray arrived = reply->readAll();
+        received += arrived.size();
+        const QList<QByteArray> lines = reader.append(arrived);
+        const auto tooLong = [](const QByteArray& line) { return line.size() > maxLineBytes; };
+        if (reader.pendingBytes() > maxLineBytes || std::any_of(lines.begin(), lines.end(), tooLong))
+            throw TransportError::tooLarge(maxLineBytes);
+        for (const QByteArray& line : lines) {
             const bool goesOn = handleLine(exchange, line);
             if (exchange->ended)
                 co_return;
@@ -302,6 +321,8 @@ QCoro::Task<> ChatService::readLines(ExchangePtr exchange, QNetworkReply* reply)
         throw TransportError::timedOut();
     if (reply->error() != QNetworkReply::NoError)
         throw TransportError(reply->error(), reply->errorString());
+    if (const std::optional<TransportError> failure = CappedReply::failureOf(*reply, received))
+        throw *failure;
     if (const std::optional<QByteArray> last = reader.takeRest()) {
         handleLine(exchange, *last);
         if (exchange->ended)

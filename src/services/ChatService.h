@@ -20,7 +20,8 @@ class QNetworkReply;
 // is filed as an assistant message when it ends.
 //
 // One reply at a time: a new `send` or `cancel` ends the running one at once, filing what had
-// arrived. A reply that sends no line for 60 s is ended as timed out, however long it has run.
+// arrived. A reply that sends no line for 60 s is ended as timed out, however long it has run,
+// and one whose line grows past `maxLineBytes` is ended as too large.
 // An unauthorised reply gets one forced token refresh and one retry; only a retry that is
 // itself unauthorised signs the user out.
 //
@@ -33,6 +34,12 @@ class ChatService : public QObject {
 
 public:
     static constexpr qint64 idleTimeoutMs = 60000;
+    // A line of the stream is one piece of the reply; the longest seen bring a few megabytes of
+    // text at once. A longer one ends the reply with an error rather than fill the memory.
+    static constexpr qint64 maxLineBytes = 16 * 1024 * 1024;
+    // What is read of a refusal (any status but 200) before its connection is dropped: its body
+    // is never used.
+    static constexpr qint64 refusalCap = 64 * 1024;
 
     // The backend's API address: Configuration::apiBaseUrl() and "/api".
     static QString defaultBaseURL();

@@ -27,6 +27,8 @@ public:
     QList<QByteArray> append(const QByteArray& bytes);
     // The last line when the stream ended without a "\n" after it; the reader is empty then.
     std::optional<QByteArray> takeRest();
+    // The bytes of the line not yet ended.
+    qsizetype pendingBytes() const { return m_buffer.size(); }
 
     static Line read(const QByteArray& line);
 

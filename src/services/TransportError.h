@@ -4,18 +4,26 @@
 #include <QNetworkReply>
 #include <QString>
 #include <exception>
+#include <optional>
 
-// A transfer that brought no HTTP reply: no connection, a dropped one, a timeout. Its text is the
-// transport's own description.
+// A transfer that brought no complete HTTP reply: no connection, a dropped one, a timeout, a reply
+// larger than the request accepts. Its text is the transport's own description, or ours.
 class TransportError : public std::exception {
 public:
     TransportError(QNetworkReply::NetworkError code, QString description);
-    // What a transfer ended by the client's own timeout reports.
+    // What a transfer ended by the client's own deadline reports.
     static TransportError timedOut();
-    // Network-layer and proxy errors: the transfer itself failed, whatever status arrived.
+    // What a transfer ended because its reply passed `limit` bytes reports; `declared` is the
+    // size the reply announced, when it did.
+    static TransportError tooLarge(qint64 limit, std::optional<qint64> declared = std::nullopt);
+    // What a reply that ended after `received` of the `declared` bytes of its body reports.
+    static TransportError brokenOff(qint64 received, qint64 declared);
+    // Network-layer and proxy errors, and a reply that broke off or broke the protocol: the
+    // transfer itself failed, whatever status arrived.
     static bool isTransportFailure(QNetworkReply::NetworkError error)
     {
-        return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+        return (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+            || error == QNetworkReply::ProtocolFailure;
     }
 
     QNetworkReply::NetworkError code() const { return m_code; }

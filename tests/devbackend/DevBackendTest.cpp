@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "services/CappedReply.h"
 #include "support/DevBackend.h"
 
 namespace {
@@ -202,6 +203,50 @@ TEST_F(DevBackendTest, ClientLeavingDuringADelayDoesNotHarmTheBackend)
     backend.script({{"path", "/api/later"}, {"status", 202}, {"delayMs", 300}});
     EXPECT_EQ(backend.send("GET", "/api/later").status, 202);
     EXPECT_EQ(backend.send("GET", "/health").status, 200);
+}
+
+// Tests build large and broken bodies from short scripts: pieces sent over and over, and a
+// length announced that the body may not keep.
+TEST_F(DevBackendTest, AStreamRepeatsItsPiecesAndMayAnnounceALength)
+{
+    const auto stream = [&](const QJsonObject& more) {
+        QJsonObject script{{"path", "/api/x"}, {"status", 200}, {"stream", QJsonArray{"ab", "c"}}};
+        for (auto it = more.begin(); it != more.end(); ++it)
+            script.insert(it.key(), it.value());
+        backend.script(script);
+        return backend.send("GET", "/api/x");
+    };
+    const auto repeated = stream({{"repeat", 3}});
+    EXPECT_EQ(repeated.body, "abcabcabc");
+    EXPECT_EQ(repeated.header("Transfer-Encoding"), "chunked");
+
+    const auto announced = stream({{"length", 3}});
+    EXPECT_EQ(announced.body, "abc");
+    EXPECT_EQ(announced.header("Content-Length"), "3");
+    EXPECT_EQ(announced.header("Transfer-Encoding"), "");
+
+    backend.script({{"path", "/api/y"}, {"status", 200}, {"stream", QJsonArray{"ab"}}, {"length", 10}, {"end", "drop"}});
+    QNetworkReply* broken = backend.start("GET", "/api/y");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return broken->isFinished(); }, 10000));
+    EXPECT_NE(broken->error(), QNetworkReply::NoError);
+    broken->deleteLater();
+
+    // A client that reads slowly holds a long stream back; one that leaves ends it.
+    backend.script({{"path", "/api/z"}, {"status", 200}, {"stream", QJsonArray{QString(1024 * 1024, u'x')}}, {"repeat", 100}});
+    QNetworkReply* slow = backend.start("GET", "/api/z");
+    CappedReply::holdBack(slow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->bytesAvailable() > 0; }, 10000));
+    slow->abort();
+    slow->deleteLater();
+    const QJsonValue left = backend.latestWith("/api/z", "closedEarly");
+    EXPECT_LT(left["streamedPieces"].toInt(), 100);
+
+    for (const QByteArray& script : {QByteArray(R"({"path": "/api/x", "status": 200, "stream": [], "repeat": 0})"),
+                                     QByteArray(R"({"path": "/api/x", "status": 200, "stream": [], "length": -1})"),
+                                     QByteArray(R"({"path": "/api/x", "status": 200, "stream": [], "length": "9"})")}) {
+        SCOPED_TRACE(script.toStdString());
+        EXPECT_EQ(backend.send("POST", "/_control/script", script).status, 400);
+    }
 }
 
 TEST_F(DevBackendTest, MalformedScriptsAreRefused)

@@ -501,6 +501,16 @@ TEST_F(APIServiceTest, TransfersOverlapWhileEachReplyIsHandledInOneGo)
     }
 }
 
+// A server's error page can be megabytes long; its log line stays readable.
+TEST_F(APIServiceTest, ALongErrorBodyIsLoggedCutWithItsSize)
+{
+    signIn();
+    LogCapture log;
+    script("GET", "/api/audio", 502, QString(3 * 1024 * 1024, u'e'));
+    expectApiError(finish(api->fetchAudioList(std::nullopt)), Kind::ServerError, "Server error: 502");
+    EXPECT_TRUE(log.contains("[API] Error response: " + QString(1000, u'e') + "… (3145728 bytes)"));
+}
+
 TEST_F(APIServiceTest, AnIdIsSentAsOnePercentEncodedPathSegment)
 {
     signIn();

@@ -301,6 +301,9 @@ TEST_F(AuthServiceTest, ACodeThatCannotBeSentIsANetworkError)
          "Email rate limit exceeded"},
         {"a reply that is not JSON", {{"path", "/auth/v1/otp"}, {"status", 502}, {"body", "<html>"}},
          "The sign-in service answered with status 502"},
+        {"a message of half a megabyte",
+         {{"path", "/auth/v1/otp"}, {"status", 500}, {"body", QJsonObject{{"msg", QString(512 * 1024, u'm')}}}},
+         QString(1000, u'm') + "… (524288 bytes)"},
     };
     AuthService& auth = start();
     for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include "support/LogCapture.h"
 #include "support/NetworkAnswers.h"
 #include "support/SignInFixture.h"
+#include "support/UnrulyReplies.h"
 
 namespace {
 
@@ -191,6 +192,63 @@ TEST_F(ChatServiceTest, ALineOfMegabytesIsReadWhole)
     sendAndWait("Hi");
     ASSERT_EQ(roles(), QStringList({"user", "assistant"}));
     EXPECT_EQ(chat->messages()[1].content, big + "!");
+}
+
+// "0:" and a string of 100 MB that never ends its line, and a refusal of 100 MB.
+TEST_F(ChatServiceTest, AnEndlessLineOrRefusalIsReadNoFurtherThanItsCap)
+{
+    signIn();
+    const struct {
+        const char* name;
+        QJsonObject script;
+        qint64 cap;
+        QString error;
+    } cases[] = {
+        {"a line",
+         {{"method", "POST"}, {"path", "/api/chat"}, {"status", 200},
+          {"stream", QJsonArray{"0:\"", QString(UnrulyReplies::megabyte, u'x')}}, {"repeat", 100}},
+         ChatService::maxLineBytes, "The reply is larger than the 16 MB this request accepts."},
+        {"a refusal", UnrulyReplies::flood("POST", "/api/chat", 500, 100, false), ChatService::refusalCap,
+         "Server error: 500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.script(c.script);
+        network.resetCount();
+        sendAndWait("Hi");
+        EXPECT_EQ(chat->errorMessage(), c.error);
+        EXPECT_LE(network.mostReceived(), c.cap + UnrulyReplies::slackPastCap);
+        EXPECT_EQ(backend.latestWith("/api/chat", "closedEarly")["closedEarly"], true);
+        EXPECT_EQ(roles().last(), "user");
+    }
+}
+
+// A reply whose connection breaks off before its announced length is a failure, never an answer
+// filed as complete: whatever arrived stays shown, unfiled. (A chunked body cut between two chunks
+// cannot be told from its end: Qt reports it as complete now and then, so it has no row here.)
+TEST_F(ChatServiceTest, AReplyThatBreaksOffBeforeItsLengthIsAFailure)
+{
+    signIn();
+    QJsonObject announced = UnrulyReplies::cutAfterHead("POST", "/api/chat", 200, 100);
+    announced["stream"] = dataLines({"Hel", "lo"});
+    const struct {
+        const char* name;
+        QJsonObject script;
+        QString shown;
+    } cases[] = {
+        {"cut after a head that announces a length", UnrulyReplies::cutAfterHead("POST", "/api/chat", 200, 40), ""},
+        {"cut short of its announced length", announced, "Hello"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.script(c.script);
+        sendAndWait("Hi");
+        EXPECT_FALSE(chat->errorMessage().value_or("").isEmpty());
+        EXPECT_FALSE(chat->errorMessage().value_or("").startsWith("Server error"));
+        EXPECT_EQ(chat->streamingContent(), c.shown);
+        EXPECT_EQ(roles().last(), "user");
+        backend.send("DELETE", "/_control/script");
+    }
 }
 
 TEST_F(ChatServiceTest, CancelFilesThePartialReplyAtOnceAndClosesTheConnection)

@@ -13,6 +13,7 @@
 #include "services/AuthService.h"
 #include "services/SupabaseService.h"
 #include "support/DevBackend.h"
+#include "support/MeteredNetwork.h"
 #include "support/TaskOutcome.h"
 #include "support/TemporarySettings.h"
 #include "support/VirtualScheduler.h"
@@ -54,7 +55,7 @@ protected:
 
     ScopedScheduler clock;
     DevBackend backend;
-    QNetworkAccessManager network;
+    MeteredNetwork network;
     // A service name of its own, so that other test programs of the same session keep theirs.
     KeychainSecretStore keychain{SupabaseService::keychainService + QStringLiteral(".tests.") +
                                  qEnvironmentVariable("KELVORA_TEST_AREA")};

@@ -64,6 +64,8 @@ QByteArray Reply::serialized() const
         if (!isFramingHeader(name))
             message += name + ": " + value + "\r\n";
     }
+    if (stream && stream->length)
+        return message + "Content-Length: " + QByteArray::number(*stream->length) + "\r\n\r\n";
     if (stream)
         return message + "Transfer-Encoding: chunked\r\n\r\n";
     message += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";

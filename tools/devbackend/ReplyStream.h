@@ -10,10 +10,10 @@
 class QTcpSocket;
 
 // Writes one streamed reply to its connection: the head and the first piece at once, then each
-// further piece after the reply's pause. It lives as long as the connection (a child of the
-// socket) and reports to `note` what a test wants to know afterwards: "streamedPieces" (how
-// many pieces were written) once the stream has ended, and "closedEarly" true when the client
-// went away before the body's end.
+// further piece after the reply's pause, held back while the client does not read. It lives as
+// long as the connection (a child of the socket) and reports to `note` what a test wants to know
+// afterwards: "streamedPieces" (how many pieces were written) once the stream has ended, and
+// "closedEarly" true when the client went away before the body's end.
 class ReplyStream : public QObject {
     Q_OBJECT
 
@@ -25,6 +25,8 @@ public:
 
 private:
     void writeNext();
+    // Goes on once a client that fell behind has taken what waited for it.
+    void resume();
     void finish();
     void clientLeft();
 

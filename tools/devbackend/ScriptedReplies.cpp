@@ -54,8 +54,8 @@ std::optional<QByteArray> pieceFrom(const QJsonValue& piece)
     return *decoded;
 }
 
-// "stream" (a list of pieces), "pauseMs" and "end" ("complete", "stall" or "drop"), when the
-// script streams its body; nothing in `stream` when it does not.
+// "stream" (a list of pieces), "repeat", "length", "pauseMs" and "end" ("complete", "stall" or
+// "drop"), when the script streams its body; nothing in `stream` when it does not.
 bool streamFrom(const QJsonObject& json, std::optional<Reply::Stream>& stream, QString& error)
 {
     const QJsonValue pieces = json.value("stream");
@@ -75,9 +75,14 @@ bool streamFrom(const QJsonObject& json, std::optional<Reply::Stream>& stream, Q
         result.pieces.append(*bytes);
     }
     const auto pauseMs = integerMember(json, "pauseMs", 0, 0, INT_MAX, error);
-    if (!pauseMs)
+    const auto repeat = integerMember(json, "repeat", 1, 1, INT_MAX, error);
+    const auto length = integerMember(json, "length", -1, 0, INT_MAX, error);
+    if (!pauseMs || !repeat || !length)
         return false;
     result.pauseMs = *pauseMs;
+    result.repeat = *repeat;
+    if (*length >= 0)
+        result.length = *length;
     static const QHash<QString, Reply::Stream::End> ends{{"complete", Reply::Stream::End::Complete},
                                                          {"stall", Reply::Stream::End::Stall},
                                                          {"drop", Reply::Stream::End::Drop}};

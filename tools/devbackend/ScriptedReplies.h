@@ -18,8 +18,8 @@ struct ScriptedReply {
     int times = 1;
 
     // Reads {"method", "path", "status"?, "body", "headers", "delayMs", "times"}, or in place of
-    // "body" a streamed one: {"stream": [pieces], "pauseMs", "end"} (see streamFrom); on a
-    // malformed script returns nothing and says why in `error`.
+    // "body" a streamed one: {"stream": [pieces], "repeat", "length", "pauseMs", "end"} (see
+    // streamFrom); on a malformed script returns nothing and says why in `error`.
     static std::optional<ScriptedReply> fromJson(const QJsonObject& json, QString& error);
 };
 

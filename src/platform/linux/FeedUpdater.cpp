@@ -5,7 +5,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QCoro/QCoroNetworkReply>
+
+#include "services/CappedReply.h"
 
 const QString FeedUpdater::errorDomain = QStringLiteral("KelvoraUpdater");
 
@@ -17,6 +18,22 @@ struct Feed {
     QVersionNumber version;
     UpdateItem item;
 };
+
+// The feed is a few hundred bytes; a check ends within a minute however slowly it comes. No
+// redirects: the feed's address is the configured one, not whatever a server names.
+constexpr CappedReply::Limits feedLimits{64 * 1024, 60000};
+
+// Why the transfer brought no feed, if it did not.
+std::optional<QString> unreachableReason(const CappedReply::Transfer& transfer)
+{
+    if (transfer.failure)
+        return transfer.failure->description();
+    if (!transfer.statusCode)
+        return QStringLiteral("no HTTP reply");
+    if (*transfer.statusCode < 200 || *transfer.statusCode > 299)
+        return QStringLiteral("the server answered with status %1").arg(*transfer.statusCode);
+    return std::nullopt;
+}
 
 std::optional<Feed> parseFeed(const QByteArray& body)
 {
@@ -56,16 +73,18 @@ QCoro::Task<> FeedUpdater::check()
     setChecking(true);
     QNetworkRequest request(*m_feed);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    QNetworkReply* reply = co_await m_network.get(request);
+    CappedReply::prepare(request, feedLimits);
+    QNetworkReply* reply = m_network.get(request);
+    const CappedReply::Transfer transfer = co_await CappedReply::read(reply, feedLimits);
     reply->deleteLater();
     if (!self)
         co_return;
     setChecking(false);
-    if (reply->error() != QNetworkReply::NoError) {
-        abort(QStringLiteral("The update feed could not be reached: ") + reply->errorString(), unreachable);
+    if (const std::optional<QString> failure = unreachableReason(transfer)) {
+        abort(QStringLiteral("The update feed could not be reached: ") + *failure, unreachable);
         co_return;
     }
-    const std::optional<Feed> feed = parseFeed(reply->readAll());
+    const std::optional<Feed> feed = parseFeed(transfer.body);
     if (!feed) {
         abort(QStringLiteral("The update feed could not be read"), unreadable);
         co_return;

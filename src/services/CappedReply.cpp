@@ -1,0 +1,110 @@
+#include "services/CappedReply.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <qcoro/qcoronetworkreply.h>
+
+#include "foundation/Scheduler.h"
+#include "foundation/Text.h"
+
+namespace {
+
+// How far Qt reads ahead of the client: past the cap, at most this much more is taken in.
+constexpr qint64 readAheadBytes = 256 * 1024;
+
+std::optional<qint64> declaredLength(const QNetworkReply& reply)
+{
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() ? std::optional(length.toLongLong()) : std::nullopt;
+}
+
+// A reply to HEAD, and one of status 1xx, 204 or 304, has no body whatever length it announces.
+bool carriesBody(const QNetworkReply& reply)
+{
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return reply.operation() != QNetworkAccessManager::HeadOperation && status >= 200 && status != 204
+        && status != 304;
+}
+
+} // namespace
+
+std::optional<TransportError> CappedReply::failureOf(const QNetworkReply& reply, qint64 bodyBytes)
+{
+    const bool hasStatus = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (TransportError::isTransportFailure(reply.error()) || (!hasStatus && reply.error() != QNetworkReply::NoError))
+        return TransportError(reply.error(), reply.errorString());
+    const std::optional<qint64> declared = declaredLength(reply);
+    if (declared && bodyBytes < *declared && carriesBody(reply))
+        return TransportError::brokenOff(bodyBytes, *declared);
+    return std::nullopt;
+}
+
+void CappedReply::prepare(QNetworkRequest& request, const Limits& limits)
+{
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (limits.deadlineMs > 0)
+        request.setTransferTimeout(int(limits.deadlineMs));
+}
+
+void CappedReply::holdBack(QNetworkReply* reply)
+{
+    // Qt passes the limit on only once the transfer is set up: a request with a body is set up
+    // on the next turn of the event loop, so the limit is given again then.
+    reply->setReadBufferSize(readAheadBytes);
+    QMetaObject::invokeMethod(reply, [reply] { reply->setReadBufferSize(readAheadBytes); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<CappedReply::Transfer> CappedReply::read(QNetworkReply* reply, Limits limits)
+{
+    holdBack(reply);
+    Transfer transfer;
+    // Takes what has arrived, or aborts once the reply says or shows it is too large. Nothing is
+    // touched after abort(): the transfer ends inside it.
+    const auto take = [reply, &limits, &transfer] {
+        if (transfer.failure || !reply->isOpen())
+            return;
+        const std::optional<qint64> declared = declaredLength(*reply);
+        if ((declared && *declared > limits.maxBodyBytes)
+            || transfer.body.size() + reply->bytesAvailable() > limits.maxBodyBytes) {
+            transfer.failure = TransportError::tooLarge(limits.maxBodyBytes, declared);
+            reply->abort();
+            return;
+        }
+        transfer.body += reply->readAll();
+    };
+    bool timedOut = false;
+    Scheduler& scheduler = Scheduler::shared();
+    const Scheduler::TimerId deadline = limits.deadlineMs <= 0 ? 0
+        : scheduler.schedule(limits.deadlineMs, reply, [reply, &timedOut] {
+              timedOut = true;
+              reply->abort();
+          });
+    const QMetaObject::Connection arriving = QObject::connect(reply, &QNetworkReply::readyRead, take);
+    const QMetaObject::Connection announced = QObject::connect(reply, &QNetworkReply::metaDataChanged, take);
+    take();
+    co_await reply;
+    QObject::disconnect(arriving);
+    QObject::disconnect(announced);
+    scheduler.cancel(deadline);
+    take();
+
+    if (timedOut)
+        transfer.failure = TransportError::timedOut();
+    else if (!transfer.failure)
+        transfer.failure = failureOf(*reply, transfer.body.size());
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (transfer.failure)
+        transfer.body.clear();
+    else if (status.isValid())
+        transfer.statusCode = status.toInt();
+    co_return transfer;
+}
+
+QString CappedReply::excerpt(const QString& text, qsizetype bodyBytes, qsizetype maxCharacters)
+{
+    const QString shown = Text::prefix(text, maxCharacters);
+    if (shown.size() == text.size())
+        return text;
+    return shown + QStringLiteral("… (%1 bytes)").arg(bodyBytes);
+}
