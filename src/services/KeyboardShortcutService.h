@@ -84,7 +84,7 @@ private:
     void updateModifierKeys(ModifierFlags flags);
     void recordKeyEvent(const KeyEvent& event);
     // Acts on a binding that the press of `key` completed, under the binding's guard.
-    void fire(const CustomKeyboardShortcut& shortcut, KeyCode key);
+    void fire(const CustomKeyboardShortcut& shortcut);
     void fireShortcut(ShortcutAction action);
     void endPushToTalk(const QString& logMessage);
     KeyEventMonitor::Handler routeToThis();

@@ -263,6 +263,8 @@ TEST_F(OnboardingWindowTest, EveryPageShowsItsTextsWholeInBothAppearances)
             onboarding->setCurrentStep(page);
             nextFrame(&host->window);
             EXPECT_EQ(cutTexts(find("onboardingView")), "") << appearance.toStdString() << " page " << page;
+            if (page == 3)
+                EXPECT_TRUE(isShown("keyHint")) << "the practice page's hint on the dictation key";
             screenshot(&host->window, QStringLiteral("onboarding-%1-page%2").arg(appearance).arg(page));
         }
         onboarding->setBrowserStatus(OnboardingViewModel::PermissionStatus::NotRequested);

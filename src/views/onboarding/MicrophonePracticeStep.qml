@@ -143,6 +143,28 @@ Item {
             }
         }
         RowLayout {
+            objectName: "keyHint"
+            visible: practice.showsKeyHint
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: parent.width
+            Layout.topMargin: 4
+            spacing: 6
+            IconImage {
+                Layout.alignment: Qt.AlignTop
+                sourceSize: Qt.size(11, 11)
+                source: IconTable.source("info.circle")
+                color: Theme.secondaryLabel
+            }
+            Label {
+                objectName: "keyHintText"
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+                text: qsTr("If Right Ctrl switches the layout or types accents, change it in your desktop's keyboard settings")
+                font.pixelSize: Theme.caption2.pixelSize
+                color: Theme.secondaryLabel
+            }
+        }
+        RowLayout {
             objectName: "practiceSuccess"
             visible: step.onboarding.hasPracticed
             Layout.alignment: Qt.AlignHCenter
