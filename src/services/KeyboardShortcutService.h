@@ -83,7 +83,7 @@ private:
     bool isSessionLocked() const;
     void updateModifierKeys(ModifierFlags flags);
     void recordKeyEvent(const KeyEvent& event);
-    // Acts on a binding that the press of `key` completed, under the binding's guard.
+    // Acts on a binding that a press has just completed, under the binding's guard.
     void fire(const CustomKeyboardShortcut& shortcut);
     void fireShortcut(ShortcutAction action);
     void endPushToTalk(const QString& logMessage);

@@ -383,12 +383,16 @@ TEST_F(DictationEndToEndTest, ThePracticeDictationShowsItsTranscriptAndItsPasteI
     // On the practice page; its own advance waits on the test's clock, which stays put.
     onboarding->setCurrentStep(3);
     const auto boxText = [&] { return window.find("practiceBoxText")->property("text").toString(); };
-    const auto shown = [&](const char* name) { return window.find(name)->isVisible(); };
+    const auto shown = [&](const char* name) {
+        QQuickItem* item = window.find(name);
+        return item && item->isVisible();
+    };
     ASSERT_TRUE(waitFor([&] { return shown("practiceArea"); }));
     EXPECT_EQ(boxText(), "Press Right Ctrl to start");
     EXPECT_TRUE(shown("keyHint"));
+    ASSERT_TRUE(window.find("keyHintText"));
     EXPECT_EQ(window.find("keyHintText")->property("text").toString(),
-              "If Right Ctrl switches the layout or types accents, change it in your desktop's keyboard settings");
+              "If Right Ctrl switches the layout or types accents, change it in your keyboard settings");
     // A transcript longer than the box holds.
     const QString transcript = QStringLiteral("The quick brown fox jumps over the lazy dog, and then again, ").repeated(6);
     backend.script({{"method", "POST"}, {"path", "/api/dictation"}, {"status", 200},

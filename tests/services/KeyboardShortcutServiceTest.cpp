@@ -267,7 +267,7 @@ TEST_F(KeyboardShortcutServiceTest, PushToTalkLogsItsBinding)
         for (KeyCode key : c.pressed)
             keyboard.press(key);
         EXPECT_EQ(callsAfterThisTurn(), QStringList{"start"});
-        EXPECT_EQ(shortcutLog().value(0), c.line);
+        EXPECT_EQ(shortcutLog().value(0).toStdString(), c.line);
         for (KeyCode key : c.pressed)
             keyboard.release(key);
         callsAfterThisTurn();

@@ -143,13 +143,14 @@ Item {
             }
         }
         RowLayout {
+            id: keyHint
             objectName: "keyHint"
             visible: practice.showsKeyHint
             Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: parent.width
             Layout.topMargin: 4
             spacing: 6
             IconImage {
+                id: keyHintIcon
                 Layout.alignment: Qt.AlignTop
                 sourceSize: Qt.size(11, 11)
                 source: IconTable.source("info.circle")
@@ -157,9 +158,10 @@ Item {
             }
             Label {
                 objectName: "keyHintText"
-                Layout.fillWidth: true
+                // Wraps only where the page is narrower than the hint; the row stays centred.
+                Layout.maximumWidth: keyHint.parent.width - keyHintIcon.width - keyHint.spacing
                 wrapMode: Text.WordWrap
-                text: qsTr("If Right Ctrl switches the layout or types accents, change it in your desktop's keyboard settings")
+                text: qsTr("If Right Ctrl switches the layout or types accents, change it in your keyboard settings")
                 font.pixelSize: Theme.caption2.pixelSize
                 color: Theme.secondaryLabel
             }
