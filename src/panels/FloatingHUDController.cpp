@@ -299,12 +299,6 @@ void FloatingHUDController::showActionError(const QString& message)
     scheduleHide(actionErrorHideMs);
 }
 
-void FloatingHUDController::hideProgress()
-{
-    if (m_state.kind == Kind::Generating)
-        hide();
-}
-
 void FloatingHUDController::hide()
 {
     if (m_isTTSActive) {

@@ -129,8 +129,6 @@ public:
     Q_INVOKABLE void showGenerating(const QString& message);
     // An action's failure: the error pill with `message`, shown at once, hidden 2 s later.
     Q_INVOKABLE void showActionError(const QString& message);
-    // Ends a generating state, e.g. a transcription that finished in the library.
-    Q_INVOKABLE void hideProgress();
     Q_INVOKABLE void hide();
 
     // Facts, as the observed services publish them.

@@ -32,6 +32,16 @@ bool isModifiersOnly(const CustomKeyboardShortcut& shortcut)
     return std::all_of(shortcut.keys.begin(), shortcut.keys.end(), isModifier);
 }
 
+// The binding's keys in key order: "fn+Space" for the default push-to-talk, "⌥ Opt+K" for one
+// without fn. fn goes by its plain name here, the other keys by their labels.
+QString bindingLabel(const CustomKeyboardShortcut& shortcut)
+{
+    QStringList labels;
+    for (KeyCode key : inKeyOrder(shortcut.keySet()))
+        labels.append(key == KeyCode::Fn ? QStringLiteral("fn") : displayName(key));
+    return labels.join(QLatin1Char('+'));
+}
+
 bool containsFn(const CustomKeyboardShortcut& shortcut)
 {
     return shortcut.keys.contains(KeyCode::Fn);
@@ -169,7 +179,7 @@ void KeyboardShortcutService::handleFlagsChanged(const KeyEvent& event)
         keyJoinedFn();
     const std::optional<CustomKeyboardShortcut> shortcut = findMatchingShortcut(m_currentlyPressedKeys);
     if (shortcut && isModifiersOnly(*shortcut) && !firesOnFnTap(*shortcut))
-        fire(*shortcut, pressed.first());
+        fire(*shortcut);
 }
 
 // A press of fn alone is a tap only if no other key goes down before fn comes up again: with
@@ -202,7 +212,7 @@ void KeyboardShortcutService::handleFnTap()
     if (!shortcut || !firesOnFnTap(*shortcut))
         return;
     if (shortcut->action != ShortcutAction::HandsFree) {
-        fire(*shortcut, KeyCode::Fn);
+        fire(*shortcut);
         return;
     }
     if (m_isHandsFreeActive || isSessionLocked())
@@ -220,7 +230,7 @@ void KeyboardShortcutService::handleKeyDown(const KeyEvent& event)
     keyJoinedFn();
     setCurrentlyPressedKeys(m_currentlyPressedKeys + QSet<KeyCode>{*key});
     if (const std::optional<CustomKeyboardShortcut> shortcut = findMatchingShortcut(m_currentlyPressedKeys))
-        fire(*shortcut, *key);
+        fire(*shortcut);
 }
 
 void KeyboardShortcutService::handleKeyUp(const KeyEvent& event)
@@ -236,7 +246,7 @@ void KeyboardShortcutService::handleKeyUp(const KeyEvent& event)
 }
 
 // Nothing starts while the session is locked: the keys are typed into the lock screen.
-void KeyboardShortcutService::fire(const CustomKeyboardShortcut& shortcut, KeyCode key)
+void KeyboardShortcutService::fire(const CustomKeyboardShortcut& shortcut)
 {
     if (isSessionLocked())
         return;
@@ -249,7 +259,7 @@ void KeyboardShortcutService::fire(const CustomKeyboardShortcut& shortcut, KeyCo
         m_isPushToTalkActive = true;
         m_pushToTalkKeys = shortcut.keySet();
         m_isHandsFreeActive = true;
-        log(QStringLiteral("fn+%1 → Push-to-talk started").arg(displayName(key)));
+        log(bindingLabel(shortcut) + QStringLiteral(" → Push-to-talk started"));
         Scheduler::shared().later(this, [this] {
             if (onPushToTalkStart)
                 onPushToTalkStart();

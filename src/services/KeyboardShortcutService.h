@@ -83,8 +83,8 @@ private:
     bool isSessionLocked() const;
     void updateModifierKeys(ModifierFlags flags);
     void recordKeyEvent(const KeyEvent& event);
-    // Acts on a binding that the press of `key` completed, under the binding's guard.
-    void fire(const CustomKeyboardShortcut& shortcut, KeyCode key);
+    // Acts on a binding that a press has just completed, under the binding's guard.
+    void fire(const CustomKeyboardShortcut& shortcut);
     void fireShortcut(ShortcutAction action);
     void endPushToTalk(const QString& logMessage);
     KeyEventMonitor::Handler routeToThis();

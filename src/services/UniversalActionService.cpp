@@ -351,8 +351,8 @@ QCoro::Task<> UniversalActionService::transcribeYouTube(QUrl url)
     if (!stillFor(user))
         co_return end();
     log(QStringLiteral("YouTube transcription complete: ") + result->title);
-    // The finished transcription must not look like one still running.
-    m_c.hud.hideProgress();
+    // The HUD keeps "Transcribing video..." until its next read-aloud or dictation event or the
+    // pill's close button: the notification and "Glass" tell the user that it has finished.
     co_await reloadLibrary();
     if (!self)
         co_return;

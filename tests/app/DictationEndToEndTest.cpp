@@ -383,9 +383,16 @@ TEST_F(DictationEndToEndTest, ThePracticeDictationShowsItsTranscriptAndItsPasteI
     // On the practice page; its own advance waits on the test's clock, which stays put.
     onboarding->setCurrentStep(3);
     const auto boxText = [&] { return window.find("practiceBoxText")->property("text").toString(); };
-    const auto shown = [&](const char* name) { return window.find(name)->isVisible(); };
+    const auto shown = [&](const char* name) {
+        QQuickItem* item = window.find(name);
+        return item && item->isVisible();
+    };
     ASSERT_TRUE(waitFor([&] { return shown("practiceArea"); }));
     EXPECT_EQ(boxText(), "Press Right Ctrl to start");
+    EXPECT_TRUE(shown("keyHint"));
+    ASSERT_TRUE(window.find("keyHintText"));
+    EXPECT_EQ(window.find("keyHintText")->property("text").toString(),
+              "If Right Ctrl switches the layout or types accents, change it in your keyboard settings");
     // A transcript longer than the box holds.
     const QString transcript = QStringLiteral("The quick brown fox jumps over the lazy dog, and then again, ").repeated(6);
     backend.script({{"method", "POST"}, {"path", "/api/dictation"}, {"status", 200},
@@ -398,6 +405,7 @@ TEST_F(DictationEndToEndTest, ThePracticeDictationShowsItsTranscriptAndItsPasteI
     ASSERT_TRUE(waitForState(Kind::RecordingHandsFree));
     EXPECT_EQ(boxText(), "Listening...");
     EXPECT_TRUE(shown("listeningRow"));
+    EXPECT_FALSE(shown("keyHint")) << "Right Ctrl works: no hint while listening";
     ASSERT_TRUE(waitForAudio());
     keys.hold({XK_Control_R}, 150);
     ASSERT_TRUE(waitFor([&] { return pasteKeys.count() == 1; }));
@@ -408,6 +416,7 @@ TEST_F(DictationEndToEndTest, ThePracticeDictationShowsItsTranscriptAndItsPasteI
     EXPECT_LE(box->height(), window.find("practiceBox")->height());
     EXPECT_FALSE(shown("listeningRow"));
     EXPECT_TRUE(shown("practiceSuccess"));
+    EXPECT_FALSE(shown("keyHint"));
     EXPECT_EQ(window.find("practiceSuccessText")->property("text").toString(), "Nice! You're ready to go.");
     EXPECT_TRUE(onboarding->hasPracticed());
     EXPECT_EQ(onboarding->currentStep(), 3);

@@ -263,6 +263,16 @@ TEST_F(OnboardingWindowTest, EveryPageShowsItsTextsWholeInBothAppearances)
             onboarding->setCurrentStep(page);
             nextFrame(&host->window);
             EXPECT_EQ(cutTexts(find("onboardingView")), "") << appearance.toStdString() << " page " << page;
+            if (page == 3) {
+                ASSERT_TRUE(isShown("keyHint")) << "the practice page's hint on the dictation key";
+                EXPECT_EQ(find("keyHintText")->property("lineCount").toInt(), 1) << "one row beside its icon";
+                // What is drawn, from the icon's left edge to the text's end, is centred under the box.
+                QQuickItem* box = find("practiceBox");
+                QQuickItem* text = find("keyHintText");
+                const qreal drawnLeft = find("keyHint")->mapToScene(QPointF(0, 0)).x();
+                const qreal drawnRight = text->mapToScene(QPointF(text->property("contentWidth").toReal(), 0)).x();
+                EXPECT_NEAR((drawnLeft + drawnRight) / 2, box->mapToScene(QPointF(box->width() / 2, 0)).x(), 1.0);
+            }
             screenshot(&host->window, QStringLiteral("onboarding-%1-page%2").arg(appearance).arg(page));
         }
         onboarding->setBrowserStatus(OnboardingViewModel::PermissionStatus::NotRequested);

@@ -229,13 +229,13 @@ TEST_F(FloatingHUDControllerTest, ContextActionsReportProgressAndErrors)
     wait(HUD::actionErrorHideMs + HUD::fadeMs);
     EXPECT_EQ(hud.state().kind, Kind::Hidden);
 
+    // A progress message schedules no hide: it stays until the pill's close button.
     hud.showGenerating("Transcribing video...");
     wait(60000);
     EXPECT_EQ(hud.state(), HUD::HUDState::generating("Transcribing video..."));
-    hud.hideProgress();
+    EXPECT_TRUE(shown());
+    hud.hide();
     wait(HUD::fadeMs);
-    EXPECT_EQ(hud.state().kind, Kind::Hidden);
-    hud.hideProgress();
     EXPECT_EQ(hud.state().kind, Kind::Hidden);
 
     // A direct write changes only the state: size, visibility and mouse stay.

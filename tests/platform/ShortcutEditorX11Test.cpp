@@ -6,6 +6,7 @@
 
 #include "XTestInjector.h"
 #include "support/KeyboardBundle.h"
+#include "support/LogCapture.h"
 #include "support/QuickWindowHost.h"
 #include "support/TemporarySettings.h"
 #include "support/TextFieldProcess.h"
@@ -203,6 +204,28 @@ TEST_F(ShortcutEditorX11Test, EscapeCancels)
     EXPECT_TRUE(sheets()->window()) << "only the editor closes";
 }
 
+// However the editor closes after a recording that has ended, the shortcut service is told once
+// that the recording is cancelled: by the close button, by Cancel, and by a stored Add.
+TEST_F(ShortcutEditorX11Test, EveryCloseAfterAFinishedRecordingCancelsItOnce)
+{
+    LogCapture log;
+    const auto cancels = [&] { return log.lines().count(QStringLiteral("[Shortcuts] Cancelled recording")); };
+    for (const char* closer : {"closeButton", "cancelButton", "confirmButton"}) {
+        SCOPED_TRACE(closer);
+        ASSERT_NO_FATAL_FAILURE(addAndRecord("command_mode"));
+        holdUntilShown({XK_Alt_L, XK_j}, {"Alt", "J"});
+        afterTheCheck();
+        releaseAll({XK_Alt_L, XK_j});
+        ASSERT_TRUE(log.contains(QStringLiteral("[Shortcuts] Stopped recording: [\"⌥ Opt\", \"J\"]")));
+        const int before = cancels();
+        click(inEditor(QString::fromLatin1(closer)));
+        ASSERT_TRUE(editorGone());
+        EXPECT_EQ(cancels(), before + 1);
+        log.clear();
+    }
+    EXPECT_EQ(bindingsOf(ShortcutAction::CommandMode).last().keys, (QList<KeyCode>{KeyCode::Option, KeyCode::J}));
+}
+
 // A click beside the editor closes it mid-recording: the dictation keys work again at once.
 TEST_F(ShortcutEditorX11Test, AClickBesideTheEditorLeavesRightCtrlWorking)
 {
@@ -275,6 +298,7 @@ TEST_F(ShortcutEditorX11Test, RecordedBindingsWorkInAnotherWindow)
     page.reset();
     scheduler->runPending();
     calls.clear();
+    LogCapture log;
 
     TextFieldProcess field;
     ASSERT_TRUE(field.isReady());
@@ -288,6 +312,8 @@ TEST_F(ShortcutEditorX11Test, RecordedBindingsWorkInAnotherWindow)
     pointer.press(XK_k);
     pointer.sync();
     EXPECT_TRUE(callsReach({"start"})) << calls.join(", ").toStdString();
+    EXPECT_TRUE(log.contains("[Shortcuts] ⌥ Opt+K → Push-to-talk started"))
+        << log.withPrefix("[Shortcuts]").join(" | ").toStdString();
     QTest::qWait(150);
     pointer.release(XK_k);
     pointer.sync();

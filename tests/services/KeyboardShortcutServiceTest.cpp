@@ -246,6 +246,34 @@ TEST_F(KeyboardShortcutServiceTest, ModifierOnlyBindingsFireWhenTheirLastModifie
                                           "[Shortcuts] Push-to-talk ended"}));
 }
 
+// The push-to-talk line names the binding that fired, whichever key completed it.
+TEST_F(KeyboardShortcutServiceTest, PushToTalkLogsItsBinding)
+{
+    const struct {
+        Keys keys;
+        Keys pressed;
+        const char* line;
+    } cases[] = {
+        {{KeyCode::Fn, KeyCode::Space}, {KeyCode::Fn, KeyCode::Space}, "[Shortcuts] fn+Space → Push-to-talk started"},
+        {{KeyCode::Control, KeyCode::Option}, {KeyCode::Control, KeyCode::Option}, "[Shortcuts] ⌃ Ctrl+⌥ Opt → Push-to-talk started"},
+        {{KeyCode::K, KeyCode::Option}, {KeyCode::Option, KeyCode::K}, "[Shortcuts] ⌥ Opt+K → Push-to-talk started"},
+        {{KeyCode::Fn, KeyCode::Shift, KeyCode::Space}, {KeyCode::Fn, KeyCode::Shift, KeyCode::Space},
+         "[Shortcuts] fn+⇧ Shift+Space → Push-to-talk started"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        bind({{c.keys, ShortcutAction::PushToTalk}});
+        log.clear();
+        for (KeyCode key : c.pressed)
+            keyboard.press(key);
+        EXPECT_EQ(callsAfterThisTurn(), QStringList{"start"});
+        EXPECT_EQ(shortcutLog().value(0).toStdString(), c.line);
+        for (KeyCode key : c.pressed)
+            keyboard.release(key);
+        callsAfterThisTurn();
+    }
+}
+
 TEST_F(KeyboardShortcutServiceTest, OfTwoBindingsWithTheSameKeysOnlyTheFirstFires)
 {
     bind({{{KeyCode::Command, KeyCode::K}, ShortcutAction::CommandMode},

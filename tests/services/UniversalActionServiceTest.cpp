@@ -142,7 +142,9 @@ TEST_F(UniversalActionServiceTest, APdfOpensIsReadInOneRequestAndIsSaved)
     EXPECT_EQ(backend.journal(pdfPath).size(), 3);
 }
 
-TEST_F(UniversalActionServiceTest, ATranscriptionNotifiesReloadsTheLibraryAndEndsTheProgress)
+// The finished transcription leaves the HUD's progress message up: the notification and the sound
+// say that it is done.
+TEST_F(UniversalActionServiceTest, ATranscriptionNotifiesReloadsTheLibraryAndLeavesItsProgressShown)
 {
     FakeNotificationServer server;
     ASSERT_TRUE(server.isRunning());
@@ -155,8 +157,9 @@ TEST_F(UniversalActionServiceTest, ATranscriptionNotifiesReloadsTheLibraryAndEnd
     ASSERT_FALSE(store->content().isEmpty());
     EXPECT_EQ(store->content().first().title, "Local video abc123XYZ");
     EXPECT_EQ(sounds.played, (QList<QPair<QString, double>>{{"Glass", 1.0}}));
-    clock->advance(1000); // the pill fades out
-    EXPECT_EQ(hud.state().kind, FloatingHUDController::HUDState::Kind::Hidden);
+    clock->advance(60000);
+    EXPECT_EQ(hud.state(), FloatingHUDController::HUDState::generating("Transcribing video..."));
+    EXPECT_TRUE(hudWindow.isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.shown.isEmpty(); }, 10000));
     EXPECT_EQ(server.shown.first().summary, "Transcription Complete");
     EXPECT_EQ(server.shown.first().body,

@@ -147,7 +147,7 @@ TEST_F(ShortcutEditorSheetTest, EveryWayOutEndsTheRecording)
     auto cancelled = editor(ShortcutAction::HandsFree);
     cancelled->startRecording();
     press({KeyCode::Option});
-    cancelled->cancel();
+    cancelled->closed();
     EXPECT_FALSE(keyboard.shortcuts.isRecording());
     release({KeyCode::Option});
 

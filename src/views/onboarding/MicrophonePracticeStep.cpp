@@ -4,6 +4,7 @@ MicrophonePracticeStep::MicrophonePracticeStep(QObject* parent) : QObject(parent
 {
     connect(this, &MicrophonePracticeStep::practiceTextChanged, this, &MicrophonePracticeStep::boxChanged);
     connect(this, &MicrophonePracticeStep::isListeningChanged, this, &MicrophonePracticeStep::boxChanged);
+    connect(this, &MicrophonePracticeStep::isListeningChanged, this, &MicrophonePracticeStep::showsKeyHintChanged);
 }
 
 void MicrophonePracticeStep::setDictation(DictationService* dictation)
@@ -25,8 +26,13 @@ void MicrophonePracticeStep::setOnboarding(OnboardingViewModel* onboarding)
 {
     if (onboarding == m_onboarding)
         return;
+    if (m_onboarding)
+        disconnect(m_onboarding, nullptr, this, nullptr);
     m_onboarding = onboarding;
+    if (m_onboarding)
+        connect(m_onboarding, &OnboardingViewModel::hasPracticedChanged, this, &MicrophonePracticeStep::showsKeyHintChanged);
     emit onboardingChanged();
+    emit showsKeyHintChanged();
 }
 
 bool MicrophonePracticeStep::isListening() const
@@ -50,6 +56,11 @@ MicrophonePracticeStep::BoxLook MicrophonePracticeStep::boxLook() const
     if (isListening())
         return BoxLook::Listening;
     return m_practiceText.isEmpty() ? BoxLook::Idle : BoxLook::Transcribed;
+}
+
+bool MicrophonePracticeStep::showsKeyHint() const
+{
+    return m_onboarding && !m_onboarding->hasPracticed() && !isListening();
 }
 
 void MicrophonePracticeStep::stateChanged()

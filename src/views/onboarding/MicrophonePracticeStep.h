@@ -20,6 +20,7 @@ class MicrophonePracticeStep : public QObject {
     Q_PROPERTY(bool isListening READ isListening NOTIFY isListeningChanged)
     Q_PROPERTY(QString boxText READ boxText NOTIFY boxChanged)
     Q_PROPERTY(BoxLook boxLook READ boxLook NOTIFY boxChanged)
+    Q_PROPERTY(bool showsKeyHint READ showsKeyHint NOTIFY showsKeyHintChanged)
 
 public:
     // The practice box's outline: accent while listening, green over a transcript, gray otherwise.
@@ -37,6 +38,9 @@ public:
     bool isListening() const;
     QString boxText() const;
     BoxLook boxLook() const;
+    // The hint on a dictation key that the desktop takes for itself: until the first practice
+    // result, and not while listening (the key evidently works then).
+    bool showsKeyHint() const;
 
 signals:
     void dictationChanged();
@@ -44,6 +48,7 @@ signals:
     void practiceTextChanged();
     void isListeningChanged();
     void boxChanged();
+    void showsKeyHintChanged();
 
 private:
     void lastResultChanged();

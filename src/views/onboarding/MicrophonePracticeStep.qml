@@ -143,6 +143,30 @@ Item {
             }
         }
         RowLayout {
+            id: keyHint
+            objectName: "keyHint"
+            visible: practice.showsKeyHint
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 4
+            spacing: 6
+            IconImage {
+                id: keyHintIcon
+                Layout.alignment: Qt.AlignTop
+                sourceSize: Qt.size(11, 11)
+                source: IconTable.source("info.circle")
+                color: Theme.secondaryLabel
+            }
+            Label {
+                objectName: "keyHintText"
+                // Wraps only where the page is narrower than the hint; the row stays centred.
+                Layout.maximumWidth: keyHint.parent.width - keyHintIcon.width - keyHint.spacing
+                wrapMode: Text.WordWrap
+                text: qsTr("If Right Ctrl switches the layout or types accents, change it in your keyboard settings")
+                font.pixelSize: Theme.caption2.pixelSize
+                color: Theme.secondaryLabel
+            }
+        }
+        RowLayout {
             objectName: "practiceSuccess"
             visible: step.onboarding.hasPracticed
             Layout.alignment: Qt.AlignHCenter

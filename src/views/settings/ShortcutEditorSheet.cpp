@@ -38,9 +38,10 @@ ShortcutEditorSheet::~ShortcutEditorSheet()
 
 void ShortcutEditorSheet::closed()
 {
+    if (std::exchange(m_isClosed, true))
+        return;
     setRecording(false);
-    if (m_service.isRecording())
-        m_service.cancelRecording();
+    m_service.cancelRecording();
 }
 
 QString ShortcutEditorSheet::title() const
@@ -124,20 +125,13 @@ bool ShortcutEditorSheet::confirm()
         setErrorMessage(error->message());
         return false;
     }
-    setRecording(false);
-    m_service.cancelRecording();
+    closed();
     return true;
 }
 
 bool ShortcutEditorSheet::confirmOnReturn()
 {
     return !m_isRecording && canConfirm() && confirm();
-}
-
-void ShortcutEditorSheet::cancel()
-{
-    setRecording(false);
-    m_service.cancelRecording();
 }
 
 void ShortcutEditorSheet::setKeys(const QList<KeyCode>& keys)

@@ -57,9 +57,8 @@ public:
     Q_INVOKABLE bool confirm();
     // Return: while recording it is a key being recorded, so only an idle editor confirms.
     Q_INVOKABLE bool confirmOnReturn();
-    // Every way out but a stored confirm.
-    Q_INVOKABLE void cancel();
-    // The sheet is gone, however it went: a recording still on is cancelled.
+    // The sheet is gone, however it went: the service's recording is cancelled (once, a stored
+    // confirm having done it already).
     Q_INVOKABLE void closed();
 
 signals:
@@ -82,4 +81,6 @@ private:
     QList<KeyCode> m_keys;
     bool m_isRecording = false;
     std::optional<QString> m_errorMessage;
+    // The recording was cancelled on the way out: a stored confirm or a close.
+    bool m_isClosed = false;
 };
