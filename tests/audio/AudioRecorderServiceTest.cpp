@@ -1,5 +1,4 @@
 #include <QAudioSource>
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QDir>
 #include <QJsonArray>
@@ -234,26 +233,19 @@ TEST_F(AudioRecorderServiceTest, LevelsComeFifteenTimesASecondFromAnySource)
         SCOPED_TRACE(source->name().toStdString());
         AudioRecorderService recorder(settings, granted);
         settings.setSelectedMicrophoneId(source->name());
-        QElapsedTimer clock;
-        QList<qint64> arrivals;
+        int levels = 0;
         QObject::connect(&recorder, &AudioRecorderService::audioLevelChanged, &recorder, [&] {
             if (recorder.isRecording() && recorder.audioLevel() > 0)
-                arrivals.append(clock.elapsed());
+                ++levels;
         });
-        clock.start();
-        recorder.startRecording();
-        // A source may hand over what it buffered at the start in one go, and then seconds at a
-        // time: the rate is that of the levels after the first hand-over, over the time since,
-        // taken over several hand-overs so that one late or early hand-over moves it little.
-        const auto afterFirst = [&] {
-            return std::count_if(arrivals.begin(), arrivals.end(), [&](qint64 at) { return at > arrivals.first() + 50; });
-        };
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !arrivals.isEmpty() && afterFirst() >= 90; }, 30000)) << arrivals.size();
-        recorder.stopRecording();
-        ASSERT_FALSE(arrivals.isEmpty());
-        const double perSecond = afterFirst() * 1000.0 / double(std::max<qint64>(1, arrivals.last() - arrivals.first()));
-        EXPECT_GE(perSecond, 10.0);
-        EXPECT_LE(perSecond, 20.0);
+        const QUrl url = recorder.startRecording();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return levels >= 90; }, 30000)) << levels;
+        ASSERT_EQ(recorder.stopRecording(), url);
+        // Counted against the sound recorded, not the time it took to come: a source may hand
+        // over seconds at a time, and catch up after a busy moment.
+        const double perSecond = levels / probe(url.toLocalFile()).duration;
+        EXPECT_GE(perSecond, 13.0);
+        EXPECT_LE(perSecond, 18.0);
     }
 }
 
