@@ -133,9 +133,9 @@ ChatService::~ChatService()
 
 void ChatService::send(const QString& content, const std::optional<QString>& contentId)
 {
-    // One reply at a time: the running one is filed before the new question.
+    // One reply at a time: the running one, cancelled or not, is filed before the new question.
     if (m_current)
-        cancel();
+        endNow(*m_current);
     appendMessage(QStringLiteral("user"), content);
     setStreamingContent(QString());
     setIsLoading(true);
@@ -150,14 +150,15 @@ void ChatService::send(const QString& content, const std::optional<QString>& con
 
 void ChatService::cancel()
 {
-    const ExchangePtr exchange = m_current;
-    if (!exchange) {
-        setIsLoading(false);
+    setIsLoading(false);
+    if (!m_current)
         return;
-    }
-    complete(*exchange);
-    if (exchange->reply)
-        exchange->reply->abort();
+    // A streaming reply is left to its reader, which stops at the stream's next line; a reply
+    // still on its way has nothing to file and needs no more waiting for.
+    if (m_current->streaming)
+        m_current->cancelled = true;
+    else
+        endNow(*m_current);
 }
 
 void ChatService::clearMessages()
@@ -223,10 +224,9 @@ QCoro::Task<> ChatService::streamChat(ExchangePtr exchange, QList<ChatMessage> m
     if (*status == 401) {
         transfer.close();
         log(QStringLiteral("Unauthorized - token may be expired"));
-        if (isRetry) {
-            startSignOut();
+        // The first attempt ends a failed retry, this one included, and signs out.
+        if (isRetry)
             throw ChatServiceError::unauthorized();
-        }
         co_await retryAfterRefresh(exchange, messages, contentId);
         co_return;
     }
@@ -250,9 +250,8 @@ QCoro::Task<> ChatService::retryAfterRefresh(ExchangePtr exchange, QList<ChatMes
     }
     if (!failure || exchange->ended)
         co_return;
-    // Only a retry answered 401 has started the sign-out; a failed refresh or another failure of
-    // the retry leaves the session as it is.
     log(QStringLiteral("Token refresh failed: ") + describe(failure));
+    startSignOut();
     throw ChatServiceError::unauthorized();
 }
 
@@ -293,6 +292,7 @@ QCoro::Task<> ChatService::readLines(ExchangePtr exchange, QNetworkReply* reply)
     const QPointer<QNetworkReply> alive(reply);
     ChatStreamReader reader;
     qint64 received = 0;
+    exchange->streaming = true;
     for (;;) {
         const QByteArray arrived = reply->readAll();
         received += arrived.size();
@@ -333,6 +333,8 @@ QCoro::Task<> ChatService::readLines(ExchangePtr exchange, QNetworkReply* reply)
 
 bool ChatService::handleLine(const ExchangePtr& exchange, const QByteArray& line)
 {
+    if (exchange->cancelled)
+        return false;
     restartIdleTimer(exchange);
     const ChatStreamReader::Line read = ChatStreamReader::read(line);
     if (read.kind == ChatStreamReader::Line::Kind::End)
@@ -369,6 +371,13 @@ void ChatService::complete(Exchange& exchange)
         appendMessage(QStringLiteral("assistant"), exchange.accumulated);
     setStreamingContent(QString());
     setIsLoading(false);
+}
+
+void ChatService::endNow(Exchange& exchange)
+{
+    complete(exchange);
+    if (exchange.reply)
+        exchange.reply->abort();
 }
 
 void ChatService::startSignOut()

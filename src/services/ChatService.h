@@ -19,11 +19,13 @@ class QNetworkReply;
 // assistant's reply streams in line by line, is published as it grows (`streamingContent`) and
 // is filed as an assistant message when it ends.
 //
-// One reply at a time: a new `send` or `cancel` ends the running one at once, filing what had
-// arrived. A reply that sends no line for 60 s is ended as timed out, however long it has run,
-// and one whose line grows past `maxLineBytes` is ended as too large.
-// An unauthorised reply gets one forced token refresh and one retry; only a retry that is
-// itself unauthorised signs the user out.
+// One reply at a time: a new `send` ends the running one at once, filing what had arrived. A
+// `cancel` ends loading at once; a reply already streaming is filed when its stream next speaks
+// (a line or its end), so that nothing of the stream is read past the cancel. A reply that sends
+// no line for 60 s is ended as timed out, however long it has run, and one whose line grows past
+// `maxLineBytes` is ended as too large.
+// An unauthorised reply gets one forced token refresh and one retry; when the refresh or the
+// retry fails, the session cannot be trusted and the user is signed out.
 //
 // Everything runs on the main thread.
 class ChatService : public QObject {
@@ -57,7 +59,8 @@ public:
 
     // Files the user's message and, on a later turn, starts the request for the reply.
     void send(const QString& content, const std::optional<QString>& contentId = std::nullopt);
-    // Ends the running reply now: what arrived of it is filed, loading ends, no error.
+    // Loading ends now, with no error; what arrived of the reply is filed at its stream's next
+    // line or end, and its connection is closed then.
     Q_INVOKABLE void cancel();
     // Forgets the conversation (a running reply goes on).
     Q_INVOKABLE void clearMessages();
@@ -69,13 +72,16 @@ signals:
     void streamingContentChanged();
 
 private:
-    // One send's reply: the transfer under way and what arrived of it. Once `ended` (cancelled,
-    // or overtaken by a newer send) it changes nothing of the service.
+    // One send's reply: the transfer under way and what arrived of it. Once `ended` (filed, failed,
+    // or overtaken by a newer send) it changes nothing of the service. A `cancelled` one is still
+    // the running reply until its reader files it.
     struct Exchange {
         QPointer<QNetworkReply> reply;
         QString accumulated;
         quint64 idleTimer = 0;
         bool timedOut = false;
+        bool streaming = false;
+        bool cancelled = false;
         bool ended = false;
     };
     using ExchangePtr = std::shared_ptr<Exchange>;
@@ -90,12 +96,14 @@ private:
     // exchange ended meanwhile.
     QCoro::Task<std::optional<int>> statusOf(ExchangePtr exchange, QNetworkReply* reply);
     QCoro::Task<> readLines(ExchangePtr exchange, QNetworkReply* reply);
-    // False when the line ends the reply.
+    // False when the reply ends at this line (its end marker, or a cancel), unread.
     bool handleLine(const ExchangePtr& exchange, const QByteArray& line);
     static void restartIdleTimer(const ExchangePtr& exchange);
     // The finishing step: the exchange ends, the reply received so far is filed, if any, and
     // loading ends.
     void complete(Exchange& exchange);
+    // The finishing step now, and the transfer closed.
+    void endNow(Exchange& exchange);
     void startSignOut();
 
     void appendMessage(const QString& role, const QString& content);

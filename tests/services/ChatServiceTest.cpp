@@ -251,74 +251,114 @@ TEST_F(ChatServiceTest, AReplyThatBreaksOffBeforeItsLengthIsAFailure)
     }
 }
 
-TEST_F(ChatServiceTest, CancelFilesThePartialReplyAtOnceAndClosesTheConnection)
+// A cancel ends loading at once; what had arrived stays shown until the stream next speaks, and
+// is filed then, without the line that woke the reader.
+TEST_F(ChatServiceTest, CancelEndsLoadingAtOnceAndTheStreamsNextLineOrEndFilesWhatArrived)
 {
     signIn();
-    bool loadingAtCancel = true;
-    QStringList rolesAtCancel;
-    QObject::connect(chat.get(), &ChatService::streamingContentChanged, chat.get(), [&] {
-        if (published.size() == 2) {
-            chat->cancel();
-            loadingAtCancel = chat->isLoading();
-            rolesAtCancel = roles();
+    const struct {
+        const char* name;
+        QJsonArray stream; // none: the backend's own reply, a piece per word
+        QStringList published; // up to what has arrived when the user cancels
+        bool closesEarly;
+    } cases[] = {
+        {"the next line", {}, {"You ", "You said: "}, true},
+        {"the end of the stream", dataLines({"Hel", "lo"}), {"Hel", "Hello"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString partial = c.published.last();
+        chat->clearMessages();
+        if (!c.stream.isEmpty())
+            scriptStream(c.stream, "complete", 50);
+        published.clear();
+        bool loadingAtCancel = true;
+        QStringList rolesAtCancel;
+        QString shownAtCancel;
+        const QMetaObject::Connection cancelling =
+            QObject::connect(chat.get(), &ChatService::streamingContentChanged, chat.get(), [&] {
+                if (chat->streamingContent() != partial)
+                    return;
+                chat->cancel();
+                loadingAtCancel = chat->isLoading();
+                rolesAtCancel = roles();
+                shownAtCancel = chat->streamingContent();
+            });
+
+        chat->send("one two three four five six");
+        clock->runPending();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return roles().size() == 2; }, 10000));
+        QObject::disconnect(cancelling);
+
+        EXPECT_FALSE(loadingAtCancel);
+        EXPECT_EQ(rolesAtCancel, QStringList{"user"});
+        EXPECT_EQ(shownAtCancel, partial);
+        EXPECT_EQ(chat->messages()[1].content, partial);
+        EXPECT_EQ(published, c.published + QStringList{""});
+        EXPECT_FALSE(chat->isLoading());
+        EXPECT_EQ(chat->errorMessage(), std::nullopt);
+        if (c.closesEarly) {
+            const QJsonValue entry = backend.latestWith("/api/chat", "closedEarly");
+            EXPECT_EQ(entry["closedEarly"], true);
+            EXPECT_LT(entry["streamedPieces"].toInt(), 8);
         }
-    });
-
-    chat->send("one two three four five six");
-    clock->runPending();
-    waitUntilIdle();
-
-    EXPECT_FALSE(loadingAtCancel);
-    EXPECT_EQ(rolesAtCancel, QStringList({"user", "assistant"}));
-    EXPECT_EQ(chat->messages()[1].content, "You said: ");
-    EXPECT_EQ(chat->errorMessage(), std::nullopt);
-    const QJsonValue entry = backend.latestWith("/api/chat", "closedEarly");
-    EXPECT_EQ(entry["closedEarly"], true);
-    EXPECT_LT(entry["streamedPieces"].toInt(), 10);
-    EXPECT_EQ(published, QStringList({"You ", "You said: ", ""}));
-    EXPECT_EQ(roles(), QStringList({"user", "assistant"}));
+    }
 }
 
-TEST_F(ChatServiceTest, CancelEndsAStalledReplyWithoutWaitingForItsTimeout)
+// Cancelled, a reply whose stream has fallen silent still ends at its 60 s without a line, as a
+// failure: the connection is not held for ever, and what arrived stays shown, unfiled.
+TEST_F(ChatServiceTest, ACancelledReplyThatFallsSilentEndsAtItsTimeout)
 {
     signIn();
     startStalledReply();
 
     chat->cancel();
     EXPECT_FALSE(chat->isLoading());
-    EXPECT_EQ(chat->streamingContent(), "");
-    EXPECT_EQ(roles(), QStringList({"user", "assistant"}));
-    EXPECT_EQ(chat->messages()[1].content, "Hello");
-    EXPECT_EQ(backend.latestWith("/api/chat", "closedEarly")["closedEarly"], true);
-    clock->advance(2 * ChatService::idleTimeoutMs);
+    EXPECT_EQ(chat->streamingContent(), "Hello");
+    EXPECT_EQ(roles(), QStringList{"user"});
+    clock->advance(ChatService::idleTimeoutMs - 1);
     EXPECT_EQ(chat->errorMessage(), std::nullopt);
-    EXPECT_EQ(roles(), QStringList({"user", "assistant"}));
+    clock->advance(1);
+    EXPECT_EQ(chat->errorMessage(), "The request timed out.");
+    EXPECT_EQ(chat->streamingContent(), "Hello");
+    EXPECT_EQ(roles(), QStringList{"user"});
+    EXPECT_EQ(backend.latestWith("/api/chat", "closedEarly")["closedEarly"], true);
 }
 
-TEST_F(ChatServiceTest, ASecondSendFilesTheRunningReplyAndStreamsAlone)
+// A new question first files the reply before it, whether it still streams or waits, cancelled,
+// for its next line; the earlier stream changes nothing after that.
+TEST_F(ChatServiceTest, ASecondSendFilesTheReplyBeforeItAndStreamsAlone)
 {
     signIn();
-    chat->send("one two three four five six seven eight");
-    clock->runPending();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !chat->streamingContent().isEmpty(); }, 10000));
-    const QString partial = chat->streamingContent();
+    for (const bool cancelledFirst : {false, true}) {
+        SCOPED_TRACE(cancelledFirst ? "cancelled first" : "streaming");
+        chat->clearMessages();
+        const qsizetype before = backend.journal("/api/chat").size();
+        chat->send("one two three four five six seven eight");
+        clock->runPending();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !chat->streamingContent().isEmpty(); }, 10000));
+        const QString partial = chat->streamingContent();
+        if (cancelledFirst)
+            chat->cancel();
 
-    chat->send("Second");
-    EXPECT_EQ(roles(), QStringList({"user", "assistant", "user"}));
-    EXPECT_EQ(chat->messages()[1].content, partial);
-    EXPECT_TRUE(chat->isLoading());
-    published.clear();
-    clock->runPending();
-    waitUntilIdle();
+        chat->send("Second");
+        EXPECT_EQ(roles(), QStringList({"user", "assistant", "user"}));
+        EXPECT_EQ(chat->messages()[1].content, partial);
+        EXPECT_TRUE(chat->isLoading());
+        published.clear();
+        clock->runPending();
+        waitUntilIdle();
 
-    EXPECT_EQ(published, QStringList({"You ", "You said: ", "You said: Second", ""}));
-    EXPECT_EQ(roles(), QStringList({"user", "assistant", "user", "assistant"}));
-    EXPECT_EQ(chat->messages()[3].content, "You said: Second");
-    EXPECT_EQ(chat->errorMessage(), std::nullopt);
-    const QJsonArray requests = backend.journal("/api/chat");
-    ASSERT_EQ(requests.size(), 2);
-    EXPECT_EQ(bodyOf(requests[1])["messages"].toArray().size(), 3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return backend.journal("/api/chat")[0].toObject()["closedEarly"] == true; }, 10000));
+        EXPECT_EQ(published, QStringList({"You ", "You said: ", "You said: Second", ""}));
+        EXPECT_EQ(roles(), QStringList({"user", "assistant", "user", "assistant"}));
+        EXPECT_EQ(chat->messages()[3].content, "You said: Second");
+        EXPECT_EQ(chat->errorMessage(), std::nullopt);
+        const QJsonArray requests = backend.journal("/api/chat");
+        ASSERT_EQ(requests.size(), before + 2);
+        EXPECT_EQ(bodyOf(requests[before + 1])["messages"].toArray().size(), 3);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return backend.journal("/api/chat")[before].toObject()["closedEarly"] == true; }, 10000));
+    }
 }
 
 TEST_F(ChatServiceTest, AReplyStalledForSixtySecondsTimesOutButALongOneThatKeepsTalkingDoesNot)
@@ -343,7 +383,7 @@ TEST_F(ChatServiceTest, AReplyStalledForSixtySecondsTimesOutButALongOneThatKeeps
     EXPECT_GE(start.secsTo(clock->now()), 5 * 60);
 }
 
-TEST_F(ChatServiceTest, AnUnauthorizedReplyIsRefreshedOnceAndOnlyASecondOneSignsOut)
+TEST_F(ChatServiceTest, AnUnauthorizedReplyIsRefreshedOnceAndRetried)
 {
     signIn();
     LogCapture log;
@@ -359,24 +399,45 @@ TEST_F(ChatServiceTest, AnUnauthorizedReplyIsRefreshedOnceAndOnlyASecondOneSigns
     EXPECT_EQ(backend.journal("/auth/v1/token").size(), 1);
     EXPECT_TRUE(log.contains("[Chat] Unauthorized - token may be expired"));
     EXPECT_TRUE(log.contains("[Chat] Attempting token refresh..."));
-
-    // 401 and then another failure: the user is told, and stays signed in.
-    scriptChat(401);
-    scriptChat(500);
-    sendAndWait("Hi");
-    EXPECT_EQ(chat->errorMessage(), "Please log in again");
-    EXPECT_TRUE(log.contains("[Chat] Token refresh failed: Server error: 500"));
     settle();
     EXPECT_TRUE(backend.journal("/auth/v1/logout").isEmpty());
     EXPECT_TRUE(auth->isLoggedIn());
+}
 
-    scriptChat(401, {{"times", 2}});
-    sendAndWait("Hi");
-    EXPECT_EQ(chat->errorMessage(), "Please log in again");
-    EXPECT_EQ(roles().last(), "user");
-    settle();
-    EXPECT_EQ(backend.journal("/auth/v1/logout").size(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !auth->isLoggedIn(); }, 10000));
+// An unauthorised reply that the one refresh does not cure, whichever step fails, asks the user
+// to sign in again and ends the session, once.
+TEST_F(ChatServiceTest, AnUnauthorizedReplyThatTheRefreshDoesNotCureSignsOut)
+{
+    const auto answer = [](const QString& path, int status, int times = 1) {
+        return QJsonObject{{"method", "POST"}, {"path", path}, {"status", status}, {"times", times}};
+    };
+    const struct {
+        const char* name;
+        QList<QJsonObject> scripts;
+        QString failure;
+    } cases[] = {
+        {"the refresh fails", {answer("/api/chat", 401), answer("/auth/v1/token", 500)},
+         "The sign-in service answered with status 500"},
+        {"the retry fails", {answer("/api/chat", 401), answer("/api/chat", 500)}, "Server error: 500"},
+        {"the retry is unauthorized too", {answer("/api/chat", 401, 2)}, "Please log in again"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn();
+        LogCapture log;
+        const qsizetype logouts = backend.journal("/auth/v1/logout").size();
+        for (const QJsonObject& script : c.scripts)
+            backend.script(script);
+        sendAndWait("Hi");
+
+        EXPECT_EQ(chat->errorMessage(), "Please log in again");
+        EXPECT_EQ(roles().last(), "user");
+        EXPECT_EQ(log.withPrefix("[Chat] Token refresh failed: "), QStringList{"[Chat] Token refresh failed: " + c.failure});
+        clock->runPending();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !auth->isLoggedIn(); }, 10000));
+        settle();
+        EXPECT_EQ(backend.journal("/auth/v1/logout").size(), logouts + 1);
+    }
 }
 
 TEST_F(ChatServiceTest, SignedOutTheRequestGoesWithoutATokenAndTheUserIsAskedToSignIn)
@@ -387,6 +448,10 @@ TEST_F(ChatServiceTest, SignedOutTheRequestGoesWithoutATokenAndTheUserIsAskedToS
     EXPECT_FALSE(sent["headers"].toObject().contains("authorization"));
     EXPECT_TRUE(log.contains("[Chat] Warning: Failed to get auth session: Auth session missing."));
     EXPECT_EQ(chat->errorMessage(), "Please log in again");
+    EXPECT_TRUE(log.contains("[Chat] Token refresh failed: Auth session missing."));
+    // The sign-out runs all the same, with no session to end at the service.
+    clock->runPending();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.contains("[Auth] Logged out successfully"); }, 10000));
     settle();
     EXPECT_TRUE(backend.journal("/auth/v1/logout").isEmpty());
 }
