@@ -29,6 +29,7 @@ void DictationHistoryRow::setItem(const DictationHistoryItem& item)
         return;
     takeItem(item);
     emit itemChanged();
+    emit timeTextChanged();
 }
 
 void DictationHistoryRow::takeItem(const DictationHistoryItem& item)

@@ -25,7 +25,7 @@ class DictationHistoryRow : public QObject {
     // megabytes), the display text otherwise.
     Q_PROPERTY(QString previewText READ previewText NOTIFY itemChanged)
     Q_PROPERTY(bool isPreviewCut READ isPreviewCut NOTIFY itemChanged)
-    Q_PROPERTY(QString timeText READ timeText NOTIFY itemChanged)
+    Q_PROPERTY(QString timeText READ timeText NOTIFY timeTextChanged)
     Q_PROPERTY(bool canShowInFinder READ canShowInFinder NOTIFY itemChanged)
     Q_PROPERTY(bool isHovered READ isHovered WRITE setHovered NOTIFY isHoveredChanged)
     Q_PROPERTY(bool showCopiedFeedback READ showCopiedFeedback NOTIFY showCopiedFeedbackChanged)
@@ -50,6 +50,8 @@ public:
     bool isPreviewCut() const { return m_previewText.size() != displayText().size(); }
     // How long ago the dictation was made, as of the moment it is asked.
     QString timeText() const;
+    // Has the shown time read again: it ages while the item stays the same.
+    void refreshTimeText() { emit timeTextChanged(); }
     // The item has a kept recording whose place can be named.
     bool canShowInFinder() const;
     bool isHovered() const { return m_isHovered; }
@@ -70,6 +72,7 @@ public:
 
 signals:
     void itemChanged();
+    void timeTextChanged();
     void isHoveredChanged();
     void showCopiedFeedbackChanged();
     void isExpandedChanged();

@@ -75,10 +75,16 @@ Rectangle {
                 text: visible ? rowView.row.displayText : ""
                 textFormat: TextEdit.PlainText
                 readOnly: true
-                selectByMouse: rowView.row.hasText
+                // Where a text folds, only the unfolded text is for selecting.
+                selectByMouse: rowView.row.hasText && (!rowView.expandable || rowView.row.isExpanded)
                 wrapMode: TextEdit.Wrap
                 font.pixelSize: 14
                 color: rowView.row.hasText ? Theme.label : Theme.secondaryLabel
+                // The text takes the press for its selection, so the row's own tap never sees a
+                // click on it; a drag still selects.
+                TapHandler {
+                    onTapped: rowView.row.copyText()
+                }
             }
             Text {
                 objectName: "rowTime"

@@ -29,6 +29,7 @@ HomeView::HomeView(QObject* parent) : HomeView(Pasteboard::general(), FileReveal
 HomeView::HomeView(Pasteboard& pasteboard, FileRevealer& revealer, UrlOpener& urlOpener, QObject* parent)
     : QObject(parent), m_pasteboard(pasteboard), m_revealer(revealer), m_urlOpener(urlOpener)
 {
+    connect(&m_timeRefresh, &TimeTextRefresh::due, this, &HomeView::rebuild);
     rebuild();
 }
 
@@ -112,6 +113,14 @@ void HomeView::setSettings(AppSettings* settings)
     rebuild();
 }
 
+void HomeView::setOnScreen(bool onScreen)
+{
+    if (onScreen == isOnScreen())
+        return;
+    m_timeRefresh.setOnScreen(onScreen);
+    emit onScreenChanged();
+}
+
 QVariant HomeView::itemOf(LibraryPreviewRow* row)
 {
     return row ? QVariant::fromValue(row->item()) : QVariant();
@@ -135,7 +144,16 @@ void HomeView::rebuild()
         emit recentReadsChanged();
     }
     dropRowsNotIn(m_readRows, reads);
+    refreshTimeTexts();
     emit rebuilt();
+}
+
+void HomeView::refreshTimeTexts()
+{
+    for (QObject* row : std::as_const(m_recentDictations))
+        static_cast<DictationHistoryRow*>(row)->refreshTimeText();
+    for (QObject* row : std::as_const(m_recentReads))
+        static_cast<LibraryPreviewRow*>(row)->refreshTimeText();
 }
 
 QList<QObject*> HomeView::dictationRows()

@@ -14,6 +14,7 @@
 #include "views/DictationHistoryRow.h"
 #include "views/LibraryPreviewRow.h"
 #include "views/ObjectListModel.h"
+#include "views/TimeTextRefresh.h"
 
 class FileRevealer;
 class Pasteboard;
@@ -21,7 +22,9 @@ class UrlOpener;
 
 // The Home page: the greeting, the Dictate card's badge and the three latest dictations and
 // reads. Any publish of the observed services rebuilds it; rows are kept per item id, so a
-// row whose item did not change is neither rebuilt nor reset (its copied mark, its expansion).
+// row whose item did not change is neither rebuilt nor reset (its copied mark, its expansion),
+// though its time is read again. While on screen it is also rebuilt once a minute, so that
+// "Just now" ages and the greeting follows the hour.
 class HomeView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(HomeViewModel)
@@ -39,6 +42,7 @@ class HomeView : public QObject {
     Q_PROPERTY(QAbstractItemModel* dictationRowModel READ dictationRowModel CONSTANT)
     Q_PROPERTY(QAbstractItemModel* readRowModel READ readRowModel CONSTANT)
     Q_PROPERTY(bool showsEmptyState READ showsEmptyState NOTIFY rebuilt)
+    Q_PROPERTY(bool onScreen READ isOnScreen WRITE setOnScreen NOTIFY onScreenChanged)
 
 public:
     static constexpr int recentCount = 3;
@@ -70,6 +74,8 @@ public:
     QAbstractItemModel* dictationRowModel() { return &m_dictationRowModel; }
     QAbstractItemModel* readRowModel() { return &m_readRowModel; }
     bool showsEmptyState() const { return m_recentDictations.isEmpty() && m_recentReads.isEmpty(); }
+    bool isOnScreen() const { return m_timeRefresh.isOnScreen(); }
+    void setOnScreen(bool onScreen);
 
     // The item a reading row stands for, for the layout's preview.
     Q_INVOKABLE static QVariant itemOf(LibraryPreviewRow* row);
@@ -78,6 +84,7 @@ public:
 
 signals:
     void servicesChanged();
+    void onScreenChanged();
     void rebuilt();
     void recentDictationsChanged();
     void recentReadsChanged();
@@ -86,6 +93,7 @@ private:
     void observe(QObject* service);
     QList<QObject*> dictationRows();
     QList<QObject*> readRows();
+    void refreshTimeTexts();
 
     Pasteboard& m_pasteboard;
     FileRevealer& m_revealer;
@@ -102,4 +110,5 @@ private:
     QList<QObject*> m_recentReads;
     ObjectListModel m_dictationRowModel;
     ObjectListModel m_readRowModel;
+    TimeTextRefresh m_timeRefresh;
 };

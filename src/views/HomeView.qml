@@ -26,6 +26,8 @@ Rectangle {
         contentStore: home.contentStore
         instantTTS: home.instantTTS
         settings: home.settings
+        // Its times age only while someone can see them.
+        onScreen: home.visible && home.Window.visibility !== Window.Hidden && home.Window.visibility !== Window.Minimized
     }
 
     // A titled list box of a few rows, with its "View all".

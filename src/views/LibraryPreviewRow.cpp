@@ -29,6 +29,7 @@ bool LibraryPreviewRow::setItem(const ContentItem& item)
         return false;
     takeItem(item);
     emit itemChanged();
+    emit timeTextChanged();
     return true;
 }
 

@@ -16,7 +16,7 @@ class LibraryPreviewRow : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY itemChanged)
     Q_PROPERTY(QString typeSymbol READ typeSymbol NOTIFY itemChanged)
     Q_PROPERTY(QString wordCountText READ wordCountText NOTIFY itemChanged)
-    Q_PROPERTY(QString timeText READ timeText NOTIFY itemChanged)
+    Q_PROPERTY(QString timeText READ timeText NOTIFY timeTextChanged)
     Q_PROPERTY(bool isHovered READ isHovered WRITE setHovered NOTIFY isHoveredChanged)
 
 public:
@@ -36,11 +36,14 @@ public:
     QString wordCountText() const { return wordCountText(m_item.wordCount); }
     // How long ago it was made, or empty when its date cannot be read.
     QString timeText() const { return relativeTimeString(m_item.createdAt); }
+    // Has the shown time read again: it ages while the item stays the same.
+    void refreshTimeText() { emit timeTextChanged(); }
     bool isHovered() const { return m_isHovered; }
     void setHovered(bool hovered);
 
 signals:
     void itemChanged();
+    void timeTextChanged();
     void isHoveredChanged();
 
 private:

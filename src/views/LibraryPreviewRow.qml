@@ -61,6 +61,7 @@ Rectangle {
                     color: Theme.secondaryLabel
                 }
                 Text {
+                    objectName: "readTime"
                     visible: text !== ""
                     text: rowView.read.timeText
                     font.pixelSize: 12

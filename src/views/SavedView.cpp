@@ -14,7 +14,10 @@ const QString tag = QStringLiteral("SavedView");
 
 } // namespace
 
-SavedView::SavedView(QObject* parent) : QAbstractListModel(parent) {}
+SavedView::SavedView(QObject* parent) : QAbstractListModel(parent)
+{
+    connect(&m_timeRefresh, &TimeTextRefresh::due, this, &SavedView::refreshTimeTexts);
+}
 
 QString SavedView::typeSymbol(const std::optional<QString>& type)
 {
@@ -113,7 +116,22 @@ void SavedView::applyChange(const ListChange& change)
         endResetModel();
         break;
     }
+    refreshTimeTexts();
     emit contentChanged();
+}
+
+void SavedView::refreshTimeTexts()
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1), {TimeRole});
+}
+
+void SavedView::setOnScreen(bool onScreen)
+{
+    if (onScreen == isOnScreen())
+        return;
+    m_timeRefresh.setOnScreen(onScreen);
+    emit onScreenChanged();
 }
 
 QString SavedView::countText() const

@@ -14,12 +14,14 @@
 #include "views/CalmModeOpener.h"
 #include "views/MainView.h"
 #include "views/RowPreviews.h"
+#include "views/TimeTextRefresh.h"
 #include "views/library/ContentPreviewSheet.h"
 
 // The Saved page: every item of the content store, in its order, one row each, built only as
 // they scroll into view; the header's count; loading, empty or list; and the preview of the row
 // the user clicked. Listening goes through the root view, the calm reader through the one opener
-// the library uses, and a delete through the backend before the store lets the item go.
+// the library uses, and a delete through the backend before the store lets the item go. The rows'
+// times are read again at each change of the store and once a minute while the page is on screen.
 class SavedView : public QAbstractListModel {
     Q_OBJECT
     QML_NAMED_ELEMENT(SavedViewModel)
@@ -31,6 +33,7 @@ class SavedView : public QAbstractListModel {
     Q_PROPERTY(bool showsLoadingMore READ showsLoadingMore NOTIFY contentChanged)
     Q_PROPERTY(bool showsPreview READ showsPreview NOTIFY selectedItemChanged)
     Q_PROPERTY(QString previewTitle READ previewTitle NOTIFY selectedItemChanged)
+    Q_PROPERTY(bool onScreen READ isOnScreen WRITE setOnScreen NOTIFY onScreenChanged)
 
 public:
     enum class Content { Loading, Empty, List };
@@ -66,6 +69,8 @@ public:
     bool showsLoadingMore() const;
     bool showsPreview() const { return m_selectedItem.has_value(); }
     QString previewTitle() const;
+    bool isOnScreen() const { return m_timeRefresh.isOnScreen(); }
+    void setOnScreen(bool onScreen);
 
     Q_INVOKABLE void select(int row);
     Q_INVOKABLE void closePreview();
@@ -90,12 +95,15 @@ signals:
     void rootChanged();
     void contentChanged();
     void selectedItemChanged();
+    void onScreenChanged();
 
 private:
     // What a row shows as its item's title: the start of it.
     static QString titleOf(const ContentItem& item);
     std::optional<ContentItem> itemAt(int row) const;
     void applyChange(const ListChange& change);
+    // Has the shown rows read their times again.
+    void refreshTimeTexts();
     void read(const ContentItem& item);
 
     QPointer<ContentStore> m_store;
@@ -105,4 +113,5 @@ private:
     // One per item of the store, in its order, kept in step with the store's changes.
     RowPreviews m_titles;
     std::optional<ContentItem> m_selectedItem;
+    TimeTextRefresh m_timeRefresh;
 };

@@ -21,6 +21,8 @@ Rectangle {
         store: page.contentStore
         api: page.api
         root: page.root
+        // Its times age only while someone can see them.
+        onScreen: page.visible && page.Window.visibility !== Window.Hidden && page.Window.visibility !== Window.Minimized
     }
 
     ColumnLayout {
@@ -200,6 +202,7 @@ Rectangle {
                                 color: Theme.secondaryLabel
                             }
                             Text {
+                                objectName: "savedTime"
                                 visible: text !== ""
                                 text: row.timeText
                                 font: Theme.caption

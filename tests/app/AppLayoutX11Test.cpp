@@ -1,3 +1,4 @@
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QMouseEvent>
@@ -468,6 +469,99 @@ TEST_F(AppLayoutX11Test, SavedRowsOpenTheirMenuOnARightClickInBothAppearances)
         ASSERT_TRUE(drawn.wait(10000));
         EXPECT_TRUE(saveX11Screenshot(host->window, mode == ThemeMode::Dark ? "saved-preview-dark" : "saved-preview-light"));
     }
+}
+
+// Times on Home and Saved age while the page is shown, and catch up when it shows again.
+TEST_F(AppLayoutX11Test, HomeAndSavedTimesAgeOnTheClockWhileShown)
+{
+    ASSERT_NO_FATAL_FAILURE(fillHome({"A dictation"}, {}));
+    ContentItem read;
+    read.id = QStringLiteral("aging-read");
+    read.title = QStringLiteral("An aging read");
+    read.type = QStringLiteral("url");
+    read.createdAt = clock->now().addSecs(-60).toUTC().toString(Qt::ISODateWithMs);
+    store->addContent(read);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("dictationRow0") && find("readRow0"); }, 10000));
+    const auto shown = [&](const char* row, const char* time) {
+        QQuickItem* text = find(row) ? QuickWindowHost::find(find(row), QString::fromLatin1(time)) : nullptr;
+        return text ? text->property("text").toString() : QString();
+    };
+    const auto homeShows = [&](const QString& age) {
+        return QTest::qWaitFor([&] {
+            return shown("dictationRow0", "rowTime") == age && shown("readRow0", "readTime") == age;
+        }, 10000);
+    };
+    const auto savedShows = [&](const QString& age) {
+        return QTest::qWaitFor([&] { return shown("savedRow0", "savedTime") == age; }, 10000);
+    };
+    ASSERT_TRUE(homeShows("1 minute ago"));
+
+    clock->advance(22 * 60'000);
+    EXPECT_TRUE(homeShows("23 minutes ago")) << qPrintable(shown("dictationRow0", "rowTime"));
+    ASSERT_NO_FATAL_FAILURE(click("sidebarButtonSaved"));
+    EXPECT_TRUE(savedShows("23 minutes ago")) << qPrintable(shown("savedRow0", "savedTime"));
+    clock->advance(40 * 60'000);
+    EXPECT_TRUE(savedShows("1 hour ago")) << qPrintable(shown("savedRow0", "savedTime"));
+    for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        AppSettings::shared().setThemeMode(mode);
+        EXPECT_TRUE(saveX11Screenshot(host->window, "saved-times-" + rawValue(mode)));
+    }
+    ASSERT_NO_FATAL_FAILURE(click("sidebarButtonHome"));
+    EXPECT_TRUE(homeShows("1 hour ago")) << qPrintable(shown("dictationRow0", "rowTime"));
+    for (ThemeMode mode : {ThemeMode::Dark, ThemeMode::Light}) {
+        AppSettings::shared().setThemeMode(mode);
+        EXPECT_TRUE(saveX11Screenshot(host->window, "home-times-" + rawValue(mode)));
+    }
+}
+
+// A click on a dictation's words copies all of them, folded or not, on Home as on the
+// Dictation page; a drag over the unfolded text is left to select.
+TEST_F(AppLayoutX11Test, AClickOnADictationsTextCopiesTheWholeText)
+{
+    const QString longText = QStringLiteral("A long dictation that folds. ").repeated(6);
+    ASSERT_NO_FATAL_FAILURE(fillHome({longText, "A short dictation"}, {}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dictationRow(1) != nullptr; }, 10000));
+    // A point on the first words of a text, where a person aims.
+    const auto onWords = [](QQuickItem* text) { return text->mapToScene(QPointF(12, 8)); };
+    const auto clickText = [&](const char* row, const char* part) {
+        ASSERT_NO_FATAL_FAILURE(waitForFrame());
+        QQuickItem* text = QuickWindowHost::find(find(row), QString::fromLatin1(part));
+        ASSERT_TRUE(text && text->isVisible()) << row << " " << part;
+        ASSERT_NO_FATAL_FAILURE(clickAt(onWords(text)));
+    };
+    const struct {
+        const char* row;
+        const char* part;
+        QString copied;
+    } cases[] = {
+        {"dictationRow0", "rowText", "A short dictation"},
+        {"dictationRow1", "foldedText", longText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        QGuiApplication::clipboard()->clear();
+        ASSERT_NO_FATAL_FAILURE(clickText(c.row, c.part));
+        EXPECT_EQ(clipboardText(), c.copied);
+    }
+    EXPECT_FALSE(QuickWindowHost::find(find("dictationRow0"), "rowText")->property("selectByMouse").toBool());
+
+    // Unfolded, the whole text can be selected, and a click still copies all of it.
+    QQuickItem* expand = QuickWindowHost::find(find("dictationRow1"), "expandButton");
+    ASSERT_TRUE(expand);
+    ASSERT_NO_FATAL_FAILURE(waitForFrame());
+    ASSERT_NO_FATAL_FAILURE(clickAt(centreOf(expand)));
+    ASSERT_TRUE(dictationRow(1)->isExpanded());
+    EXPECT_TRUE(QuickWindowHost::find(find("dictationRow1"), "rowText")->property("selectByMouse").toBool());
+    QGuiApplication::clipboard()->clear();
+    ASSERT_NO_FATAL_FAILURE(clickText("dictationRow1", "rowText"));
+    EXPECT_EQ(clipboardText(), longText);
+
+    // The Dictation page's row, the same one, copies on its text too.
+    ASSERT_NO_FATAL_FAILURE(click("sidebarButtonDictation"));
+    const QString shortRow = QStringLiteral("dictationRow_") + dictationRow(0)->itemId();
+    QGuiApplication::clipboard()->clear();
+    ASSERT_NO_FATAL_FAILURE(clickText(shortRow.toLatin1().constData(), "rowText"));
+    EXPECT_EQ(clipboardText(), "A short dictation");
 }
 
 // The session ends while the shortcut editor records in the settings sheet: the sheet goes with

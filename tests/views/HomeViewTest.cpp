@@ -130,11 +130,16 @@ TEST_F(HomeViewTest, ThreeLatestDictationsKeepTheirRowsWhileTheirItemsStay)
     QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
     QSignalSpy listChanged(&home, &HomeView::recentDictationsChanged);
     QSignalSpy secondChanged(second, &DictationHistoryRow::itemChanged);
-    // A publish that changes none of the three rebuilds none of them.
+    QSignalSpy secondAged(second, &DictationHistoryRow::timeTextChanged);
+    // A publish that changes none of the three rebuilds none of them, but has their times read
+    // again: they age while their items stay.
     store->updateDisplayedItems();
+    clock->advance(23 * 60'000);
     home.rebuild();
     EXPECT_EQ(listChanged.size(), 0);
     EXPECT_EQ(secondChanged.size(), 0);
+    EXPECT_GE(secondAged.size(), 1);
+    EXPECT_EQ(second->timeText(), "25 minutes ago");
 
     // Deleting the newest moves the fourth up; the others keep their rows and state.
     store->deleteItem(items[4]);
