@@ -317,6 +317,12 @@ QCoro::Task<> ChatService::readLines(ExchangePtr exchange, QNetworkReply* reply)
         if (!alive)
             throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
     }
+    // The user has stopped this reply: however it ends now, what arrived is filed and no failure
+    // is reported a minute after the user moved on.
+    if (exchange->cancelled) {
+        complete(*exchange);
+        co_return;
+    }
     if (exchange->timedOut)
         throw TransportError::timedOut();
     if (reply->error() != QNetworkReply::NoError)

@@ -21,7 +21,8 @@ class QNetworkReply;
 //
 // One reply at a time: a new `send` ends the running one at once, filing what had arrived. A
 // `cancel` ends loading at once; a reply already streaming is filed when its stream next speaks
-// (a line or its end), so that nothing of the stream is read past the cancel. A reply that sends
+// (a line or its end; a silent one at its timeout, without a failure), so that nothing of the
+// stream is read past the cancel. A reply that sends
 // no line for 60 s is ended as timed out, however long it has run, and one whose line grows past
 // `maxLineBytes` is ended as too large.
 // An unauthorised reply gets one forced token refresh and one retry; when the refresh or the

@@ -305,9 +305,9 @@ TEST_F(ChatServiceTest, CancelEndsLoadingAtOnceAndTheStreamsNextLineOrEndFilesWh
     }
 }
 
-// Cancelled, a reply whose stream has fallen silent still ends at its 60 s without a line, as a
-// failure: the connection is not held for ever, and what arrived stays shown, unfiled.
-TEST_F(ChatServiceTest, ACancelledReplyThatFallsSilentEndsAtItsTimeout)
+// Cancelled, a reply whose stream has fallen silent still ends at its 60 s without a line, so the
+// connection is not held for ever; what arrived is filed then, and no failure is shown.
+TEST_F(ChatServiceTest, ACancelledReplyThatFallsSilentIsFiledQuietlyAtItsTimeout)
 {
     signIn();
     startStalledReply();
@@ -316,12 +316,12 @@ TEST_F(ChatServiceTest, ACancelledReplyThatFallsSilentEndsAtItsTimeout)
     EXPECT_FALSE(chat->isLoading());
     EXPECT_EQ(chat->streamingContent(), "Hello");
     EXPECT_EQ(roles(), QStringList{"user"});
-    clock->advance(ChatService::idleTimeoutMs - 1);
+    clock->advance(ChatService::idleTimeoutMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return roles().size() == 2; }, 10000));
+    EXPECT_EQ(roles(), (QStringList{"user", "assistant"}));
+    EXPECT_EQ(chat->messages()[1].content, "Hello");
     EXPECT_EQ(chat->errorMessage(), std::nullopt);
-    clock->advance(1);
-    EXPECT_EQ(chat->errorMessage(), "The request timed out.");
-    EXPECT_EQ(chat->streamingContent(), "Hello");
-    EXPECT_EQ(roles(), QStringList{"user"});
+    EXPECT_EQ(chat->streamingContent(), "");
     EXPECT_EQ(backend.latestWith("/api/chat", "closedEarly")["closedEarly"], true);
 }
 
