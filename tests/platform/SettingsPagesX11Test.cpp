@@ -76,8 +76,16 @@ protected:
     {
         click(page->find(QString::fromLatin1(row))->findChild<QQuickItem*>(QStringLiteral("changeButton")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheetWindow(sheet) && sheetWindow(sheet)->isExposed(); }, 10000));
-        // The sheet is built on its first frame; wait until its content has a size.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheetWindow(sheet)->contentItem()->childItems().size() > 0; }, 10000));
+        // The sheet is built on its first frame, then takes its content's size: a click aimed
+        // before that lands where a row no longer is.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheetSettled(sheetWindow(sheet)); }, 10000));
+    }
+    static bool sheetSettled(QQuickWindow* window)
+    {
+        QQuickItem* content = QuickWindowHost::find(window->contentItem(), QStringLiteral("sheetContent"));
+        QQuickItem* sheet = content ? content->childItems().value(0) : nullptr;
+        return sheet && window->height() == sheet->implicitHeight() + 2 * SheetHost::margin
+               && window->contentItem()->height() == window->height();
     }
     // Escape held as a hand holds it, in the focused sheet.
     void pressEscape(const char* sheet)
