@@ -14,6 +14,7 @@
 #include "support/KeyboardBundle.h"
 #include "support/PulseSource.h"
 #include "support/QuickWindowHost.h"
+#include "support/SheetSettled.h"
 #include "support/TemporarySettings.h"
 #include "views/SheetHost.h"
 #include "views/Theme.h"
@@ -67,6 +68,27 @@ protected:
         return target->window()->mapToGlobal(target->mapToScene(inside).toPoint());
     }
     void clickAt(QPoint at) { pointer.click(at.x(), at.y()); }
+    // Turns the wheel over the list that holds `target` until all of it shows: the session's
+    // sound server is shared, so other tests' microphones may push a row below the fold.
+    void scrollIntoView(QQuickItem* target)
+    {
+        QQuickItem* list = target->parentItem();
+        while (list && !list->inherits("QQuickFlickable"))
+            list = list->parentItem();
+        ASSERT_TRUE(list);
+        for (int notch = 0; notch < 50; ++notch) {
+            const QRectF shown = target->mapRectToItem(list, QRectF(0, 0, target->width(), target->height()));
+            if (shown.bottom() <= list->height())
+                return;
+            const qreal contentY = list->property("contentY").toReal();
+            pointer.moveTo(onScreen(list).x(), onScreen(list).y());
+            pointer.wheelDown();
+            (void)QTest::qWaitFor([&] { return list->property("contentY").toReal() != contentY; }, 2000);
+            // A press on a list still gliding only stops it, as it does under a hand.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !list->property("moving").toBool(); }, 5000));
+        }
+        FAIL() << "the wheel never brought the row into view";
+    }
     void click(QQuickItem* target)
     {
         ASSERT_TRUE(target);
@@ -76,16 +98,7 @@ protected:
     {
         click(page->find(QString::fromLatin1(row))->findChild<QQuickItem*>(QStringLiteral("changeButton")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheetWindow(sheet) && sheetWindow(sheet)->isExposed(); }, 10000));
-        // The sheet is built on its first frame, then takes its content's size: a click aimed
-        // before that lands where a row no longer is.
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheetSettled(sheetWindow(sheet)); }, 10000));
-    }
-    static bool sheetSettled(QQuickWindow* window)
-    {
-        QQuickItem* content = QuickWindowHost::find(window->contentItem(), QStringLiteral("sheetContent"));
-        QQuickItem* sheet = content ? content->childItems().value(0) : nullptr;
-        return sheet && window->height() == sheet->implicitHeight() + 2 * SheetHost::margin
-               && window->contentItem()->height() == window->height();
     }
     // Escape held as a hand holds it, in the focused sheet.
     void pressEscape(const char* sheet)
@@ -149,6 +162,12 @@ TEST_F(SettingsPagesX11Test, LanguageSheetByHand)
 
 TEST_F(SettingsPagesX11Test, MicrophoneSheetByHand)
 {
+    // Microphones plugged in earlier come first, and push the new one below the fold.
+    std::vector<PulseSource> earlier;
+    for (int i = 0; i < 4; ++i) {
+        earlier.push_back(PulseSource::sine(QStringLiteral("kv_x11_other_mic_%1").arg(i), QStringLiteral("Other Mic %1").arg(i)));
+        ASSERT_TRUE(earlier.back().waitUntilListed());
+    }
     PulseSource usb = PulseSource::withProperties(QStringLiteral("kv_x11_usb_mic"), QStringLiteral("Kelvora Desk Mic"),
                                                   {QStringLiteral("device.bus=usb")});
     ASSERT_TRUE(usb.isLoaded() && usb.waitUntilListed());
@@ -164,6 +183,7 @@ TEST_F(SettingsPagesX11Test, MicrophoneSheetByHand)
     }
     ASSERT_GE(usbIndex, 0);
     const QString usbRow = QStringLiteral("microphoneRow_%1").arg(usbIndex);
+    scrollIntoView(inSheet("microphoneSheet", usbRow));
     click(inSheet("microphoneSheet", usbRow));
     ASSERT_TRUE(QTest::qWaitFor([&] { return local.settings.selectedMicrophoneId() == "kv_x11_usb_mic"; }, 5000));
     EXPECT_EQ(local.settings.selectedMicrophoneName(), "Kelvora Desk Mic");

@@ -68,6 +68,13 @@ public:
         sync();
     }
     void releaseButton(uint8_t button) { fakeButton(XCB_BUTTON_RELEASE, button); }
+    // One notch of the wheel where the pointer is: X reports it as buttons 4 (up) and 5 (down).
+    void wheelDown()
+    {
+        pressButton(5);
+        releaseButton(5);
+        sync();
+    }
     // Returns once the server has handled every key sent so far.
     void sync() { m_connection.sync(); }
 

@@ -15,6 +15,7 @@
 #include "support/MainThreadStall.h"
 #include "support/MainViewFixture.h"
 #include "support/QuickWindowHost.h"
+#include "support/SheetSettled.h"
 #include "views/SheetHost.h"
 #include "views/library/LibraryItems.h"
 #include "views/library/LibraryView.h"
@@ -139,16 +140,6 @@ protected:
         if (!sheetHost)
             sheetHost = find("libraryPage")->findChild<SheetHost*>(QString::fromLatin1(host));
         return sheetHost ? sheetHost->window() : nullptr;
-    }
-    // The sheet's window has taken its content's size and the content its layout.
-    bool sheetSettled(const char* host)
-    {
-        QQuickWindow* window = sheetWindow(host);
-        QQuickItem* content = window ? QuickWindowHost::find(window->contentItem(), "sheetContent") : nullptr;
-        QQuickItem* sheet = content ? content->childItems().value(0) : nullptr;
-        return sheet && window->height() == sheet->implicitHeight() + 2 * SheetHost::margin
-               && window->contentItem()->height() == window->height()
-               && sheet->mapToScene(QPointF()) == QPointF(SheetHost::margin, SheetHost::margin);
     }
     QQuickItem* inSheet(const char* host, const char* name)
     {
@@ -317,7 +308,7 @@ TEST_F(LibraryScreenTest, TheRowMenuDeletesAndAddURLPutsTheSavedPageOnTop)
                     {"body", QJsonObject{{"error", "scripted"}}}});
     ASSERT_NO_FATAL_FAILURE(type("https://example.com/articles/reading-slowly", field));
     QQuickItem* add = inSheet("addURLSheetHost", "addURLButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetSettled("addURLSheetHost"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetSettled(sheetWindow("addURLSheetHost")); }, 10000));
     pressAt(add, QPointF(add->width() / 2, add->height() / 2));
     QQuickItem* caption = inSheet("addURLSheetHost", "addURLError");
     ASSERT_TRUE(QTest::qWaitFor([&] { return caption->isVisible(); }, 10000))
@@ -329,7 +320,7 @@ TEST_F(LibraryScreenTest, TheRowMenuDeletesAndAddURLPutsTheSavedPageOnTop)
     // The caption grows the sheet: its window follows before the button is where it shows.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto top = [](QQuickItem* item) { return item->mapToScene(QPointF()).y(); };
-        return sheetSettled("addURLSheetHost") && top(caption) >= top(field) + field->height()
+        return sheetSettled(sheetWindow("addURLSheetHost")) && top(caption) >= top(field) + field->height()
                && top(add) >= top(caption) + caption->height();
     }, 10000));
     pressAt(add, QPointF(add->width() / 2, add->height() / 2));
