@@ -67,8 +67,8 @@
 #include "services/SupabaseService.h"
 #include "services/UniversalActionService.h"
 #include "services/UpdateService.h"
-#include "views/IconTable.h"
-#include "views/Theme.h"
+#include "theme/IconTable.h"
+#include "theme/Theme.h"
 
 namespace {
 // Deliberately never destroyed: the instances live as long as the process.

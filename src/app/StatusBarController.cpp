@@ -10,7 +10,7 @@
 #include "foundation/Text.h"
 #include "platform/SystemTray.h"
 #include "services/InstantTTSService.h"
-#include "views/IconTable.h"
+#include "theme/IconTable.h"
 
 namespace {
 

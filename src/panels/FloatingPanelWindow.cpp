@@ -13,7 +13,7 @@
 
 #include "foundation/Log.h"
 #include "platform/linux/XcbConnection.h"
-#include "views/Theme.h"
+#include "theme/Theme.h"
 
 namespace {
 const QString modulePath = QStringLiteral("qrc:/qt-project.org/imports/Kelvora/");

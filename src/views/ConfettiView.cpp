@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "views/Theme.h"
+#include "theme/Theme.h"
 
 ConfettiView::ConfettiView(Scheduler& scheduler, QObject* parent)
     : QObject(parent)

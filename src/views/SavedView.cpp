@@ -5,7 +5,7 @@
 #include "services/APIError.h"
 #include "views/LibraryPreviewRow.h"
 #include "views/RelativeTime.h"
-#include "views/Theme.h"
+#include "theme/Theme.h"
 #include "views/library/ContentRow.h"
 
 namespace {

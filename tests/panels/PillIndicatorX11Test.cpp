@@ -2,7 +2,7 @@
 
 #include "models/AppSettings.h"
 #include "panels/FloatingHUDX11Fixture.h"
-#include "views/Theme.h"
+#include "theme/Theme.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "support/SheetSettled.h"
 #include "support/TemporarySettings.h"
 #include "views/SheetHost.h"
-#include "views/Theme.h"
+#include "theme/Theme.h"
 #include "services/InstantTTSService.h"
 #include "views/settings/GeneralSettingsView.h"
 #include "views/settings/SystemSettingsView.h"

@@ -23,7 +23,7 @@
 #include "support/SignInFixture.h"
 #include "support/VirtualWait.h"
 #include "views/MainView.h"
-#include "views/Theme.h"
+#include "theme/Theme.h"
 
 // The main window's content in a shown window, over a real session, the local backend's
 // library and a read-aloud service nothing plays from.

@@ -10,7 +10,7 @@
 #include "support/ContentStoreFixture.h"
 #include "support/FakeMediaPlayer.h"
 #include "support/QuickWindowHost.h"
-#include "views/Theme.h"
+#include "theme/Theme.h"
 #include "views/podcasts/EpisodesView.h"
 
 namespace {

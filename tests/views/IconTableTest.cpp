@@ -1,7 +1,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include "views/IconTable.h"
+#include "theme/IconTable.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "views/LoginView.h"
 #include "views/MainView.h"
 #include "views/SheetHost.h"
-#include "views/Theme.h"
+#include "theme/Theme.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "support/MainViewFixture.h"
 #include "views/SavedView.h"
 #include "views/SheetHost.h"
-#include "views/Theme.h"
+#include "theme/Theme.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "support/QuickWindowHost.h"
 #include "support/TemporarySettings.h"
 #include "views/SheetHost.h"
-#include "views/Theme.h"
+#include "theme/Theme.h"
 #include "views/settings/SystemSettingsView.h"
 
 namespace {

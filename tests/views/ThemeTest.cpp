@@ -7,7 +7,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "models/AppSettings.h"
-#include "views/Theme.h"
+#include "theme/Theme.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "support/ScreenInk.h"
 #include "support/X11Screenshot.h"
 #include "views/LibraryPreviewRow.h"
-#include "views/Theme.h"
+#include "theme/Theme.h"
 
 namespace {
 

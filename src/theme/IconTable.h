@@ -8,7 +8,7 @@
 #include <QUrl>
 
 // The one icon table: views name the symbol they want and get the bundled SVG drawn for it.
-// The table itself is views/icons.table, which the build also reads to bundle the files.
+// The table itself is theme/icons.table, which the build also reads to bundle the files.
 class IconTable : public QObject {
     Q_OBJECT
     QML_ELEMENT

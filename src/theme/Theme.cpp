@@ -1,4 +1,4 @@
-#include "views/Theme.h"
+#include "theme/Theme.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

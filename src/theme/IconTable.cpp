@@ -1,4 +1,4 @@
-#include "views/IconTable.h"
+#include "theme/IconTable.h"
 
 #include <QFile>
 #include <QPainter>
