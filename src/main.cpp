@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QStringDecoder>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "platform/linux/DBusInstanceHandover.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/linux/TerminationSignals.h"
+#include "theme/ControlsStyle.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
         return 0;
 
     TerminationSignals terminationSignals;
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    useKelvoraStyle();
     ClipboardPasteboard pasteboard;
     HotkeyRegistrar& hotkeys = HotkeyRegistrar::system();
     KelvoraApp app(Desktop{pasteboard, hotkeys, SoundPlayer::shared()}, NotificationCenter::shared(), AppServices::shared());

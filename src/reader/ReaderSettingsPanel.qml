@@ -56,7 +56,7 @@ Item {
         MouseArea { anchors.fill: parent }
 
         // The controls take the reader theme's colours, not the desktop's: light buttons on the
-        // dark card would glare.
+        // dark card would glare. The buttons and the font box take their faces from this palette.
         Control {
             x: 20
             y: 20
@@ -86,6 +86,8 @@ Item {
                     RowLayout {
                         Button {
                             objectName: "fontSizeMinus"
+                            faceColor: palette.button
+                            inkColor: palette.buttonText
                             focusPolicy: Qt.NoFocus
                             icon.source: IconTable.source("minus")
                             display: AbstractButton.IconOnly
@@ -101,6 +103,8 @@ Item {
                         }
                         Button {
                             objectName: "fontSizePlus"
+                            faceColor: palette.button
+                            inkColor: palette.buttonText
                             focusPolicy: Qt.NoFocus
                             icon.source: IconTable.source("plus")
                             display: AbstractButton.IconOnly
@@ -115,6 +119,8 @@ Item {
                     ComboBox {
                         id: picker
                         objectName: "fontPicker"
+                        faceColor: palette.button
+                        inkColor: palette.buttonText
                         Layout.preferredWidth: 180
                         focusPolicy: Qt.NoFocus
                         model: host.view.fontOptions

@@ -79,13 +79,23 @@ void Theme::setDesktopScheme(Scheme scheme)
 }
 
 QColor Theme::windowBackground() const { return pick(isDark(), 0xff1e1e1e, 0xffececec); }
-QColor Theme::controlBackground() const { return pick(isDark(), 0xff2b2b2b, 0xffffffff); }
-QColor Theme::textBackground() const { return pick(isDark(), 0xff1e1e1e, 0xffffffff); }
+// In dark, cards and fields are lifted clearly above the warm surface and the window they lie
+// on; the secondary text is dark enough in light to stay readable on every surface.
+QColor Theme::controlBackground() const { return pick(isDark(), 0xff2c2c2e, 0xffffffff); }
+QColor Theme::textBackground() const { return pick(isDark(), 0xff32312f, 0xffffffff); }
 QColor Theme::label() const { return pick(isDark(), 0xd9ffffff, 0xd9000000); }
-QColor Theme::secondaryLabel() const { return pick(isDark(), 0x8cffffff, 0x80000000); }
+QColor Theme::secondaryLabel() const { return pick(isDark(), 0x99ffffff, 0x9a000000); }
 QColor Theme::tertiaryLabel() const { return pick(isDark(), 0x40ffffff, 0x40000000); }
 QColor Theme::separator() const { return pick(isDark(), 0x1affffff, 0x1a000000); }
 QColor Theme::accent() const { return pick(isDark(), 0xff0a84ff, 0xff007aff); }
+QColor Theme::prominentFill() const { return QColor::fromRgb(0x006ee6); }
+QColor Theme::controlFill() const { return pick(isDark(), 0xff505052, 0xffffffff); }
+QColor Theme::controlBorder() const { return pick(isDark(), 0x24ffffff, 0x38000000); }
+QColor Theme::controlTrack() const { return pick(isDark(), 0x1fffffff, 0x17000000); }
+QColor Theme::selectedRow() const { return pick(isDark(), 0x2effffff, 0x17000000); }
+QColor Theme::hoveredRow() const { return pick(isDark(), 0x14ffffff, 0x0c000000); }
+QColor Theme::menuBackground() const { return pick(isDark(), 0xff353537, 0xffffffff); }
+QColor Theme::placeholderText() const { return pick(isDark(), 0x73ffffff, 0x73000000); }
 QColor Theme::red() const { return pick(isDark(), 0xffff453a, 0xffff3b30); }
 QColor Theme::green() const { return pick(isDark(), 0xff32d74b, 0xff34c759); }
 QColor Theme::gray() const { return QColor::fromRgba(0xff8e8e93); }

@@ -24,6 +24,15 @@ class Theme : public QObject {
     Q_PROPERTY(QColor tertiaryLabel READ tertiaryLabel NOTIFY appearanceChanged)
     Q_PROPERTY(QColor separator READ separator NOTIFY appearanceChanged)
     Q_PROPERTY(QColor accent READ accent NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor prominentFill READ prominentFill NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor controlFill READ controlFill NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor controlBorder READ controlBorder NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor controlTrack READ controlTrack NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor selectedRow READ selectedRow NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor hoveredRow READ hoveredRow NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor menuBackground READ menuBackground NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor placeholderText READ placeholderText NOTIFY appearanceChanged)
+    Q_PROPERTY(double disabledOpacity READ disabledOpacity CONSTANT)
     Q_PROPERTY(QColor red READ red NOTIFY appearanceChanged)
     Q_PROPERTY(QColor green READ green NOTIFY appearanceChanged)
     Q_PROPERTY(QColor gray READ gray NOTIFY appearanceChanged)
@@ -68,6 +77,23 @@ public:
     QColor tertiaryLabel() const;
     QColor separator() const;
     QColor accent() const;
+    // Behind white text on a filled button or a chosen segment: the accent, deep enough that
+    // the text stays readable.
+    QColor prominentFill() const;
+    // The face of an ordinary button, an unchosen segment and a switch's knob track when off;
+    // the outline around buttons and fields.
+    QColor controlFill() const;
+    QColor controlBorder() const;
+    // The groove that segments sit in and a switch's track when off.
+    QColor controlTrack() const;
+    // A chosen and a hovered row of a list or the sidebar, laid over the surface below it.
+    QColor selectedRow() const;
+    QColor hoveredRow() const;
+    // Menus and tool tips: lifted above the window they open over.
+    QColor menuBackground() const;
+    QColor placeholderText() const;
+    // How far a disabled control fades, in both appearances.
+    double disabledOpacity() const { return 0.4; }
     QColor red() const;
     QColor green() const;
     QColor gray() const;

@@ -96,21 +96,12 @@ Rectangle {
             Layout.fillWidth: true
             Layout.margins: 16
 
-            TabBar {
-                id: subTabs
+            SegmentedControl {
                 objectName: "subTabBar"
-                Layout.preferredWidth: 300
+                titles: viewModel.subTabTitles
+                segmentNamePrefix: "subTab_"
                 currentIndex: viewModel.selectedSubTab
-                Repeater {
-                    model: viewModel.subTabTitles
-                    delegate: TabButton {
-                        required property string modelData
-                        required property int index
-                        objectName: "subTab_" + modelData
-                        text: modelData
-                        onClicked: viewModel.selectedSubTab = index
-                    }
-                }
+                onActivated: index => viewModel.selectedSubTab = index
             }
             Item {
                 Layout.fillWidth: true

@@ -41,15 +41,19 @@ Item {
                 text: button.text
                 font.pixelSize: Theme.body.pixelSize
                 font.weight: Font.Medium
-                color: "white"
+                color: button.highlighted ? "white" : Theme.label
             }
             Item {
                 Layout.fillWidth: true
             }
         }
+        // Disabled, the whole button fades, so that it never reads as the next step.
+        opacity: enabled ? 1 : Theme.disabledOpacity
         background: Rectangle {
             radius: 8
-            color: button.highlighted ? Theme.accent : Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.3)
+            color: button.highlighted ? Theme.prominentFill : Theme.controlFill
+            border.width: button.highlighted ? 0 : 1
+            border.color: Theme.controlBorder
         }
     }
 
@@ -253,7 +257,7 @@ Item {
                             Layout.alignment: Qt.AlignHCenter
                             text: qsTr("Send a new code")
                             font: Theme.caption
-                            palette.buttonText: Theme.accent
+                            flat: true
                             onClicked: model.resendCode()
                         }
                     }

@@ -25,10 +25,10 @@ AbstractButton {
     background: Rectangle {
         radius: 8
         color: button.isSelected ? Theme.textBackground
-             : button.hovered ? Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.05)
+             : button.hovered ? Theme.hoveredRow
              : "transparent"
         border.width: button.isSelected ? 1 : 0
-        border.color: Qt.rgba(0, 0, 0, 0.05)
+        border.color: Theme.controlBorder
     }
 
     contentItem: Item {

@@ -51,6 +51,7 @@ Item {
                     rightPadding: 12
                     topPadding: 6
                     bottomPadding: 6
+                    opacity: enabled ? 1 : Theme.disabledOpacity
                     contentItem: Text {
                         text: qsTr("Add")
                         font: Theme.body
@@ -58,8 +59,7 @@ Item {
                     }
                     background: Rectangle {
                         radius: 6
-                        color: Theme.accent
-                        opacity: addButton.enabled ? 1 : 0.5
+                        color: Theme.prominentFill
                     }
                     onClicked: vocabulary.addWord()
                 }

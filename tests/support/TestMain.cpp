@@ -8,6 +8,7 @@
 #include "app/QmlModule.h"
 #include "reader/ReaderFonts.h"
 #include "support/LeftoverProcesses.h"
+#include "theme/ControlsStyle.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
             qputenv(service, "http://127.0.0.1:9");
         QApplication app(argc, argv);
         registerKelvoraQmlModule();
+        useKelvoraStyle();
         ReaderFonts::registerSubstitutes();
         ::testing::InitGoogleMock(&argc, argv);
         ::testing::UnitTest::GetInstance()->listeners().Append(new FailureRecap);

@@ -43,14 +43,18 @@
 
 namespace {
 
-const QString moduleRoot = QStringLiteral(":/qt-project.org/imports/Kelvora");
+// The program's module and its controls style.
+const QStringList moduleRoots{QStringLiteral(":/qt-project.org/imports/Kelvora"),
+                              QStringLiteral(":/qt-project.org/imports/KelvoraStyle")};
 
 QStringList moduleQmlFiles()
 {
     QStringList files;
-    QDirIterator it(moduleRoot, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(it.next());
+    for (const QString& root : moduleRoots) {
+        QDirIterator it(root, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+    }
     files.sort();
     return files;
 }

@@ -2,6 +2,7 @@
 #include <QPalette>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "foundation/NotificationCenter.h"
@@ -87,3 +88,61 @@ TEST_F(ThemeTest, SurfaceColourOfEachAppearance)
 }
 
 } // namespace
+
+namespace {
+
+// WCAG relative luminance of an opaque colour.
+double luminance(const QColor& color)
+{
+    auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+QColor over(const QColor& top, const QColor& below)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + below.redF() * (1 - a), top.greenF() * a + below.greenF() * (1 - a),
+                            top.blueF() * a + below.blueF() * (1 - a));
+}
+
+double contrast(const QColor& text, const QColor& surface)
+{
+    const double a = luminance(over(text, surface));
+    const double b = luminance(surface);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// In both appearances: body and secondary text are readable on every surface, white text is
+// readable on the accent fills, and cards, fields and selected rows stand apart from what they
+// lie on.
+TEST_F(ThemeTest, TextIsReadableAndSurfacesStandApartInBothAppearances)
+{
+    for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        settings.setThemeMode(mode);
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        const QColor surface = theme.adaptiveSurfaceColor();
+        for (const QColor& below : {theme.windowBackground(), surface, theme.controlBackground(), theme.textBackground(),
+                                    theme.menuBackground()}) {
+            EXPECT_GE(contrast(theme.label(), below), 4.5) << below.name().toStdString();
+            EXPECT_GE(contrast(theme.secondaryLabel(), below), 4.5) << below.name().toStdString();
+        }
+        EXPECT_GE(contrast(theme.label(), theme.controlFill()), 4.5);
+        EXPECT_GE(contrast(Qt::white, theme.prominentFill()), 4.5);
+        const struct {
+            QColor above, below;
+        } layers[] = {
+            {theme.textBackground(), surface},
+            {theme.controlBackground(), theme.windowBackground()},
+            {over(theme.selectedRow(), surface), surface},
+            {theme.menuBackground(), theme.windowBackground()},
+        };
+        for (const auto& layer : layers)
+            EXPECT_GE(std::abs(layer.above.lightness() - layer.below.lightness()), 8)
+                << layer.above.name().toStdString() << " on " << layer.below.name().toStdString();
+    }
+}
+
+} // namespace
+

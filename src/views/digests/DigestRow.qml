@@ -155,7 +155,7 @@ Item {
         MenuItem {
             objectName: "contextDelete"
             text: "Delete"
-            palette.windowText: Theme.red
+            destructive: true
             onTriggered: rowItem.row.remove()
         }
     }

@@ -122,42 +122,13 @@ Rectangle {
                 }
             }
 
-            Rectangle {
+            SegmentedControl {
                 objectName: "filterPicker"
                 Layout.fillWidth: true
-                implicitHeight: 28
-                radius: 6
-                color: Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.12)
-
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.margins: 2
-                    spacing: 2
-                    Repeater {
-                        model: library.filterLabels
-                        delegate: AbstractButton {
-                            id: segment
-                            required property string modelData
-                            required property int index
-                            readonly property bool selected: library.selectedFilter === index
-                            objectName: "filterSegment_" + modelData
-                            Layout.fillWidth: true
-                            Layout.fillHeight: true
-                            onClicked: library.selectedFilter = index
-                            background: Rectangle {
-                                radius: 5
-                                color: segment.selected ? Theme.textBackground : "transparent"
-                            }
-                            contentItem: Text {
-                                text: segment.modelData
-                                font: Theme.subheadline
-                                color: Theme.label
-                                horizontalAlignment: Text.AlignHCenter
-                                verticalAlignment: Text.AlignVCenter
-                            }
-                        }
-                    }
-                }
+                titles: library.filterLabels
+                segmentNamePrefix: "filterSegment_"
+                currentIndex: library.selectedFilter
+                onActivated: index => library.selectedFilter = index
             }
 
             ListView {
@@ -376,7 +347,7 @@ Rectangle {
         MenuItem {
             objectName: "menuDelete"
             text: "Delete"
-            palette.windowText: Theme.red
+            destructive: true
             onTriggered: library.deleteRow(rowMenu.row)
         }
     }

@@ -9,7 +9,7 @@ import Kelvora
 Button {
     id: control
 
-    property color tint: Theme.accent
+    property color tint: Theme.prominentFill
     property color disabledTint: Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.25)
     property color disabledTextColor: Theme.secondaryLabel
     property string symbol

@@ -15,10 +15,10 @@ Button {
     padding: 6
     leftPadding: 14
     rightPadding: 14
-    opacity: enabled ? 1 : 0.45
+    opacity: enabled ? 1 : Theme.disabledOpacity
     background: Rectangle {
         radius: 6
-        color: button.down ? Qt.darker(Theme.accent, 1.15) : Theme.accent
+        color: button.down ? Qt.darker(Theme.prominentFill, 1.15) : Theme.prominentFill
     }
     contentItem: RowLayout {
         spacing: 6

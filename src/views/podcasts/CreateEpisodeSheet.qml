@@ -28,7 +28,6 @@ Rectangle {
             Button {
                 objectName: "cancelButton"
                 flat: true
-                palette.buttonText: Theme.accent
                 text: "Cancel"
                 onClicked: sheet.dismiss()
             }

@@ -63,7 +63,7 @@ ColumnLayout {
         Button {
             objectName: "signOutButton"
             text: "Sign Out"
-            palette.buttonText: Theme.red
+            destructive: true
             onClicked: signOut.trigger()
         }
     }

@@ -32,14 +32,9 @@ Rectangle {
             Item { Layout.fillWidth: true }
             Switch {
                 objectName: "autoDetectSwitch"
+                text: "Auto-detect"
                 checked: sheet.viewModel?.autoDetect ?? false
                 onToggled: sheet.viewModel.autoDetect = checked
-            }
-            Text {
-                text: "Auto-detect"
-                font.pixelSize: 13
-                color: Theme.label
-                Layout.leftMargin: 4
             }
             Item { implicitWidth: 20 }
             SheetCloseButton { objectName: "closeButton"; onClicked: sheet.dismiss() }

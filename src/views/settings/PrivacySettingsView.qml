@@ -209,8 +209,7 @@ ColumnLayout {
                     icon.source: IconTable.source("trash")
                     icon.width: 14
                     icon.height: 14
-                    icon.color: Theme.red
-                    palette.buttonText: Theme.red
+                    destructive: true
                     onClicked: page.viewModel.requestDeleteHistory()
                 }
             }

@@ -61,7 +61,7 @@ Popup {
                     required property string modelData
                     objectName: "alertButton_" + modelData
                     text: modelData
-                    palette.buttonText: alert.destructive.indexOf(modelData) >= 0 ? Theme.red : Theme.label
+                    destructive: alert.destructive.indexOf(modelData) >= 0
                     onClicked: {
                         alert.close()
                         alert.answered(modelData)

@@ -126,23 +126,14 @@ ColumnLayout {
                     color: Theme.label
                 }
                 Item { Layout.fillWidth: true }
-                RowLayout {
+                SegmentedControl {
                     objectName: "themePicker"
-                    Layout.preferredWidth: 220
-                    spacing: 0
-                    Repeater {
-                        model: [{ mode: "system", title: "System" }, { mode: "dark", title: "Dark" },
-                                { mode: "light", title: "Light" }]
-                        Button {
-                            required property var modelData
-                            objectName: "themeSegment_" + modelData.mode
-                            Layout.fillWidth: true
-                            text: modelData.title
-                            checkable: true
-                            checked: page.viewModel.themeMode === modelData.mode
-                            onClicked: page.viewModel.setThemeMode(modelData.mode)
-                        }
-                    }
+                    readonly property var modes: ["system", "dark", "light"]
+                    titles: ["System", "Dark", "Light"]
+                    keys: modes
+                    segmentNamePrefix: "themeSegment_"
+                    currentIndex: modes.indexOf(page.viewModel.themeMode)
+                    onActivated: index => page.viewModel.setThemeMode(modes[index])
                 }
             }
         }

@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls.impl
+import QtQuick.Templates as T
+import Kelvora
+
+// A pop-up menu in the appearance's colours, lifted above its window by an outline.
+T.Menu {
+    id: control
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding)
+
+    margins: 0
+    padding: 4
+    overlap: 1
+    font: Theme.body
+
+    delegate: MenuItem {}
+
+    contentItem: ListView {
+        implicitHeight: contentHeight
+        model: control.contentModel
+        interactive: Window.window
+                     ? contentHeight + control.topPadding + control.bottomPadding > Window.window.height
+                     : false
+        clip: true
+        currentIndex: control.currentIndex
+    }
+
+    background: Rectangle {
+        implicitWidth: 200
+        implicitHeight: 32
+        radius: 6
+        color: Theme.menuBackground
+        border.width: 1
+        border.color: Theme.controlBorder
+    }
+}
