@@ -59,10 +59,14 @@ ColumnLayout {
 
             Card {
                 objectName: "applicationCard"
-                // The program has no icon yet: the frame stays empty.
-                Item {
+                // The program's own symbol, as its welcome shows it, stands for its icon.
+                IconImage {
+                    objectName: "applicationIcon"
                     Layout.preferredWidth: 48
                     Layout.preferredHeight: 48
+                    sourceSize: Qt.size(48, 48)
+                    source: IconTable.source("waveform.circle.fill")
+                    color: Theme.accent
                 }
                 ColumnLayout {
                     spacing: 4
