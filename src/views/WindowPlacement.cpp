@@ -46,9 +46,7 @@ void WindowPlacement::place(QWindow* window, QWindow* parent)
     QMargins frame = window->frameMargins();
     if (frame.isNull() && parent)
         frame = parent->frameMargins();
-    const QRect workArea = screen->availableGeometry();
-    const QSize fitting = window->size().boundedTo(workArea.size().shrunkBy(frame)).expandedTo(window->minimumSize());
     if (window->screen() != screen)
         window->setScreen(screen);
-    window->setGeometry(placed(fitting, frame, parent ? parent->frameGeometry() : QRect(), workArea));
+    window->setPosition(placed(window->size(), frame, parent ? parent->frameGeometry() : QRect(), screen->availableGeometry()).topLeft());
 }

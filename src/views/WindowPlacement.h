@@ -22,7 +22,6 @@ public:
     // (empty: no parent) inside `workArea`. A window larger than the work area keeps its
     // top-left corner, and so its title bar, inside.
     static QRect placed(QSize size, QMargins frame, QRect parentFrame, QRect workArea);
-    // Places `window` over `parent` (or null) on the parent's screen, else its own, shrunk to
-    // the work area where its minimum size allows.
+    // Places `window` over `parent` (or null) on the parent's screen, else its own.
     Q_INVOKABLE static void place(QWindow* window, QWindow* parent);
 };

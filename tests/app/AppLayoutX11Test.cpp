@@ -315,6 +315,7 @@ TEST_F(AppLayoutX11Test, CollapsedTheSidebarShowsIconsWithTooltipsInBothAppearan
         const QRectF tipArea = library->mapRectToScene(QRectF(tip->property("x").toReal(), tip->property("y").toReal(),
                                                               tip->property("width").toReal(), tip->property("height").toReal()));
         EXPECT_GE(tipArea.left(), library->mapRectToScene(library->boundingRect()).right());
+        EXPECT_TRUE(saveX11Screenshot(host->window, "layout-collapsed-tip" + suffix));
         for (QQuickItem* row : library->parentItem()->childItems()) {
             if (row != library && row->isVisible())
                 EXPECT_FALSE(tipArea.intersects(row->mapRectToScene(row->boundingRect()))) << row->objectName().toStdString();

@@ -241,6 +241,12 @@ TEST_F(SettingsPagesX11Test, ScreenshotsInBothAppearances)
                 QMetaObject::invokeMethod(content->property("viewModel").value<QObject*>(), "chooseProvider");
                 ASSERT_TRUE(QTest::qWaitFor([&] { return providers->window() && sheetSettled(providers->window()); }, 10000));
                 saveScreenshot(providers->window(), "aiProviderSheet-" + suffix);
+                QList<qreal> nameStarts;
+                for (const char* provider : {"ChatGPT", "Claude", "Perplexity"}) {
+                    QQuickItem* row = findItem(providers->window()->contentItem(), QStringLiteral("providerRow_") + provider);
+                    nameStarts.append(findItem(row, QStringLiteral("providerName"))->mapToScene(QPointF()).x());
+                }
+                EXPECT_EQ(nameStarts, QList<qreal>(3, nameStarts.first())) << "the names line up";
                 EXPECT_EQ(providers->window()->title(), "Select AI Assistant");
                 providers->setPresented(false);
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !providers->window(); }, 10000));
