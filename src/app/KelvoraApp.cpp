@@ -21,6 +21,7 @@
 #include "services/NotificationService.h"
 #include "services/UniversalActionService.h"
 #include "services/UpdateService.h"
+#include "views/WindowPlacement.h"
 
 namespace {
 const QString modulePath = QStringLiteral("qrc:/qt-project.org/imports/Kelvora/");
@@ -103,6 +104,7 @@ void KelvoraApp::openSettings()
         // However it is closed, the window goes: the next opening starts afresh on General.
         // (By name: the signal's event type is private to Qt Quick.)
         connect(m_settingsWindow, SIGNAL(closing(QQuickCloseEvent*)), m_settingsWindow, SLOT(deleteLater()));
+        WindowPlacement::place(m_settingsWindow, m_mainWindow);
     }
     m_settingsWindow->show();
     m_settingsWindow->raise();

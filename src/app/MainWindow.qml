@@ -24,13 +24,18 @@ ApplicationWindow {
     palette.buttonText: Theme.label
     palette.highlight: Theme.accent
 
-    Component.onCompleted: {
-        x = (Screen.width - width) / 2
-        y = (Screen.height - height) / 2
-    }
+    Component.onCompleted: WindowPlacement.place(window, null)
 
     menuBar: MenuBar {
         objectName: "menuBar"
+
+        // A title is lit while its menu is open, and only then: left to itself, the menu bar
+        // keeps the title lit after Escape has closed the menu under a resting pointer.
+        delegate: MenuBarItem {
+            id: menuTitle
+            objectName: "menuTitle"
+            highlighted: menuTitle.menu !== null && menuTitle.menu.visible
+        }
 
         Menu {
             title: qsTr("&Kelvora")

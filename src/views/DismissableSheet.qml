@@ -17,7 +17,8 @@ Window {
     flags: Qt.Dialog
     modality: Qt.WindowModal
     color: Theme.windowBackground
-    title: frame.host.title
+    // A sheet whose heading names what it edits ("Edit Mode") gives the window that heading.
+    title: (loader.item && loader.item.heading) || frame.host.title
 
     // Only the sheet on screen closes: the second click of a double click, queued before the
     // first one closed the window, would otherwise run the clean-up again.

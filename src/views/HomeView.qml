@@ -225,18 +225,25 @@ Rectangle {
                         color: Theme.secondaryLabel
                         opacity: 0.3
                     }
+                    // The texts take the whole width and centre themselves in it: a layout grows
+                    // no wider than its children allow, and centred children alone would hold
+                    // the empty state to the width of its longest line, at the left.
                     ColumnLayout {
-                        Layout.alignment: Qt.AlignHCenter
+                        objectName: "homeEmptyTexts"
+                        Layout.fillWidth: true
                         spacing: 8
                         Text {
-                            Layout.alignment: Qt.AlignHCenter
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
                             text: "Get started"
                             font.pixelSize: 17
                             font.weight: Font.Medium
                             color: Theme.label
                         }
                         Text {
-                            Layout.alignment: Qt.AlignHCenter
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
                             text: "Dictate your thoughts or add something to read"
                             font.pixelSize: 14
                             color: Theme.secondaryLabel

@@ -213,11 +213,27 @@ Item {
                             padding: 12
                             font: Theme.monospaced(24)
                             horizontalAlignment: TextInput.AlignHCenter
-                            placeholderText: "000000"
                             text: model.otpCode
                             enabled: !model.isLoading
                             onTextEdited: model.otpCode = text
                             onAccepted: model.verifyCode()
+
+                            // Drawn here rather than as the field's placeholder, which Qt's
+                            // styles hide from a focused, centred field: the code step opens
+                            // focused, and the user would never see what to type.
+                            Text {
+                                objectName: "codePlaceholder"
+                                x: codeField.leftPadding
+                                y: codeField.topPadding
+                                width: codeField.width - codeField.leftPadding - codeField.rightPadding
+                                height: codeField.height - codeField.topPadding - codeField.bottomPadding
+                                visible: codeField.length === 0 && codeField.preeditText === ""
+                                text: "000000"
+                                font: codeField.font
+                                color: codeField.placeholderTextColor
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
                         }
                     }
                     StepButton {
@@ -252,12 +268,10 @@ Item {
                             font: Theme.caption
                             color: Theme.secondaryLabel
                         }
-                        Button {
+                        LinkButton {
                             objectName: "sendNewCodeButton"
                             Layout.alignment: Qt.AlignHCenter
                             text: qsTr("Send a new code")
-                            font: Theme.caption
-                            flat: true
                             onClicked: model.resendCode()
                         }
                     }

@@ -3,6 +3,7 @@
 #include <QColor>
 
 #include "foundation/Log.h"
+#include "views/WindowPlacement.h"
 
 namespace {
 
@@ -103,6 +104,12 @@ void SheetHost::present()
         return;
     }
     m_window->setTransientParent(m_parentWindow);
+    // The sheet takes its content's size once its layout has run, and again when the content
+    // grows or shrinks: each time it stands over its parent, inside the work area.
+    const auto place = [window = m_window.data(), parent = m_parentWindow] { WindowPlacement::place(window, parent); };
+    connect(m_window, &QWindow::widthChanged, m_window, place);
+    connect(m_window, &QWindow::heightChanged, m_window, place);
+    place();
     emit windowChanged();
     m_window->show();
     m_window->requestActivate();

@@ -18,9 +18,16 @@ AbstractButton {
     hoverEnabled: true
     clip: true
     implicitHeight: row.implicitHeight + 16
-    ToolTip.text: isCollapsed ? title : ""
-    ToolTip.visible: isCollapsed && hovered
-    ToolTip.delay: 500
+
+    // Beside the icon: above or below it, the tip would cover the neighbouring row.
+    ToolTip {
+        objectName: "sidebarTip"
+        text: button.title
+        visible: button.isCollapsed && button.hovered
+        delay: 500
+        x: button.width + 6
+        y: (button.height - height) / 2
+    }
 
     background: Rectangle {
         radius: 8

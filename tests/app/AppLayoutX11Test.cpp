@@ -308,6 +308,18 @@ TEST_F(AppLayoutX11Test, CollapsedTheSidebarShowsIconsWithTooltipsInBothAppearan
         }
         ASSERT_NO_FATAL_FAILURE(hover("sidebarButtonLibrary"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return showsText("Library"); }, 10000));
+        // The tip stands beside the icon, clear of the rows above and below it.
+        QQuickItem* library = find("sidebarButtonLibrary");
+        const QObject* tip = library->findChild<QObject*>("sidebarTip");
+        ASSERT_TRUE(tip);
+        const QRectF tipArea = library->mapRectToScene(QRectF(tip->property("x").toReal(), tip->property("y").toReal(),
+                                                              tip->property("width").toReal(), tip->property("height").toReal()));
+        EXPECT_GE(tipArea.left(), library->mapRectToScene(library->boundingRect()).right());
+        EXPECT_TRUE(saveX11Screenshot(host->window, "layout-collapsed-tip" + suffix));
+        for (QQuickItem* row : library->parentItem()->childItems()) {
+            if (row != library && row->isVisible())
+                EXPECT_FALSE(tipArea.intersects(row->mapRectToScene(row->boundingRect()))) << row->objectName().toStdString();
+        }
         ASSERT_NO_FATAL_FAILURE(hover("sidebarToggle"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return showsText("Expand Sidebar"); }, 10000));
         EXPECT_TRUE(saveX11Screenshot(host->window, "layout-collapsed" + suffix));

@@ -263,6 +263,11 @@ TEST_F(OnboardingWindowTest, EveryPageShowsItsTextsWholeInBothAppearances)
             onboarding->setCurrentStep(page);
             nextFrame(&host->window);
             EXPECT_EQ(cutTexts(find("onboardingView")), "") << appearance.toStdString() << " page " << page;
+            if (page == 0) {
+                const QList<QQuickItem*> caps = find("onboardingView")->findChildren<QQuickItem*>(QStringLiteral("keyCap"));
+                ASSERT_EQ(caps.size(), 2);
+                EXPECT_EQ(caps[0]->width(), caps[1]->width()) << "the titles beside the key caps line up";
+            }
             if (page == 3) {
                 ASSERT_TRUE(isShown("keyHint")) << "the practice page's hint on the dictation key";
                 EXPECT_EQ(find("keyHintText")->property("lineCount").toInt(), 1) << "one row beside its icon";

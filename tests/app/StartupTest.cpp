@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include "app/AppDelegate.h"
@@ -19,8 +21,13 @@
 #include "services/AuthService.h"
 #include "services/InstantTTSService.h"
 #include "services/NotificationService.h"
+#include "views/SheetHost.h"
 #include "platform/linux/XcbConnection.h"
+#include "platform/XTestInjector.h"
 #include "support/FakeNotificationServer.h"
+#include "support/QuickWindowHost.h"
+#include "support/ScopedWorkArea.h"
+#include "support/SheetSettled.h"
 #include "support/TestDesktop.h"
 #include "support/LogCapture.h"
 #include "support/NotificationRecorder.h"
@@ -61,6 +68,17 @@ void closeThroughTheWindowManager(WId window)
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(x.get(), 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
     x.sync();
+}
+
+// Where the X server shows `window`: its client area in root-window pixels.
+QRect onServer(const QWindow* window)
+{
+    XcbConnection x;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    ReplyPointer<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(x.get(), xcb_get_geometry(x.get(), id), nullptr));
+    ReplyPointer<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(x.get(), xcb_translate_coordinates(x.get(), id, x.root(), 0, 0), nullptr));
+    return size && origin ? QRect(origin->dst_x, origin->dst_y, size->width, size->height) : QRect();
 }
 
 // One launched application for the whole file: the start-up sequence runs once per process.
@@ -239,3 +257,76 @@ TEST_F(StartupTest, AClickOnADesktopNotificationBringsTheMainWindowForward)
 }
 
 } // namespace
+
+// A user who dragged the main window low, with panels at the top and bottom of the screen, opens
+// the settings and a sheet of them: each opens over its parent, moved up just enough to show whole.
+TEST_F(StartupTest, SettingsAndTheirSheetsOpenOverTheirParentInsideTheWorkArea)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the test session's X server";
+    const QRect workArea(0, 32, 1920, 1008);
+    ScopedWorkArea panels(workArea);
+    ASSERT_TRUE(panels.isApplied());
+    QQuickWindow* main = app->mainWindow();
+    app->bringForward();
+    const QPoint before = main->position();
+    main->setPosition(300, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onServer(main).topLeft() == QPoint(300, 700); }, 10000));
+
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    XTestInjector keys;
+    keys.hold({XK_Control_L, XK_comma}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->settingsWindow() && app->settingsWindow()->isExposed(); }, 10000));
+    QPointer<QQuickWindow> settings = app->settingsWindow();
+    const QRect settingsFrame = onServer(settings);
+    EXPECT_TRUE(workArea.contains(settingsFrame)) << settingsFrame.y();
+    EXPECT_EQ(settingsFrame.bottom(), workArea.bottom());
+    EXPECT_NEAR(settingsFrame.center().x(), onServer(main).center().x(), 1);
+
+    QQuickItem* change = QuickWindowHost::find(settings->contentItem(), QStringLiteral("languageRow"))
+                             ->findChild<QQuickItem*>(QStringLiteral("changeButton"));
+    ASSERT_TRUE(change);
+    const QPoint at = settings->mapToGlobal(change->mapToScene(QPointF(change->width() / 2, change->height() / 2)).toPoint());
+    keys.click(at.x(), at.y());
+    auto* languages = settings->findChild<SheetHost*>(QStringLiteral("languageSheet"));
+    ASSERT_TRUE(languages);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return languages->window() && languages->window()->isExposed(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetSettled(languages->window()); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onServer(languages->window()).size() == languages->window()->size(); }, 10000));
+    const QRect sheetFrame = onServer(languages->window());
+    EXPECT_TRUE(workArea.contains(sheetFrame)) << sheetFrame.y() << " " << sheetFrame.height();
+    EXPECT_NEAR(sheetFrame.center().x(), settingsFrame.center().x(), 1);
+
+    languages->setPresented(false);
+    settings->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isNull(); }, 10000));
+    main->setPosition(before);
+}
+
+// The "Kelvora" menu opened with a click and closed with Escape, the pointer resting on its title:
+// the title goes back to unlit.
+TEST_F(StartupTest, EscapeClosesAMenuAndLeavesItsTitleUnlit)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the test session's X server";
+    QQuickWindow* main = app->mainWindow();
+    app->bringForward();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    QQuickItem* title = QuickWindowHost::find(main->contentItem(), QStringLiteral("menuTitle"));
+    ASSERT_TRUE(title);
+    auto* menu = title->property("menu").value<QObject*>();
+    ASSERT_TRUE(menu);
+    XTestInjector hand;
+    const QPoint at = main->mapToGlobal(title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint());
+    hand.click(at.x(), at.y());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 10000));
+    EXPECT_TRUE(title->property("highlighted").toBool());
+    hand.hold({XK_Escape}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !title->property("highlighted").toBool(); }, 5000));
+    // And stays so through the window's next frame.
+    QSignalSpy drawn(main, &QQuickWindow::frameSwapped);
+    main->update();
+    ASSERT_TRUE(drawn.wait(10000));
+    EXPECT_FALSE(title->property("highlighted").toBool());
+}

@@ -16,6 +16,7 @@
 #include "support/QuickWindowHost.h"
 #include "support/SheetSettled.h"
 #include "support/TemporarySettings.h"
+#include "support/WheelScroll.h"
 #include "views/SheetHost.h"
 #include "theme/Theme.h"
 #include "services/InstantTTSService.h"
@@ -68,27 +69,6 @@ protected:
         return target->window()->mapToGlobal(target->mapToScene(inside).toPoint());
     }
     void clickAt(QPoint at) { pointer.click(at.x(), at.y()); }
-    // Turns the wheel over the list that holds `target` until all of it shows: the session's
-    // sound server is shared, so other tests' microphones may push a row below the fold.
-    void scrollIntoView(QQuickItem* target)
-    {
-        QQuickItem* list = target->parentItem();
-        while (list && !list->inherits("QQuickFlickable"))
-            list = list->parentItem();
-        ASSERT_TRUE(list);
-        for (int notch = 0; notch < 50; ++notch) {
-            const QRectF shown = target->mapRectToItem(list, QRectF(0, 0, target->width(), target->height()));
-            if (shown.bottom() <= list->height())
-                return;
-            const qreal contentY = list->property("contentY").toReal();
-            pointer.moveTo(onScreen(list).x(), onScreen(list).y());
-            pointer.wheelDown();
-            (void)QTest::qWaitFor([&] { return list->property("contentY").toReal() != contentY; }, 2000);
-            // A press on a list still gliding only stops it, as it does under a hand.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !list->property("moving").toBool(); }, 5000));
-        }
-        FAIL() << "the wheel never brought the row into view";
-    }
     void click(QQuickItem* target)
     {
         ASSERT_TRUE(target);
@@ -183,7 +163,8 @@ TEST_F(SettingsPagesX11Test, MicrophoneSheetByHand)
     }
     ASSERT_GE(usbIndex, 0);
     const QString usbRow = QStringLiteral("microphoneRow_%1").arg(usbIndex);
-    scrollIntoView(inSheet("microphoneSheet", usbRow));
+    // Other tests' microphones on the shared sound server may push the row below the fold.
+    ASSERT_TRUE(scrollIntoView(pointer, inSheet("microphoneSheet", usbRow)));
     click(inSheet("microphoneSheet", usbRow));
     ASSERT_TRUE(QTest::qWaitFor([&] { return local.settings.selectedMicrophoneId() == "kv_x11_usb_mic"; }, 5000));
     EXPECT_EQ(local.settings.selectedMicrophoneName(), "Kelvora Desk Mic");
@@ -239,6 +220,7 @@ TEST_F(SettingsPagesX11Test, ScreenshotsInBothAppearances)
                                           "edit", Q_ARG(int, 1));
                 ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window() && editor->window()->isExposed(); }, 10000));
                 saveScreenshot(editor->window(), "modeEditorSheet-" + suffix);
+                EXPECT_EQ(editor->window()->title(), "Edit Mode") << "the window bears the sheet's heading";
                 editor->setPresented(false);
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->window(); }, 10000));
             }
@@ -252,8 +234,22 @@ TEST_F(SettingsPagesX11Test, ScreenshotsInBothAppearances)
                 QMetaObject::invokeMethod(content->property("viewModel").value<QObject*>(), "add", Q_ARG(QString, "push_to_talk"));
                 ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window() && editor->window()->isExposed(); }, 10000));
                 saveScreenshot(editor->window(), "shortcutEditorSheet-" + suffix);
+                EXPECT_EQ(editor->window()->title(), "Add Shortcut");
                 editor->setPresented(false);
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->window(); }, 10000));
+                auto* providers = content->findChild<SheetHost*>(QStringLiteral("aiProviderSheet"));
+                QMetaObject::invokeMethod(content->property("viewModel").value<QObject*>(), "chooseProvider");
+                ASSERT_TRUE(QTest::qWaitFor([&] { return providers->window() && sheetSettled(providers->window()); }, 10000));
+                saveScreenshot(providers->window(), "aiProviderSheet-" + suffix);
+                QList<qreal> nameStarts;
+                for (const char* provider : {"ChatGPT", "Claude", "Perplexity"}) {
+                    QQuickItem* row = findItem(providers->window()->contentItem(), QStringLiteral("providerRow_") + provider);
+                    nameStarts.append(findItem(row, QStringLiteral("providerName"))->mapToScene(QPointF()).x());
+                }
+                EXPECT_EQ(nameStarts, QList<qreal>(3, nameStarts.first())) << "the names line up";
+                EXPECT_EQ(providers->window()->title(), "Select AI Assistant");
+                providers->setPresented(false);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !providers->window(); }, 10000));
             }
             host(sheet)->setPresented(false);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetWindow(sheet); }, 10000));

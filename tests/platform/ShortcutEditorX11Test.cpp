@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
@@ -171,6 +172,9 @@ TEST_F(ShortcutEditorX11Test, AClashShowsItsTextAndStoresNothing)
     click(inEditor(QStringLiteral("confirmButton")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return inEditor(QStringLiteral("errorRow"))->isVisible(); }, 10000));
     EXPECT_EQ(inEditor(QStringLiteral("errorRow"))->property("text").toString(), "This shortcut is already used for Paste last transcript");
+    EXPECT_TRUE(inEditor(QStringLiteral("errorIcon"))->isVisible()) << "the row leads with its warning sign";
+    QDir().mkpath(QStringLiteral("artifacts"));
+    editorWindow()->grabWindow().save(QStringLiteral("artifacts/shortcutEditor-clash.png"));
     EXPECT_TRUE(editorWindow()) << "the editor stays open";
     EXPECT_EQ(local.settings.shortcuts(), before);
 }

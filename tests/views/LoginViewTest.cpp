@@ -1,10 +1,15 @@
+#include <QDir>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
 #include "app/ApplicationActivation.h"
 #include "support/FakePasteboard.h"
+#include "support/QuickWindowHost.h"
+#include "support/ScreenInk.h"
 #include "support/SignInFixture.h"
+#include "models/AppSettings.h"
+#include "theme/Theme.h"
 #include "views/LoginView.h"
 
 namespace {
@@ -256,6 +261,40 @@ TEST_F(LoginViewTest, RepliesAfterTheScreenIsGoneAreDropped)
     settle();
     clock->advance(10 * LoginView::slowEmailHintDelayMs);
     EXPECT_EQ(clock->pendingCount(), 0);
+}
+
+// The code step opens with its field focused and empty: the "000000" it asks for shows all the
+// same (Qt's styles hide a centred placeholder from a focused field).
+TEST_F(LoginViewTest, TheFocusedEmptyCodeFieldShowsWhatToType)
+{
+    QuickWindowHost screen(QStringLiteral("views/LoginView.qml"), {{"auth", QVariant::fromValue(auth.get())}}, QSize(700, 700));
+    ASSERT_TRUE(screen.root()) << screen.error.toStdString();
+    screen.root()->setHeight(700);
+    auto* model = screen.findObject<LoginView>(QStringLiteral("loginViewModel"));
+    ASSERT_TRUE(model);
+    model->setEmail(email);
+    model->sendCode();
+    settle();
+    QQuickItem* field = screen.find(QStringLiteral("codeField"));
+    ASSERT_TRUE(field && field->isVisible());
+    screen.window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen.window));
+    field->forceActiveFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus() && field->isEnabled(); }, 10000));
+
+    // Left of the centre, where the placeholder's first digits stand and the cursor does not.
+    const QRectF inner = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
+    const QRect digits(int(inner.center().x()) - 40, int(inner.top()) + 14, 30, int(inner.height()) - 28);
+    for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        AppSettings::shared().setThemeMode(mode);
+        const QImage shot = screen.window.grabWindow();
+        EXPECT_GT(inkIn(shot, digits, Theme::shared().textBackground()), 5);
+        QDir().mkpath(QStringLiteral("artifacts"));
+        shot.save(mode == ThemeMode::Dark ? "artifacts/sign-in-code-dark.png" : "artifacts/sign-in-code-light.png");
+    }
+    AppSettings::shared().setThemeMode(ThemeMode::System);
+    field->setProperty("text", QStringLiteral("12"));
+    EXPECT_FALSE(screen.find(QStringLiteral("codePlaceholder"))->isVisible()) << "typed digits replace it";
 }
 
 } // namespace

@@ -19,7 +19,12 @@ Rectangle {
 
     implicitWidth: 480
     implicitHeight: 520
-    color: Theme.windowBackground
+    // A card of its own over the sheet's frame: the text runs to its edges, and on the frame's
+    // colour nothing would show where the preview ends.
+    color: Theme.controlBackground
+    radius: 12
+    border.width: 1
+    border.color: Theme.separator
 
     ColumnLayout {
         anchors.fill: parent

@@ -7,15 +7,20 @@ import Kelvora
 Item {
     objectName: "welcomeStep"
 
-    // A key cap beside what the key does.
+    // A key cap beside what the key does. The caps of a column share one width, so that the
+    // titles beside them line up.
     component ShortcutRow: RowLayout {
+        id: shortcutRow
+        readonly property real neededCapWidth: Math.max(56, capLabel.implicitWidth + 20)
+        property real capWidth: neededCapWidth
         property alias keys: capLabel.text
         property alias title: titleLabel.text
         property alias subtitle: subtitleLabel.text
         spacing: 16
 
         Rectangle {
-            Layout.preferredWidth: Math.max(56, capLabel.implicitWidth + 20)
+            objectName: "keyCap"
+            Layout.preferredWidth: shortcutRow.capWidth
             Layout.preferredHeight: 36
             radius: 8
             color: Theme.controlBackground
@@ -60,11 +65,15 @@ Item {
             Layout.topMargin: 12
             spacing: 16
             ShortcutRow {
+                id: dictationKeys
+                capWidth: Math.max(neededCapWidth, actionKeys.neededCapWidth)
                 keys: "Right Ctrl"
                 title: qsTr("Dictation")
                 subtitle: qsTr("Voice to text in any app")
             }
             ShortcutRow {
+                id: actionKeys
+                capWidth: dictationKeys.capWidth
                 keys: "Super+E"
                 title: qsTr("Quick Actions")
                 subtitle: qsTr("Read aloud, focus mode, send to AI")

@@ -13,6 +13,7 @@ Rectangle {
 
     // Null only while the file is loaded on its own.
     property EpisodeDetailSheetModel viewModel
+    readonly property string heading: viewModel ? viewModel.title : ""
 
     implicitWidth: 450
     implicitHeight: 550

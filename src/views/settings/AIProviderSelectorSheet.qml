@@ -86,17 +86,25 @@ Rectangle {
                             Layout.leftMargin: 7
                             Layout.rightMargin: 7
                         }
+                        // The texts fill the column so that it can take the row's spare width: a
+                        // column that cannot grow leaves the row to spread the spare width
+                        // between its items, and each name would start where its text's length put it.
                         ColumnLayout {
                             spacing: 2
                             Layout.fillWidth: true
                             Text {
+                                objectName: "providerName"
+                                Layout.fillWidth: true
                                 text: option.modelData
+                                elide: Text.ElideRight
                                 font.pixelSize: 14
                                 font.weight: Font.Medium
                                 color: Theme.label
                             }
                             Text {
+                                Layout.fillWidth: true
                                 text: sheet.details[option.modelData].description
+                                elide: Text.ElideRight
                                 font.pixelSize: 12
                                 color: Theme.secondaryLabel
                             }

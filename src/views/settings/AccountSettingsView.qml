@@ -29,6 +29,7 @@ ColumnLayout {
 
         RowLayout {
             Layout.fillWidth: true
+            spacing: 12
 
             Rectangle {
                 Layout.preferredWidth: 50

@@ -138,7 +138,7 @@ Rectangle {
         objectName: "aiProviderSheet"
         isPresented: sheet.viewModel?.showAIProviderSelector ?? false
         parentWindow: sheet.Window.window
-        title: "AI Assistant"
+        title: "Select AI Assistant"
         sheet: Component { AIProviderSelectorSheet { viewModel: sheet.viewModel.makeProviderSheet() } }
         onDismissed: sheet.viewModel.showAIProviderSelector = false
     }

@@ -13,6 +13,7 @@ Rectangle {
 
     // Null only while the file is loaded on its own.
     property ModeEditorSheetModel viewModel
+    readonly property string heading: viewModel?.title ?? ""
 
     function confirm() {
         if (sheet.viewModel && sheet.viewModel.canConfirm && sheet.viewModel.confirm())

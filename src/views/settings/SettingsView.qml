@@ -150,10 +150,13 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentWidth: availableWidth
+                // The page's bottom margin scrolls too: the last row stands clear of the edge.
+                contentHeight: pageLoader.height
                 ScrollBar.vertical.policy: ScrollBar.AsNeeded
                 clip: true
 
                 Loader {
+                    id: pageLoader
                     objectName: "pageLoader"
                     x: 30
                     width: scroll.availableWidth - 60

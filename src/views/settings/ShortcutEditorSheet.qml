@@ -13,6 +13,7 @@ Rectangle {
 
     // Null only while the file is loaded on its own.
     property ShortcutEditorSheetModel viewModel
+    readonly property string heading: viewModel?.title ?? ""
 
     function confirmed(stored) {
         if (stored)
@@ -98,17 +99,26 @@ Rectangle {
                     color: (sheet.viewModel?.hasTooManyKeys ?? false) ? Theme.red : Theme.secondaryLabel
                     Layout.alignment: Qt.AlignHCenter
                 }
-                Label {
+                Control {
+                    id: errorRow
                     objectName: "errorRow"
-                    visible: (sheet.viewModel?.errorMessage ?? "") !== ""
-                    text: sheet.viewModel?.errorMessage ?? ""
-                    font.pixelSize: 12
-                    color: Theme.red
+                    readonly property string text: sheet.viewModel?.errorMessage ?? ""
+                    visible: text !== ""
                     leftPadding: 12
                     rightPadding: 12
                     topPadding: 8
                     bottomPadding: 8
                     Layout.alignment: Qt.AlignHCenter
+                    contentItem: RowLayout {
+                        spacing: 6
+                        IconImage {
+                            objectName: "errorIcon"
+                            source: IconTable.source("exclamationmark.triangle.fill")
+                            sourceSize: Qt.size(12, 12)
+                            color: Theme.red
+                        }
+                        Text { text: errorRow.text; font.pixelSize: 12; color: Theme.red }
+                    }
                     background: Rectangle { radius: 6; color: Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.1) }
                 }
             }

@@ -59,10 +59,19 @@ ColumnLayout {
 
             Card {
                 objectName: "applicationCard"
-                // The program has no icon yet: the frame stays empty.
-                Item {
+                // The program's own symbol, as its welcome shows it, on a tile stands for its icon.
+                Rectangle {
+                    objectName: "applicationIcon"
                     Layout.preferredWidth: 48
                     Layout.preferredHeight: 48
+                    radius: 12
+                    color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)
+                    IconImage {
+                        anchors.centerIn: parent
+                        sourceSize: Qt.size(28, 28)
+                        source: IconTable.source("waveform.circle.fill")
+                        color: Theme.accent
+                    }
                 }
                 ColumnLayout {
                     spacing: 4

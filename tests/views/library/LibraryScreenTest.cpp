@@ -16,6 +16,7 @@
 #include "support/MainViewFixture.h"
 #include "support/QuickWindowHost.h"
 #include "support/SheetSettled.h"
+#include "support/X11Screenshot.h"
 #include "views/SheetHost.h"
 #include "views/library/LibraryItems.h"
 #include "views/library/LibraryView.h"
@@ -357,6 +358,12 @@ TEST_F(LibraryScreenTest, AClickPreviewsAndThePreviewsButtonsCloseItBeforeActing
     QQuickItem* excerpt = inSheet("previewSheet", "previewExcerpt");
     EXPECT_EQ(excerpt->property("text").toString(), QString(500, u'w') + "...");
     EXPECT_EQ(inSheet("previewSheet", "previewTitle")->property("text").toString(), "A long read");
+    // Kept for a person to look at: the preview stands apart from the sheet's frame.
+    for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        AppSettings::shared().setThemeMode(mode);
+        EXPECT_TRUE(saveX11Screenshot(*sheet, mode == ThemeMode::Dark ? "previewSheet-dark" : "previewSheet-light"));
+    }
+    AppSettings::shared().setThemeMode(ThemeMode::System);
 
     QQuickItem* listen = inSheet("previewSheet", "previewListenButton");
     pressAt(listen, QPointF(listen->width() / 2, listen->height() / 2));

@@ -1,0 +1,76 @@
+// The settings screen at the settings window's size on the X server, used with the wheel and
+// the pointer through XTest, as a person reaches what lies below the fold.
+#include <QQuickItem>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "models/AppSettings.h"
+#include "platform/XTestInjector.h"
+#include "support/QuickWindowHost.h"
+#include "support/SignInFixture.h"
+#include "support/WheelScroll.h"
+#include "support/X11Screenshot.h"
+
+namespace {
+
+class SettingsWindowX11Test : public SignInFixture {
+protected:
+    void SetUp() override
+    {
+        SignInFixture::SetUp();
+        waitUntilReady();
+        host = std::make_unique<QuickWindowHost>(QStringLiteral("views/settings/SettingsView.qml"),
+                                                 QVariantMap{{"auth", QVariant::fromValue(auth.get())},
+                                                             {"settings", QVariant::fromValue(&local.settings)}},
+                                                 QSize(800, 600));
+        ASSERT_TRUE(host->root()) << host->error.toStdString();
+        host->root()->setHeight(600);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host->window, 10000));
+    }
+    void click(QQuickItem* item)
+    {
+        ASSERT_TRUE(item);
+        const QPoint at = host->window.mapToGlobal(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        pointer.click(at.x(), at.y());
+    }
+
+    std::unique_ptr<QuickWindowHost> host;
+    XTestInjector pointer;
+};
+
+// The System page's last row, below the fold, comes whole into view under the wheel and takes
+// a click on its switch.
+TEST_F(SettingsWindowX11Test, TheSystemPagesLastRowIsReachedAndClickedByHand)
+{
+    ASSERT_NO_FATAL_FAILURE(click(host->find(QStringLiteral("tabRow_System"))));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = host->find(QStringLiteral("muteMusicRow"))); }, 10000));
+    ASSERT_TRUE(scrollIntoView(pointer, row));
+    const QRectF shown = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+    EXPECT_LE(shown.bottom(), host->window.height()) << "the row is cut by the window's edge";
+
+    const bool before = local.settings.muteMusicWhileDictating();
+    ASSERT_NO_FATAL_FAILURE(click(row->findChild<QQuickItem*>(QStringLiteral("switch"))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return local.settings.muteMusicWhileDictating() != before; }, 5000));
+}
+
+// Every tab at the settings window's size, signed in, in both appearances, kept for a person to
+// look at; the System page scrolled to its end.
+TEST_F(SettingsWindowX11Test, EveryTabInBothAppearances)
+{
+    signIn(QStringLiteral("grace.hopper@example.org"));
+    for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        AppSettings::shared().setThemeMode(mode);
+        const QString suffix = mode == ThemeMode::Dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        for (const QString tab : {"General", "System", "Data & Privacy", "Your account", "Support"}) {
+            ASSERT_NO_FATAL_FAILURE(click(host->find(QStringLiteral("tabRow_") + tab)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return host->find(QStringLiteral("settingsTitle"))->property("text") == tab; }, 10000));
+            if (tab == "System")
+                ASSERT_TRUE(scrollIntoView(pointer, host->find(QStringLiteral("muteMusicRow"))));
+            EXPECT_TRUE(saveX11Screenshot(host->window, "settings-" + QString(tab).replace(' ', '-').remove('&') + suffix));
+        }
+    }
+    AppSettings::shared().setThemeMode(ThemeMode::System);
+}
+
+} // namespace
