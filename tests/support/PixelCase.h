@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QImage>
+#include <QQuickItem>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "support/PixelMeasure.h"
+
+// One measure of a control on a window's picture, named by the control's objectName, with the
+// least value a user can still read or tell apart.
+struct PixelCase {
+    enum class Check {
+        // The control's text against the surface it is written on (the control's own dominant
+        // colour, or the one of the item named `surface`): a contrast ratio.
+        Text,
+        // The control's surface against what lies just around it: the largest channel difference.
+        Apart,
+    };
+    const char* control;
+    Check check;
+    double minimum;
+    const char* surface = nullptr;
+};
+
+// What a case measured: its value, and the colours it was taken from.
+struct PixelMeasurement {
+    double value = 0;
+    QColor foreground;
+    QColor background;
+    QString describe() const
+    {
+        return QStringLiteral("%1 (%2 on %3)").arg(value, 0, 'f', 2).arg(foreground.name(), background.name());
+    }
+};
+
+// Measures `check` on `shot` (the picture of the window that holds the items), with `find`
+// giving an item by its objectName.
+inline std::optional<PixelMeasurement> measure(const QImage& shot, const PixelCase& check,
+                                               const std::function<QQuickItem*(const QString&)>& find)
+{
+    using namespace PixelMeasure;
+    QQuickItem* control = find(QString::fromLatin1(check.control));
+    // A control scrolled out of its window is not measured: it shows nothing.
+    if (!control || !control->isVisible() || !shot.rect().contains(sceneRect(control)))
+        return std::nullopt;
+    QQuickItem* surfaceItem = check.surface ? find(QString::fromLatin1(check.surface)) : control;
+    if (!surfaceItem)
+        return std::nullopt;
+    if (check.check == PixelCase::Check::Apart) {
+        const QRect area = sceneRect(control);
+        // Inset, so that a rounded corner or a border does not count as the surface.
+        const QColor inside = dominant(shot, area.adjusted(4, 4, -4, -4));
+        const QColor around = dominantAround(shot, area, 8);
+        return PixelMeasurement{double(distance(inside, around)), inside, around};
+    }
+    const QColor surface = dominant(shot, sceneRect(surfaceItem));
+    const QRect text = textRect(control);
+    if (text.isEmpty())
+        return std::nullopt;
+    const QColor glyph = glyphColour(shot, text, surface);
+    return PixelMeasurement{contrast(glyph, surface), glyph, surface};
+}
+
+// How much a control drawn disabled (in `disabled`) differs from itself enabled (in `enabled`):
+// the larger change of its surface or its text colour, in channel levels.
+inline PixelMeasurement dimming(const QImage& disabled, const QImage& enabled, const QRect& area)
+{
+    using namespace PixelMeasure;
+    const QColor disabledSurface = dominant(disabled, area);
+    const QColor enabledSurface = dominant(enabled, area);
+    const QColor disabledText = glyphColour(disabled, area, disabledSurface);
+    const QColor enabledText = glyphColour(enabled, area, enabledSurface);
+    return {double(std::max(distance(disabledSurface, enabledSurface), distance(disabledText, enabledText))),
+            disabledText, disabledSurface};
+}
