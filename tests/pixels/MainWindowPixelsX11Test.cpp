@@ -6,6 +6,7 @@
 #include "support/OpenSheet.h"
 #include "support/PixelCase.h"
 #include "support/ScreenCapture.h"
+#include "support/ScrollIntoView.h"
 #include "support/ShownPopup.h"
 #include "views/LoginView.h"
 
@@ -19,6 +20,8 @@ using Check = PixelCase::Check;
 constexpr double bodyText = 4.5;
 constexpr double apart = 8;
 constexpr double dimmed = 24;
+// A control's face stands on its appearance's side of middle grey.
+constexpr double ofItsAppearance = 0;
 
 // The main window's controls measured on its pixels in both appearances; every case that falls
 // short is reported with what it measured.
@@ -45,9 +48,14 @@ protected:
             ScreenCapture::setAppearance(appearance);
             const QImage shot = ScreenCapture::grabWindow(window);
             ASSERT_FALSE(shot.isNull()) << scene;
+            // Kept beside the test, to see what a failing case measured.
+            ScreenCapture::keep(shot, QStringLiteral("pixels-%1-%2").arg(QString::fromLatin1(scene).replace(", ", "-").replace(' ', '-'),
+                                                                        QLatin1String(ScreenCapture::nameOf(appearance))));
             for (const PixelCase& check : cases) {
-                const auto measured = measure(shot, check, [&](const QString& name) { return item(window, name); });
-                const std::string where = std::string(scene) + ", " + ScreenCapture::nameOf(appearance) + ", " + check.control;
+                const auto measured = measure(shot, check, appearance == Appearance::Dark,
+                                              [&](const QString& name) { return item(window, name); });
+                const std::string where = std::string(scene) + ", " + ScreenCapture::nameOf(appearance) + ", " + check.control
+                                          + ", " + nameOf(check.check);
                 if (!measured) {
                     ADD_FAILURE() << where << ": not shown whole in its window";
                     continue;
@@ -107,17 +115,19 @@ TEST_F(MainWindowPixelsX11Test, ContentCardSidebarSegmentsAndMenus)
     expectCases("library", {{"sidebarButtonLibrary", Check::Apart, apart},
                             {"sidebarButtonLibrary", Check::Text, bodyText},
                             {"filterSegment_All", Check::Text, bodyText},
+                            {"filterSegment_All", Check::Apart, apart, "filterPicker"},
                             {"filterSegment_Listened", Check::Text, bodyText}});
 
     ASSERT_TRUE(hoverForToolTip(item("refreshButton")));
-    expectCases("library tool tip", {{"shownPopup", Check::Text, bodyText}});
+    expectCases("library tool tip", {{"shownPopup", Check::Text, bodyText}, {"shownPopup", Check::Face, ofItsAppearance}});
     QTest::mouseMove(&host->window, QPoint(1, 1));
 
     QObject* accountMenu = findUnder<QObject>(host->root(), QStringLiteral("accountMenu"));
     ASSERT_TRUE(accountMenu);
-    QMetaObject::invokeMethod(accountMenu, "open");
+    // Opened as a user opens it: a click on the account button drops it below the button.
+    ASSERT_TRUE(host->click(QStringLiteral("accountButton")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return accountMenu->property("opened").toBool(); }, 10000));
-    expectCases("account menu", {{"logoutButton", Check::Text, bodyText}});
+    expectCases("account menu", {{"logoutButton", Check::Text, bodyText}, {"shownPopup", Check::Face, ofItsAppearance}});
     QMetaObject::invokeMethod(accountMenu, "close");
 
     ASSERT_TRUE(host->click(QStringLiteral("sidebarButtonDigests")));
@@ -135,23 +145,29 @@ TEST_F(MainWindowPixelsX11Test, SettingsPagesAndSheets)
     const auto tab = [&](const char* title) {
         return clickItem(item(*settings, QStringLiteral("tabRow_") + QString::fromLatin1(title)));
     };
-    expectCases(*settings, "settings, General", {{"changeButton", Check::Text, bodyText}});
+    expectCases(*settings, "settings, General", {{"changeButton", Check::Text, bodyText},
+                                                 {"changeButton", Check::Face, ofItsAppearance}});
     ASSERT_TRUE(tab("System"));
     expectCases(*settings, "settings, System", {{"themeSegment_system", Check::Text, bodyText},
                                                 {"themeSegment_dark", Check::Text, bodyText},
+                                                {"themeSegment_dark", Check::Face, ofItsAppearance},
                                                 {"soundEffectsRow", Check::Text, bodyText}});
     ASSERT_TRUE(tab("Your account"));
-    expectCases(*settings, "settings, account", {{"signOutButton", Check::Text, bodyText}});
+    expectCases(*settings, "settings, account", {{"signOutButton", Check::Text, bodyText},
+                                                 {"signOutButton", Check::Face, ofItsAppearance}});
     ASSERT_TRUE(tab("General"));
 
     // Each sheet opened from the General page through the sheets that lead to it, measured,
     // and closed the way it came.
     const std::pair<std::vector<const char*>, std::vector<PixelCase>> sheets[] = {
-        {{"shortcutsSheet"}, {{"resetButton", Check::Text, bodyText}}},
-        {{"shortcutsSheet", "shortcutEditorSheet"}, {{"cancelButton", Check::Text, bodyText}}},
+        {{"shortcutsSheet"}, {{"resetButton", Check::Text, bodyText}, {"resetButton", Check::Face, ofItsAppearance}}},
+        {{"shortcutsSheet", "shortcutEditorSheet"},
+         {{"cancelButton", Check::Text, bodyText}, {"cancelButton", Check::Face, ofItsAppearance}}},
         // Its Create button is disabled until the mode has a name.
-        {{"modesSheet", "modeEditorSheet"}, {{"cancelButton", Check::Text, bodyText}}},
-        {{"languageSheet"}, {{"saveAndCloseButton", Check::Text, bodyText}}},
+        {{"modesSheet", "modeEditorSheet"},
+         {{"cancelButton", Check::Text, bodyText}, {"cancelButton", Check::Face, ofItsAppearance}}},
+        {{"languageSheet"},
+         {{"saveAndCloseButton", Check::Text, bodyText}, {"saveAndCloseButton", Check::Face, ofItsAppearance}}},
     };
     for (const auto& [path, cases] : sheets) {
         std::vector<QQuickWindow*> windows{settings};
@@ -159,6 +175,8 @@ TEST_F(MainWindowPixelsX11Test, SettingsPagesAndSheets)
             windows.push_back(openSheet(windows.back(), QString::fromLatin1(name)));
             ASSERT_TRUE(windows.back()) << name;
         }
+        for (const PixelCase& check : cases)
+            scrollIntoView(item(*windows.back(), QString::fromLatin1(check.control)));
         expectCases(*windows.back(), path.back(), cases);
         for (auto name = path.rbegin(); name != path.rend(); ++name) {
             windows.pop_back();

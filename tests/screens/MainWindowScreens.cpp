@@ -113,12 +113,13 @@ TEST_F(MainWindowScreens, PagesWithContentSidebarAndSheets)
     shoot("tooltip-library-refresh");
     QObject* accountMenu = findUnder<QObject>(host->root(), QStringLiteral("accountMenu"));
     ASSERT_TRUE(accountMenu);
-    QMetaObject::invokeMethod(accountMenu, "open");
+    // Opened as a user opens it: a click on the account button drops it below the button.
+    ASSERT_TRUE(host->click(QStringLiteral("accountButton")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return accountMenu->property("opened").toBool(); }, 10000));
     shoot("menu-account");
     QMetaObject::invokeMethod(accountMenu, "close");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !accountMenu->property("visible").toBool(); }, 10000));
-    for (const char* filter : {"Unread", "Listened"}) {
+    for (const char* filter : {"Articles", "Listened", "Audio"}) {
         ASSERT_TRUE(host->click(QStringLiteral("filterSegment_") + filter)) << filter;
         shoot(QStringLiteral("library-filter-%1").arg(QString::fromLatin1(filter).toLower()));
     }

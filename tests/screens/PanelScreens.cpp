@@ -1,3 +1,5 @@
+#include <QToolTip>
+
 #include "panels/FloatingHUDX11Fixture.h"
 #include "support/RunningCompositor.h"
 #include "support/ScreenCapture.h"
@@ -54,6 +56,21 @@ TEST_F(PanelScreens, HUDPillStates)
             ScreenCapture::keepBoth(QString::fromLatin1(name), [&] { return grabAround(); },
                                     composited ? QStringLiteral("-composited") : QString());
         }
+        // The player's speed tool tip, opened by resting the pointer on the speed label.
+        reset();
+        hud.updateTTSState(false, true, false);
+        QQuickItem* speed = waitForItem("speedLabel");
+        ASSERT_TRUE(speed);
+        const QPoint on = onScreen(speed);
+        xcb_test_fake_input(pointer.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), qint16(on.x()), qint16(on.y()), 0);
+        pointer.sync();
+        EXPECT_TRUE(waitFor([] { return QToolTip::isVisible(); }));
+        ScreenCapture::keepBoth(QStringLiteral("hud-player-speed-tooltip"), [&] {
+            ScreenCapture::waitForFrame(*panel.quickWindow());
+            return ScreenCapture::settledGrab(serverFrame().adjusted(-120, -80, 120, 24));
+        }, composited ? QStringLiteral("-composited") : QString());
+        xcb_test_fake_input(pointer.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), 5, 5, 0);
+        pointer.sync();
         reset();
     }
 }

@@ -54,10 +54,31 @@ inline QColor mostCommon(const QHash<QRgb, int>& counts)
     return best == counts.cend() ? QColor() : QColor::fromRgb(best.key());
 }
 
-// The colour most of `area` has.
+// The colour most of `area` has. Colours within 8 levels of each other count as one, so that
+// a surface drawn as a faint gradient still has one colour: their mean.
 inline QColor dominant(const QImage& image, const QRect& area)
 {
-    return mostCommon(colourCounts(image, area));
+    struct Bin {
+        qint64 red = 0, green = 0, blue = 0;
+        int count = 0;
+    };
+    QHash<QRgb, Bin> bins;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            Bin& bin = bins[qRgb(qRed(pixel) >> 3, qGreen(pixel) >> 3, qBlue(pixel) >> 3)];
+            bin.red += qRed(pixel);
+            bin.green += qGreen(pixel);
+            bin.blue += qBlue(pixel);
+            ++bin.count;
+        }
+    }
+    const auto best = std::max_element(bins.cbegin(), bins.cend(),
+                                       [](const Bin& a, const Bin& b) { return a.count < b.count; });
+    if (best == bins.cend())
+        return {};
+    return QColor(int(best->red / best->count), int(best->green / best->count), int(best->blue / best->count));
 }
 
 // The colour most of a band `width` pixels wide just outside `area` has: what `area` lies on.
