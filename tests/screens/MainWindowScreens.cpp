@@ -78,6 +78,8 @@ TEST_F(MainWindowScreens, OnboardingSteps)
         onboarding->setCurrentStep(step);
         shoot(QStringLiteral("onboarding-step%1").arg(step + 1));
     }
+    // The last step, the browser's, explains what the browser connection reads.
+    ASSERT_NO_FATAL_FAILURE(shootSheet("securityInfoSheetHost", "sheet-browser-security-info"));
 }
 
 TEST_F(MainWindowScreens, PagesEmpty)
@@ -130,6 +132,17 @@ TEST_F(MainWindowScreens, PagesWithContentSidebarAndSheets)
     ASSERT_NO_FATAL_FAILURE(show("sidebarButtonPodcasts"));
     ASSERT_NO_FATAL_FAILURE(shootSheet("createEpisodeSheetHost", "sheet-create-episode"));
     ASSERT_NO_FATAL_FAILURE(show("sidebarButtonHome"));
+    QObject* alert = findUnder<QObject>(host->root(), QStringLiteral("errorAlert"));
+    ASSERT_TRUE(alert);
+    QMetaObject::invokeMethod(alert, "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }, 10000));
+    // The alert's message as a failed paste would leave it; the message is built once it opens.
+    QQuickItem* message = find("errorAlertMessage");
+    ASSERT_TRUE(message);
+    message->setProperty("text", "Nothing to paste: the clipboard holds no text or link.");
+    shoot("alert-error");
+    QMetaObject::invokeMethod(alert, "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alert->property("visible").toBool(); }, 10000));
     ASSERT_TRUE(host->click("sidebarToggle"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("sidebar")->width() < 100; }, 10000));
     shoot("sidebar-collapsed");
