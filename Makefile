@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_DIR ?= $(HOME)/.cache/kelvora/ccache
 
-.PHONY: setup build run test bench fuzz clean
+.PHONY: setup build run test screens bench fuzz clean
 
 setup:
 	@scripts/setup.sh
@@ -18,6 +18,13 @@ run: build
 
 test: build
 	@scripts/test-session.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Pictures of every screen in both appearances, in $(BUILD)/screens with an index.html.
+screens: build
+	@rm -rf $(BUILD)/screens
+	@KELVORA_SCREENS_DIR=$(CURDIR)/$(BUILD)/screens QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
+		KELVORA_TEST_AREA=screens scripts/test-session.sh $(BUILD)/tests/kelvora-screens
+	@echo "screens: $(BUILD)/screens/index.html"
 
 bench: setup
 	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVORA_BUILD_TESTS=OFF \

@@ -1,0 +1,78 @@
+#include "panels/FloatingHUDX11Fixture.h"
+#include "support/PixelMeasure.h"
+#include "support/RunningCompositor.h"
+#include "support/ScreenCapture.h"
+
+namespace {
+
+using Appearance = ScreenCapture::Appearance;
+
+// Around the HUD lies another application's window in one colour: whatever the HUD draws must
+// stay inside its own window, with a compositor (its shadow included) and without one.
+class PanelPixelsX11Test : public FloatingHUDX11Test {
+protected:
+    void reset()
+    {
+        hud.updateTTSState(false, false, false);
+        hud.handleDictationState({Kind::Idle, {}});
+        clock->advance(HUD::fadeMs);
+    }
+    // The bottom of the screen, where the HUD shows, with room around its largest pill.
+    static QRect hudArea()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        return QRect(screen.center().x() - 300, screen.bottom() - 239, 600, 240);
+    }
+    // The pixels of `area` outside the HUD's window that differ from `below`, what the area showed
+    // before the HUD came.
+    int strayPixels(const QImage& below)
+    {
+        waitFor([&] { return item("pills") && item("pills")->opacity() == 1.0; });
+        ScreenCapture::waitForFrame(*panel.quickWindow());
+        const QRect frame = serverFrame();
+        const QImage shot = ScreenCapture::settledGrab(hudArea());
+        int stray = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (!frame.contains(hudArea().topLeft() + QPoint(x, y))
+                    && PixelMeasure::distance(shot.pixelColor(x, y), below.pixelColor(x, y)) > 8)
+                    ++stray;
+            }
+        }
+        return stray;
+    }
+};
+
+TEST_F(PanelPixelsX11Test, TheHUDDrawsNothingOutsideItsWindow)
+{
+    const std::pair<const char*, std::function<void()>> states[] = {
+        {"recording", [&] { hud.handleDictationState({Kind::Recording, {}}); }},
+        {"error with a message", [&] { hud.handleDictationState(DictationService::State::error("Upload failed")); }},
+        {"error without a message", [&] { hud.handleDictationState(DictationService::State::error(QString())); }},
+        {"undo bar", [&] { hud.handleDictationState({Kind::CancelledWhileTranscribing, {}}); }},
+        {"player", [&] { hud.updateTTSState(false, true, false); }},
+    };
+    startRecording();
+    for (bool composited : {false, true}) {
+        std::optional<RunningCompositor> compositor;
+        if (composited) {
+            compositor.emplace();
+            ASSERT_TRUE(compositor->started());
+        }
+        for (const auto& [name, enter] : states) {
+            for (Appearance appearance : {Appearance::Light, Appearance::Dark}) {
+                ScreenCapture::setAppearance(appearance);
+                reset();
+                ASSERT_TRUE(waitFor([&] { return !isViewable(); }));
+                const QImage below = ScreenCapture::settledGrab(hudArea());
+                ASSERT_FALSE(below.isNull());
+                enter();
+                EXPECT_EQ(strayPixels(below), 0) << name << ", " << ScreenCapture::nameOf(appearance)
+                                                 << (composited ? ", with a compositor" : ", without a compositor");
+            }
+        }
+        reset();
+    }
+}
+
+} // namespace
