@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-#include "support/ApplicationStyle.h"
 #include "support/ScreenCapture.h"
 
 namespace {
@@ -37,9 +36,6 @@ public:
     }
 };
 
-// Registered before the test program's main builds its application: the style is picked once
-// the application exists, before the first screen's engine.
-const auto* style = ::testing::AddGlobalTestEnvironment(new ApplicationStyle);
 const auto* gallery = ::testing::AddGlobalTestEnvironment(new GalleryIndex);
 
 } // namespace
