@@ -59,14 +59,13 @@ Item {
 
     // A single-line field on the text background with a faint rounded border.
     component FramedField: TextField {
+        id: field
         Layout.fillWidth: true
-        color: Theme.label
-        placeholderTextColor: Theme.tertiaryLabel
         selectByMouse: true
         background: Rectangle {
             radius: 8
             color: Theme.textBackground
-            border.color: Theme.separator
+            border.color: field.activeFocus ? Theme.accent : Theme.controlBorder
             border.width: 1
         }
     }

@@ -45,7 +45,6 @@ Item {
                 icon.height: 16
                 icon.color: Theme.label
                 enabled: page.viewModel ? page.viewModel.isCreateEnabled : false
-                opacity: enabled ? 1 : 0.35
                 onClicked: createMenu.open()
 
                 Menu {
