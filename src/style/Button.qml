@@ -12,7 +12,7 @@ T.Button {
     property bool destructive: false
     // The face and text of an ordinary button; a surface with colours of its own (the reader's
     // cards) hands in its own.
-    property color faceColor: Theme.controlFill
+    property color faceColor: control.destructive ? Theme.destructiveFill : Theme.controlFill
     property color inkColor: Theme.label
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
@@ -33,7 +33,7 @@ T.Button {
     icon.color: textColor
 
     readonly property color textColor: control.highlighted || control.checked ? "white"
-                                     : control.destructive ? Theme.red
+                                     : control.destructive ? Theme.destructiveText
                                      : control.flat ? Theme.accent : control.inkColor
 
     contentItem: IconLabel {

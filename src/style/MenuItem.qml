@@ -24,7 +24,7 @@ T.MenuItem {
     font: Theme.body
 
     readonly property color textColor: control.highlighted && control.enabled ? "white"
-                                     : control.destructive ? Theme.red : Theme.label
+                                     : control.destructive ? Theme.destructiveText : Theme.label
 
     icon.width: 14
     icon.height: 14

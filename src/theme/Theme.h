@@ -26,6 +26,8 @@ class Theme : public QObject {
     Q_PROPERTY(QColor accent READ accent NOTIFY appearanceChanged)
     Q_PROPERTY(QColor prominentFill READ prominentFill NOTIFY appearanceChanged)
     Q_PROPERTY(QColor controlFill READ controlFill NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor destructiveFill READ destructiveFill NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor destructiveText READ destructiveText NOTIFY appearanceChanged)
     Q_PROPERTY(QColor controlBorder READ controlBorder NOTIFY appearanceChanged)
     Q_PROPERTY(QColor controlTrack READ controlTrack NOTIFY appearanceChanged)
     Q_PROPERTY(QColor selectedRow READ selectedRow NOTIFY appearanceChanged)
@@ -83,6 +85,10 @@ public:
     // The face of an ordinary button, an unchosen segment and a switch's knob track when off;
     // the outline around buttons and fields.
     QColor controlFill() const;
+    // A button or menu entry that destroys something: red text, on a face it stays readable on
+    // (the system red is under 4.5:1 on white, and on the dark button face).
+    QColor destructiveFill() const;
+    QColor destructiveText() const;
     QColor controlBorder() const;
     // The groove that segments sit in and a switch's track when off.
     QColor controlTrack() const;

@@ -21,7 +21,8 @@ struct PixelCase {
         Apart,
         // The control's face belongs to the appearance: how far its lightness (relative
         // luminance, 0 to 1) is on the appearance's side of the middle grey. A white button on a
-        // dark sheet measures below zero.
+        // dark sheet measures below zero. A face filled with the accent (a main button) is the
+        // same in both appearances, and measures its distance from grey instead.
         Face,
     };
     const char* control;
@@ -79,7 +80,8 @@ inline std::optional<PixelMeasurement> measure(const QImage& shot, const PixelCa
     if (check.check == PixelCase::Check::Face) {
         const QColor face = dominant(shot, sceneRect(control).adjusted(2, 2, -2, -2));
         // Middle grey (#777) has a relative luminance of 0.18.
-        const double side = dark ? 0.18 - luminance(face) : luminance(face) - 0.18;
+        const double side = face.hsvSaturationF() > 0.5 ? face.hsvSaturationF()
+                            : dark ? 0.18 - luminance(face) : luminance(face) - 0.18;
         return PixelMeasurement{side, face, face};
     }
     const QRect text = textRect(control);

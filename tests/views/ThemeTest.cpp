@@ -130,6 +130,8 @@ TEST_F(ThemeTest, TextIsReadableAndSurfacesStandApartInBothAppearances)
         }
         EXPECT_GE(contrast(theme.label(), theme.controlFill()), 4.5);
         EXPECT_GE(contrast(Qt::white, theme.prominentFill()), 4.5);
+        EXPECT_GE(contrast(theme.destructiveText(), theme.destructiveFill()), 4.5);
+        EXPECT_GE(contrast(theme.destructiveText(), theme.menuBackground()), 4.5);
         const struct {
             QColor above, below;
         } layers[] = {

@@ -92,12 +92,16 @@ ColumnLayout {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
+            // A layout grows no wider than its widest child allows: the texts fill, so the
+            // switch keeps the row's trailing edge.
             Text {
+                Layout.fillWidth: true
                 text: switchRow.title
                 font.pixelSize: 14
                 color: Theme.label
             }
             Text {
+                Layout.fillWidth: true
                 visible: switchRow.hint !== ""
                 text: switchRow.hint
                 font: Theme.caption
