@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 
@@ -48,5 +49,6 @@ void WindowPlacement::place(QWindow* window, QWindow* parent)
         frame = parent->frameMargins();
     if (window->screen() != screen)
         window->setScreen(screen);
-    window->setPosition(placed(window->size(), frame, parent ? parent->frameGeometry() : QRect(), screen->availableGeometry()).topLeft());
+    const QRect parentFrame = parent ? parent->frameGeometry() : QRect();
+    window->setPosition(placed(window->size(), frame, parentFrame, screen->availableGeometry()).topLeft());
 }

@@ -293,8 +293,10 @@ TEST_F(LoginViewTest, TheFocusedEmptyCodeFieldShowsWhatToType)
         shot.save(mode == ThemeMode::Dark ? "artifacts/sign-in-code-dark.png" : "artifacts/sign-in-code-light.png");
     }
     AppSettings::shared().setThemeMode(ThemeMode::System);
+    QQuickItem* placeholder = screen.find(QStringLiteral("codePlaceholder"));
+    ASSERT_TRUE(placeholder);
     field->setProperty("text", QStringLiteral("12"));
-    EXPECT_FALSE(screen.find(QStringLiteral("codePlaceholder"))->isVisible()) << "typed digits replace it";
+    EXPECT_FALSE(placeholder->isVisible()) << "typed digits replace it";
 }
 
 } // namespace

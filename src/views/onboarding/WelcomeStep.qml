@@ -12,7 +12,7 @@ Item {
     component ShortcutRow: RowLayout {
         id: shortcutRow
         readonly property real neededCapWidth: Math.max(56, capLabel.implicitWidth + 20)
-        property real capWidth: neededCapWidth
+        property real capWidth: shortcutRow.neededCapWidth
         property alias keys: capLabel.text
         property alias title: titleLabel.text
         property alias subtitle: subtitleLabel.text
@@ -66,7 +66,7 @@ Item {
             spacing: 16
             ShortcutRow {
                 id: dictationKeys
-                capWidth: Math.max(neededCapWidth, actionKeys.neededCapWidth)
+                capWidth: Math.max(dictationKeys.neededCapWidth, actionKeys.neededCapWidth)
                 keys: "Right Ctrl"
                 title: qsTr("Dictation")
                 subtitle: qsTr("Voice to text in any app")
