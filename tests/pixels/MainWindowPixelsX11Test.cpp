@@ -6,7 +6,7 @@
 #include "support/OpenSheet.h"
 #include "support/PixelCase.h"
 #include "support/ScreenCapture.h"
-#include "support/ScrollIntoView.h"
+#include "support/RevealInList.h"
 #include "support/ShownPopup.h"
 #include "views/LoginView.h"
 
@@ -176,7 +176,7 @@ TEST_F(MainWindowPixelsX11Test, SettingsPagesAndSheets)
             ASSERT_TRUE(windows.back()) << name;
         }
         for (const PixelCase& check : cases)
-            scrollIntoView(item(*windows.back(), QString::fromLatin1(check.control)));
+            revealInList(item(*windows.back(), QString::fromLatin1(check.control)));
         expectCases(*windows.back(), path.back(), cases);
         for (auto name = path.rbegin(); name != path.rend(); ++name) {
             windows.pop_back();

@@ -4,8 +4,9 @@
 #include <algorithm>
 
 // Scrolls the list or scroll view that holds `item` until the whole item shows, as a user
-// scrolls down to a button below the fold.
-inline void scrollIntoView(QQuickItem* item)
+// scrolls down to a button below the fold; at once, for pictures and measures (a test of the
+// scrolling itself turns the wheel: WheelScroll.h).
+inline void revealInList(QQuickItem* item)
 {
     if (!item)
         return;
