@@ -130,6 +130,16 @@ TEST_F(MainWindowPixelsX11Test, ContentCardSidebarSegmentsAndMenus)
     expectCases("account menu", {{"logoutButton", Check::Text, bodyText}, {"shownPopup", Check::Face, ofItsAppearance}});
     QMetaObject::invokeMethod(accountMenu, "close");
 
+    // The error alert, as a failed paste leaves it: its message readable on its card.
+    QObject* alert = findUnder<QObject>(host->root(), QStringLiteral("errorAlert"));
+    ASSERT_TRUE(alert);
+    QMetaObject::invokeMethod(alert, "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }, 10000));
+    item("errorAlertMessage")->setProperty("text", "Nothing to paste: the clipboard holds no text or link.");
+    expectCases("error alert", {{"errorAlertMessage", Check::Text, bodyText}});
+    QMetaObject::invokeMethod(alert, "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alert->property("visible").toBool(); }, 10000));
+
     ASSERT_TRUE(host->click(QStringLiteral("sidebarButtonDigests")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return item("createDailyBriefingButton") && item("createDailyBriefingButton")->isVisible(); }, 10000));
     expectDimmedWhenDisabled("digests", "createDailyBriefingButton");

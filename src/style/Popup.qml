@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Templates as T
+import Kelvora
+
+// A pop-up card in the appearance's colours; a modal one dims the window below it.
+T.Popup {
+    id: control
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+
+    padding: 12
+
+    background: Rectangle {
+        radius: 10
+        color: Theme.menuBackground
+        border.width: 1
+        border.color: Theme.controlBorder
+    }
+
+    T.Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, Theme.isDark ? 0.5 : 0.3)
+    }
+    T.Overlay.modeless: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.12)
+    }
+}
