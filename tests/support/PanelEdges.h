@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QScreen>
+#include <QTest>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/linux/XcbConnection.h"
+
+// The session's compositor (xcompmgr) while it lives: started by `start`, running once it owns
+// the screen's compositing selection, and gone when `stop` returns or it is destroyed.
+class ScopedCompositor {
+public:
+    explicit ScopedCompositor(const XcbConnection& x) : m_x(x) {}
+    ~ScopedCompositor() { stop(); }
+
+    bool runs() const
+    {
+        const xcb_atom_t selection = m_x.atom(QStringLiteral("_NET_WM_CM_S%1").arg(m_x.screenNumber()).toLatin1());
+        std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+            xcb_get_selection_owner_reply(m_x.get(), xcb_get_selection_owner(m_x.get(), selection), nullptr), &std::free);
+        return owner && owner->owner != XCB_NONE;
+    }
+    bool start()
+    {
+        m_process.start(QStringLiteral("xcompmgr"), {});
+        return m_process.waitForStarted() && QTest::qWaitFor([&] { return runs(); }, 10000);
+    }
+    bool stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return true;
+        m_process.terminate();
+        return m_process.waitForFinished() && QTest::qWaitFor([&] { return !runs(); }, 10000);
+    }
+
+private:
+    const XcbConnection& m_x;
+    QProcess m_process;
+};
+
+// The screen in `rect`, as the X server shows it.
+inline QImage grabScreen(const QRect& rect)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height()).toImage();
+}
+
+inline bool colorsClose(const QColor& a, const QColor& b, int tolerance = 24)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < tolerance;
+}
+
+// Pixels of a square panel drawn without a compositor that look wrong at its edge: in `shot` of
+// the screen's `area`, those around the panel's `frame` that differ from `before` (the same area
+// without the panel), and those of its outermost ring that are not the drawn `edge` (a black
+// outline, a corner cut in steps).
+inline int strayEdgePixels(const QImage& shot, const QImage& before, const QRect& area, const QRect& frame,
+                           const QColor& edge)
+{
+    int stray = 0;
+    const QRect inner = frame.adjusted(1, 1, -1, -1);
+    for (int py = 0; py < area.height(); ++py) {
+        for (int px = 0; px < area.width(); ++px) {
+            const QPoint p = area.topLeft() + QPoint(px, py);
+            if (inner.contains(p))
+                continue;
+            if (!colorsClose(shot.pixelColor(px, py), frame.contains(p) ? edge : before.pixelColor(px, py), 12))
+                ++stray;
+        }
+    }
+    return stray;
+}
+
+// How much darker than `background` the screen is 3 pixels below the middle of `frame`, where
+// its shadow falls.
+inline int shadowBelow(const QImage& shot, const QRect& area, const QRect& frame, const QColor& background)
+{
+    const QPoint below(frame.center().x(), frame.bottom() + 3);
+    return background.lightness() - shot.pixelColor(below - area.topLeft()).lightness();
+}
