@@ -385,7 +385,6 @@ TEST_F(OverlayX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowedWithOne)
             const QRect frame = panel->frame();
             const QRect area = frame.adjusted(-24, -24, 24, 24).intersected(QGuiApplication::primaryScreen()->geometry());
             const QImage before = screenBefore.copy(area);
-            const QColor background = before.pixelColor(0, 0);
             QImage shot;
             if (!compositing) {
                 EXPECT_TRUE(waitFor([&] {
@@ -395,7 +394,7 @@ TEST_F(OverlayX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowedWithOne)
             } else {
                 EXPECT_TRUE(waitFor([&] {
                     shot = grabScreen(area);
-                    return shadowBelow(shot, area, frame, background) > 6;
+                    return shadowBelow(shot, before, area, frame) > 6;
                 }));
             }
             if (const QByteArray folder = qgetenv("KELVORA_SCREENSHOT_DIR"); !folder.isEmpty())

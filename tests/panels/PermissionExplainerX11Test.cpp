@@ -370,7 +370,6 @@ TEST_F(PermissionExplainerX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowed
             const QRect frame = card->frame();
             const QRect area = frame.adjusted(-40, -40, 40, 40).intersected(QGuiApplication::primaryScreen()->geometry());
             const QImage before = screenBefore.copy(area);
-            const QColor background = before.pixelColor(0, 0);
             QImage shot;
             if (!compositing) {
                 EXPECT_TRUE(waitFor([&] {
@@ -380,7 +379,7 @@ TEST_F(PermissionExplainerX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowed
             } else {
                 EXPECT_TRUE(waitFor([&] {
                     shot = grabScreen(area);
-                    return shadowBelow(shot, area, frame, background) > 6;
+                    return shadowBelow(shot, before, area, frame) > 6;
                 }));
             }
             if (const QByteArray folder = qgetenv("KELVORA_SCREENSHOT_DIR"); !folder.isEmpty())

@@ -357,14 +357,6 @@ TEST_F(PillIndicatorX11Test, EdgesAreCleanWithoutACompositorAndShadowedWithOne)
 {
     ScopedCompositor compositor(x);
     ASSERT_FALSE(compositor.runs());
-    const QColor background = [&] {
-        QColor found;
-        waitFor([&] {
-            found = grabScreen(QRect(expectedFrame(HUD::cancelledSize).center(), QSize(1, 1))).pixelColor(0, 0);
-            return found != QColor(Qt::black);
-        });
-        return found;
-    }();
     for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
         for (bool compositing : {false, true}) {
             const QString name = QStringLiteral("%1-%2").arg(mode == ThemeMode::Dark ? "dark" : "light",
@@ -402,9 +394,11 @@ TEST_F(PillIndicatorX11Test, EdgesAreCleanWithoutACompositorAndShadowedWithOne)
             } else {
                 EXPECT_EQ(pillFrame(), frame);
                 // Darker just below the pill than far from it; the corner is rounded off.
-                EXPECT_GT(shadowBelow(shot, area, frame, background), 6);
-                EXPECT_TRUE(colorsClose(at(QPoint(frame.center().x(), frame.top() - 15)), background, 6));
-                EXPECT_TRUE(colorsClose(at(frame.topLeft()), background, 30)) << qPrintable(at(frame.topLeft()).name());
+                EXPECT_GT(shadowBelow(shot, before, area, frame), 6);
+                const auto was = [&](QPoint screen) { return before.pixelColor(screen - area.topLeft()); };
+                const QPoint far(frame.center().x(), frame.top() - 15);
+                EXPECT_TRUE(colorsClose(at(far), was(far), 6));
+                EXPECT_TRUE(colorsClose(at(frame.topLeft()), was(frame.topLeft()), 30)) << qPrintable(at(frame.topLeft()).name());
             }
 
             // The undo bar stays inside the pill's shape, the rounded one included.

@@ -76,10 +76,10 @@ inline int strayEdgePixels(const QImage& shot, const QImage& before, const QRect
     return stray;
 }
 
-// How much darker than `background` the screen is 3 pixels below the middle of `frame`, where
-// its shadow falls.
-inline int shadowBelow(const QImage& shot, const QRect& area, const QRect& frame, const QColor& background)
+// How much darker than `before` the screen is 3 pixels below the middle of `frame`, where its
+// shadow falls.
+inline int shadowBelow(const QImage& shot, const QImage& before, const QRect& area, const QRect& frame)
 {
-    const QPoint below(frame.center().x(), frame.bottom() + 3);
-    return background.lightness() - shot.pixelColor(below - area.topLeft()).lightness();
+    const QPoint below = QPoint(frame.center().x(), frame.bottom() + 3) - area.topLeft();
+    return before.pixelColor(below).lightness() - shot.pixelColor(below).lightness();
 }
