@@ -160,26 +160,32 @@ TEST_F(FloatingHUDX11Test, ThePillKeepsItsShapeWithAndWithoutACompositor)
         hud.handleDictationState({Kind::Recording, {}});
         ASSERT_TRUE(waitForFrame(HUD::dictationSize));
         EXPECT_EQ(panel.isCompositing(), compositing);
-        QImage shot;
+        // Nothing but the pill and, with a compositor, its shadow differs from what lies below,
+        // once the window shows its first frame.
+        const auto strayIn = [&](const QImage& shot) {
+            const QRegion nearPill = around(panel.shape(), compositing ? 10 : 0);
+            int stray = 0;
+            for (int py = 0; py < shot.height(); ++py) {
+                for (int px = 0; px < shot.width(); ++px) {
+                    if (!nearPill.contains(QPoint(px, py)) && !colorsClose(shot.pixelColor(px, py), background))
+                        ++stray;
+                }
+            }
+            return stray;
+        };
         // The recording pill is the bottom 32 pixels of its window; between its waveform and its
         // stop button it shows its plain surface.
-        const QPoint onPill(shot.rect().center().x() + 28, frame.height() - 16);
+        const QPoint onPill(frame.width() / 2 + 28, frame.height() - 16);
+        QImage shot;
+        int strayPixels = -1;
         ASSERT_TRUE(waitFor([&] {
             shot = grabScreen(frame);
-            return !colorsClose(shot.pixelColor(onPill), background);
-        })) << "pill " << qPrintable(shot.pixelColor(onPill).name());
-        const QRegion nearPill = around(panel.shape(), compositing ? 10 : 0);
+            strayPixels = strayIn(shot);
+            return strayPixels == 0 && !colorsClose(shot.pixelColor(onPill), background);
+        })) << "pill " << qPrintable(shot.pixelColor(onPill).name()) << ", stray pixels " << strayPixels;
         EXPECT_TRUE(panel.shape().boundingRect().height() <= 34) << "cut to the pill alone";
         if (const QByteArray folder = qgetenv("KELVORA_SCREENSHOT_DIR"); !folder.isEmpty())
             shot.save(QString::fromUtf8(folder) + (compositing ? "/hud-compositor.png" : "/hud-opaque.png"));
-        int strayPixels = 0;
-        for (int py = 0; py < shot.height(); ++py) {
-            for (int px = 0; px < shot.width(); ++px) {
-                if (!nearPill.contains(QPoint(px, py)) && !colorsClose(shot.pixelColor(px, py), background))
-                    ++strayPixels;
-            }
-        }
-        EXPECT_EQ(strayPixels, 0);
         ASSERT_TRUE(compositor.stop());
     }
 }

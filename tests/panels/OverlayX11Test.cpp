@@ -374,11 +374,12 @@ TEST_F(OverlayX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowedWithOne)
                                      .arg(mode == ThemeMode::Dark ? "dark" : "light", compositing ? "compositor" : "opaque");
             SCOPED_TRACE(name.toStdString());
             AppSettings::shared().setThemeMode(mode);
-            if (compositing)
-                ASSERT_TRUE(compositor.start());
             user.moveTo(400, 300);
             user.sync();
+            // What lies below, as the application draws it itself.
             const QImage screenBefore = grabScreen(QGuiApplication::primaryScreen()->geometry());
+            if (compositing)
+                ASSERT_TRUE(compositor.start());
             ASSERT_TRUE(showWithKeyboard(QStringLiteral("A few words the user selected")));
             FloatingPanelWindow* panel = overlay.panel();
             ASSERT_TRUE(waitFor([&] { return panel->frame().height() > 100 && panel->isCompositing() == compositing; }));

@@ -360,9 +360,10 @@ TEST_F(PermissionExplainerX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowed
                                      .arg(mode == ThemeMode::Dark ? "dark" : "light", compositing ? "compositor" : "opaque");
             SCOPED_TRACE(name.toStdString());
             AppSettings::shared().setThemeMode(mode);
+            // What lies below, as the application draws it itself.
+            const QImage screenBefore = grabScreen(QGuiApplication::primaryScreen()->geometry());
             if (compositing)
                 ASSERT_TRUE(compositor.start());
-            const QImage screenBefore = grabScreen(QGuiApplication::primaryScreen()->geometry());
             explainer.show(QStringLiteral("Firefox"), countCompletion);
             FloatingPanelWindow* card = waitForCard();
             ASSERT_TRUE(card);

@@ -26,22 +26,38 @@ public:
             xcb_get_selection_owner_reply(m_x.get(), xcb_get_selection_owner(m_x.get(), selection), nullptr), &std::free);
         return owner && owner->owner != XCB_NONE;
     }
+    // Running, and the screen painted again: a compositor that has just started shows black
+    // until it has redrawn the windows below.
     bool start()
     {
+        m_corner = grabCorner();
         m_process.start(QStringLiteral("xcompmgr"), {});
-        return m_process.waitForStarted() && QTest::qWaitFor([&] { return runs(); }, 10000);
+        return m_process.waitForStarted() && QTest::qWaitFor([&] { return runs() && grabCorner() == m_corner; }, 10000);
     }
+    // Gone, and the windows below painted again by themselves.
     bool stop()
     {
         if (m_process.state() == QProcess::NotRunning)
             return true;
         m_process.terminate();
-        return m_process.waitForFinished() && QTest::qWaitFor([&] { return !runs(); }, 10000);
+        return m_process.waitForFinished() &&
+               QTest::qWaitFor([&] { return !runs() && grabCorner() == m_corner; }, 10000);
     }
 
 private:
+    // The screen's bottom-right corner, away from the panels and the text cursor.
+    static QImage grabCorner()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, screen.right() - 99, screen.bottom() - 99, 100, 100)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
     const XcbConnection& m_x;
     QProcess m_process;
+    QImage m_corner;
 };
 
 // The screen in `rect`, as the X server shows it.
