@@ -22,7 +22,7 @@ Row {
             width: 2.5
             height: WaveformBar.height(index, waveform.level)
             radius: 1
-            color: Qt.rgba(1, 1, 1, 0.5)
+            color: Qt.rgba(Theme.materialPrimary.r, Theme.materialPrimary.g, Theme.materialPrimary.b, 0.5)
             Behavior on height { NumberAnimation { duration: 80; easing.type: Easing.OutQuad } }
         }
     }

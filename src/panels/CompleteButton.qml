@@ -16,14 +16,16 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: Qt.rgba(1, 1, 1, button.hovered ? 0.15 : 0.1)
+        color: Qt.rgba(Theme.materialPrimary.r, Theme.materialPrimary.g, Theme.materialPrimary.b,
+                       button.hovered ? 0.15 : 0.1)
     }
     Rectangle {
         anchors.centerIn: parent
         width: 10
         height: 10
         radius: 2
-        color: Qt.rgba(1, 1, 1, button.hovered ? 1.0 : 0.8)
+        color: Qt.rgba(Theme.materialPrimary.r, Theme.materialPrimary.g, Theme.materialPrimary.b,
+                       button.hovered ? 1.0 : 0.8)
     }
     HoverHint {
         objectName: "hint"

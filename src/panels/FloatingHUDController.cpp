@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "foundation/Log.h"
+#include "panels/ErrorPillLayout.h"
 #include "panels/PanelWindow.h"
+#include "panels/PillIndicatorView.h"
 #include "services/DictationService.h"
 #include "services/InstantTTSService.h"
 
@@ -219,7 +221,7 @@ void FloatingHUDController::handleDictationState(const DictationState& dictation
         return;
     case DictationKind::Error:
         setWarningMessage(dictation.message);
-        present({Kind::Error, {}}, warningSize, true);
+        present({Kind::Error, {}}, errorSize(), true);
         scheduleHide(dictationErrorHideMs);
         return;
     case DictationKind::Recording:
@@ -262,7 +264,7 @@ void FloatingHUDController::updateTTSState(bool isLoading, bool isSpeaking, bool
                        .arg(boolText(isLoading), boolText(isSpeaking), boolText(hasError), boolText(m_isDictationActive)));
     if (hasError) {
         // The error pill needs the warning layout to show whole.
-        present({Kind::Error, {}}, warningSize, false);
+        present({Kind::Error, {}}, errorSize(), false);
         scheduleHide(readAloudErrorHideMs);
         return;
     }
@@ -286,6 +288,12 @@ void FloatingHUDController::updateTTSState(bool isLoading, bool isSpeaking, bool
                        .arg(boolText(m_window.isVisible()), QString::number(m_window.alpha(), 'f', 1)));
 }
 
+QSize FloatingHUDController::errorSize() const
+{
+    const bool permission = PillIndicatorView::isPermissionErrorMessage(m_warningMessage);
+    return {warningSize.width(), ErrorPillLayout::size(m_warningMessage, permission).height()};
+}
+
 void FloatingHUDController::showGenerating(const QString& message)
 {
     setGeneratingMessage(message);
@@ -295,7 +303,7 @@ void FloatingHUDController::showGenerating(const QString& message)
 void FloatingHUDController::showActionError(const QString& message)
 {
     setWarningMessage(message);
-    present({Kind::Error, {}}, warningSize, true);
+    present({Kind::Error, {}}, errorSize(), true);
     scheduleHide(actionErrorHideMs);
 }
 

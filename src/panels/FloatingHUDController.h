@@ -158,6 +158,8 @@ private:
     void fadeFinished(quint64 generation);
     QSize recordingSize() const { return m_isTTSActive ? combinedSize : dictationSize; }
     QSize playerSize() const { return m_isDictationActive ? combinedSize : ttsPlayerSize; }
+    // The warning layout's width, and the height the error pill takes for the current message.
+    QSize errorSize() const;
     bool handleEscape(const KeyEvent& event, bool fromGlobalMonitor);
     bool handleSpeedKey(const KeyEvent& event);
 

@@ -6,7 +6,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QScreen>
-#include <QToolTip>
 #include <QtMath>
 #include <cstdlib>
 #include <xcb/shape.h>
@@ -17,6 +16,9 @@
 
 namespace {
 const QString modulePath = QStringLiteral("qrc:/qt-project.org/imports/Kelvora/");
+const char* const toolTipFile = "panels/PanelToolTip.qml";
+constexpr int toolTipCornerRadius = 6;
+constexpr int toolTipShadowMargin = 6;
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
@@ -53,9 +55,10 @@ FloatingPanelWindow::FloatingPanelWindow(QQmlEngine& engine, QObject* parent)
     QSurfaceFormat format = m_window->format();
     format.setAlphaBufferSize(8);
     m_window->setFormat(format);
-    m_window->setColor(Qt::transparent);
     m_window->setTitle(QStringLiteral("Kelvora HUD"));
+    connect(&Theme::shared(), &Theme::materialChanged, this, &FloatingPanelWindow::applyShape);
     updateCompositing();
+    applyShape();
 }
 
 FloatingPanelWindow::~FloatingPanelWindow()
@@ -76,7 +79,7 @@ bool FloatingPanelWindow::setContent(const QString& file, const QVariantMap& pro
     delete m_content;
     m_content = item;
     item->setParentItem(m_window->contentItem());
-    item->setSize(m_window->size());
+    applyGeometry();
     return true;
 }
 
@@ -131,7 +134,8 @@ void FloatingPanelWindow::setShapes(const QVariantList& shapes)
         const QVariantMap map = shape.toMap();
         const QRectF rect(map.value(QStringLiteral("x")).toDouble(), map.value(QStringLiteral("y")).toDouble(),
                           map.value(QStringLiteral("width")).toDouble(), map.value(QStringLiteral("height")).toDouble());
-        const QRegion rounded = roundedRegion(rect.toAlignedRect(), qCeil(map.value(QStringLiteral("radius")).toDouble()));
+        const int radius = m_isCompositing ? qCeil(map.value(QStringLiteral("radius")).toDouble()) : 0;
+        const QRegion rounded = roundedRegion(rect.toAlignedRect(), radius);
         region += rounded;
         if (map.value(QStringLiteral("input"), true).toBool())
             input += rounded;
@@ -148,12 +152,47 @@ QRegion FloatingPanelWindow::shape() const
     return m_shapes.isEmpty() ? outline() : m_shapes.intersected(QRect(QPoint(0, 0), m_size));
 }
 
-void FloatingPanelWindow::showToolTip(const QPointF& globalPos, const QString& text)
+void FloatingPanelWindow::showToolTip(const QRectF& anchor, const QString& text)
 {
-    QToolTip::showText(globalPos.toPoint(), text);
+    if (!m_toolTip) {
+        auto tip = std::make_unique<FloatingPanelWindow>(m_engine);
+        if (!tip->setContent(QString::fromLatin1(toolTipFile), {{QStringLiteral("text"), text}}))
+            return;
+        tip->setCornerRadius(toolTipCornerRadius);
+        tip->setShadowMargin(toolTipShadowMargin);
+        tip->quickWindow()->setTitle(QStringLiteral("Kelvora"));
+        m_toolTip = std::move(tip);
+    }
+    QQuickItem* label = m_toolTip->content();
+    label->setProperty("text", text);
+    const QSize size(qCeil(label->implicitWidth()), qCeil(label->implicitHeight()));
+    QScreen* screen = m_window->screen();
+    const QRect area = screen ? screen->geometry() : m_frame;
+    m_toolTip->place(toolTipFrame(size, anchor, m_frame, area));
+    m_toolTip->orderFront();
 }
 
-void FloatingPanelWindow::hideToolTip() { QToolTip::hideText(); }
+void FloatingPanelWindow::hideToolTip()
+{
+    if (m_toolTip)
+        m_toolTip->orderOut();
+}
+
+FloatingPanelWindow* FloatingPanelWindow::toolTip() const
+{
+    return m_toolTip && m_toolTip->isVisible() ? m_toolTip.get() : nullptr;
+}
+
+QRect FloatingPanelWindow::toolTipFrame(QSize size, const QRectF& anchor, const QRect& panel, const QRect& screen)
+{
+    QRect frame(QPoint(), size);
+    frame.moveLeft(qRound(anchor.center().x() - size.width() / 2.0));
+    frame.moveBottom(panel.top() - toolTipGap - 1);
+    if (frame.top() < screen.top())
+        frame.moveTop(panel.bottom() + 1 + toolTipGap);
+    frame.moveLeft(std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+    return frame;
+}
 
 QRegion FloatingPanelWindow::inputShape() const
 {
@@ -162,7 +201,10 @@ QRegion FloatingPanelWindow::inputShape() const
 
 QRegion FloatingPanelWindow::outline() const
 {
-    return m_cornerRadius ? roundedRegion(QRect(QPoint(0, 0), m_size), *m_cornerRadius) : pillRegion(m_size);
+    const QRect whole(QPoint(0, 0), m_size);
+    if (!m_isCompositing)
+        return whole;
+    return m_cornerRadius ? roundedRegion(whole, *m_cornerRadius) : pillRegion(m_size);
 }
 
 void FloatingPanelWindow::layout(QSize size, int durationMs)
@@ -187,12 +229,29 @@ void FloatingPanelWindow::setFrame(QSize size, std::optional<QRect> frame)
 {
     const QSize previous = std::exchange(m_size, size);
     if (frame) {
-        m_window->setGeometry(*frame);
-        if (m_content)
-            m_content->setSize(size);
+        m_frame = *frame;
+        applyGeometry();
     }
     if (previous != size)
         emit pillSizeChanged();
+    applyShape();
+}
+
+void FloatingPanelWindow::applyGeometry()
+{
+    const int reach = margin();
+    if (!m_frame.isEmpty())
+        m_window->setGeometry(m_frame.adjusted(-reach, -reach, reach, reach));
+    if (m_content) {
+        m_content->setPosition(QPointF(reach, reach));
+        m_content->setSize(m_size);
+    }
+}
+
+void FloatingPanelWindow::setShadowMargin(int margin)
+{
+    m_shadowMargin = margin;
+    applyGeometry();
     applyShape();
 }
 
@@ -240,21 +299,23 @@ void FloatingPanelWindow::updateCompositing()
         compositing = owner && owner->owner != XCB_NONE;
     }
     Theme::shared().setCompositing(compositing);
-    if (std::exchange(m_isCompositing, compositing) != compositing)
-        emit isCompositingChanged();
+    if (std::exchange(m_isCompositing, compositing) == compositing)
+        return;
+    emit isCompositingChanged();
+    applyGeometry();
 }
 
-// Without a compositor the window itself takes the pill's shape (and so do its clicks); with
-// one it stays rectangular and translucent, and only its input is cut to the pill.
+// Without a compositor the window itself takes the surfaces' shape (and so do its clicks); with
+// one it stays rectangular and translucent, and only its input is cut to the surfaces.
 void FloatingPanelWindow::applyShape()
 {
-    const QRegion pill = shape();
-    m_window->setMask(m_isCompositing ? QRegion() : pill);
+    m_window->setColor(m_isCompositing ? QColor(Qt::transparent) : Theme::shared().materialEdge());
+    m_window->setMask(m_isCompositing ? QRegion() : shape());
     xcb_connection_t* connection = qtConnection();
     if (!connection || !m_window->handle() || m_ignoresMouseEvents)
         return;
     QList<xcb_rectangle_t> rectangles;
-    for (const QRect& rect : inputShape())
+    for (const QRect& rect : inputShape().translated(margin(), margin()))
         rectangles.append({qint16(rect.x()), qint16(rect.y()), quint16(rect.width()), quint16(rect.height())});
     xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
                          xcb_window_t(m_window->winId()), 0, 0, quint32(rectangles.size()), rectangles.constData());

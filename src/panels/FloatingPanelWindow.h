@@ -17,9 +17,12 @@ class XcbConnection;
 
 // A floating panel on X11: a frameless Qt Quick window above the others that never takes the
 // focus (override-redirect, input hint off), shown without activation, so the application the
-// user types into keeps the keyboard. With a compositor the window is translucent and fades;
-// without one transparent pixels would show black, so the window is cut to the pill's shape
-// and shows or hides at once. Where it takes clicks, only the pill takes them.
+// user types into keeps the keyboard. With a compositor the window is translucent, fades, and
+// reaches `shadowMargin` beyond the panel on every side for the shadow the content draws there.
+// Without one transparent pixels would show black and a one-bit shape cannot smooth a rounded
+// corner, so the window is cut to the surfaces' rectangles, drawn with square corners and
+// filled with the edge colour wherever no surface covers it; it shows or hides at once. Where
+// it takes clicks, only the surfaces take them.
 //
 // The content is one QML item of the program's module; it reads `panel` (this window: the
 // pill's size, its opacity and the durations of their changes) and whatever it was given.
@@ -46,8 +49,13 @@ public:
     void centre(QSize size);
     // Gives the window that frame, at once.
     void place(QRect frame) { setFrame(frame.size(), frame); }
-    // The corners of the window's shape; fully rounded ends (a pill) until set.
+    // The corners of the window's shape; fully rounded ends (a pill) until set. Only a
+    // compositor rounds them.
     void setCornerRadius(int radius);
+    // Room for the panel's shadow on each side, used while a compositor runs.
+    void setShadowMargin(int margin);
+    // How far the window reaches beyond the panel on each side now.
+    int margin() const { return m_isCompositing ? m_shadowMargin : 0; }
     QSize size() const override { return m_size; }
     void setIgnoresMouseEvents(bool ignores) override;
     bool ignoresMouseEvents() const override { return m_ignoresMouseEvents; }
@@ -57,6 +65,8 @@ public:
     void orderOut() override;
     bool isVisible() const override;
 
+    // The panel's frame on the screen, without the shadow's margin.
+    QRect frame() const { return m_frame; }
     int resizeMs() const { return m_resizeMs; }
     int fadeMs() const { return m_fadeMs; }
     bool isCompositing() const { return m_isCompositing; }
@@ -79,9 +89,17 @@ public:
     Q_INVOKABLE void setShapes(const QVariantList& shapes);
     QRegion shape() const;
     QRegion inputShape() const;
-    // A tooltip of its own window beside `globalPos`: the panel is too small to hold one.
-    Q_INVOKABLE void showToolTip(const QPointF& globalPos, const QString& text);
+    // A tooltip for `anchor` (an item's rectangle on the screen), in a window of its own above
+    // the panel: the panel is too small to hold one, and a tip over the panel would cover its
+    // controls and take the pointer from them.
+    Q_INVOKABLE void showToolTip(const QRectF& anchor, const QString& text);
     Q_INVOKABLE void hideToolTip();
+    // The tooltip's window while one shows, else nothing.
+    FloatingPanelWindow* toolTip() const;
+    // Where a tooltip of `size` goes: centred over `anchor`, `toolTipGap` above `panel`, inside
+    // `screen`; below the panel when there is no room above.
+    static QRect toolTipFrame(QSize size, const QRectF& anchor, const QRect& panel, const QRect& screen);
+    static constexpr int toolTipGap = 6;
 
 signals:
     void pillSizeChanged();
@@ -90,6 +108,7 @@ signals:
 
 private:
     void updateCompositing();
+    void applyGeometry();
     void applyShape();
     // The window's own outline: the pill, or the rounded rectangle of a set corner radius.
     QRegion outline() const;
@@ -100,6 +119,11 @@ private:
     QQmlEngine& m_engine;
     std::unique_ptr<XcbConnection> m_xcb;
     QSize m_size;
+    // The panel's own frame on the screen, without the shadow's margin.
+    QRect m_frame;
+    // Enough for the HUD's pills and bubbles.
+    int m_shadowMargin = 10;
+    std::unique_ptr<FloatingPanelWindow> m_toolTip;
     int m_resizeMs = 0;
     double m_alpha = 1.0;
     int m_fadeMs = 0;

@@ -1,18 +1,30 @@
 import QtQuick
 import Kelvora
 
-// The panels' glass: translucent with a thin outline where a compositor blends it, opaque
-// where none does. The window is cut to every visible surface, so nothing else shows.
+// The panels' glass: translucent with a thin outline, rounded corners and a shadow where a
+// compositor blends it; opaque and square with a drawn edge where none does, since the window
+// is cut to every visible surface by a shape that cannot smooth a curve.
 Rectangle {
-    property color outline: Theme.materialLabel
+    property color outline: Theme.materialPrimary
     property real outlineOpacity: 0.1
+    property real cornerRadius: 0
+    property alias shadowBlur: shadow.blur
+    property alias shadowOffsetY: shadow.offsetY
+    property alias shadowStrength: shadow.strength
     readonly property bool hudSurface: true
     // A surface that only shows (a hint) leaves clicks to what lies below.
     property bool takesClicks: true
 
+    radius: Theme.isCompositing ? cornerRadius : 0
+    antialiasing: Theme.isCompositing
     color: Theme.materialSurface
-    border.width: Theme.isCompositing ? 0.5 : 0
-    border.color: Qt.rgba(outline.r, outline.g, outline.b, outlineOpacity)
+    border.width: Theme.isCompositing ? (outlineOpacity > 0 ? 0.5 : 0) : 1
+    border.color: Theme.isCompositing ? Qt.rgba(outline.r, outline.g, outline.b, outlineOpacity) : Theme.materialEdge
+
+    PanelShadow {
+        id: shadow
+        cornerRadius: parent.radius
+    }
 
     // Tells the view that holds the window's shape that this surface moved, came or went.
     function announceShape() {
@@ -28,5 +40,6 @@ Rectangle {
     onYChanged: announceShape()
     onWidthChanged: announceShape()
     onHeightChanged: announceShape()
+    onRadiusChanged: announceShape()
     Component.onCompleted: announceShape()
 }

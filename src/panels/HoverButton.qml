@@ -16,7 +16,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: Qt.rgba(1, 1, 1, button.hovered ? 0.15 : 0.08)
+        color: Qt.rgba(Theme.materialPrimary.r, Theme.materialPrimary.g, Theme.materialPrimary.b,
+                       button.hovered ? 0.15 : 0.08)
         Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.InOutQuad } }
     }
     HUDIcon {

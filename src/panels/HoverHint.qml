@@ -6,8 +6,11 @@ HUDSurface {
     property string text
     property bool shown: false
 
-    radius: height / 2
+    cornerRadius: height / 2
     takesClicks: false
+    shadowBlur: 2
+    shadowOffsetY: 1
+    shadowStrength: 0.1
     width: hintText.implicitWidth + 12
     height: hintText.implicitHeight + 4
     x: parent ? (parent.width - width) / 2 : 0
@@ -18,13 +21,11 @@ HUDSurface {
     Behavior on y { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
     Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
 
-    Text {
+    PanelText {
         id: hintText
         anchors.centerIn: parent
         text: parent.text
-        textFormat: Text.PlainText
-        font.pixelSize: 9
-        font.weight: Font.Medium
-        color: Theme.materialLabel
+        size: 9
+        weight: Font.Medium
     }
 }

@@ -20,11 +20,21 @@ Item {
     Rectangle {
         id: background
         anchors.fill: parent
-        radius: 12
+        // Rounded, outlined faintly and shadowed where a compositor blends the panel; square
+        // with a drawn edge where none does.
+        radius: Theme.isCompositing ? 12 : 0
+        antialiasing: Theme.isCompositing
         color: Theme.isCompositing ? Qt.rgba(Theme.windowBackground.r, Theme.windowBackground.g,
                                              Theme.windowBackground.b, 0.92) : Theme.windowBackground
         border.width: 1
-        border.color: Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.1)
+        border.color: Theme.isCompositing ? Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.1)
+                                          : Theme.materialEdge
+        PanelShadow {
+            cornerRadius: background.radius
+            blur: 12
+            offsetY: 4
+            strength: 0.2
+        }
         opacity: Theme.isCompositing ? root.panel.alpha : 1
         Behavior on opacity { NumberAnimation { duration: root.panel.fadeMs } }
 
@@ -49,12 +59,11 @@ Item {
                         sourceSize: Qt.size(14, 14)
                         color: Theme.secondaryLabel
                     }
-                    Text {
+                    PanelText {
                         objectName: "contextLabel"
                         Layout.fillWidth: true
                         text: root.menu.contextLabel
-                        textFormat: Text.PlainText
-                        font: Theme.caption
+                        size: Theme.caption.pixelSize
                         color: Theme.secondaryLabel
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -72,15 +81,14 @@ Item {
                         onClicked: root.menu.close()
                     }
                 }
-                Text {
+                PanelText {
                     objectName: "excerpt"
                     visible: text !== ""
                     Layout.fillWidth: true
                     Layout.preferredWidth: 256
                     text: root.menu.excerpt
-                    textFormat: Text.PlainText
-                    font.pixelSize: Theme.caption2.pixelSize
-                    font.italic: true
+                    size: Theme.caption2.pixelSize
+                    italic: true
                     color: Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.7)
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
@@ -142,21 +150,19 @@ Item {
                                     sourceSize: Qt.size(14, 14)
                                     color: rowItem.model.isDisabled ? Theme.secondaryLabel : Theme.label
                                 }
-                                Text {
+                                PanelText {
                                     objectName: "rowTitle"
                                     Layout.fillWidth: true
                                     text: rowItem.model.title
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: 13
+                                    size: 13
                                     color: rowItem.model.isDisabled ? Theme.secondaryLabel : Theme.label
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
                                 }
-                                Text {
+                                PanelText {
                                     visible: rowItem.model.shortcut !== ""
                                     text: rowItem.model.shortcut
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: 11
+                                    size: 11
                                     color: Theme.secondaryLabel
                                 }
                             }
@@ -189,9 +195,9 @@ Item {
                     implicitHeight: 16
                     running: root.menu.isProcessing
                 }
-                Text {
+                PanelText {
                     text: "Processing..."
-                    font: Theme.caption
+                    size: Theme.caption.pixelSize
                     color: Theme.secondaryLabel
                 }
             }

@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int cornerRadius = 16;
+// Room for the card's shadow: its blur and how far it falls.
+constexpr int shadowMargin = 30;
 
 void log(const QString& message)
 {
@@ -52,6 +54,7 @@ void PermissionExplainerController::present(const QString& name, const std::opti
     auto panel = std::make_unique<FloatingPanelWindow>(m_engine);
     panel->quickWindow()->setTitle(QStringLiteral("Kelvora"));
     panel->setCornerRadius(cornerRadius);
+    panel->setShadowMargin(shadowMargin);
     panel->setIgnoresMouseEvents(false);
     const bool loaded = panel->setContent(
         QString::fromLatin1(viewFile),

@@ -60,11 +60,10 @@ Item {
             sourceSize: Qt.size(16, 16)
             color: Theme.accent
         }
-        Text {
+        PanelText {
             Layout.fillWidth: true
             text: parent.text
-            textFormat: Text.PlainText
-            font: Theme.body
+            size: Theme.body.pixelSize
             color: Theme.label
             elide: Text.ElideRight
         }
@@ -74,11 +73,21 @@ Item {
         id: card
         objectName: "explainerCard"
         anchors.fill: parent
-        radius: 16
+        // Rounded, outlined faintly and shadowed where a compositor blends the panel; square
+        // with a drawn edge where none does.
+        radius: Theme.isCompositing ? 16 : 0
+        antialiasing: Theme.isCompositing
         color: Theme.isCompositing ? Qt.rgba(Theme.windowBackground.r, Theme.windowBackground.g,
                                              Theme.windowBackground.b, 0.97) : Theme.windowBackground
         border.width: 1
-        border.color: Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.1)
+        border.color: Theme.isCompositing ? Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.1)
+                                          : Theme.materialEdge
+        PanelShadow {
+            cornerRadius: card.radius
+            blur: 20
+            offsetY: 10
+            strength: 0.2
+        }
 
         ColumnLayout {
             anchors.fill: parent
@@ -113,14 +122,13 @@ Item {
                 }
             }
 
-            Text {
+            PanelText {
                 objectName: "explainerTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: "Connect to " + root.appName
-                textFormat: Text.PlainText
-                font.pixelSize: Theme.title2.pixelSize
-                font.weight: Font.DemiBold
+                size: Theme.title2.pixelSize
+                weight: Font.DemiBold
                 color: Theme.label
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -154,10 +162,10 @@ Item {
                         sourceSize: Qt.size(16, 16)
                         color: Theme.green
                     }
-                    Text {
+                    PanelText {
                         Layout.fillWidth: true
                         text: "We only read the current page URL - your browsing stays private"
-                        font: Theme.caption
+                        size: Theme.caption.pixelSize
                         color: Theme.secondaryLabel
                         wrapMode: Text.WordWrap
                     }
@@ -185,9 +193,9 @@ Item {
                         color: Qt.rgba(Theme.secondaryLabel.r, Theme.secondaryLabel.g, Theme.secondaryLabel.b,
                                        notNow.down ? 0.2 : 0.1)
                     }
-                    contentItem: Text {
+                    contentItem: PanelText {
                         text: notNow.text
-                        font: Theme.body
+                        size: Theme.body.pixelSize
                         color: Theme.label
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -209,10 +217,10 @@ Item {
                     }
                     contentItem: Row {
                         spacing: 6
-                        Text {
+                        PanelText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: proceed.text
-                            font: Theme.body
+                            size: Theme.body.pixelSize
                             color: "white"
                         }
                         IconImage {

@@ -1,5 +1,6 @@
 #include "panels/PillIndicatorView.h"
 
+#include <QtMath>
 #include <cmath>
 
 #include "foundation/Text.h"
@@ -108,6 +109,19 @@ double PillIndicatorView::undoBarWidth(double areaWidth, double undoProgress)
 {
     const double width = std::min(areaWidth * undoProgress, areaWidth);
     return std::isfinite(width) && width > 0 ? width : 0.0;
+}
+
+int PillIndicatorView::insetInsideCorner(double cornerRadius, double fromBottom)
+{
+    const double rise = cornerRadius - fromBottom;
+    if (cornerRadius <= 0 || rise <= 0)
+        return 0;
+    return qCeil(cornerRadius - std::sqrt(cornerRadius * cornerRadius - rise * rise));
+}
+
+int PillIndicatorView::errorMessageRowHeight() const
+{
+    return ErrorPillLayout::messageRowHeight(m_c.hud.warningMessage(), isPermissionError());
 }
 
 PillIndicatorView::RecordingDisplayMode PillIndicatorView::recordingMode() const

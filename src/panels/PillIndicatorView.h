@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "panels/DictationPillWithWarning.h"
+#include "panels/ErrorPillLayout.h"
 #include "panels/FloatingHUDController.h"
 
 class AppSettings;
@@ -35,7 +36,10 @@ class PillIndicatorView : public QObject {
     Q_PROPERTY(bool isPermissionError READ isPermissionError NOTIFY errorChanged)
     Q_PROPERTY(QString errorTitle READ errorTitle NOTIFY errorChanged)
     Q_PROPERTY(QString errorSymbol READ errorSymbol NOTIFY errorChanged)
-    Q_PROPERTY(int errorPillWidth READ errorPillWidth NOTIFY errorChanged)
+    Q_PROPERTY(QSize errorPillSize READ errorPillSize NOTIFY errorChanged)
+    Q_PROPERTY(int errorMessageWidth READ errorMessageWidth NOTIFY errorChanged)
+    Q_PROPERTY(int errorMessageRowHeight READ errorMessageRowHeight NOTIFY errorChanged)
+    Q_PROPERTY(int errorMessageLines READ errorMessageLines CONSTANT)
     Q_PROPERTY(float audioLevel READ audioLevel NOTIFY audioLevelChanged)
     Q_PROPERTY(bool showSilenceWarning READ showSilenceWarning NOTIFY showSilenceWarningChanged)
 
@@ -53,9 +57,6 @@ public:
 
     using HUDState = FloatingHUDController::HUDState;
     using DictationState = FloatingHUDController::DictationState;
-
-    static constexpr int errorPillWidthDefault = 240;
-    static constexpr int errorPillWidthPermission = 280;
 
     struct Collaborators {
         FloatingHUDController& hud;
@@ -80,6 +81,9 @@ public:
     static CancelAction cancelActionFor(const DictationState& state);
     // The undo bar's width in an area `areaWidth` wide; 0 for a negative or non-finite result.
     Q_INVOKABLE static double undoBarWidth(double areaWidth, double undoProgress);
+    // How far from the side of a surface with `cornerRadius` a line `fromBottom` pixels above its
+    // bottom edge starts, so that none of it lies outside the rounded corner.
+    Q_INVOKABLE static int insetInsideCorner(double cornerRadius, double fromBottom);
 
     FloatingHUDController* hud() const { return &m_c.hud; }
     Pill pill() const { return m_pill; }
@@ -97,7 +101,10 @@ public:
     bool isPermissionError() const { return isPermissionErrorMessage(m_c.hud.warningMessage()); }
     QString errorTitle() const;
     QString errorSymbol() const;
-    int errorPillWidth() const { return isPermissionError() ? errorPillWidthPermission : errorPillWidthDefault; }
+    QSize errorPillSize() const { return ErrorPillLayout::size(m_c.hud.warningMessage(), isPermissionError()); }
+    int errorMessageWidth() const { return ErrorPillLayout::messageWidth(isPermissionError()); }
+    int errorMessageRowHeight() const;
+    int errorMessageLines() const { return ErrorPillLayout::maximumMessageLines; }
     float audioLevel() const { return m_audioLevel; }
     bool showSilenceWarning() const { return m_silence.showSilenceWarning(); }
     // A new level of the microphone: clamped to 0-1, not a number taken as silence.

@@ -15,6 +15,11 @@ Item {
     readonly property color primary: Theme.materialLabel
     readonly property color secondary: Theme.materialSecondaryLabel
 
+    // The appearance's ink at `opacity`, for fills and lines on the glass.
+    function tint(opacity) {
+        return Qt.rgba(Theme.materialPrimary.r, Theme.materialPrimary.g, Theme.materialPrimary.b, opacity)
+    }
+
     opacity: Theme.isCompositing ? panel.alpha : 1
     Behavior on opacity { NumberAnimation { duration: root.panel.fadeMs } }
 
@@ -83,13 +88,12 @@ Item {
         onLoaded: root.reshape()
     }
 
-    component Message: Text {
-        textFormat: Text.PlainText
+    component Message: PanelText {
         maximumLineCount: 1
         elide: Text.ElideRight
         wrapMode: Text.NoWrap
         color: Theme.materialSecondaryLabel
-        font.pixelSize: 10
+        size: 10
     }
 
     // An arc turning on a faint ring; it turns only while it shows on screen (a state written
@@ -103,7 +107,7 @@ Item {
             radius: width / 2
             color: "transparent"
             border.width: 2
-            border.color: Qt.rgba(1, 1, 1, 0.2)
+            border.color: root.tint(0.2)
         }
         Item {
             id: arc
@@ -159,11 +163,11 @@ Item {
             // A damaged setting may hold a huge number: the label keeps its room.
             width: Math.max(24, Math.min(implicitWidth, 44))
             text: controls.model.speedLabel
-            font.weight: Font.Medium
+            weight: Font.Medium
             color: controls.model.isSpeedBoosted ? Theme.accent : Theme.materialSecondaryLabel
 
-            // The tooltip is a window of its own, above the small panel; the wait runs only
-            // while the pointer rests on the label.
+            // The tooltip is a window of its own above the panel, clear of the label and the
+            // close button the pointer is on; the wait runs only while it rests on the label.
             HoverHandler {
                 id: speedHover
                 onHoveredChanged: if (!hovered) controls.panel.hideToolTip()
@@ -171,8 +175,11 @@ Item {
             Timer {
                 interval: 500
                 running: speedHover.hovered && controls.model.speedTooltip !== ""
-                onTriggered: controls.panel.showToolTip(speedLabel.mapToGlobal(0, -speedLabel.height),
-                                                        controls.model.speedTooltip)
+                onTriggered: {
+                    const corner = speedLabel.mapToGlobal(0, 0)
+                    controls.panel.showToolTip(Qt.rect(corner.x, corner.y, speedLabel.width, speedLabel.height),
+                                               controls.model.speedTooltip)
+                }
             }
         }
         HoverButton {
@@ -192,7 +199,7 @@ Item {
                 anchors.centerIn: parent
                 width: 210
                 height: 40
-                radius: 12
+                cornerRadius: 12
                 Row {
                     x: 12
                     anchors.verticalCenter: parent.verticalCenter
@@ -205,8 +212,8 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 210 - 24 - 16 - 20 - 20
                         text: root.hud.generatingMessage
-                        font.pixelSize: 12
-                        font.weight: Font.Medium
+                        size: 12
+                        weight: Font.Medium
                         color: root.primary
                     }
                     HoverButton {
@@ -229,7 +236,7 @@ Item {
                 anchors.centerIn: parent
                 width: 140
                 height: 32
-                radius: height / 2
+                cornerRadius: height / 2
                 outline: Theme.accent
                 outlineOpacity: 0.2
                 PlayerControls {
@@ -249,8 +256,10 @@ Item {
                 anchors.centerIn: parent
                 width: 240
                 height: 56
-                radius: 16
+                cornerRadius: 16
                 outlineOpacity: 0.08
+                shadowBlur: 4
+                shadowStrength: 0.12
                 Column {
                     anchors.centerIn: parent
                     spacing: 4
@@ -277,14 +286,14 @@ Item {
                             Rectangle {
                                 anchors.fill: parent
                                 radius: width / 2
-                                color: Qt.rgba(1, 1, 1, 0.1)
+                                color: root.tint(0.1)
                             }
                             Rectangle {
                                 anchors.centerIn: parent
                                 width: 10
                                 height: 10
                                 radius: 2
-                                color: Qt.rgba(1, 1, 1, 0.8)
+                                color: root.tint(0.8)
                             }
                         }
                     }
@@ -297,15 +306,14 @@ Item {
                             size: 9
                             color: root.secondary
                         }
-                        Text {
+                        PanelText {
                             objectName: "warningMessage"
                             anchors.verticalCenter: parent.verticalCenter
                             width: Math.min(implicitWidth, 240 - 24 - 13)
                             text: root.hud.warningMessage
-                            textFormat: Text.PlainText
                             wrapMode: Text.Wrap
-                            font.pixelSize: 10
-                            font.weight: Font.Medium
+                            size: 10
+                            weight: Font.Medium
                             color: root.secondary
                         }
                     }
@@ -322,7 +330,7 @@ Item {
                 anchors.centerIn: parent
                 width: 280
                 height: 56
-                radius: 16
+                cornerRadius: 16
                 Column {
                     x: 14
                     anchors.verticalCenter: parent.verticalCenter
@@ -335,13 +343,12 @@ Item {
                             size: 14
                             anchors.verticalCenter: parent.verticalCenter
                         }
-                        Text {
+                        PanelText {
                             x: 24
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Taking longer than usual..."
-                            textFormat: Text.PlainText
-                            font.pixelSize: 11
-                            font.weight: Font.Medium
+                            size: 11
+                            weight: Font.Medium
                             color: root.primary
                         }
                         HoverButton {
@@ -369,9 +376,9 @@ Item {
             HUDSurface {
                 objectName: "errorPill"
                 anchors.centerIn: parent
-                width: root.pill.errorPillWidth
-                height: 56
-                radius: 16
+                width: root.pill.errorPillSize.width
+                height: root.pill.errorPillSize.height
+                cornerRadius: 16
                 outline: root.pill.isPermissionError ? Theme.orange : root.primary
                 outlineOpacity: root.pill.isPermissionError ? 0.3 : 0.1
                 Column {
@@ -392,13 +399,12 @@ Item {
                                 size: 12
                                 color: root.pill.isPermissionError ? Theme.orange : root.secondary
                             }
-                            Text {
+                            PanelText {
                                 objectName: "errorTitle"
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: root.pill.errorTitle
-                                textFormat: Text.PlainText
-                                font.pixelSize: 11
-                                font.weight: Font.Medium
+                                size: 11
+                                weight: Font.Medium
                                 color: root.primary
                             }
                         }
@@ -411,14 +417,18 @@ Item {
                             onClicked: root.pill.closeError()
                         }
                     }
+                    // Without a message the title row stands alone.
                     Item {
+                        visible: root.hud.warningMessage !== ""
                         width: parent.width
-                        height: 18
+                        height: root.pill.errorMessageRowHeight
                         Message {
                             objectName: "warningMessage"
                             anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width - (settingsButton.visible ? settingsButton.width + 8 : 0)
+                            width: root.pill.errorMessageWidth
                             text: root.hud.warningMessage
+                            wrapMode: Text.Wrap
+                            maximumLineCount: root.pill.errorMessageLines
                         }
                         Rectangle {
                             id: settingsButton
@@ -430,13 +440,12 @@ Item {
                             height: 16
                             radius: 4
                             color: settingsArea.pressed ? Qt.darker(Theme.accent, 1.2) : Theme.accent
-                            Text {
+                            PanelText {
                                 id: settingsLabel
                                 anchors.centerIn: parent
                                 text: "Open Settings"
-                                textFormat: Text.PlainText
-                                font.pixelSize: 10
-                                font.weight: Font.Medium
+                                size: 10
+                                weight: Font.Medium
                                 color: "white"
                             }
                             MouseArea {
@@ -460,19 +469,18 @@ Item {
                 anchors.centerIn: parent
                 width: 220
                 height: 40
-                radius: 12
+                cornerRadius: 12
                 outlineOpacity: 0.08
                 Item {
                     x: 12
                     y: 10
                     width: parent.width - 24
                     height: parent.height - 18
-                    Text {
+                    PanelText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Cancelled"
-                        textFormat: Text.PlainText
-                        font.pixelSize: 12
-                        font.weight: Font.Medium
+                        size: 12
+                        weight: Font.Medium
                         color: root.primary
                     }
                     Row {
@@ -485,14 +493,13 @@ Item {
                             width: undoLabel.implicitWidth + 20
                             height: undoLabel.implicitHeight + 8
                             radius: height / 2
-                            color: Qt.rgba(1, 1, 1, 0.12)
-                            Text {
+                            color: root.tint(0.12)
+                            PanelText {
                                 id: undoLabel
                                 anchors.centerIn: parent
                                 text: "Undo"
-                                textFormat: Text.PlainText
-                                font.pixelSize: 11
-                                font.weight: Font.DemiBold
+                                size: 11
+                                weight: Font.DemiBold
                                 color: root.primary
                             }
                             MouseArea {
@@ -509,10 +516,14 @@ Item {
                         }
                     }
                 }
+                // Inset 2 from the sides, and further where a rounded corner curves in, so that
+                // the bar never leaves the pill.
                 Item {
                     id: undoArea
-                    x: 2
-                    width: parent.width - 4
+                    readonly property int inset: Math.max(2, root.pill.insetInsideCorner(cancelled.radius, 2))
+                    objectName: "undoArea"
+                    x: inset
+                    width: parent.width - 2 * inset
                     height: 2
                     anchors.bottom: parent.bottom
                     anchors.bottomMargin: 2
@@ -520,7 +531,7 @@ Item {
                         objectName: "undoBar"
                         height: 2
                         width: root.pill.undoBarWidth(undoArea.width, root.hud.undoProgress)
-                        color: Qt.rgba(1, 1, 1, 0.8)
+                        color: root.tint(0.8)
                         Behavior on width { NumberAnimation { duration: 100 } }
                     }
                 }
@@ -536,8 +547,9 @@ Item {
                 anchors.centerIn: parent
                 width: 48
                 height: 28
-                radius: height / 2
+                cornerRadius: height / 2
                 outlineOpacity: 0.08
+                shadowStrength: 0.12
                 Rectangle {
                     objectName: "doneDot"
                     visible: root.pill.showsDoneDot
@@ -545,7 +557,7 @@ Item {
                     width: 6
                     height: 6
                     radius: 3
-                    color: Qt.rgba(1, 1, 1, 0.4)
+                    color: root.tint(0.4)
                 }
             }
         }
@@ -559,7 +571,7 @@ Item {
                 anchors.centerIn: parent
                 width: 32
                 height: 32
-                radius: 16
+                cornerRadius: 16
                 Spinner {
                     anchors.centerIn: parent
                     size: 22
@@ -577,7 +589,7 @@ Item {
                 anchors.bottom: parent.bottom
                 width: combinedRow.implicitWidth + 20
                 height: 32
-                radius: height / 2
+                cornerRadius: height / 2
                 Row {
                     id: combinedRow
                     anchors.centerIn: parent
@@ -591,7 +603,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 1
                         height: 20
-                        color: Qt.rgba(1, 1, 1, 0.15)
+                        color: root.tint(0.15)
                     }
                     DictationRecordingContentView {
                         anchors.verticalCenter: parent.verticalCenter
@@ -627,8 +639,10 @@ Item {
                 anchors.bottom: parent.bottom
                 width: recordingRow.implicitWidth + 20
                 height: 32
-                radius: height / 2
+                cornerRadius: height / 2
                 outlineOpacity: 0.08
+                shadowBlur: 4
+                shadowStrength: 0.12
                 DictationRecordingContentView {
                     id: recordingRow
                     anchors.centerIn: parent

@@ -7,10 +7,12 @@ HUDSurface {
     id: bubble
     property real maximumWidth: 200
 
-    radius: 10
+    cornerRadius: 10
     outline: Theme.orange
     outlineOpacity: 0.3
-    border.width: Theme.isCompositing ? 1 : 0
+    border.width: 1
+    shadowBlur: 8
+    shadowStrength: 0.15
     width: Math.min(maximumWidth, Math.max(title.implicitWidth, hint.implicitWidth) + 24)
     height: column.implicitHeight + 16
 
@@ -30,23 +32,20 @@ HUDSurface {
                 size: 11
                 color: Theme.orange
             }
-            Text {
+            PanelText {
                 objectName: "silenceTitle"
                 text: "No audio detected"
-                textFormat: Text.PlainText
-                font.pixelSize: 11
-                font.weight: Font.DemiBold
-                color: Theme.materialLabel
+                size: 11
+                weight: Font.DemiBold
             }
         }
-        Text {
+        PanelText {
             id: hint
             objectName: "silenceHint"
             width: column.width
             text: "Check if your mic is muted or working."
-            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            font.pixelSize: 10
+            size: 10
             color: Theme.materialSecondaryLabel
         }
     }

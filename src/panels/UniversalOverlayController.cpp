@@ -162,6 +162,7 @@ void UniversalOverlayController::createPanel()
     if (!m_panel)
         return;
     m_panel->setCornerRadius(12);
+    m_panel->setShadowMargin(shadowMargin);
     m_panel->setIgnoresMouseEvents(false);
     m_panel->quickWindow()->installEventFilter(this);
     // The menu measures itself as its rows come and go; the panel follows.

@@ -36,6 +36,8 @@ public:
     static constexpr int maxPanelWidth = 400;
     static constexpr int dismissTimeoutMs = 10000;
     static constexpr int fadeMs = 150;
+    // Room for the panel's shadow: its blur and how far it falls.
+    static constexpr int shadowMargin = 16;
     static constexpr const char* viewFile = "panels/OverlayMenuView.qml";
 
     // Builds the panel's window with the menu view for `menu`; nothing when it cannot.

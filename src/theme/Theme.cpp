@@ -52,6 +52,8 @@ Theme* Theme::create(QQmlEngine*, QJSEngine*)
 Theme::Theme(AppSettings& settings, QObject* parent) : QObject(parent), m_settings(settings)
 {
     connect(&m_settings, &AppSettings::themeModeChanged, this, &Theme::appearanceChanged);
+    connect(this, &Theme::appearanceChanged, this, &Theme::materialChanged);
+    connect(this, &Theme::isCompositingChanged, this, &Theme::materialChanged);
     readDesktopScheme();
 }
 
@@ -167,5 +169,22 @@ void Theme::setCompositing(bool compositing)
 
 QColor Theme::materialSurface() const
 {
-    return m_isCompositing ? QColor(20, 20, 22, 217) : QColor(20, 20, 22);
+    QColor surface = pick(isDark(), 0xff26262a, 0xfff6f6f6);
+    if (m_isCompositing)
+        surface.setAlpha(224);
+    return surface;
+}
+
+// Darker than the general secondary label, so that small text keeps 4.5:1 on the glass.
+QColor Theme::materialLabel() const { return pick(isDark(), 0xebffffff, 0xe0000000); }
+QColor Theme::materialSecondaryLabel() const { return pick(isDark(), 0xa6ffffff, 0xa0000000); }
+QColor Theme::materialPrimary() const { return pick(isDark(), 0xffffffff, 0xff000000); }
+QColor Theme::materialEdge() const { return pick(isDark(), 0xff5c5c62, 0xffaeaeb4); }
+
+QFont Theme::panelFont(int pixelSize, int weight, bool italic) const
+{
+    QFont panel = font(pixelSize, QFont::Weight(weight));
+    panel.setItalic(italic);
+    panel.setStyleStrategy(QFont::StyleStrategy(panel.styleStrategy() | QFont::NoSubpixelAntialias));
+    return panel;
 }

@@ -45,9 +45,11 @@ class Theme : public QObject {
     Q_PROPERTY(QColor pink READ pink NOTIFY appearanceChanged)
     Q_PROPERTY(QColor adaptiveSurfaceColor READ adaptiveSurfaceColor NOTIFY appearanceChanged)
     Q_PROPERTY(bool isCompositing READ isCompositing NOTIFY isCompositingChanged)
-    Q_PROPERTY(QColor materialSurface READ materialSurface NOTIFY isCompositingChanged)
-    Q_PROPERTY(QColor materialLabel READ materialLabel CONSTANT)
-    Q_PROPERTY(QColor materialSecondaryLabel READ materialSecondaryLabel CONSTANT)
+    Q_PROPERTY(QColor materialSurface READ materialSurface NOTIFY materialChanged)
+    Q_PROPERTY(QColor materialLabel READ materialLabel NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor materialSecondaryLabel READ materialSecondaryLabel NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor materialEdge READ materialEdge NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor materialPrimary READ materialPrimary NOTIFY appearanceChanged)
     Q_PROPERTY(QFont title READ title CONSTANT)
     Q_PROPERTY(QFont title2 READ title2 CONSTANT)
     Q_PROPERTY(QFont title3 READ title3 CONSTANT)
@@ -126,17 +128,27 @@ public:
     // they show black, so floating panels draw opaque.
     bool isCompositing() const { return m_isCompositing; }
     void setCompositing(bool compositing);
-    // The dark glass of floating panels: translucent with a compositor, opaque without.
+    // The glass of floating panels, light or dark with the appearance: translucent with a
+    // compositor, opaque without.
     QColor materialSurface() const;
-    // Text and symbols on the material surface, which is dark in both appearances.
-    QColor materialLabel() const { return QColor(255, 255, 255, 230); }
-    QColor materialSecondaryLabel() const { return QColor(255, 255, 255, 150); }
+    // Text and symbols on the material surface.
+    QColor materialLabel() const;
+    QColor materialSecondaryLabel() const;
+    // The opaque line around a panel where no compositor runs: it sets the panel apart from
+    // whatever lies below, and fills the window's edge pixels, so no corner shows stair-steps.
+    QColor materialEdge() const;
+    // The opaque ink that panels tint their fills and outlines with, at an opacity of their own.
+    QColor materialPrimary() const;
+    // Text on floating panels: antialiased in grey, as colour fringes of sub-pixel text show on
+    // a surface laid over an unknown background.
+    Q_INVOKABLE QFont panelFont(int pixelSize, int weight = QFont::Normal, bool italic = false) const;
     // The system's fixed-pitch font at `pixelSize`, for codes typed character by character.
     Q_INVOKABLE QFont monospaced(int pixelSize) const;
 
 signals:
     void appearanceChanged();
     void isCompositingChanged();
+    void materialChanged();
 
 private:
     static QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);

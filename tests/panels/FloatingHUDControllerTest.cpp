@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+#include "panels/ErrorPillLayout.h"
 #include "panels/FloatingHUDController.h"
 #include "support/FakeKeyEventMonitor.h"
 #include "support/FakePanelWindow.h"
@@ -73,7 +74,7 @@ TEST_F(FloatingHUDControllerTest, EachStateHasItsSizeMouseHandlingAndHideTime)
         {"read-aloud loading", [](HUD& h) { h.updateTTSState(true, false, false); },
          HUD::HUDState::generating("Generating..."), {210, 40}, true, std::nullopt},
         {"read-aloud speaking", [](HUD& h) { h.updateTTSState(false, true, false); }, {Kind::Playing, {}}, {140, 32}, true, std::nullopt},
-        {"read-aloud error", [](HUD& h) { h.updateTTSState(false, false, true); }, {Kind::Error, {}}, {280, 56}, false, 2000},
+        {"read-aloud error", [](HUD& h) { h.updateTTSState(false, false, true); }, {Kind::Error, {}}, {280, 38}, false, 2000},
         {"progress", [](HUD& h) { h.showGenerating("Processing PDF..."); },
          HUD::HUDState::generating("Processing PDF..."), {210, 40}, true, std::nullopt},
         {"action error", [](HUD& h) { h.showActionError("Could not save"); }, {Kind::Error, {}}, {280, 56}, true, 2000},
@@ -210,7 +211,7 @@ TEST_F(FloatingHUDControllerTest, AReadAloudErrorDuringARecordingGivesThePillBac
     dictation(DKind::RecordingCommand);
     hud.updateTTSState(false, false, true);
     EXPECT_EQ(hud.state().kind, Kind::Error);
-    EXPECT_EQ(window.size(), HUD::warningSize);
+    EXPECT_EQ(window.size(), QSize(280, 38));
     EXPECT_TRUE(window.ignoresMouseEvents());
     wait(HUD::readAloudErrorHideMs + HUD::fadeMs);
     EXPECT_EQ(hud.state().kind, Kind::RecordingCommand);
@@ -281,12 +282,29 @@ TEST_F(FloatingHUDControllerTest, HideOfAnOrderedOutWindowChangesNothing)
     EXPECT_EQ(hud.state().kind, Kind::Recording);
 }
 
-TEST_F(FloatingHUDControllerTest, LongMessagesKeepTheWarningSize)
+// The error window takes the lines its message needs, up to three: none without a message, the
+// warning layout's 56 for one line.
+TEST_F(FloatingHUDControllerTest, AnErrorWindowTakesTheLinesOfItsMessage)
 {
+    const struct {
+        QString message;
+        int lines;
+    } rows[] = {{QString(), 0},
+                {QStringLiteral("Upload failed"), 1},
+                {QStringLiteral("Microphone access denied"), 1},
+                {QStringLiteral("Request timed out. Check your connection and try again."), 2},
+                {QString("x").repeated(10 * 1024), 3}};
     start();
-    dictation(DKind::Error, QString("x").repeated(10 * 1024));
-    EXPECT_EQ(window.size(), HUD::warningSize);
-    EXPECT_EQ(hud.displayText().size(), 10 * 1024);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.message.left(40).toStdString());
+        hud.showActionError(row.message);
+        const bool permission = row.message.startsWith(QLatin1String("Microphone"));
+        EXPECT_EQ(ErrorPillLayout::messageLines(row.message, permission), row.lines);
+        EXPECT_EQ(window.size(), QSize(280, ErrorPillLayout::size(row.message, permission).height()));
+        EXPECT_EQ(hud.warningMessage(), row.message);
+    }
+    EXPECT_EQ(ErrorPillLayout::size(QStringLiteral("Upload failed"), false), QSize(240, 56));
+    EXPECT_EQ(ErrorPillLayout::size({}, false), QSize(240, 38));
 }
 
 class FloatingHUDKeysTest : public FloatingHUDControllerTest {

@@ -30,6 +30,7 @@
 #include "support/FakeSoundPlayer.h"
 #include "support/FakeUrlOpener.h"
 #include "support/KeyboardBundle.h"
+#include "support/PanelEdges.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TextFieldProcess.h"
 #include "support/VirtualWait.h"
@@ -111,6 +112,12 @@ protected:
             return {};
         return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
     }
+    // The pill's own frame: the window without the room it keeps for a shadow.
+    QRect pillFrame() const
+    {
+        const int margin = panel.margin();
+        return serverFrame().adjusted(margin, margin, -margin, -margin);
+    }
     bool isViewable() const
     {
         Reply<xcb_get_window_attributes_reply_t> attributes(
@@ -123,7 +130,7 @@ protected:
     }
     bool waitForFrame(QSize size)
     {
-        return waitFor([&] { return isViewable() && serverFrame() == expectedFrame(size); });
+        return waitFor([&] { return isViewable() && pillFrame() == expectedFrame(size); });
     }
     // A left click as a user makes it: move there, rest a moment (the control lights up), press,
     // hold a moment, release.

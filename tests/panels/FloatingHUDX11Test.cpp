@@ -1,3 +1,4 @@
+#include "panels/ErrorPillLayout.h"
 #include "panels/FloatingHUDX11Fixture.h"
 
 namespace {
@@ -124,20 +125,14 @@ TEST_F(FloatingHUDX11Test, EscapeInOurOwnWindowCancelsOnceAndOtherwiseReachesIt)
 // pill shows in its colour and everything around it shows the application below, never black.
 TEST_F(FloatingHUDX11Test, ThePillKeepsItsShapeWithAndWithoutACompositor)
 {
-    const xcb_atom_t compositorSelection = x.atom(QStringLiteral("_NET_WM_CM_S%1").arg(x.screenNumber()).toLatin1());
-    const auto compositorRuns = [&] {
-        Reply<xcb_get_selection_owner_reply_t> owner(
-            xcb_get_selection_owner_reply(x.get(), xcb_get_selection_owner(x.get(), compositorSelection), nullptr), &std::free);
-        return owner && owner->owner != XCB_NONE;
-    };
-    ASSERT_FALSE(compositorRuns());
+    ScopedCompositor compositor(x);
+    ASSERT_FALSE(compositor.runs());
     const QRect frame = expectedFrame(HUD::dictationSize);
-    const auto grab = [&] { return QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage(); };
     // The application below covers the screen in one colour once it has drawn itself: until then
     // the spot shows the bare root window, which is no background to compare with.
     QColor background;
     ASSERT_TRUE(waitFor([&] {
-        const QImage below = grab();
+        const QImage below = grabScreen(frame);
         background = below.pixelColor(0, 0);
         for (int py = 0; py < below.height(); ++py) {
             for (int px = 0; px < below.width(); ++px) {
@@ -147,58 +142,51 @@ TEST_F(FloatingHUDX11Test, ThePillKeepsItsShapeWithAndWithoutACompositor)
         }
         return true;
     })) << "the application below never drew itself";
-    // The pill's edge is smoothed: leave two pixels around it out of the comparison.
-    const auto around = [](const QRegion& shape) {
+    // The pill's edge is smoothed and its shadow falls around it: leave that out of the comparison.
+    const auto around = [](const QRegion& shape, int reach) {
         QRegion near = shape;
-        for (int dx = -2; dx <= 2; ++dx) {
-            for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+            for (int dy = -reach; dy <= reach; ++dy)
                 near += shape.translated(dx, dy);
         }
         return near;
-    };
-    const auto close = [](QColor a, QColor b) {
-        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
     };
 
     startRecording();
     for (bool compositing : {false, true}) {
         SCOPED_TRACE(compositing ? "compositor" : "no compositor");
-        QProcess compositor;
-        if (compositing) {
-            compositor.start(QStringLiteral("xcompmgr"), {});
-            ASSERT_TRUE(compositor.waitForStarted());
-            ASSERT_TRUE(waitFor(compositorRuns));
-        }
+        if (compositing)
+            ASSERT_TRUE(compositor.start());
         hud.handleDictationState({Kind::Recording, {}});
         ASSERT_TRUE(waitForFrame(HUD::dictationSize));
         EXPECT_EQ(panel.isCompositing(), compositing);
-        QImage shot;
-        // The pill is dark in both appearances and over any background.
+        // Nothing but the pill and, with a compositor, its shadow differs from what lies below,
+        // once the window shows its first frame.
+        const auto strayIn = [&](const QImage& shot) {
+            const QRegion nearPill = around(panel.shape(), compositing ? 10 : 0);
+            int stray = 0;
+            for (int py = 0; py < shot.height(); ++py) {
+                for (int px = 0; px < shot.width(); ++px) {
+                    if (!nearPill.contains(QPoint(px, py)) && !colorsClose(shot.pixelColor(px, py), background))
+                        ++stray;
+                }
+            }
+            return stray;
+        };
         // The recording pill is the bottom 32 pixels of its window; between its waveform and its
         // stop button it shows its plain surface.
-        const QPoint onPill(shot.rect().center().x() + 28, frame.height() - 16);
+        const QPoint onPill(frame.width() / 2 + 28, frame.height() - 16);
+        QImage shot;
+        int strayPixels = -1;
         ASSERT_TRUE(waitFor([&] {
-            shot = grab();
-            const QColor centre = shot.pixelColor(onPill);
-            return centre.lightness() < 80 && !close(centre, background);
-        })) << "pill " << qPrintable(shot.pixelColor(onPill).name());
-        const QRegion nearPill = around(panel.shape());
+            shot = grabScreen(frame);
+            strayPixels = strayIn(shot);
+            return strayPixels == 0 && !colorsClose(shot.pixelColor(onPill), background);
+        })) << "pill " << qPrintable(shot.pixelColor(onPill).name()) << ", stray pixels " << strayPixels;
         EXPECT_TRUE(panel.shape().boundingRect().height() <= 34) << "cut to the pill alone";
         if (const QByteArray folder = qgetenv("KELVORA_SCREENSHOT_DIR"); !folder.isEmpty())
             shot.save(QString::fromUtf8(folder) + (compositing ? "/hud-compositor.png" : "/hud-opaque.png"));
-        int strayPixels = 0;
-        for (int py = 0; py < shot.height(); ++py) {
-            for (int px = 0; px < shot.width(); ++px) {
-                if (!nearPill.contains(QPoint(px, py)) && !close(shot.pixelColor(px, py), background))
-                    ++strayPixels;
-            }
-        }
-        EXPECT_EQ(strayPixels, 0);
-        if (compositing) {
-            compositor.terminate();
-            ASSERT_TRUE(compositor.waitForFinished());
-            ASSERT_TRUE(waitFor([&] { return !compositorRuns(); }));
-        }
+        ASSERT_TRUE(compositor.stop());
     }
 }
 
@@ -297,7 +285,8 @@ TEST_F(FloatingHUDX11Test, ReadAloudShowsThePlayerAndItsErrors)
     readAloud.playAudio(*speech.value);
     readAloud.outputItemFailed(*speech.value, QStringLiteral("Playback failed"));
     ASSERT_TRUE(waitFor([&] { return hud.state().kind == HUD::HUDState::Kind::Error; }));
-    EXPECT_TRUE(waitForFrame(HUD::warningSize));
+    // No message came with it: the pill is its title row alone.
+    EXPECT_TRUE(waitForFrame({HUD::warningSize.width(), ErrorPillLayout::size({}, false).height()}));
     clock->advance(HUD::readAloudErrorHideMs - 1);
     EXPECT_TRUE(panel.isVisible());
     clock->advance(1 + HUD::fadeMs);

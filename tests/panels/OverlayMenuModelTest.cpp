@@ -3,6 +3,7 @@
 
 #include "panels/OverlayMenuModel.h"
 #include "panels/UniversalOverlayController.h"
+#include "theme/IconTable.h"
 
 namespace {
 
@@ -91,8 +92,11 @@ TEST(OverlayMenuModelTest, TheRowsFollowTheContext)
         SCOPED_TRACE(c.what);
         const QList<MenuItem> items = OverlayMenuModel::menuItems(c.context, nullptr);
         EXPECT_EQ(rows(items), c.rows);
-        for (const MenuItem& item : items)
+        for (const MenuItem& item : items) {
             EXPECT_EQ(item.shortcut.has_value(), item.id == "read-selection") << item.id.toStdString();
+            // Every row but a separator shows its icon.
+            EXPECT_NE(IconTable().source(item.icon).isEmpty(), !item.isSeparator) << item.icon.toStdString();
+        }
     }
 }
 
@@ -129,6 +133,7 @@ TEST(OverlayMenuModelTest, TheHeaderNamesTheContextAndQuotesTheSelection)
         SCOPED_TRACE(c.what);
         menu.setContext(c.context);
         EXPECT_EQ(menu.contextIcon(), c.icon);
+        EXPECT_EQ(IconTable().source(c.icon).isEmpty(), c.icon.isEmpty()) << "an icon for the header";
         EXPECT_EQ(menu.contextLabel(), c.label);
         EXPECT_EQ(menu.excerpt(), c.excerpt);
     }

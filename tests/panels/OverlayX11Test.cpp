@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 
 #include "app/ApplicationActivation.h"
 #include "app/QmlModule.h"
+#include "models/AppSettings.h"
 #include "panels/FloatingPanelWindow.h"
 #include "panels/OverlayMenuModel.h"
 #include "panels/UniversalOverlayController.h"
@@ -20,7 +22,9 @@
 #include "platform/linux/X11KeyboardGrab.h"
 #include "platform/linux/XInputButtonListener.h"
 #include "platform/linux/XcbConnection.h"
+#include "theme/Theme.h"
 #include "support/KeyboardBundle.h"
+#include "support/PanelEdges.h"
 #include "support/QuickWindowHost.h"
 #include "support/TemporarySettings.h"
 #include "support/TextFieldProcess.h"
@@ -356,6 +360,52 @@ TEST_F(OverlayX11Test, TakingTheKeyboardIsNoActivation)
     ASSERT_TRUE(waitFor([&] { return !overlay.hasKeyboard(); }));
     EXPECT_FALSE(activation.isActive());
     EXPECT_EQ(changes.count(), 0);
+}
+
+// In both appearances: without a compositor the menu is square with a drawn edge and nothing
+// black or stepped around it; with one it is rounded and casts its shadow.
+TEST_F(OverlayX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowedWithOne)
+{
+    ScopedCompositor compositor(x);
+    ASSERT_FALSE(compositor.runs());
+    for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        for (bool compositing : {false, true}) {
+            const QString name = QStringLiteral("overlay-%1-%2.png")
+                                     .arg(mode == ThemeMode::Dark ? "dark" : "light", compositing ? "compositor" : "opaque");
+            SCOPED_TRACE(name.toStdString());
+            AppSettings::shared().setThemeMode(mode);
+            user.moveTo(400, 300);
+            user.sync();
+            // What lies below, as the application draws it itself.
+            const QImage screenBefore = grabScreen(QGuiApplication::primaryScreen()->geometry());
+            if (compositing)
+                ASSERT_TRUE(compositor.start());
+            ASSERT_TRUE(showWithKeyboard(QStringLiteral("A few words the user selected")));
+            FloatingPanelWindow* panel = overlay.panel();
+            ASSERT_TRUE(waitFor([&] { return panel->frame().height() > 100 && panel->isCompositing() == compositing; }));
+            const QRect frame = panel->frame();
+            const QRect area = frame.adjusted(-24, -24, 24, 24).intersected(QGuiApplication::primaryScreen()->geometry());
+            const QImage before = screenBefore.copy(area);
+            QImage shot;
+            if (!compositing) {
+                EXPECT_TRUE(waitFor([&] {
+                    shot = grabScreen(area);
+                    return strayEdgePixels(shot, before, area, frame, Theme::shared().materialEdge()) == 0;
+                })) << strayEdgePixels(shot, before, area, frame, Theme::shared().materialEdge());
+            } else {
+                EXPECT_TRUE(waitFor([&] {
+                    shot = grabScreen(area);
+                    return shadowBelow(shot, before, area, frame) > 6;
+                }));
+            }
+            if (const QByteArray folder = qgetenv("KELVORA_SCREENSHOT_DIR"); !folder.isEmpty())
+                shot.save(QDir(QString::fromUtf8(folder)).filePath(name));
+            overlay.hide();
+            clock.advance(1000);
+            ASSERT_TRUE(compositor.stop());
+        }
+    }
+    AppSettings::shared().setThemeMode(ThemeMode::System);
 }
 
 } // namespace

@@ -15,13 +15,16 @@
 
 #include "app/QmlModule.h"
 #include "foundation/Scheduler.h"
+#include "models/AppSettings.h"
 #include "panels/FloatingPanelWindow.h"
 #include "panels/PermissionExplainerController.h"
+#include "theme/Theme.h"
 #include "platform/XTestInjector.h"
 #include "platform/linux/MessageBoxAlertPresenter.h"
 #include "support/FakeContextProbe.h"
 #include "support/FakePasteboard.h"
 #include "support/LogCapture.h"
+#include "support/PanelEdges.h"
 #include "support/QuickWindowHost.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TextFieldProcess.h"
@@ -341,6 +344,52 @@ TEST_F(PermissionExplainerX11Test, TheCardShowsTheIconOfTheApplicationsDesktopEn
     QQuickItem* image = icon->childItems().value(0);
     ASSERT_TRUE(image);
     EXPECT_TRUE(waitFor([&] { return image->property("status").toInt() == 1; })); // Image.Ready
+}
+
+// In both appearances: without a compositor the card is square with a drawn edge and nothing
+// black or stepped around it; with one it is rounded and casts its shadow.
+TEST_F(PermissionExplainerX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowedWithOne)
+{
+    TextFieldProcess below{{.windowClass = QStringLiteral("kelvora-test-field"), .text = {}, .select = false, .fill = true}};
+    ASSERT_TRUE(below.isReady());
+    ScopedCompositor compositor(x);
+    ASSERT_FALSE(compositor.runs());
+    for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        for (bool compositing : {false, true}) {
+            const QString name = QStringLiteral("explainer-%1-%2.png")
+                                     .arg(mode == ThemeMode::Dark ? "dark" : "light", compositing ? "compositor" : "opaque");
+            SCOPED_TRACE(name.toStdString());
+            AppSettings::shared().setThemeMode(mode);
+            // What lies below, as the application draws it itself.
+            const QImage screenBefore = grabScreen(QGuiApplication::primaryScreen()->geometry());
+            if (compositing)
+                ASSERT_TRUE(compositor.start());
+            explainer.show(QStringLiteral("Firefox"), countCompletion);
+            FloatingPanelWindow* card = waitForCard();
+            ASSERT_TRUE(card);
+            ASSERT_EQ(card->isCompositing(), compositing);
+            const QRect frame = card->frame();
+            const QRect area = frame.adjusted(-40, -40, 40, 40).intersected(QGuiApplication::primaryScreen()->geometry());
+            const QImage before = screenBefore.copy(area);
+            QImage shot;
+            if (!compositing) {
+                EXPECT_TRUE(waitFor([&] {
+                    shot = grabScreen(area);
+                    return strayEdgePixels(shot, before, area, frame, Theme::shared().materialEdge()) == 0;
+                })) << strayEdgePixels(shot, before, area, frame, Theme::shared().materialEdge());
+            } else {
+                EXPECT_TRUE(waitFor([&] {
+                    shot = grabScreen(area);
+                    return shadowBelow(shot, before, area, frame) > 6;
+                }));
+            }
+            if (const QByteArray folder = qgetenv("KELVORA_SCREENSHOT_DIR"); !folder.isEmpty())
+                shot.save(QDir(QString::fromUtf8(folder)).filePath(name));
+            explainer.dismiss();
+            ASSERT_TRUE(compositor.stop());
+        }
+    }
+    AppSettings::shared().setThemeMode(ThemeMode::System);
 }
 
 } // namespace

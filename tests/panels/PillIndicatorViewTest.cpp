@@ -90,6 +90,17 @@ TEST(PillIndicatorRulesTest, UndoBarWidth)
         EXPECT_EQ(PillIndicatorView::undoBarWidth(216, row.progress), row.width) << row.progress;
 }
 
+// The undo bar starts where the cancelled pill's rounded corner lets it, 2 above the bottom.
+TEST(PillIndicatorRulesTest, InsetInsideCorner)
+{
+    const struct {
+        double radius, fromBottom;
+        int inset;
+    } rows[] = {{12, 2, 6}, {12, 4, 4}, {12, 12, 0}, {12, 20, 0}, {0, 2, 0}, {16, 2, 9}};
+    for (const auto& row : rows)
+        EXPECT_EQ(PillIndicatorView::insetInsideCorner(row.radius, row.fromBottom), row.inset) << row.radius << " " << row.fromBottom;
+}
+
 TEST(PillIndicatorRulesTest, PermissionErrorsAndTheirSettings)
 {
     using Pane = PillIndicatorView::SettingsPane;
@@ -284,7 +295,7 @@ TEST_F(PillIndicatorViewTest, ErrorPillAndOpenSettings)
     EXPECT_TRUE(view.isPermissionError());
     EXPECT_EQ(view.errorTitle(), "Permission needed");
     EXPECT_EQ(view.errorSymbol(), "lock.fill");
-    EXPECT_EQ(view.errorPillWidth(), 280);
+    EXPECT_EQ(view.errorPillSize().width(), 280);
     view.openSystemSettings();
     EXPECT_EQ(desktop.soundSettingsOpened, 1);
     clock.advance(FloatingHUDController::fadeMs);
@@ -301,7 +312,7 @@ TEST_F(PillIndicatorViewTest, ErrorPillAndOpenSettings)
     EXPECT_FALSE(view.isPermissionError());
     EXPECT_EQ(view.errorTitle(), "Something went wrong");
     EXPECT_EQ(view.errorSymbol(), "exclamationmark.triangle.fill");
-    EXPECT_EQ(view.errorPillWidth(), 240);
+    EXPECT_EQ(view.errorPillSize().width(), 240);
 }
 
 TEST_F(PillIndicatorViewTest, HoverReachesTheControllerAndTheTooltip)

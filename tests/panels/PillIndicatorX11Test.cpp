@@ -1,6 +1,7 @@
 #include <QDir>
 
 #include "models/AppSettings.h"
+#include "panels/ErrorPillLayout.h"
 #include "panels/FloatingHUDX11Fixture.h"
 #include "theme/Theme.h"
 
@@ -35,13 +36,15 @@ protected:
         hud.handleDictationState({Kind::Idle, {}});
         clock->advance(HUD::fadeMs);
     }
-    // The screen under the HUD's window, saved as `name` where the session keeps screenshots.
-    void screenshot(const QString& name)
+    // The screen under the HUD's window (and `also`), saved as `name` where the session keeps
+    // screenshots.
+    void screenshot(const QString& name, const QRect& also = {})
     {
         // Once the pill's fade-in has ended.
         waitFor([&] { return item("pills") && item("pills")->opacity() == 1.0; });
         waitForFrames();
-        const QRect frame = serverFrame().adjusted(-16, -16, 16, 16);
+        const QRect frame =
+            serverFrame().united(also).adjusted(-16, -16, 16, 16).intersected(QGuiApplication::primaryScreen()->geometry());
         const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
         if (const QByteArray folder = qgetenv("KELVORA_SCREENSHOT_DIR"); !folder.isEmpty())
             shot.save(QDir(QString::fromUtf8(folder)).filePath(name));
@@ -66,6 +69,7 @@ protected:
 // Each state's pill: its size, texts, and which buttons it offers.
 TEST_F(PillIndicatorX11Test, EveryStateDrawsItsOwnPill)
 {
+    const QString timedOut = QStringLiteral("Request timed out. Check your connection and try again.");
     const struct Row {
         const char* name;
         std::function<void()> enter;
@@ -87,6 +91,11 @@ TEST_F(PillIndicatorX11Test, EveryStateDrawsItsOwnPill)
         {"other error", [&] { hud.handleDictationState(DictationService::State::error("Upload failed")); }, "errorPill",
          {240, 56}, {"closeButton"}, {"openSettingsButton"},
          {{"errorTitle", "Something went wrong"}, {"warningMessage", "Upload failed"}}},
+        {"error on two lines", [&] { hud.showActionError(timedOut); }, "errorPill",
+         {240, ErrorPillLayout::size(timedOut, false).height()}, {"closeButton"}, {"openSettingsButton"},
+         {{"warningMessage", "Request timed out. Check your connection and try again."}}},
+        {"error without message", [&] { hud.showActionError({}); }, "errorPill", {240, 38}, {"closeButton", "errorTitle"},
+         {"openSettingsButton", "warningMessage"}, {{"errorTitle", "Something went wrong"}}},
         {"cancelled", [&] { hud.handleDictationState({Kind::CancelledWhileTranscribing, {}}); }, "cancelledPill",
          {220, 40}, {"undoButton", "closeButton", "undoBar"}, {}, {}},
         {"done", [&] { hud.handleDictationState({Kind::Done, {}}); }, "donePill", {48, 28}, {"doneDot"}, {}, {}},
@@ -104,7 +113,9 @@ TEST_F(PillIndicatorX11Test, EveryStateDrawsItsOwnPill)
         QQuickItem* pill = waitForItem(row.pill);
         ASSERT_TRUE(pill);
         EXPECT_EQ(QSizeF(pill->width(), pill->height()), QSizeF(row.size));
-        EXPECT_TRUE(QRectF(QPointF(), QSizeF(panel.size())).contains(inWindow(pill))) << "inside its window";
+        EXPECT_TRUE(QRectF(QPointF(), QSizeF(panel.size())).contains(inWindow(pill)))
+            << "inside its window " << panel.size().width() << "x" << panel.size().height() << " "
+            << inWindow(pill).x() << "," << inWindow(pill).y() << " " << inWindow(pill).width() << "x" << inWindow(pill).height();
         for (const char* button : row.buttons)
             EXPECT_TRUE(visibleIn(pill, button)) << button;
         for (const char* button : row.absent)
@@ -266,7 +277,8 @@ TEST_F(PillIndicatorX11Test, ErrorButtonsHideTheHUD)
 }
 
 // Texts from outside are text: markup that would fetch an image is drawn as it is, and nothing
-// is requested; a very long message stays on one line, cut at its tail, in a pill of its size.
+// is requested; a very long message is cut at its tail in a pill of its size: after one line in
+// the progress pill, after three in the error pill, whose window grows to hold them.
 TEST_F(PillIndicatorX11Test, OutsideMessagesArePlainTextOnOneLine)
 {
     const QString markup = QStringLiteral("<img src=%1x>").arg(backend.baseUrl().toString(QUrl::StripTrailingSlash) + "/");
@@ -288,7 +300,8 @@ TEST_F(PillIndicatorX11Test, OutsideMessagesArePlainTextOnOneLine)
     waitForFrames();
     QQuickItem* pill = waitForItem("errorPill");
     EXPECT_EQ(pill->width(), 240);
-    EXPECT_EQ(in(pill, "warningMessage")->property("lineCount").toInt(), 1);
+    EXPECT_EQ(in(pill, "warningMessage")->property("lineCount").toInt(), ErrorPillLayout::maximumMessageLines);
+    EXPECT_EQ(pill->height(), panel.size().height());
     EXPECT_TRUE(in(pill, "warningMessage")->property("truncated").toBool());
     EXPECT_LE(in(pill, "warningMessage")->width(), pill->width());
 
@@ -334,6 +347,151 @@ TEST_F(PillIndicatorX11Test, TheSilenceBubbleAndTheLongestProgressShowWhole)
         screenshot(QStringLiteral("hud-generating-%1.png").arg(appearance));
     }
     AppSettings::shared().setThemeMode(ThemeMode::System);
+}
+
+// The panel's edges in both appearances: without a compositor a square surface whose every edge
+// pixel is the drawn edge (no black outline, no stair-steps of a one-bit mask); with one, the
+// rounded pill and the shadow it casts, the undo bar inside its corners. Text is grey, never
+// fringed in colour.
+TEST_F(PillIndicatorX11Test, EdgesAreCleanWithoutACompositorAndShadowedWithOne)
+{
+    ScopedCompositor compositor(x);
+    ASSERT_FALSE(compositor.runs());
+    for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        for (bool compositing : {false, true}) {
+            const QString name = QStringLiteral("%1-%2").arg(mode == ThemeMode::Dark ? "dark" : "light",
+                                                             compositing ? "compositor" : "opaque");
+            SCOPED_TRACE(name.toStdString());
+            AppSettings::shared().setThemeMode(mode);
+            reset();
+            ASSERT_TRUE(waitFor([&] { return !isViewable(); }));
+            // What lies below, as the application draws it itself.
+            const QRect frame = expectedFrame(HUD::cancelledSize);
+            const QRect area = frame.adjusted(-16, -16, 16, 16).intersected(QGuiApplication::primaryScreen()->geometry());
+            const QImage before = grabScreen(area);
+            if (compositing)
+                ASSERT_TRUE(compositor.start());
+            hud.handleDictationState({Kind::Cancelled, {}});
+            hud.setUndoCountdown(5.0);
+            ASSERT_TRUE(waitForFrame(HUD::cancelledSize));
+            ASSERT_EQ(panel.isCompositing(), compositing);
+            QQuickItem* pill = waitForItem("cancelledPill");
+            ASSERT_TRUE(pill);
+            waitFor([&] { return item("pills")->opacity() == 1.0; });
+            waitForFrames();
+
+            // The whole panel with 16 pixels around it, once the screen shows it whole.
+            QImage shot;
+            const QColor edge = Theme::shared().materialEdge();
+            waitFor([&] {
+                shot = grabScreen(area);
+                return compositing ? shadowBelow(shot, before, area, frame) > 6
+                                   : strayEdgePixels(shot, before, area, frame, edge) == 0;
+            });
+            if (const QByteArray folder = qgetenv("KELVORA_SCREENSHOT_DIR"); !folder.isEmpty())
+                shot.save(QDir(QString::fromUtf8(folder)).filePath("hud-edges-" + name + ".png"));
+            const auto at = [&](QPoint screen) { return shot.pixelColor(screen - area.topLeft()); };
+            const QColor surface = at(frame.topLeft() + QPoint(110, 28));
+            EXPECT_EQ(surface.lightness() > 128, mode == ThemeMode::Light) << qPrintable(surface.name());
+
+            if (!compositing) {
+                EXPECT_EQ(serverFrame(), frame) << "no room for a shadow";
+                EXPECT_EQ(panel.shape(), QRegion(QRect(QPoint(), HUD::cancelledSize)));
+                EXPECT_EQ(strayEdgePixels(shot, before, area, frame, edge), 0);
+            } else {
+                EXPECT_EQ(pillFrame(), frame);
+                // Darker just below the pill than far from it.
+                EXPECT_GT(shadowBelow(shot, before, area, frame), 6);
+                const auto was = [&](QPoint screen) { return before.pixelColor(screen - area.topLeft()); };
+                const QPoint far(frame.center().x(), frame.top() - 15);
+                EXPECT_TRUE(colorsClose(at(far), was(far), 6));
+            }
+
+            // The undo bar stays inside the pill's shape, the rounded one included.
+            QQuickItem* bar = in(pill, "undoBar");
+            ASSERT_TRUE(bar);
+            const QRect barRect = inWindow(bar).toAlignedRect();
+            const QRect pillRect = inWindow(pill).toAlignedRect();
+            EXPECT_EQ(barRect.width(), qRound(inWindow(in(pill, "undoArea")).width()));
+            const int corner = compositing ? 12 : 0;
+            EXPECT_TRUE(QRegion(barRect).subtracted(FloatingPanelWindow::roundedRegion(pillRect, corner)).isEmpty());
+
+            // Grey text: the label "Cancelled" on the left of the pill, no more coloured than
+            // the glass it is drawn on.
+            const auto spreadOf = [](QColor c) {
+                return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+            };
+            int fringed = 0;
+            for (int py = 12; py < 28; ++py) {
+                for (int px = 12; px < 70; ++px) {
+                    const QColor c = at(frame.topLeft() + QPoint(px, py));
+                    if (spreadOf(c) > spreadOf(surface) + 12)
+                        ++fringed;
+                }
+            }
+            EXPECT_EQ(fringed, 0) << "coloured pixels in the text";
+            ASSERT_TRUE(compositor.stop());
+        }
+    }
+    AppSettings::shared().setThemeMode(ThemeMode::System);
+}
+
+// The speed tip shows above the pill, clear of the label the pointer rests on and of the close
+// button; G pressed with the pointer on the label toggles the speed each time.
+TEST_F(PillIndicatorX11Test, TheSpeedTipCoversNoControlAndGWorksOverTheLabel)
+{
+    signIn();
+    const ReadAloudOutput output = readAloudOutput();
+    QWindow own;
+    own.setGeometry(100, 100, 200, 100);
+    own.show();
+    own.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&own));
+    const auto speech = finish(api->generateInstantTTS(
+        QStringLiteral("The speed of this reading changes with a key while the pointer rests on the pill."),
+        std::nullopt, std::nullopt));
+    ASSERT_TRUE(speech.succeeded());
+    readAloud.playAudio(*speech.value);
+    QQuickItem* pill = waitForItem("playerPill");
+    ASSERT_TRUE(pill);
+    ASSERT_TRUE(waitForFrame(HUD::ttsPlayerSize));
+    // Paused, it still counts as speaking, and does not run out while the test works.
+    readAloud.togglePause();
+    ASSERT_TRUE(waitFor([&] { return readAloud.isPaused(); }));
+
+    QQuickItem* label = in(pill, "speedLabel");
+    QQuickItem* closeButton = in(pill, "closeButton");
+    ASSERT_TRUE(label && closeButton);
+    const auto onScreenRect = [](QQuickItem* target) {
+        return QRectF(target->mapToGlobal(QPointF(0, 0)), QSizeF(target->width(), target->height())).toAlignedRect();
+    };
+    const QPoint onLabel = onScreen(label);
+    xcb_test_fake_input(pointer.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), qint16(onLabel.x()),
+                        qint16(onLabel.y()), 0);
+    pointer.sync();
+    ASSERT_TRUE(waitFor([&] { return panel.toolTip() != nullptr; })) << "the tip shows";
+    FloatingPanelWindow* tip = panel.toolTip();
+    ASSERT_TRUE(waitFor([&] { return tip->quickWindow()->isExposed(); }));
+    const QRect tipFrame = tip->frame();
+    EXPECT_FALSE(tipFrame.intersects(onScreenRect(label)));
+    EXPECT_FALSE(tipFrame.intersects(onScreenRect(closeButton)));
+    EXPECT_FALSE(tipFrame.intersects(pillFrame()));
+    EXPECT_LE(tipFrame.bottom(), pillFrame().top() - FloatingPanelWindow::toolTipGap);
+    EXPECT_EQ(tip->content()->property("text").toString(), "Press 'g' to toggle speed");
+    screenshot(QStringLiteral("hud-speed-tip.png"), tipFrame);
+
+    KeyCounter gPresses(Qt::Key_G);
+    own.installEventFilter(&gPresses);
+    for (int press = 0; press < 4; ++press) {
+        SCOPED_TRACE(press);
+        const bool boosted = readAloud.isSpeedBoosted();
+        keys.hold({XK_g}, 150);
+        EXPECT_TRUE(waitFor([&] { return readAloud.isSpeedBoosted() != boosted; }));
+        EXPECT_TRUE(hud.isHovering());
+    }
+    EXPECT_EQ(gPresses.count, 0);
+    readAloud.stop();
+    EXPECT_TRUE(waitFor([&] { return panel.toolTip() == nullptr; })) << "the tip goes with the player";
 }
 
 } // namespace

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QScreen>
+#include <QTest>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/linux/XcbConnection.h"
+
+// The session's compositor (xcompmgr) while it lives: started by `start`, running once it owns
+// the screen's compositing selection, and gone when `stop` returns or it is destroyed.
+class ScopedCompositor {
+public:
+    explicit ScopedCompositor(const XcbConnection& x) : m_x(x) {}
+    ~ScopedCompositor() { stop(); }
+
+    bool runs() const
+    {
+        const xcb_atom_t selection = m_x.atom(QStringLiteral("_NET_WM_CM_S%1").arg(m_x.screenNumber()).toLatin1());
+        std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+            xcb_get_selection_owner_reply(m_x.get(), xcb_get_selection_owner(m_x.get(), selection), nullptr), &std::free);
+        return owner && owner->owner != XCB_NONE;
+    }
+    // Running, and the screen painted again: a compositor that has just started shows black
+    // until it has redrawn the windows below.
+    bool start()
+    {
+        m_corner = grabCorner();
+        m_process.start(QStringLiteral("xcompmgr"), {});
+        return m_process.waitForStarted() && QTest::qWaitFor([&] { return runs() && grabCorner() == m_corner; }, 10000);
+    }
+    // Gone, and the windows below painted again by themselves.
+    bool stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return true;
+        m_process.terminate();
+        return m_process.waitForFinished() &&
+               QTest::qWaitFor([&] { return !runs() && grabCorner() == m_corner; }, 10000);
+    }
+
+private:
+    // The screen's bottom-right corner, away from the panels and the text cursor.
+    static QImage grabCorner()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, screen.right() - 99, screen.bottom() - 99, 100, 100)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    const XcbConnection& m_x;
+    QProcess m_process;
+    QImage m_corner;
+};
+
+// The screen in `rect`, as the X server shows it.
+inline QImage grabScreen(const QRect& rect)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height()).toImage();
+}
+
+inline bool colorsClose(const QColor& a, const QColor& b, int tolerance = 24)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < tolerance;
+}
+
+// Pixels of a square panel drawn without a compositor that look wrong at its edge: in `shot` of
+// the screen's `area`, those around the panel's `frame` that differ from `before` (the same area
+// without the panel), and those of its outermost ring that are not the drawn `edge` (a black
+// outline, a corner cut in steps).
+inline int strayEdgePixels(const QImage& shot, const QImage& before, const QRect& area, const QRect& frame,
+                           const QColor& edge)
+{
+    int stray = 0;
+    const QRect inner = frame.adjusted(1, 1, -1, -1);
+    for (int py = 0; py < area.height(); ++py) {
+        for (int px = 0; px < area.width(); ++px) {
+            const QPoint p = area.topLeft() + QPoint(px, py);
+            if (inner.contains(p))
+                continue;
+            if (!colorsClose(shot.pixelColor(px, py), frame.contains(p) ? edge : before.pixelColor(px, py), 12))
+                ++stray;
+        }
+    }
+    return stray;
+}
+
+// How much darker than `before` the screen is 3 pixels below the middle of `frame`, where its
+// shadow falls.
+inline int shadowBelow(const QImage& shot, const QImage& before, const QRect& area, const QRect& frame)
+{
+    const QPoint below = QPoint(frame.center().x(), frame.bottom() + 3) - area.topLeft();
+    return before.pixelColor(below).lightness() - shot.pixelColor(below).lightness();
+}
