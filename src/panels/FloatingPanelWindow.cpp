@@ -6,9 +6,11 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QtMath>
 #include <cstdlib>
 #include <xcb/shape.h>
+#include <xcb/xfixes.h>
 
 #include "foundation/Log.h"
 #include "platform/linux/XcbConnection.h"
@@ -57,8 +59,48 @@ FloatingPanelWindow::FloatingPanelWindow(QQmlEngine& engine, QObject* parent)
     m_window->setFormat(format);
     m_window->setTitle(QStringLiteral("Kelvora HUD"));
     connect(&Theme::shared(), &Theme::materialChanged, this, &FloatingPanelWindow::applyShape);
+    watchCompositor();
     updateCompositing();
     applyShape();
+}
+
+// A compositor that starts or stops while the panel shows changes how it must be drawn: the
+// server tells of every change of the compositing selection's owner.
+void FloatingPanelWindow::watchCompositor()
+{
+    if (!m_xcb->isValid())
+        return;
+    xcb_connection_t* c = m_xcb->get();
+    m_compositorSelection = m_xcb->atom(QStringLiteral("_NET_WM_CM_S%1").arg(m_xcb->screenNumber()).toLatin1());
+    Reply<xcb_xfixes_query_version_reply_t> version(
+        xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
+                                       nullptr),
+        &std::free);
+    if (!version)
+        return;
+    xcb_xfixes_select_selection_input(c, m_xcb->root(), m_compositorSelection,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    xcb_flush(c);
+    auto* notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &FloatingPanelWindow::readXEvents);
+}
+
+// Only the compositing selection's events come on this connection.
+void FloatingPanelWindow::readXEvents()
+{
+    bool changed = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_xcb->get())) {
+        changed = true;
+        std::free(event);
+    }
+    if (!changed)
+        return;
+    const bool was = m_isCompositing;
+    updateCompositing();
+    if (m_isCompositing != was)
+        applyShape();
 }
 
 FloatingPanelWindow::~FloatingPanelWindow()
@@ -293,10 +335,15 @@ void FloatingPanelWindow::updateCompositing()
     bool compositing = false;
     if (m_xcb->isValid()) {
         xcb_connection_t* c = m_xcb->get();
-        const xcb_atom_t selection = m_xcb->atom(QStringLiteral("_NET_WM_CM_S%1").arg(m_xcb->screenNumber()).toLatin1());
+        if (!m_compositorSelection)
+            m_compositorSelection = m_xcb->atom(QStringLiteral("_NET_WM_CM_S%1").arg(m_xcb->screenNumber()).toLatin1());
         Reply<xcb_get_selection_owner_reply_t> owner(
-            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr), &std::free);
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_compositorSelection), nullptr), &std::free);
         compositing = owner && owner->owner != XCB_NONE;
+        // Events read while waiting for the reply tell of changes it already holds; left queued,
+        // no notifier would ever wake for them.
+        while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c))
+            std::free(event);
     }
     Theme::shared().setCompositing(compositing);
     if (std::exchange(m_isCompositing, compositing) == compositing)

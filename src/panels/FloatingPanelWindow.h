@@ -1,5 +1,7 @@
 #pragma once
 
+#include <xcb/xcb.h>
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -107,6 +109,8 @@ signals:
     void isCompositingChanged();
 
 private:
+    void watchCompositor();
+    void readXEvents();
     void updateCompositing();
     void applyGeometry();
     void applyShape();
@@ -118,6 +122,7 @@ private:
     QPointer<QQuickItem> m_content;
     QQmlEngine& m_engine;
     std::unique_ptr<XcbConnection> m_xcb;
+    xcb_atom_t m_compositorSelection = 0;
     QSize m_size;
     // The panel's own frame on the screen, without the shadow's margin.
     QRect m_frame;

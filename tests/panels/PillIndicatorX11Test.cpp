@@ -436,6 +436,25 @@ TEST_F(PillIndicatorX11Test, EdgesAreCleanWithoutACompositorAndShadowedWithOne)
     AppSettings::shared().setThemeMode(ThemeMode::System);
 }
 
+// A compositor that starts or stops while the pill shows: the panel follows at once, room for
+// its shadow and all, without waiting to be shown again.
+TEST_F(PillIndicatorX11Test, APillShownFollowsACompositorThatStartsAndStops)
+{
+    ScopedCompositor compositor(x);
+    ASSERT_FALSE(compositor.runs());
+    hud.handleDictationState({Kind::Cancelled, {}});
+    ASSERT_TRUE(waitForFrame(HUD::cancelledSize));
+    const QRect frame = expectedFrame(HUD::cancelledSize);
+    ASSERT_FALSE(panel.isCompositing());
+
+    ASSERT_TRUE(compositor.start());
+    ASSERT_TRUE(waitFor([&] { return panel.isCompositing() && serverFrame() != frame; }));
+    EXPECT_EQ(pillFrame(), frame);
+
+    ASSERT_TRUE(compositor.stop());
+    ASSERT_TRUE(waitFor([&] { return !panel.isCompositing() && serverFrame() == frame; }));
+}
+
 // The speed tip shows above the pill, clear of the label the pointer rests on and of the close
 // button; G pressed with the pointer on the label toggles the speed each time.
 TEST_F(PillIndicatorX11Test, TheSpeedTipCoversNoControlAndGWorksOverTheLabel)
