@@ -128,19 +128,11 @@ TEST_F(FloatingHUDX11Test, ThePillKeepsItsShapeWithAndWithoutACompositor)
     ScopedCompositor compositor(x);
     ASSERT_FALSE(compositor.runs());
     const QRect frame = expectedFrame(HUD::dictationSize);
-    // The application below covers the screen in one colour once it has drawn itself: until then
-    // the spot shows the bare root window, which is no background to compare with.
     QColor background;
     ASSERT_TRUE(waitFor([&] {
         const QImage below = grabScreen(frame);
         background = below.pixelColor(0, 0);
-        for (int py = 0; py < below.height(); ++py) {
-            for (int px = 0; px < below.width(); ++px) {
-                if (below.pixel(px, py) != below.pixel(0, 0))
-                    return false;
-            }
-        }
-        return true;
+        return isOneColour(below);
     })) << "the application below never drew itself";
     // The pill's edge is smoothed and its shadow falls around it: leave that out of the comparison.
     const auto around = [](const QRegion& shape, int reach) {

@@ -357,6 +357,8 @@ TEST_F(PillIndicatorX11Test, EdgesAreCleanWithoutACompositorAndShadowedWithOne)
 {
     ScopedCompositor compositor(x);
     ASSERT_FALSE(compositor.runs());
+    // What lies below, as the application draws it itself, before any compositor ran.
+    QImage reference;
     for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
         for (bool compositing : {false, true}) {
             const QString name = QStringLiteral("%1-%2").arg(mode == ThemeMode::Dark ? "dark" : "light",
@@ -365,10 +367,13 @@ TEST_F(PillIndicatorX11Test, EdgesAreCleanWithoutACompositorAndShadowedWithOne)
             AppSettings::shared().setThemeMode(mode);
             reset();
             ASSERT_TRUE(waitFor([&] { return !isViewable(); }));
-            // What lies below, as the application draws it itself.
             const QRect frame = expectedFrame(HUD::cancelledSize);
             const QRect area = frame.adjusted(-16, -16, 16, 16).intersected(QGuiApplication::primaryScreen()->geometry());
-            const QImage before = grabScreen(area);
+            // A compositor that just stopped leaves the spot for the application to paint again.
+            if (reference.isNull())
+                reference = grabScreen(area);
+            const QImage before = reference;
+            ASSERT_TRUE(waitFor([&] { return grabScreen(area) == before; })) << "the application below never drew again";
             if (compositing)
                 ASSERT_TRUE(compositor.start());
             hud.handleDictationState({Kind::Cancelled, {}});

@@ -66,6 +66,20 @@ inline QImage grabScreen(const QRect& rect)
     return QGuiApplication::primaryScreen()->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height()).toImage();
 }
 
+// The application below covers the screen in one colour once it has drawn itself: until then,
+// or until it has painted again where a compositor that stopped left the spot, the screen there
+// is no background to compare with.
+inline bool isOneColour(const QImage& image)
+{
+    for (int py = 0; py < image.height(); ++py) {
+        for (int px = 0; px < image.width(); ++px) {
+            if (image.pixel(px, py) != image.pixel(0, 0))
+                return false;
+        }
+    }
+    return !image.isNull();
+}
+
 inline bool colorsClose(const QColor& a, const QColor& b, int tolerance = 24)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < tolerance;
