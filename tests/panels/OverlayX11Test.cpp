@@ -387,17 +387,8 @@ TEST_F(OverlayX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowedWithOne)
             const QRect area = frame.adjusted(-24, -24, 24, 24).intersected(QGuiApplication::primaryScreen()->geometry());
             const QImage before = screenBefore.copy(area);
             QImage shot;
-            if (!compositing) {
-                EXPECT_TRUE(waitFor([&] {
-                    shot = grabScreen(area);
-                    return strayEdgePixels(shot, before, area, frame, Theme::shared().materialEdge()) == 0;
-                })) << strayEdgePixels(shot, before, area, frame, Theme::shared().materialEdge());
-            } else {
-                EXPECT_TRUE(waitFor([&] {
-                    shot = grabScreen(area);
-                    return shadowBelow(shot, before, area, frame) > 6;
-                }));
-            }
+            EXPECT_TRUE(panelEdgesShown([&](const std::function<bool()>& done) { return waitFor(done); }, area, before,
+                                        frame, compositing, shot));
             if (const QByteArray folder = qgetenv("KELVORA_SCREENSHOT_DIR"); !folder.isEmpty())
                 shot.save(QDir(QString::fromUtf8(folder)).filePath(name));
             overlay.hide();

@@ -8,9 +8,11 @@
 #include <QScreen>
 #include <QTest>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <memory>
 
 #include "platform/linux/XcbConnection.h"
+#include "theme/Theme.h"
 
 // The session's compositor (xcompmgr) while it lives: started by `start`, running once it owns
 // the screen's compositing selection, and gone when `stop` returns or it is destroyed.
@@ -113,3 +115,22 @@ inline int shadowBelow(const QImage& shot, const QImage& before, const QRect& ar
     const QPoint below = QPoint(frame.center().x(), frame.bottom() + 3) - area.topLeft();
     return before.pixelColor(below).lightness() - shot.pixelColor(below).lightness();
 }
+
+// Waits, with the test's own `waitFor`, until the screen's `area` shows a panel at `frame` whole
+// and keeps the last picture in `shot`: without a compositor no stray edge pixel against
+// `before`, with one its shadow darkening what lies below.
+template <typename Wait>
+::testing::AssertionResult panelEdgesShown(Wait waitFor, const QRect& area, const QImage& before, const QRect& frame,
+                                           bool compositing, QImage& shot)
+{
+    const QColor edge = Theme::shared().materialEdge();
+    const bool shown = waitFor([&] {
+        shot = grabScreen(area);
+        return compositing ? shadowBelow(shot, before, area, frame) > 6 : strayEdgePixels(shot, before, area, frame, edge) == 0;
+    });
+    if (shown)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (compositing ? "no shadow below the panel"
+                                                         : "stray edge pixels: " + std::to_string(strayEdgePixels(shot, before, area, frame, edge)));
+}
+
