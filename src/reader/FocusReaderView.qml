@@ -104,7 +104,7 @@ Rectangle {
                         objectName: "aiActionsButton"
                         symbol: "sparkles"
                         tip: qsTr("AI Actions")
-                        onClicked: aiActionsMenu.popup(aiActionsButton, 0, aiActionsButton.height)
+                        onClicked: aiActionsMenu.popup(aiActionsButton, aiActionsButton.width - aiActionsMenu.width, aiActionsButton.height)
                         ReaderAIActionsMenu {
                             id: aiActionsMenu
                             actions: root.aiActions

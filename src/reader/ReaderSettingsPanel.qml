@@ -150,6 +150,7 @@ Item {
                         objectName: "lineSpacingSlider"
                         Layout.preferredWidth: 180
                         focusPolicy: Qt.NoFocus
+                        trackColor: palette.mid
                         from: 1.2
                         to: 2.0
                         stepSize: 0.1
@@ -167,6 +168,7 @@ Item {
                         objectName: "contentWidthSlider"
                         Layout.preferredWidth: 180
                         focusPolicy: Qt.NoFocus
+                        trackColor: palette.mid
                         from: 500
                         to: 900
                         stepSize: 20

@@ -11,6 +11,9 @@ T.Slider {
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitHandleHeight + topPadding + bottomPadding)
 
+    // A surface with its own palette (the reader's themes) gives the groove its own colour.
+    property color trackColor: Theme.controlTrack
+
     padding: 2
     opacity: enabled ? 1 : Theme.disabledOpacity
 
@@ -33,7 +36,7 @@ T.Slider {
         width: control.horizontal ? control.availableWidth : implicitWidth
         height: control.horizontal ? implicitHeight : control.availableHeight
         radius: 2
-        color: Theme.controlTrack
+        color: control.trackColor
         scale: control.horizontal && control.mirrored ? -1 : 1
 
         Rectangle {

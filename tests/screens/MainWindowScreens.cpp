@@ -111,6 +111,10 @@ TEST_F(MainWindowScreens, PagesWithContentSidebarAndSheets)
     shoot("saved-items");
     ASSERT_NO_FATAL_FAILURE(show("sidebarButtonLibrary"));
     shoot("library-rows");
+    ASSERT_TRUE(clickItem(find("contentRow_0")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetSettled(sheetHost(host->root(), "previewSheet")->window()); }, 10000));
+    keepBoth(*sheetHost(host->root(), "previewSheet")->window(), "sheet-content-preview");
+    ASSERT_TRUE(closeSheet(host->root(), "previewSheet"));
     EXPECT_TRUE(hoverForToolTip(find("refreshButton")));
     shoot("tooltip-library-refresh");
     QObject* accountMenu = findUnder<QObject>(host->root(), QStringLiteral("accountMenu"));
@@ -189,8 +193,18 @@ TEST_F(MainWindowScreens, SettingsTabsAndTheirSheets)
 
     ASSERT_TRUE(clickItem(inSettings(QStringLiteral("tabRow_General"))));
     if (QQuickWindow* shortcuts = shootNested(settings, "shortcutsSheet", "sheet-shortcuts")) {
-        if (shootNested(shortcuts, "shortcutEditorSheet", "sheet-shortcut-editor"))
+        if (QQuickWindow* editor = shootNested(shortcuts, "shortcutEditorSheet", "sheet-shortcut-editor")) {
+            // Saving before any key was recorded is refused with a message under the keys.
+            QObject* model = sheetModel(editor, QStringLiteral("shortcutEditorSheetContent"));
+            EXPECT_TRUE(model);
+            if (model) {
+                QMetaObject::invokeMethod(model, "confirm");
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !model->property("errorMessage").toString().isEmpty(); }, 10000));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return sheetSettled(editor); }, 10000));
+                keepBoth(*editor, "sheet-shortcut-editor-error");
+            }
             closeSheet(shortcuts, "shortcutEditorSheet");
+        }
         if (shootNested(shortcuts, "aiProviderSheet", "sheet-ai-provider"))
             closeSheet(shortcuts, "aiProviderSheet");
         closeSheet(settings, "shortcutsSheet");

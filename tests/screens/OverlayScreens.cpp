@@ -30,6 +30,14 @@ AppContext context(std::optional<QString> selection)
     return page;
 }
 
+// An application the overlay finds nothing to read in.
+AppContext nothingToRead()
+{
+    AppContext page;
+    page.frontmostApp = {"Calculator", "org.gnome.Calculator"};
+    return page;
+}
+
 // The overlay's menu and the permission card over another application that covers the screen,
 // in both appearances, with and without a compositor.
 class OverlayScreens : public ::testing::Test {
@@ -53,9 +61,9 @@ protected:
         ScreenCapture::waitForFrame(window);
         return ScreenCapture::settledGrab(QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).adjusted(-24, -24, 24, 24));
     }
-    void shootOverlay(std::optional<QString> selection, const QString& name, const QString& variant)
+    void shootOverlay(const AppContext& page, const QString& name, const QString& variant)
     {
-        overlay.show(context(std::move(selection)));
+        overlay.show(page);
         ASSERT_TRUE(waitFor([&] { return overlay.panel() && overlay.panel()->quickWindow()->isExposed()
                                          && overlay.panel()->quickWindow()->height() > 100; }));
         clock.advance(UniversalOverlayController::fadeMs);
@@ -100,8 +108,9 @@ TEST_F(OverlayScreens, OverlayMenuAndPermissionCard)
             ASSERT_TRUE(compositor->started());
         }
         const QString variant = composited ? QStringLiteral("-composited") : QString();
-        ASSERT_NO_FATAL_FAILURE(shootOverlay(std::nullopt, "overlay-page", variant));
-        ASSERT_NO_FATAL_FAILURE(shootOverlay(QStringLiteral("A sentence the user selected."), "overlay-selected-text", variant));
+        ASSERT_NO_FATAL_FAILURE(shootOverlay(context(std::nullopt), "overlay-page", variant));
+        ASSERT_NO_FATAL_FAILURE(shootOverlay(context(QStringLiteral("A sentence the user selected.")), "overlay-selected-text", variant));
+        ASSERT_NO_FATAL_FAILURE(shootOverlay(nothingToRead(), "overlay-no-content", variant));
         ASSERT_NO_FATAL_FAILURE(shootExplainer("permission-explainer", variant));
     }
 }

@@ -1,5 +1,3 @@
-#include <QToolTip>
-
 #include "panels/FloatingHUDX11Fixture.h"
 #include "support/RunningCompositor.h"
 #include "support/ScreenCapture.h"
@@ -64,7 +62,7 @@ TEST_F(PanelScreens, HUDPillStates)
         const QPoint on = onScreen(speed);
         xcb_test_fake_input(pointer.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), qint16(on.x()), qint16(on.y()), 0);
         pointer.sync();
-        EXPECT_TRUE(waitFor([] { return QToolTip::isVisible(); }));
+        EXPECT_TRUE(waitFor([&] { return panel.toolTip() && panel.toolTip()->quickWindow()->isExposed(); }));
         ScreenCapture::keepBoth(QStringLiteral("hud-player-speed-tooltip"), [&] {
             ScreenCapture::waitForFrame(*panel.quickWindow());
             return ScreenCapture::settledGrab(serverFrame().adjusted(-120, -80, 120, 24));

@@ -7,6 +7,7 @@
 #include "reader/FocusReaderView.h"
 #include "services/InstantTTSService.h"
 #include "services/NotesService.h"
+#include "support/OpenSheet.h"
 #include "support/ReaderOnScreen.h"
 #include "support/ScreenCapture.h"
 #include "support/TemporarySettings.h"
@@ -52,6 +53,17 @@ TEST_F(ReaderScreens, EveryThemeAndPanel)
         shoot(QStringLiteral("reader-theme-%1-settings").arg(theme));
         readerView()->setShowSettings(false);
     }
+    readerView()->setTheme(QStringLiteral("light"));
+    readerView()->setShowNotes(true);
+    ASSERT_TRUE(waitForItem("notesPanel"));
+    shoot("reader-notes-empty");
+    readerView()->setShowNotes(false);
+    QObject* menu = findUnder<QObject>(readerWindow(), QStringLiteral("aiActionsMenu"));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(clickItem(waitForItem("aiActionsButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 10000));
+    shoot("reader-ai-actions-menu");
+    QMetaObject::invokeMethod(menu, "close");
 }
 
 } // namespace

@@ -46,7 +46,7 @@ Button {
     background: Rectangle {
         implicitHeight: 28
         radius: 6
-        color: button.prominent ? Theme.accent : Theme.controlBackground
+        color: button.prominent ? Theme.prominentFill : Theme.controlBackground
         border.width: button.prominent ? 0 : 1
         border.color: Theme.separator
     }

@@ -65,7 +65,8 @@ Rectangle {
                     id: accountButton
                     objectName: "accountButton"
                     symbol: "person.circle"
-                    onClicked: accountMenu.popup(accountButton, 0, accountButton.height)
+                    // Right-aligned under the button, which sits at the window's edge.
+                    onClicked: accountMenu.popup(accountButton, accountButton.width - accountMenu.width, accountButton.height)
 
                     Menu {
                         id: accountMenu
