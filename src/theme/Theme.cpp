@@ -94,6 +94,7 @@ QColor Theme::prominentFill() const { return QColor::fromRgb(0x0060c8); }
 QColor Theme::controlFill() const { return pick(isDark(), 0xff505052, 0xffffffff); }
 QColor Theme::destructiveFill() const { return pick(isDark(), 0xff2c2c2e, 0xffffffff); }
 QColor Theme::destructiveText() const { return pick(isDark(), 0xffff8a80, 0xffc41e16); }
+QColor Theme::warningText() const { return pick(isDark(), 0xffff9f0a, 0xffa84b00); }
 QColor Theme::controlBorder() const { return pick(isDark(), 0x24ffffff, 0x38000000); }
 QColor Theme::controlTrack() const { return pick(isDark(), 0x1fffffff, 0x17000000); }
 QColor Theme::selectedRow() const { return pick(isDark(), 0x2effffff, 0x17000000); }

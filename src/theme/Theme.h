@@ -28,6 +28,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor controlFill READ controlFill NOTIFY appearanceChanged)
     Q_PROPERTY(QColor destructiveFill READ destructiveFill NOTIFY appearanceChanged)
     Q_PROPERTY(QColor destructiveText READ destructiveText NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor warningText READ warningText NOTIFY appearanceChanged)
     Q_PROPERTY(QColor controlBorder READ controlBorder NOTIFY appearanceChanged)
     Q_PROPERTY(QColor controlTrack READ controlTrack NOTIFY appearanceChanged)
     Q_PROPERTY(QColor selectedRow READ selectedRow NOTIFY appearanceChanged)
@@ -91,6 +92,9 @@ public:
     // (the system red is under 4.5:1 on white, and on the dark button face).
     QColor destructiveFill() const;
     QColor destructiveText() const;
+    // A hint that something is still missing, as text: the system orange is under 2.5:1 on the
+    // light window.
+    QColor warningText() const;
     QColor controlBorder() const;
     // The groove that segments sit in and a switch's track when off.
     QColor controlTrack() const;

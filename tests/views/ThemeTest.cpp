@@ -132,6 +132,8 @@ TEST_F(ThemeTest, TextIsReadableAndSurfacesStandApartInBothAppearances)
         EXPECT_GE(contrast(Qt::white, theme.prominentFill()), 4.5);
         EXPECT_GE(contrast(theme.destructiveText(), theme.destructiveFill()), 4.5);
         EXPECT_GE(contrast(theme.destructiveText(), theme.menuBackground()), 4.5);
+        EXPECT_GE(contrast(theme.warningText(), theme.windowBackground()), 4.5);
+        EXPECT_GE(contrast(theme.warningText(), surface), 4.5);
         const struct {
             QColor above, below;
         } layers[] = {

@@ -99,13 +99,13 @@ Item {
                         objectName: "bannerNotice"
                         text: page.viewModel ? page.viewModel.bannerNotice : ""
                         font: Theme.headline
-                        color: Theme.orange
+                        color: Theme.warningText
                     }
                     Label {
                         text: "BETA"
                         font.pixelSize: Theme.caption2.pixelSize
                         font.bold: true
-                        color: Theme.orange
+                        color: Theme.warningText
                         leftPadding: 6
                         rightPadding: 6
                         topPadding: 2

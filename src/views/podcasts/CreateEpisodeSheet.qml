@@ -115,14 +115,14 @@ Rectangle {
                 objectName: "countText"
                 text: sheet.viewModel ? sheet.viewModel.countText : ""
                 font: Theme.caption
-                color: sheet.viewModel && sheet.viewModel.selectedIds.length > 0 ? Theme.secondaryLabel : Theme.orange
+                color: sheet.viewModel && sheet.viewModel.selectedIds.length > 0 ? Theme.secondaryLabel : Theme.warningText
             }
             Label {
                 objectName: "hintText"
                 visible: !!sheet.viewModel && sheet.viewModel.hint !== ""
                 text: sheet.viewModel ? sheet.viewModel.hint : ""
                 font: Theme.caption2
-                color: Theme.orange
+                color: Theme.warningText
             }
         }
     }
