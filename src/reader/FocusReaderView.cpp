@@ -29,9 +29,9 @@ FocusReaderView::FocusReaderView(FocusReaderController& controller, AppSettings&
     refreshNotes();
     connect(&notesService, &NotesService::notesChanged, this, &FocusReaderView::refreshNotes);
     connect(&controller, &FocusReaderController::contentIdChanged, this, &FocusReaderView::refreshNotes);
-    m_paragraphs.setContent(controller.content());
+    m_paragraphs.setContentStart(controller.content(), firstScreenCharacters);
     connect(&controller, &FocusReaderController::contentChanged, this, [this] {
-        m_paragraphs.setContent(m_controller.content());
+        m_paragraphs.setContentStart(m_controller.content(), firstScreenCharacters);
         emit contentChanged();
         contentReplaced();
         showScreen();
@@ -373,6 +373,13 @@ void FocusReaderView::contentReplaced()
         return;
     m_contentFade.set(0.0);
     m_contentFade.fadeTo(1.0, contentFadeMs, ReaderFade::Curve::EaseOut, newTextFadeDelayMs);
+}
+
+void FocusReaderView::frameShown()
+{
+    // The text fades in from transparent: the frame to wait for is the first that shows it.
+    if (m_screen == Screen::Reading && contentOpacity() > 0)
+        m_paragraphs.readRest();
 }
 
 void FocusReaderView::setCoveredBottom(double height)

@@ -72,6 +72,9 @@ public:
     static constexpr qint64 screenFadeMs = 300;
     static constexpr qint64 contentFadeMs = 500;
     static constexpr qint64 newTextFadeDelayMs = 100;
+    // More text than a screen-high window shows at the usual sizes (UTF-16 units); at the
+    // smallest sizes the bottom of the first screen comes a frame later.
+    static constexpr qsizetype firstScreenCharacters = 12'000;
 
     FocusReaderView(FocusReaderController& controller, AppSettings& settings, InstantTTSService& readAloud,
                     NotesService& notesService, std::function<void()> onClose, QObject* parent = nullptr);
@@ -160,6 +163,9 @@ public:
     // content keeps above it.
     double coveredBottom() const { return m_coveredBottom; }
     void setCoveredBottom(double height);
+    // The window has put a frame on screen: once one shows the text, the rows beyond its first
+    // screen, held back so that the first frame with text does not wait for them, are added.
+    void frameShown();
 
 signals:
     void contentChanged();
