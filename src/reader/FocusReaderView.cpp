@@ -377,9 +377,21 @@ void FocusReaderView::contentReplaced()
 
 void FocusReaderView::frameShown()
 {
-    // The text fades in from transparent: the frame to wait for is the first that shows it.
-    if (m_screen == Screen::Reading && contentOpacity() > 0)
-        m_paragraphs.readRest();
+    if (m_readingRest)
+        return;
+    m_readingRest = true;
+    readRestSlice();
+}
+
+// A slice at a time, each behind the events already queued: the frames of the text's fade-in
+// keep their pace while the rest is read.
+void FocusReaderView::readRestSlice()
+{
+    if (!m_paragraphs.readRest(restSliceCharacters)) {
+        m_readingRest = false;
+        return;
+    }
+    QMetaObject::invokeMethod(this, &FocusReaderView::readRestSlice, Qt::QueuedConnection);
 }
 
 void FocusReaderView::setCoveredBottom(double height)

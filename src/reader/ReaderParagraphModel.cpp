@@ -78,17 +78,19 @@ void ReaderParagraphModel::setContentStart(const QString& content, qsizetype cha
     endResetModel();
 }
 
-void ReaderParagraphModel::readRest()
+bool ReaderParagraphModel::readRest(qsizetype characters)
 {
     if (!m_rest)
-        return;
-    const QList<Row> rows = rowsOf(m_rest->next(std::numeric_limits<qsizetype>::max()));
-    m_rest.reset();
-    if (rows.isEmpty())
-        return;
-    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
-    m_rows.append(rows);
-    endInsertRows();
+        return false;
+    const QList<Row> rows = rowsOf(m_rest->next(characters));
+    if (m_rest->atEnd())
+        m_rest.reset();
+    if (!rows.isEmpty()) {
+        beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
+        m_rows.append(rows);
+        endInsertRows();
+    }
+    return m_rest.has_value();
 }
 
 int ReaderParagraphModel::rowCount(const QModelIndex& parent) const

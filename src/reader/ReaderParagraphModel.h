@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QQmlEngine>
+#include <limits>
 #include <optional>
 
 #include "reader/ReaderParagraphs.h"
@@ -25,8 +26,9 @@ public:
     // The rows of the first `characters` UTF-16 units of `content` (whole paragraphs, so a few
     // more); the others wait for readRest().
     void setContentStart(const QString& content, qsizetype characters);
-    // Adds the rows that setContentStart left for later, if any.
-    void readRest();
+    // Adds rows that setContentStart left for later: those of the next `characters` UTF-16
+    // units, or all of them. False once none are left.
+    bool readRest(qsizetype characters = std::numeric_limits<qsizetype>::max());
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
