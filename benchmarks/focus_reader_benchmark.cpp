@@ -25,6 +25,8 @@
 #include "services/InstantTTSService.h"
 #include "services/NotesService.h"
 #include "foundation/Text.h"
+#include "models/ContentItem.h"
+#include "views/CalmModeOpener.h"
 #include "support/FindItem.h"
 #include "support/QuickFrames.h"
 #include "support/Samples.h"
@@ -130,6 +132,52 @@ void BM_BareQuickWindowToFirstFrame(benchmark::State& state)
     runBareQuickViewToFirstFrame(state, QSize(1200, 800), Qt::Window | Qt::WindowStaysOnTopHint);
 }
 BENCHMARK(BM_BareQuickWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// True once the frame on screen shows the article's first paragraph through the content fade.
+bool showsText(QQuickView* window)
+{
+    QQuickItem* layout = findItem(window->contentItem(), QStringLiteral("readingLayout"));
+    return layout && layout->isVisible() && layout->opacity() > 0
+           && findItem(window->contentItem(), QStringLiteral("paragraph_0"));
+}
+
+// "Read in Calm Mode" on a library item's preview, to the first frame on screen that shows the
+// article's text, for a short article and for a book-length one; the bare window above is the
+// yardstick. The first round also loads the reader's QML and fonts and is reported apart.
+void BM_LibraryPreviewToFirstTextFrame(benchmark::State& state)
+{
+    if (!onDisplay())
+        return state.SkipWithError("needs an X server");
+    Reader reader;
+    CalmModeOpener opener([&](const QString& title, const QString& content, const std::optional<QString>& source,
+                              const QString& id) { reader.controller.show(title, content, source, id); });
+    ContentItem item;
+    item.id = QStringLiteral("c1");
+    item.title = QStringLiteral("A long read");
+    item.sourceUrl = QStringLiteral("https://example.com/a");
+    item.cleanText = article(int(state.range(0)));
+    FirstAndLaterSamples samples;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        opener.openInCalmMode(item);
+        QQuickView* window = Reader::window();
+        while (window && !showsText(window)) {
+            if (!waitForFrame(window))
+                window = nullptr;
+        }
+        if (!window)
+            return state.SkipWithError("no frame with text");
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1e3);
+        samples.add(ms);
+        reader.controller.close();
+        QTest::qWait(0);
+    }
+    samples.report(state);
+}
+BENCHMARK(BM_LibraryPreviewToFirstTextFrame)->ArgName("words")->Arg(108)->Arg(50'000)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(11);
 
 // Milliseconds of processor time this thread has used: what a frame costs, without the time
 // the loaded machine kept it waiting.

@@ -1,15 +1,20 @@
 // The library audio player on the local backend: from play() to the end of loading (the audio's
 // address fetched, the stream opened to its length and sought to the saved position), with the
-// first player of the process apart from the players after it. The first one also starts the
-// media framework, which the later ones find running.
+// first player of the process apart from the players after it. The first one meets the media
+// framework as a fresh session has it (no plugin registry yet), warmed in the background from the
+// sign-in on as the program does; the later ones find it running. When the first play starts,
+// from the sign-in, is reported beside them: a play that comes sooner waits for the rest of it.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFuture>
+#include <QTemporaryDir>
 #include <QNetworkAccessManager>
 #include <QThread>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
 
+#include "platform/linux/MediaBackendWarmup.h"
 #include "platform/linux/StreamingMediaPlayer.h"
 #include "services/APIService.h"
 #include "services/AudioPlayerService.h"
@@ -29,6 +34,8 @@ struct Library : LocalBackendAuth<> {
         signIn(QStringLiteral("bench@example.org"));
         if (!auth.user())
             return;
+        signedIn.start();
+        warming = MediaBackendWarmup::start();
         const auto article = finish(api.fetchURLContent(QStringLiteral("https://example.com/articles/reading-slowly")));
         if (!article.succeeded())
             return;
@@ -44,6 +51,9 @@ struct Library : LocalBackendAuth<> {
     APIService api{network, auth, backend.baseUrl()};
     AudioPlayerService player{api, [] { return std::make_unique<StreamingMediaPlayer>(); }};
     QString audioId;
+    QElapsedTimer signedIn;
+    // The media framework's warm-up, started at the sign-in.
+    QFuture<void> warming;
 };
 
 // One play to the end of its loading, in milliseconds; then the player is stopped. -1 when it
@@ -67,6 +77,9 @@ void run(benchmark::State& state, int skippedPlays)
         state.SkipWithError("no audio on the local backend; run inside scripts/test-session.sh");
         return;
     }
+    // The first play comes once the library has loaded and the warm-up has ended.
+    library.warming.waitForFinished();
+    state.counters["first_play_after_sign_in_ms"] = double(library.signedIn.nsecsElapsed()) / 1e6;
     for (int i = 0; i < skippedPlays; ++i)
         timedPlay(library);
     std::vector<double> samples;
@@ -82,9 +95,13 @@ void run(benchmark::State& state, int skippedPlays)
     state.counters["median_ms"] = median(samples);
 }
 
-// The first player of the process: it runs before any other player is made.
+// The first player of the process: it runs before any other player is made, in a session whose
+// plugin registry GStreamer has yet to build, as a new user's first session is, once the warm-up
+// has ended (a user takes longer than that from the sign-in to a first play in the library).
 void BM_PlayToLoadedFirstPlayer(benchmark::State& state)
 {
+    QTemporaryDir registry;
+    qputenv("GST_REGISTRY", registry.filePath(QStringLiteral("registry.bin")).toLocal8Bit());
     run(state, 0);
 }
 BENCHMARK(BM_PlayToLoadedFirstPlayer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -9,7 +9,8 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QJsonArray>
-#include <QLineEdit>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QTest>
 #include <algorithm>
@@ -62,8 +63,61 @@ struct Reader {
                              }};
 };
 
-// Super+Shift+E pressed through XTest while PRIMARY holds a selection, to the first speech
-// request's arrival at the local backend; the clocks are the same machine's.
+// Prose of `characters` characters: sentences of varied length, as a passage a user selects.
+QString passage(qsizetype characters)
+{
+    const QString sentences = QStringLiteral(
+        "The river ran slowly past the old mill, and nobody in the village remembered when it had last stopped. "
+        "Why would it? Every morning the baker opened his shutters and looked at the water. ");
+    return sentences.repeated(int(characters / sentences.size()) + 1).left(characters);
+}
+
+// xterm at the top left in front, showing `text` in lines of its whole width, all of it
+// selected by a double click (its double click set to select everything): the terminal owns
+// PRIMARY, as where a user has selected a passage and presses the read hotkey.
+class TerminalSelection {
+public:
+    explicit TerminalSelection(const QString& text)
+    {
+        QFile file(m_folder.filePath(QStringLiteral("passage")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+            return;
+        file.close();
+        constexpr qsizetype columns = 150;
+        const qsizetype rows = (text.size() + columns - 1) / columns;
+        m_terminal.setStandardErrorFile(QProcess::nullDevice());
+        m_terminal.start(QStringLiteral("xterm"),
+                         {"-geometry", QStringLiteral("%1x%2+0+0").arg(columns).arg(rows), "-xrm", "*on2Clicks: all", "-e",
+                          "sh", "-c", QStringLiteral("cat '%1'; exec sleep 3600").arg(file.fileName())});
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {"search", "--sync", "--pid", QString::number(m_terminal.processId())});
+        if (!search.waitForFinished(10000))
+            return;
+        const QString window = QString::fromLatin1(search.readAllStandardOutput()).split(u'\n').value(0);
+        // No window manager runs in the session: the keyboard focus is set as one would set it.
+        if (QProcess::execute(QStringLiteral("xdotool"), {"windowfocus", "--sync", window}) != 0)
+            return;
+        XTestInjector pointer;
+        pointer.click(40, 9, 60);
+        pointer.click(40, 9, 60);
+        m_ready = true;
+    }
+    ~TerminalSelection()
+    {
+        m_terminal.kill();
+        m_terminal.waitForFinished();
+    }
+    bool isReady() const { return m_ready; }
+
+private:
+    QTemporaryDir m_folder;
+    QProcess m_terminal;
+    bool m_ready = false;
+};
+
+// Super+Shift+E held as a person holds it while a terminal in front has a selection of
+// state.range(0) characters, to the first speech request's arrival at the local backend; the
+// clocks are the same machine's.
 void BM_ReadHotkeyToFirstSpeechRequest(benchmark::State& state)
 {
     // Nothing leaves the machine: the shared services point at a closed port.
@@ -85,44 +139,36 @@ void BM_ReadHotkeyToFirstSpeechRequest(benchmark::State& state)
     AppDelegate delegate(Desktop{pasteboard, hotkeys, sounds}, center, services);
     delegate.observeReadSelectedText();
     delegate.setupGlobalHotkeys();
-    QLineEdit frontmost;
-    frontmost.show();
-    frontmost.activateWindow();
-    if (!QTest::qWaitForWindowActive(&frontmost)) {
-        state.SkipWithError("needs the session's X server");
-        return;
-    }
-    const QString selection = QStringLiteral("Words selected in another program, to be read aloud.");
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {"-selection", "primary", "-i"});
-    xclip.write(selection.toUtf8());
-    xclip.closeWriteChannel();
-    xclip.waitForFinished();
-    if (!QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == selection; })) {
-        state.SkipWithError("the selection never reached this program");
+    const QString selection = passage(state.range(0));
+    TerminalSelection terminal(selection);
+    if (!terminal.isReady()) {
+        state.SkipWithError("needs the session's X server and xterm");
         return;
     }
 
-    XTestInjector keys;
+    // What the engine was given to read (a short read may be over before the keys are up).
+    QString read;
+    QObject::connect(&reader.engine, &InstantTTSService::currentTextChanged, [&] {
+        if (!reader.engine.currentTextOrEmpty().isEmpty())
+            read = reader.engine.currentTextOrEmpty();
+    });
     std::vector<double> samples;
     for (auto _ : state) {
+        read.clear();
         const qsizetype before = reader.backend->journal("/api/tts/instant").size();
         const qint64 pressedMs = QDateTime::currentMSecsSinceEpoch();
-        keys.press(XK_Super_L);
-        keys.press(XK_Shift_L);
-        keys.press(XK_e);
-        keys.sync();
-        const bool asked = runUntil([&] { return reader.engine.isSpeaking(); });
-        keys.release(XK_e);
-        keys.release(XK_Shift_L);
-        keys.release(XK_Super_L);
-        keys.sync();
+        bool asked = false;
+        {
+            HeldKeys person({XK_Super_L, XK_Shift_L, XK_e}, 150);
+            asked = runUntil([&] { return reader.engine.isSpeaking(); });
+        }
         const QJsonArray requests = reader.backend->journal("/api/tts/instant");
-        if (!asked || requests.size() != before + 1) {
-            state.SkipWithError("the hotkey asked for no speech");
+        // The terminal leaves out the blank at the selection's end.
+        if (!asked || requests.size() <= before || read != selection.trimmed()) {
+            state.SkipWithError("the hotkey did not read the selection");
             return;
         }
-        const double ms = double(requests.last()["receivedMs"].toInteger() - pressedMs);
+        const double ms = double(requests[before]["receivedMs"].toInteger() - pressedMs);
         state.SetIterationTime(std::max(ms, 0.0) / 1000.0);
         samples.push_back(ms);
         reader.engine.stop();
@@ -132,7 +178,8 @@ void BM_ReadHotkeyToFirstSpeechRequest(benchmark::State& state)
     state.counters["median_ms"] = percentile(samples, 0.5);
     state.counters["p95_ms"] = percentile(samples, 0.95);
 }
-BENCHMARK(BM_ReadHotkeyToFirstSpeechRequest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ReadHotkeyToFirstSpeechRequest)->ArgName("characters")->Arg(52)->Arg(9300)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // A three-chunk read recorded from a null sink's monitor: the silence inside the read (between its
 // first and last sound, in 5 ms blocks) is what the two junctions left; how soon after each

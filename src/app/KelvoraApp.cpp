@@ -7,6 +7,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
+#include "platform/linux/MediaBackendWarmup.h"
 #include "platform/linux/QuickReaderWindows.h"
 #include "reader/ReaderFonts.h"
 #include "app/NotificationNames.h"
@@ -56,6 +57,7 @@ void KelvoraApp::launch()
     QGuiApplication::setQuitOnLastWindowClosed(false);
     m_mainWindow = createWindow(QStringLiteral("app/MainWindow.qml"));
     m_delegate->applicationDidFinishLaunching();
+    warmMediaBackendOnceSignedIn();
     m_launched = true;
     emit accessibilityChanged();
     emit dictationChanged();
@@ -65,6 +67,19 @@ void KelvoraApp::launch()
     connect(&NotificationService::shared(), &NotificationService::activationRequested, this, &KelvoraApp::bringForward);
     connect(&UniversalActionService::shared(), &UniversalActionService::mainWindowRequested, this,
             &KelvoraApp::bringForward);
+}
+
+// Only a signed-in user reaches the library's audio: the media framework warms up from the sign-in
+// on, and the sign-in screen carries none of it.
+void KelvoraApp::warmMediaBackendOnceSignedIn()
+{
+    AuthService& auth = m_state->auth();
+    const auto warmWhenSignedIn = [&auth] {
+        if (auth.isLoggedIn())
+            MediaBackendWarmup::start();
+    };
+    connect(&auth, &AuthService::isLoggedInChanged, this, warmWhenSignedIn);
+    warmWhenSignedIn();
 }
 
 void KelvoraApp::openURLs(const QStringList& urls)

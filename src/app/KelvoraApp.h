@@ -85,6 +85,7 @@ signals:
     void dictationChanged();
 
 private:
+    void warmMediaBackendOnceSignedIn();
     QQuickWindow* createWindow(const QString& file);
 
     Desktop m_desktop;

@@ -29,9 +29,9 @@ FocusReaderView::FocusReaderView(FocusReaderController& controller, AppSettings&
     refreshNotes();
     connect(&notesService, &NotesService::notesChanged, this, &FocusReaderView::refreshNotes);
     connect(&controller, &FocusReaderController::contentIdChanged, this, &FocusReaderView::refreshNotes);
-    m_paragraphs.setContent(controller.content());
+    m_paragraphs.setContentStart(controller.content(), firstScreenCharacters);
     connect(&controller, &FocusReaderController::contentChanged, this, [this] {
-        m_paragraphs.setContent(m_controller.content());
+        m_paragraphs.setContentStart(m_controller.content(), firstScreenCharacters);
         emit contentChanged();
         contentReplaced();
         showScreen();
@@ -373,6 +373,25 @@ void FocusReaderView::contentReplaced()
         return;
     m_contentFade.set(0.0);
     m_contentFade.fadeTo(1.0, contentFadeMs, ReaderFade::Curve::EaseOut, newTextFadeDelayMs);
+}
+
+void FocusReaderView::frameShown()
+{
+    if (m_readingRest)
+        return;
+    m_readingRest = true;
+    readRestSlice();
+}
+
+// A slice at a time, each behind the events already queued: the frames of the text's fade-in
+// keep their pace while the rest is read.
+void FocusReaderView::readRestSlice()
+{
+    if (!m_paragraphs.readRest(restSliceCharacters)) {
+        m_readingRest = false;
+        return;
+    }
+    QMetaObject::invokeMethod(this, &FocusReaderView::readRestSlice, Qt::QueuedConnection);
 }
 
 void FocusReaderView::setCoveredBottom(double height)

@@ -72,6 +72,10 @@ public:
     static constexpr qint64 screenFadeMs = 300;
     static constexpr qint64 contentFadeMs = 500;
     static constexpr qint64 newTextFadeDelayMs = 100;
+    // More text than a screen-high window shows at the usual sizes (UTF-16 units); at the
+    // smallest sizes the bottom of the first screen comes a frame later.
+    static constexpr qsizetype firstScreenCharacters = 12'000;
+    static constexpr qsizetype restSliceCharacters = 20'000;
 
     FocusReaderView(FocusReaderController& controller, AppSettings& settings, InstantTTSService& readAloud,
                     NotesService& notesService, std::function<void()> onClose, QObject* parent = nullptr);
@@ -160,6 +164,9 @@ public:
     // content keeps above it.
     double coveredBottom() const { return m_coveredBottom; }
     void setCoveredBottom(double height);
+    // The window has put a frame on screen: the rows beyond the text's first screen, held back so
+    // that the first frames do not wait for them, are added now, a slice at a time.
+    void frameShown();
 
 signals:
     void contentChanged();
@@ -188,6 +195,7 @@ private:
     // Cross-fades from the screen shown to the one the controller's state calls for.
     void showScreen();
     void contentReplaced();
+    void readRestSlice();
 
     FocusReaderController& m_controller;
     AppSettings& m_settings;
@@ -195,6 +203,8 @@ private:
     NotesService& m_notesService;
     std::function<void()> m_onClose;
     ReaderParagraphModel m_paragraphs;
+    // The rows beyond the first screen are being read, a slice per turn of the event loop.
+    bool m_readingRest = false;
     bool m_showToolbar = true;
     bool m_showSettings = false;
     bool m_showNotes = false;

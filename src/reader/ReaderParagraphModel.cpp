@@ -1,6 +1,7 @@
 #include "reader/ReaderParagraphModel.h"
 
 #include <QTextBoundaryFinder>
+#include <limits>
 
 namespace {
 
@@ -47,21 +48,49 @@ QStringList pieces(const QString& text)
 
 } // namespace
 
-void ReaderParagraphModel::setContent(const QString& content)
+QList<ReaderParagraphModel::Row> ReaderParagraphModel::rowsOf(const QStringList& paragraphs)
 {
-    beginResetModel();
-    m_paragraphs = ReaderParagraphs::paragraphs(content);
-    m_rows.clear();
-    for (const QString& paragraph : m_paragraphs) {
+    QList<Row> rows;
+    for (const QString& paragraph : paragraphs) {
         const ReaderParagraphs::Kind kind = ReaderParagraphs::kindOf(paragraph);
         const QStringList shown = pieces(ReaderParagraphs::displayText(paragraph));
         for (qsizetype i = 0; i < shown.size(); ++i) {
             // Only the first piece carries the bullet or the heading's space above.
             const ReaderParagraphs::Kind pieceKind = i == 0 ? kind : ReaderParagraphs::Kind::Body;
-            m_rows.append({shown.at(i), pieceKind, hasLongToken(shown.at(i))});
+            rows.append({shown.at(i), pieceKind, hasLongToken(shown.at(i))});
         }
     }
+    return rows;
+}
+
+void ReaderParagraphModel::setContent(const QString& content)
+{
+    setContentStart(content, std::numeric_limits<qsizetype>::max());
+}
+
+void ReaderParagraphModel::setContentStart(const QString& content, qsizetype characters)
+{
+    beginResetModel();
+    m_rest.emplace(content);
+    m_rows = rowsOf(m_rest->next(characters));
+    if (m_rest->atEnd())
+        m_rest.reset();
     endResetModel();
+}
+
+bool ReaderParagraphModel::readRest(qsizetype characters)
+{
+    if (!m_rest)
+        return false;
+    const QList<Row> rows = rowsOf(m_rest->next(characters));
+    if (m_rest->atEnd())
+        m_rest.reset();
+    if (!rows.isEmpty()) {
+        beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
+        m_rows.append(rows);
+        endInsertRows();
+    }
+    return m_rest.has_value();
 }
 
 int ReaderParagraphModel::rowCount(const QModelIndex& parent) const

@@ -2,6 +2,7 @@
 
 #include <QStringView>
 #include <QTextBoundaryFinder>
+#include <limits>
 
 namespace ReaderParagraphs {
 namespace {
@@ -140,41 +141,59 @@ QString normalized(const QString& content)
 
 QStringList paragraphs(const QString& content)
 {
+    return Stream(content).next(std::numeric_limits<qsizetype>::max());
+}
+
+Stream::Stream(const QString& content) : m_text(normalized(content)) {}
+
+QStringList Stream::next(qsizetype characters)
+{
     QStringList output;
-    QString pending;
-    const QString text = normalized(content);
-    for (const QStringView block : QStringView(text).split(u"\n\n")) {
-        if (block.trimmed().isEmpty())
+    qsizetype taken = 0;
+    while (m_position <= m_text.size() && taken < characters) {
+        qsizetype end = m_text.indexOf(u"\n\n", m_position);
+        if (end < 0)
+            end = m_text.size();
+        const qsizetype before = output.size();
+        readBlock(QStringView(m_text).mid(m_position, end - m_position), output);
+        for (qsizetype i = before; i < output.size(); ++i)
+            taken += output.at(i).size();
+        m_position = end + 2;
+    }
+    if (m_position > m_text.size() && !m_pending.isEmpty())
+        output.append(std::exchange(m_pending, QString()));
+    return output;
+}
+
+void Stream::readBlock(QStringView block, QStringList& output)
+{
+    if (block.trimmed().isEmpty())
+        return;
+    QString current;
+    for (const QStringView rawLine : block.split(u'\n')) {
+        const QString line = trimmedBlanks(rawLine);
+        if (line.isEmpty())
             continue;
-        QString current;
-        for (const QStringView rawLine : block.split(u'\n')) {
-            const QString line = trimmedBlanks(rawLine);
-            if (line.isEmpty())
-                continue;
-            if (current.isEmpty()) {
-                current = line;
-            } else if (isBreakLine(line)) {
-                if (!pending.isEmpty())
-                    output.append(std::exchange(pending, QString()));
-                output.append(std::exchange(current, line));
-            } else {
-                current += u' ' + line;
-            }
-        }
-        if (current.isEmpty())
-            continue;
-        const bool complete = current.contains(u'.') || characterCountUpTo(current, 50) >= 50;
-        if (pending.isEmpty() || complete || endsSentence(pending)) {
-            if (!pending.isEmpty())
-                output.append(pending);
-            pending = std::move(current);
+        if (current.isEmpty()) {
+            current = line;
+        } else if (isBreakLine(line)) {
+            if (!m_pending.isEmpty())
+                output.append(std::exchange(m_pending, QString()));
+            output.append(std::exchange(current, line));
         } else {
-            pending += u' ' + current;
+            current += u' ' + line;
         }
     }
-    if (!pending.isEmpty())
-        output.append(pending);
-    return output;
+    if (current.isEmpty())
+        return;
+    const bool complete = current.contains(u'.') || characterCountUpTo(current, 50) >= 50;
+    if (m_pending.isEmpty() || complete || endsSentence(m_pending)) {
+        if (!m_pending.isEmpty())
+            output.append(m_pending);
+        m_pending = std::move(current);
+    } else {
+        m_pending += u' ' + current;
+    }
 }
 
 bool isHeading(const QString& text)

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "platform/linux/MediaBackendWarmup.h"
 #include "platform/linux/StreamingMediaPlayer.h"
 #include "services/AudioPlayerService.h"
 #include "support/LibraryAudioFixture.h"
@@ -34,6 +35,8 @@ TEST_F(LibraryAudioTest, PlayResumesWhereTheUserLeftOff)
             timeWhenLoaded = library->currentTime();
     });
 
+    // As a user who plays right after signing in meets it: the media framework still warming up.
+    MediaBackendWarmup::start();
     ASSERT_TRUE(finish(library->play(audioId, true)).succeeded());
     ASSERT_TRUE(waitFor([&] { return !library->isLoading(); }));
     ASSERT_EQ(library->errorMessage(), std::nullopt);

@@ -333,10 +333,14 @@ TEST_F(QuickReaderWindowsTest, OddInputIsDrawnWithinBounds)
     EXPECT_LE(size, 72);
     EXPECT_GT(first->height(), size * 10);
 
-    QMetaObject::invokeMethod(column, "positionViewAtEnd");
-    const QString last = "paragraph_" + QString::number(column->property("count").toInt() - 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item(last) != nullptr; }, 10000));
-    EXPECT_EQ(item(last)->property("text").toString(), hebrew);
+    // The rows beyond the first screen join once a frame has shown the text.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QMetaObject::invokeMethod(column, "positionViewAtEnd");
+            const QQuickItem* last = item("paragraph_" + QString::number(column->property("count").toInt() - 1));
+            return last && last->property("text").toString() == hebrew;
+        },
+        10000));
     EXPECT_EQ(store.settings.focusReaderFontSize(), 100000);
     EXPECT_EQ(store.settings.focusReaderMaxWidth(), 0);
     EXPECT_EQ(store.settings.focusReaderLineSpacing(), -1);

@@ -50,4 +50,27 @@ TEST(ReaderParagraphModelTest, LongParagraphsComeInWholePieces)
     EXPECT_FALSE(model.data(model.index(0), ReaderParagraphModel::UnbrokenRole).toBool());
 }
 
+// The start of a long text comes first and the rest joins it in slices of rows added at the end:
+// the rows end up those of the whole text read at once.
+TEST(ReaderParagraphModelTest, ALongTextsRestJoinsItsStart)
+{
+    const QString text = QStringLiteral("## A Heading\n\nA sentence of the body, with words.\n\nshort part\n\n"
+                                         "that joins the one before\n- one\n- two\n\n")
+                             .repeated(50);
+    ReaderParagraphModel whole;
+    whole.setContent(text);
+    ReaderParagraphModel model;
+    CheckedModel checked(&model);
+    model.setContentStart(text, 100);
+    EXPECT_GT(model.rowCount(), 0);
+    EXPECT_LT(model.rowCount(), whole.rowCount());
+    EXPECT_EQ(column(model, ReaderParagraphModel::TextRole), column(whole, ReaderParagraphModel::TextRole).mid(0, model.rowCount()));
+    while (model.readRest(100)) {
+    }
+    for (int role : {ReaderParagraphModel::TextRole, ReaderParagraphModel::KindRole, ReaderParagraphModel::UnbrokenRole})
+        EXPECT_EQ(column(model, role), column(whole, role));
+    EXPECT_FALSE(model.readRest());
+    EXPECT_EQ(model.rowCount(), whole.rowCount());
+}
+
 } // namespace

@@ -49,8 +49,15 @@ TEST(ReaderParagraphsTest, SplitsTextIntoParagraphs)
         {"a heading line inside a block breaks", "Intro text here.\n## Section\nBody words.",
          {"Intro text here.", "## Section Body words."}},
     };
-    for (const SplitCase& c : cases)
+    for (const SplitCase& c : cases) {
         EXPECT_EQ(paragraphs(c.content), c.expected) << c.name;
+        // Read a paragraph at a time, a block that joins the one before still joins it.
+        Stream stream(c.content);
+        QStringList parts;
+        while (!stream.atEnd())
+            parts += stream.next(1);
+        EXPECT_EQ(parts, c.expected) << c.name;
+    }
 }
 
 TEST(ReaderParagraphsTest, ClassifiesParagraphs)

@@ -137,6 +137,8 @@ std::unique_ptr<ReaderWindow> QuickReaderWindows::create(FocusReaderController& 
                                 {QStringLiteral("aiActions"), QVariant::fromValue(aiActions)}});
     view->setSource(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kelvora/reader/FocusReaderView.qml")));
     followPanel(view, readerView);
+    // Once the frame is out of the renderer's hands.
+    QObject::connect(view, &QQuickWindow::frameSwapped, readerView, &FocusReaderView::frameShown, Qt::QueuedConnection);
     // The title bar's close goes through the controller like any other way out.
     view->installEventFilter(new CloseFilter(onClose, view));
     // A closed window is deleted on a later turn, but its view model and QML refer to the
