@@ -64,6 +64,7 @@ Rectangle {
                 LibraryHeaderButton {
                     id: accountButton
                     objectName: "accountButton"
+                    Accessible.name: "Account"
                     symbol: "person.circle"
                     onClicked: accountMenu.popup(accountButton, 0, accountButton.height)
 
@@ -109,6 +110,7 @@ Rectangle {
                     }
                     AbstractButton {
                         objectName: "clearSearchButton"
+                        Accessible.name: "Clear search"
                         visible: library.searchText !== ""
                         implicitWidth: 16
                         implicitHeight: 16
