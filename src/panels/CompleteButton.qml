@@ -7,6 +7,9 @@ Item {
     property string label: "Done"
     readonly property alias hovered: area.containsMouse
     signal clicked()
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: button.clicked()
 
     width: 22
     height: 22

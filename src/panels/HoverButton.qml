@@ -9,6 +9,8 @@ Item {
     property int iconSize: 8
     readonly property alias hovered: area.containsMouse
     signal clicked()
+    Accessible.role: Accessible.Button
+    Accessible.onPressAction: button.clicked()
 
     width: size
     height: size

@@ -8,6 +8,8 @@ Item {
     readonly property alias hovered: area.containsMouse
     readonly property alias pressed: area.pressed
     signal clicked()
+    Accessible.role: Accessible.Button
+    Accessible.onPressAction: button.clicked()
 
     Item {
         id: holder

@@ -5,6 +5,7 @@ import Kelvora
 HoverButton {
     id: button
     property string label
+    Accessible.name: label
 
     HoverHint {
         objectName: "hint"

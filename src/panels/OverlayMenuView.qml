@@ -70,6 +70,7 @@ Item {
                     }
                     AbstractButton {
                         objectName: "closeButton"
+                        Accessible.name: "Close"
                         implicitWidth: 16
                         implicitHeight: 16
                         opacity: 0.6
@@ -117,6 +118,10 @@ Item {
                         objectName: "menuRow_" + model.itemId
                         required property var model
                         required property int index
+                        Accessible.role: Accessible.MenuItem
+                        Accessible.name: model.title
+                        Accessible.description: model.shortcut
+                        Accessible.onPressAction: root.menu.clickRow(index)
                         Layout.fillWidth: true
                         implicitWidth: rowContent.implicitWidth + 12 + 24
                         implicitHeight: model.isSeparator ? 9 : rowContent.implicitHeight + 16

@@ -137,6 +137,7 @@ Item {
         Component.onDestruction: panel.hideToolTip()
         HoverScaleButton {
             objectName: "playPauseButton"
+            Accessible.name: controls.model.playPauseSymbol === "play.fill" ? "Play" : "Pause"
             anchors.verticalCenter: parent.verticalCenter
             width: 22
             height: 22
@@ -184,6 +185,7 @@ Item {
         }
         HoverButton {
             objectName: "closeButton"
+            Accessible.name: "Close"
             anchors.verticalCenter: parent.verticalCenter
             size: 18
             iconSize: 8
@@ -218,6 +220,7 @@ Item {
                     }
                     HoverButton {
                         objectName: "closeButton"
+                        Accessible.name: "Close"
                         anchors.verticalCenter: parent.verticalCenter
                         size: 20
                         iconSize: 9
@@ -268,6 +271,7 @@ Item {
                         spacing: 8
                         HoverButton {
                             objectName: "cancelButton"
+                            Accessible.name: "Cancel"
                             anchors.verticalCenter: parent.verticalCenter
                             size: 20
                             iconSize: 9
@@ -279,6 +283,7 @@ Item {
                         }
                         HoverScaleButton {
                             objectName: "stopButton"
+                            Accessible.name: "Stop"
                             anchors.verticalCenter: parent.verticalCenter
                             width: 22
                             height: 22
@@ -353,6 +358,7 @@ Item {
                         }
                         HoverButton {
                             objectName: "cancelButton"
+                            Accessible.name: "Cancel"
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             size: 18
@@ -410,6 +416,7 @@ Item {
                         }
                         HoverButton {
                             objectName: "closeButton"
+                            Accessible.name: "Close"
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             size: 18
@@ -433,6 +440,9 @@ Item {
                         Rectangle {
                             id: settingsButton
                             objectName: "openSettingsButton"
+                            Accessible.role: Accessible.Button
+                            Accessible.name: settingsLabel.text
+                            Accessible.onPressAction: root.pill.openSystemSettings()
                             visible: root.pill.isPermissionError
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
@@ -489,6 +499,9 @@ Item {
                         spacing: 8
                         Rectangle {
                             objectName: "undoButton"
+                            Accessible.role: Accessible.Button
+                            Accessible.name: undoLabel.text
+                            Accessible.onPressAction: root.pill.undoCancel()
                             anchors.verticalCenter: parent.verticalCenter
                             width: undoLabel.implicitWidth + 20
                             height: undoLabel.implicitHeight + 8
@@ -509,6 +522,7 @@ Item {
                         }
                         HoverButton {
                             objectName: "closeButton"
+                            Accessible.name: "Close"
                             anchors.verticalCenter: parent.verticalCenter
                             size: 18
                             iconSize: 8

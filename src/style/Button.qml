@@ -27,6 +27,8 @@ T.Button {
     spacing: 6
     font: Theme.body
     hoverEnabled: true
+    // A symbol-only button is named by its tooltip, which says what it does.
+    Accessible.name: control.text !== "" ? control.text : T.ToolTip.text
 
     icon.width: 16
     icon.height: 16

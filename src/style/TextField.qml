@@ -18,6 +18,8 @@ T.TextField {
     leftPadding: 8
     rightPadding: 8
     font: Theme.body
+    // A field without a title of its own is named by its placeholder, which says what goes in it.
+    Accessible.name: placeholderText
 
     color: Theme.label
     selectionColor: Theme.prominentFill

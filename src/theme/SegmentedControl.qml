@@ -51,6 +51,11 @@ Rectangle {
                 required property int index
                 readonly property real naturalWidth: label.implicitWidth + 24
                 objectName: control.segmentNamePrefix + control.keys[index]
+                // Only one segment is chosen at a time: a screen reader says so of radio buttons.
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: modelData
+                Accessible.checkable: true
+                Accessible.checked: checked
                 width: control.segmentWidth
                 height: row.height
                 checkable: false

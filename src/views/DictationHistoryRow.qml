@@ -18,6 +18,10 @@ Rectangle {
     signal hoverChanged(bool hovering)
 
     objectName: "dictationRow_" + row.itemId
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.previewText
+    Accessible.description: row.timeText
+    Accessible.onPressAction: row.copyText()
 
     implicitHeight: rowLayout.implicitHeight + 24 + (expansion.visible ? expansion.implicitHeight + 8 : 0)
     color: row.isHovered ? Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.02) : "transparent"
@@ -148,6 +152,7 @@ Rectangle {
     AbstractButton {
         id: expansion
         objectName: "expandButton"
+        Accessible.name: rowView.row.isExpanded ? "Show less" : "Show more"
         visible: rowView.foldable
         anchors.right: parent.right
         anchors.rightMargin: 12

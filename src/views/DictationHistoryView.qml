@@ -97,6 +97,7 @@ Item {
                 AbstractButton {
                     id: loadMore
                     objectName: "loadMoreButton"
+                    Accessible.name: qsTr("Load more")
                     anchors.centerIn: parent
                     contentItem: RowLayout {
                         spacing: 6

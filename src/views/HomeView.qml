@@ -54,6 +54,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             AbstractButton {
                 objectName: section.viewAllName
+                Accessible.name: "View all"
                 background: null
                 contentItem: Text {
                     text: "View all"

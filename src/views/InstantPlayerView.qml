@@ -32,6 +32,7 @@ Rectangle {
 
         ToolButton {
             objectName: "playPauseButton"
+            Accessible.name: model.playPauseSymbol.startsWith("play") ? "Play" : "Pause"
             flat: true
             enabled: model.canTogglePause
             icon.source: IconTable.source(model.playPauseSymbol)
@@ -56,6 +57,7 @@ Rectangle {
         }
         ToolButton {
             objectName: "closeButton"
+            Accessible.name: "Close"
             flat: true
             icon.source: IconTable.source("xmark.circle.fill")
             icon.color: Theme.secondaryLabel

@@ -11,6 +11,10 @@ Rectangle {
     required property LibraryPreviewRowModel read
 
     signal tapped()
+    Accessible.role: Accessible.ListItem
+    Accessible.name: read.title
+    Accessible.description: [read.wordCountText, read.timeText].join(", ")
+    Accessible.onPressAction: rowView.tapped()
 
     implicitHeight: rowLayout.implicitHeight + 24
     color: read.isHovered ? Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.02) : "transparent"

@@ -163,6 +163,7 @@ Item {
                         FramedField {
                             id: emailField
                             objectName: "emailField"
+                            Accessible.name: qsTr("Email")
                             padding: 10
                             font: Theme.body
                             placeholderText: "you@example.com"
@@ -209,6 +210,7 @@ Item {
                         FramedField {
                             id: codeField
                             objectName: "codeField"
+                            Accessible.name: qsTr("Verification code")
                             padding: 12
                             font: Theme.monospaced(24)
                             horizontalAlignment: TextInput.AlignHCenter

@@ -46,6 +46,7 @@ Popup {
         }
         AbstractButton {
             objectName: "celebrateButton"
+            Accessible.name: "Celebrate zero notifications"
             Layout.alignment: Qt.AlignHCenter
             contentItem: Label {
                 text: "Celebrate zero notifications"

@@ -15,6 +15,8 @@ AbstractButton {
     property string shortcut
     property bool hasShortcut: shortcut !== ""
     property color accentColor: Theme.blue
+    Accessible.name: title
+Accessible.description: subtitle
 
     hoverEnabled: true
     implicitWidth: 280

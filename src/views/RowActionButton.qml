@@ -10,6 +10,7 @@ AbstractButton {
     property string symbol
     property color tint: Theme.secondaryLabel
     property string tip
+    Accessible.name: tip
 
     implicitWidth: 20
     implicitHeight: 20

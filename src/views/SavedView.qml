@@ -124,6 +124,10 @@ Rectangle {
                 required property bool showsHeadphones
 
                 objectName: "savedRow" + index
+                Accessible.role: Accessible.ListItem
+                Accessible.name: title
+                Accessible.description: [wordCountText, timeText].join(", ")
+                Accessible.onPressAction: saved.select(row.index)
                 width: list.width
                 implicitHeight: rowLayout.implicitHeight + 24
                 color: "transparent"

@@ -14,6 +14,7 @@ AbstractButton {
     property bool isSelected: false
     property bool isCollapsed: false
     property bool isBeta: false
+    Accessible.name: title
 
     hoverEnabled: true
     clip: true

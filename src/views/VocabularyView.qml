@@ -46,6 +46,7 @@ Item {
                 AbstractButton {
                     id: addButton
                     objectName: "addWordButton"
+                    Accessible.name: qsTr("Add")
                     enabled: vocabulary.canAddWord
                     leftPadding: 12
                     rightPadding: 12
@@ -106,6 +107,7 @@ Item {
                 }
                 AbstractButton {
                     objectName: "removeWordButton"
+                    Accessible.name: qsTr("Remove %1").arg(entry.modelData)
                     Layout.rightMargin: 24
                     implicitWidth: 20
                     implicitHeight: 20

@@ -45,6 +45,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             AbstractButton {
                 objectName: "closeButton"
+                Accessible.name: "Close"
                 implicitWidth: 20
                 implicitHeight: 20
                 onClicked: sheet.dismiss()
@@ -69,6 +70,7 @@ Rectangle {
             SectionHeader { text: "Digest Name" }
             TextField {
                 objectName: "digestNameField"
+                Accessible.name: "Digest Name"
                 Layout.fillWidth: true
                 placeholderText: "My Digest"
                 text: sheet.viewModel ? sheet.viewModel.digestName : ""
@@ -141,6 +143,9 @@ Rectangle {
                             required property string modelData
                             readonly property bool chosen: sheet.viewModel.filterTag === modelData
                             objectName: modelData === "" ? "chipAll" : "chip_" + modelData
+                            Accessible.name: modelData === "" ? "All" : modelData
+                            Accessible.checkable: true
+                            Accessible.checked: chosen
                             leftPadding: 12
                             rightPadding: 12
                             topPadding: 6

@@ -12,6 +12,9 @@ Item {
 
     // Null only while the file is loaded on its own.
     property DigestRowModel row
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row ? row.name : ""
+    Accessible.description: row ? [row.itemCountText, row.durationText, row.ageText].join(", ") : ""
 
     implicitHeight: content.implicitHeight + 16
 
@@ -33,6 +36,7 @@ Item {
 
         AbstractButton {
             objectName: "playButton_" + (rowItem.row ? rowItem.row.digestId : "")
+            Accessible.name: rowItem.row && rowItem.row.isPlaying ? "Pause" : "Play"
             implicitWidth: 44
             implicitHeight: 44
             onClicked: rowItem.row.play()
@@ -124,6 +128,7 @@ Item {
             implicitHeight: 24
             AbstractButton {
                 objectName: "deleteButton_" + (rowItem.row ? rowItem.row.digestId : "")
+                Accessible.name: "Delete"
                 anchors.fill: parent
                 visible: rowItem.row ? rowItem.row.showDelete : false
                 onClicked: rowItem.row.remove()

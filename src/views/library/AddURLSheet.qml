@@ -36,6 +36,7 @@ Rectangle {
             AbstractButton {
                 id: closeButton
                 objectName: "addURLCloseButton"
+                Accessible.name: ToolTip.text
                 implicitWidth: 20
                 implicitHeight: 20
                 onClicked: sheet.viewModel.closeAddURL()
@@ -51,6 +52,7 @@ Rectangle {
         }
         TextField {
             objectName: "addURLField"
+            Accessible.name: "URL"
             Layout.fillWidth: true
             placeholderText: "https://..."
             color: Theme.label

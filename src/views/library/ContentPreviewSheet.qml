@@ -37,6 +37,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             AbstractButton {
                 objectName: "previewCloseButton"
+                Accessible.name: "Close"
                 implicitWidth: 24
                 implicitHeight: 24
                 onClicked: sheet.dismiss()

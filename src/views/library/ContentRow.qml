@@ -25,6 +25,12 @@ Item {
     signal menuRequested(point position)
 
     objectName: "contentRow_" + rowIndex
+    Accessible.role: Accessible.ListItem
+    Accessible.name: title
+    Accessible.description: [typeLabel, wordCount, date].filter(part => part !== "").join(", ")
+    Accessible.selectable: true
+    Accessible.selected: isSelected
+    Accessible.onPressAction: row.clicked()
     implicitHeight: column.implicitHeight + 16 + 1
 
     Rectangle {

@@ -9,6 +9,7 @@ AbstractButton {
 
     property string symbol
     property string tip
+    Accessible.name: tip
 
     implicitWidth: 24
     implicitHeight: 24

@@ -64,6 +64,7 @@ Rectangle {
                 LibraryHeaderButton {
                     id: accountButton
                     objectName: "accountButton"
+                    Accessible.name: "Account"
                     symbol: "person.circle"
                     // Right-aligned under the button, which sits at the window's edge.
                     onClicked: accountMenu.popup(accountButton, accountButton.width - accountMenu.width, accountButton.height)
@@ -110,6 +111,7 @@ Rectangle {
                     }
                     AbstractButton {
                         objectName: "clearSearchButton"
+                        Accessible.name: "Clear search"
                         visible: library.searchText !== ""
                         implicitWidth: 16
                         implicitHeight: 16

@@ -9,6 +9,9 @@ AbstractButton {
 
     property string tag
     property bool isSelected
+    Accessible.name: tag
+    Accessible.checkable: true
+    Accessible.checked: isSelected
 
     implicitWidth: Math.min(label.implicitWidth, 200) + 20
     implicitHeight: label.implicitHeight + 10

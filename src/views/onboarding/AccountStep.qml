@@ -42,6 +42,7 @@ Item {
 
             TextField {
                 objectName: "accountEmailField"
+                Accessible.name: qsTr("Email")
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 280
                 placeholderText: "you@example.com"

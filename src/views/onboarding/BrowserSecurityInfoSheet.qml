@@ -77,6 +77,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             AbstractButton {
                 objectName: "securityInfoCloseButton"
+                Accessible.name: "Close"
                 implicitWidth: 28
                 implicitHeight: 28
                 onClicked: sheet.dismiss()
@@ -157,6 +158,7 @@ Rectangle {
                     }
                     AbstractButton {
                         objectName: "privacyPolicyButton"
+                        Accessible.name: qsTr("Read our Privacy Policy")
                         onClicked: Qt.openUrlExternally(sheet.onboarding.privacyPolicyUrl())
                         contentItem: RowLayout {
                             spacing: 6

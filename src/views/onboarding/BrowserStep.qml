@@ -124,6 +124,7 @@ Item {
         }
         AbstractButton {
             objectName: "securityInfoButton"
+            Accessible.name: qsTr("What data do we access?")
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 4
             onClicked: step.showSecurityInfo = true

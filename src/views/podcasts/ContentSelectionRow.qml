@@ -13,6 +13,13 @@ Rectangle {
     property bool isSelected: false
 
     signal toggle()
+    Accessible.role: Accessible.ListItem
+    Accessible.name: item.title ?? ""
+    Accessible.description: item.wordsText ?? ""
+    Accessible.checkable: true
+    Accessible.checked: isSelected
+    Accessible.onToggleAction: row.toggle()
+    Accessible.onPressAction: row.toggle()
 
     implicitHeight: content.implicitHeight + 20
     radius: 8

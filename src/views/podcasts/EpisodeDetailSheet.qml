@@ -134,6 +134,7 @@ Rectangle {
                             Label { text: "Duration:"; color: Theme.secondaryLabel; Layout.preferredWidth: 70 }
                             ComboBox {
                                 objectName: "durationPicker"
+                                Accessible.name: "Duration"
                                 palette.button: Theme.controlBackground
                                 palette.buttonText: Theme.label
                                 palette.window: Theme.controlBackground
@@ -153,6 +154,7 @@ Rectangle {
                             Label { text: "Style:"; color: Theme.secondaryLabel; Layout.preferredWidth: 70 }
                             ComboBox {
                                 objectName: "stylePicker"
+                                Accessible.name: "Style"
                                 palette.button: Theme.controlBackground
                                 palette.buttonText: Theme.label
                                 palette.window: Theme.controlBackground

@@ -19,6 +19,9 @@ Rectangle {
 
     signal tap()
     signal playPodcast(string podcastId)
+    Accessible.role: Accessible.ListItem
+    Accessible.name: title
+    Accessible.description: [sourcesText, wordsText].filter(part => part !== "").join(", ")
 
     implicitHeight: column.implicitHeight + 24
     radius: 8
@@ -35,6 +38,7 @@ Rectangle {
 
         AbstractButton {
             objectName: "episodeHeader"
+            Accessible.name: row.title
             Layout.fillWidth: true
             onClicked: row.tap()
             contentItem: RowLayout {

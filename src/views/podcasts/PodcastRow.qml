@@ -13,6 +13,8 @@ Rectangle {
     property var podcast: ({})
 
     signal play()
+    Accessible.role: Accessible.ListItem
+    Accessible.name: [podcast.hostsText ?? "", podcast.lengthText ?? "", podcast.statusText ?? ""].filter(part => part !== "").join(", ")
 
     implicitHeight: content.implicitHeight + 8
     radius: 6
@@ -56,6 +58,7 @@ Rectangle {
         }
         ToolButton {
             objectName: "playButton"
+            Accessible.name: "Play"
             visible: row.podcast.endElement === "play"
             icon.source: IconTable.source("play.circle.fill")
             icon.color: Theme.accent

@@ -63,6 +63,9 @@ Rectangle {
                     required property string modelData
                     readonly property bool isSelected: sheet.viewModel?.selectedProvider === modelData
                     objectName: "providerRow_" + modelData
+                    Accessible.name: modelData
+                    Accessible.checkable: true
+                    Accessible.checked: isSelected
                     Layout.fillWidth: true
                     topPadding: 14
                     bottomPadding: 14

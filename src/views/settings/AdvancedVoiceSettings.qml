@@ -75,6 +75,7 @@ Rectangle {
             }
             Switch {
                 objectName: "speakerBoostSwitch"
+                Accessible.name: "Speaker Boost"
                 checked: panel.systemModel.settings.voiceSpeakerBoost
                 onToggled: panel.systemModel.settings.voiceSpeakerBoost = checked
             }

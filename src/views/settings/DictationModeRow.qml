@@ -21,6 +21,9 @@ AbstractButton {
     leftPadding: 16
     rightPadding: 16
     onClicked: row.select()
+    Accessible.name: row.entry?.name ?? ""
+    Accessible.checkable: true
+    Accessible.checked: row.isActive
 
     background: Rectangle {
         radius: 10
@@ -88,6 +91,7 @@ AbstractButton {
             visible: row.hovered
             AbstractButton {
                 objectName: "editButton"
+                Accessible.name: "Edit"
                 implicitWidth: 20
                 implicitHeight: 20
                 onClicked: row.edit()
@@ -99,6 +103,7 @@ AbstractButton {
             }
             AbstractButton {
                 objectName: "deleteButton"
+                Accessible.name: "Delete"
                 visible: !row.entry?.isBuiltIn
                 implicitWidth: 20
                 implicitHeight: 20

@@ -27,6 +27,9 @@ Rectangle {
         spacing: 8
         AbstractButton {
             objectName: "noteHeader"
+            Accessible.name: note.sheetModel?.noteTitle ?? ""
+            Accessible.checkable: true
+            Accessible.checked: note.isExpanded
             Layout.fillWidth: true
             onClicked: note.isExpanded = !note.isExpanded
             contentItem: RowLayout {

@@ -89,6 +89,9 @@ Rectangle {
                 height: grid.cellHeight
                 AbstractButton {
                     objectName: "languageCell_" + cellSlot.modelData.code
+                    Accessible.name: cellSlot.modelData.name
+                    Accessible.checkable: true
+                    Accessible.checked: cellSlot.isSelected
                     anchors.fill: parent
                     anchors.rightMargin: 8
                     anchors.bottomMargin: 12

@@ -50,6 +50,9 @@ Rectangle {
                         required property var modelData
                         required property int index
                         objectName: "microphoneRow_" + index
+                        Accessible.name: modelData.title
+                        Accessible.checkable: true
+                        Accessible.checked: modelData.isSelected
                         Layout.fillWidth: true
                         Layout.leftMargin: 24
                         Layout.rightMargin: 24

@@ -59,6 +59,7 @@ Rectangle {
                     Text { text: "Name"; font.pixelSize: 13; font.weight: Font.Medium; color: Theme.label }
                     TextField {
                         objectName: "nameField"
+                        Accessible.name: "Name"
                         Layout.fillWidth: true
                         placeholderText: "Mode name"
                         text: sheet.viewModel?.name ?? ""
@@ -91,6 +92,7 @@ Rectangle {
                     }
                     TextArea {
                         objectName: "promptEditor"
+                        Accessible.name: "Transformation Prompt"
                         Layout.fillWidth: true
                         Layout.minimumHeight: 150
                         padding: 8

@@ -110,6 +110,7 @@ ColumnLayout {
                     Switch {
                         id: privacySwitch
                         objectName: "privacySwitch"
+                        Accessible.name: page.viewModel.modeTitle
                         Layout.alignment: Qt.AlignTop
                         checked: page.viewModel.privacyMode
                         enabled: !page.viewModel.isUpdatingPrivacyMode

@@ -41,6 +41,8 @@ Item {
         }
         SettingsChangeButtonStyle {
             objectName: "changeButton"
+            // Every row has its "Change": the row's title tells a screen reader which one.
+            Accessible.description: row.title
             text: qsTr("Change")
             onClicked: row.action()
         }

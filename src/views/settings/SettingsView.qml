@@ -61,6 +61,11 @@ Rectangle {
                         required property var modelData
                         readonly property bool selected: viewModel.selectedTab === modelData.tab
                         objectName: "tabRow_" + modelData.title
+                        Accessible.role: Accessible.PageTab
+                        Accessible.name: modelData.title
+                        Accessible.selectable: true
+                        Accessible.selected: selected
+                        Accessible.onPressAction: viewModel.selectedTab = row.modelData.tab
                         Layout.fillWidth: true
                         implicitHeight: rowLabel.implicitHeight + 16
                         radius: 6
@@ -132,6 +137,7 @@ Rectangle {
                 }
                 AbstractButton {
                     objectName: "closeButton"
+                    Accessible.name: ToolTip.text
                     padding: 4
                     ToolTip.visible: hovered
                     ToolTip.text: "Close"

@@ -5,4 +5,5 @@ import Kelvora
 SheetHeaderButton {
     symbol: "xmark"
     symbolColor: Theme.secondaryLabel
+    Accessible.name: "Close"
 }

@@ -8,6 +8,8 @@ AbstractButton {
     id: button
     property string symbol
     property color symbolColor: Theme.label
+    // Named by its tooltip, which says what it does.
+    Accessible.name: ToolTip.text
 
     implicitWidth: 28
     implicitHeight: 28

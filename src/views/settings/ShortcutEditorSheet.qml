@@ -63,6 +63,8 @@ Rectangle {
                 }
                 AbstractButton {
                     objectName: "recordingArea"
+                    Accessible.name: (sheet.viewModel?.keyLabels.length ?? 0) === 0 ? "Click here, then press your shortcut"
+                                                                                     : sheet.viewModel.keyLabels.join(" ")
                     Layout.alignment: Qt.AlignHCenter
                     focusPolicy: Qt.NoFocus
                     leftPadding: 20

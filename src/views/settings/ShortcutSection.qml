@@ -37,6 +37,7 @@ ColumnLayout {
         }
         AbstractButton {
             objectName: "providerChip"
+            Accessible.name: sectionView.providerName
             visible: sectionView.showsProvider
             leftPadding: 10
             rightPadding: 10
@@ -122,6 +123,7 @@ ColumnLayout {
                     Item { Layout.fillWidth: true }
                     AbstractButton {
                         objectName: "editButton"
+                        Accessible.name: "Edit"
                         implicitWidth: 20
                         implicitHeight: 20
                         onClicked: sectionView.edit(keyRow.modelData.id)
@@ -133,6 +135,7 @@ ColumnLayout {
                     }
                     AbstractButton {
                         objectName: "deleteButton"
+                        Accessible.name: "Delete"
                         visible: keyRow.hovered && keyRow.modelData.canDelete
                         implicitWidth: 20
                         implicitHeight: 20
@@ -148,6 +151,7 @@ ColumnLayout {
         }
         AbstractButton {
             objectName: "addShortcutButton"
+            Accessible.name: "Add shortcut"
             leftPadding: 16
             rightPadding: 16
             topPadding: 8

@@ -192,6 +192,9 @@ ColumnLayout {
                     }
                     Text {
                         objectName: "supportEmailLink"
+                        Accessible.role: Accessible.Link
+                        Accessible.name: text
+                        Accessible.onPressAction: page.viewModel.openSupportMail()
                         text: page.viewModel.supportEmail
                         font.pixelSize: Theme.body.pixelSize
                         font.weight: Font.Medium

@@ -67,6 +67,7 @@ ColumnLayout {
         }
         Slider {
             id: slider
+            Accessible.name: group.title
             Layout.fillWidth: true
             snapMode: Slider.SnapAlways
             onMoved: group.moved(value)
@@ -111,6 +112,8 @@ ColumnLayout {
         Switch {
             id: toggle
             objectName: "switch"
+            Accessible.name: switchRow.title
+            Accessible.description: switchRow.hint
             onToggled: switchRow.toggled(checked)
         }
     }
@@ -181,6 +184,9 @@ ColumnLayout {
         }
         AbstractButton {
             objectName: "advancedDisclosure"
+            Accessible.name: "Advanced voice settings"
+            Accessible.checkable: true
+            Accessible.checked: page.showAdvancedSettings
             Layout.fillWidth: true
             Layout.topMargin: 16
             contentItem: RowLayout {

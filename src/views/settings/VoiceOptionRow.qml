@@ -15,6 +15,12 @@ Rectangle {
     signal preview()
 
     objectName: "voiceOption_" + voice.id
+    Accessible.role: Accessible.ListItem
+    Accessible.name: voice.name
+    Accessible.description: voice.description
+    Accessible.checkable: true
+    Accessible.checked: isSelected
+    Accessible.onPressAction: row.select()
     implicitHeight: layout.implicitHeight + 28
     radius: 12
     color: row.isSelected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08) : Theme.controlBackground
@@ -83,6 +89,7 @@ Rectangle {
         }
         AbstractButton {
             objectName: "previewButton"
+            Accessible.name: ToolTip.text
             Layout.preferredWidth: 36
             Layout.preferredHeight: 36
             ToolTip.visible: hovered

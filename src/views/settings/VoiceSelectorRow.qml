@@ -58,6 +58,7 @@ Item {
         }
         AbstractButton {
             objectName: "rowPreviewButton"
+            Accessible.name: ToolTip.text
             visible: row.systemModel.hasSelectedVoice
             Layout.preferredWidth: 32
             Layout.preferredHeight: 32

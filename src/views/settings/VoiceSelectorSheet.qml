@@ -36,6 +36,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             AbstractButton {
                 objectName: "closeButton"
+                Accessible.name: "Close"
                 Layout.preferredWidth: 28
                 Layout.preferredHeight: 28
                 background: Rectangle {

@@ -37,6 +37,7 @@ ColumnLayout {
     }
     Slider {
         id: slider
+        Accessible.name: control.title
         Layout.fillWidth: true
         from: 0
         to: 1

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+// The desktop's accessibility bus (at-spi2-core's bus launcher, its bus and the registry that
+// screen readers ask for the running applications) for the lifetime of this object, on the test
+// session's D-Bus. This process's Qt exposes its windows there, as it does to Orca.
+//
+// The launcher runs without DISPLAY: with one it would also publish the bus on the X server's
+// root window, where every Qt program of the session, other areas' included, would find it and
+// turn its own accessibility on. On the session bus it is announced as not enabled, so that only
+// a program told to (QT_LINUX_ACCESSIBILITY_ALWAYS_ON, set here for this process) takes part.
+class AccessibilityBus {
+public:
+    AccessibilityBus();
+    ~AccessibilityBus();
+    AccessibilityBus(const AccessibilityBus&) = delete;
+    AccessibilityBus& operator=(const AccessibilityBus&) = delete;
+
+    // The bus's address once it runs and this process is registered on it; empty otherwise.
+    QString address() const { return m_address; }
+
+private:
+    QString askAddress() const;
+
+    QProcess m_launcher;
+    QString m_address;
+};

@@ -1,0 +1,191 @@
+#include "support/AccessibleTree.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace {
+
+const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+// Bits of an object's state set.
+constexpr int showingBit = 25;
+constexpr int visibleBit = 30;
+
+struct Reference {
+    QString service;
+    QString path;
+};
+
+// Reads the objects of one application on one connection, from the walk's own thread.
+class Walker {
+public:
+    Walker(const QDBusConnection& bus) : m_bus(bus) {}
+
+    QList<Reference> children(const Reference& object) const
+    {
+        QList<Reference> found;
+        const QDBusMessage reply = call(object, accessibleInterface, QStringLiteral("GetChildren"));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return found;
+        const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            Reference child;
+            QDBusObjectPath path;
+            list.beginStructure();
+            list >> child.service >> path;
+            list.endStructure();
+            child.path = path.path();
+            found.append(child);
+        }
+        list.endArray();
+        return found;
+    }
+
+    QString text(const Reference& object, const char* method) const
+    {
+        const QDBusMessage reply = call(object, accessibleInterface, QString::fromLatin1(method));
+        return reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
+    }
+
+    QString property(const Reference& object, const char* name) const
+    {
+        const QDBusMessage reply = call(object, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                        {accessibleInterface, QString::fromLatin1(name)});
+        return reply.arguments().isEmpty() ? QString()
+                                           : reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
+    }
+
+    bool showing(const Reference& object) const
+    {
+        const QDBusMessage reply = call(object, accessibleInterface, QStringLiteral("GetState"));
+        if (reply.arguments().isEmpty())
+            return false;
+        const QList<uint> states = qdbus_cast<QList<uint>>(reply.arguments().constFirst());
+        const uint low = states.value(0);
+        return (low & (1u << showingBit)) && (low & (1u << visibleBit));
+    }
+
+    QRect extents(const Reference& object) const
+    {
+        constexpr uint windowCoordinates = 1;
+        const QDBusMessage reply = call(object, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"),
+                                        {windowCoordinates});
+        if (reply.arguments().isEmpty())
+            return {};
+        int x = 0, y = 0, width = 0, height = 0;
+        const QDBusArgument box = reply.arguments().constFirst().value<QDBusArgument>();
+        box.beginStructure();
+        box >> x >> y >> width >> height;
+        box.endStructure();
+        return {x, y, width, height};
+    }
+
+    qint64 pid(const QString& service) const
+    {
+        const QDBusReply<uint> reply = m_bus.interface()->servicePid(service);
+        return reply.isValid() ? reply.value() : -1;
+    }
+
+    // Depth first; `ancestors` as `role "name"`. The texts of a node's labels are added to it.
+    void walk(const Reference& object, const QStringList& ancestors, QList<AccessibleNode>& into) const
+    {
+        if (!showing(object))
+            return;
+        AccessibleNode node{text(object, "GetRoleName"), property(object, "Name"), property(object, "Description"),
+                            ancestors, {}, extents(object)};
+        const qsizetype index = into.size();
+        into.append(node);
+        const QStringList below = ancestors + QStringList{
+            node.name.isEmpty() ? node.role : node.role + QStringLiteral(" \"") + node.name + QLatin1Char('"')};
+        for (const Reference& child : children(object))
+            walk(child, below, into);
+        for (qsizetype i = index + 1; i < into.size(); ++i) {
+            if (into[i].role == QLatin1String("label") && !into[i].name.isEmpty())
+                into[index].texts.append(into[i].name);
+        }
+    }
+
+private:
+    QDBusMessage call(const Reference& object, const QString& interface, const QString& method,
+                      const QVariantList& arguments = {}) const
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(object.service, object.path, interface, method);
+        message.setArguments(arguments);
+        return m_bus.call(message, QDBus::Block, 5000);
+    }
+
+    QDBusConnection m_bus;
+};
+
+std::optional<QList<AccessibleNode>> walk(const QString& address, qint64 pid)
+{
+    const QString name = QStringLiteral("accessible-tree-walker");
+    std::optional<QList<AccessibleNode>> nodes;
+    {
+        const Walker walker(QDBusConnection::connectToBus(address, name));
+        const Reference registry{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
+        QElapsedTimer waited;
+        waited.start();
+        // Qt registers its application with the registry shortly after the bus appears.
+        while (!nodes && waited.elapsed() < 10000) {
+            for (const Reference& application : walker.children(registry)) {
+                if (walker.pid(application.service) == pid) {
+                    nodes.emplace();
+                    for (const Reference& window : walker.children(application))
+                        walker.walk(window, {}, *nodes);
+                }
+            }
+            if (!nodes)
+                QThread::msleep(50);
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return nodes;
+}
+
+} // namespace
+
+QString AccessibleNode::where() const
+{
+    QString text = (ancestors + QStringList{role}).join(QStringLiteral(" / ")) +
+                   QStringLiteral(" at %1,%2 %3x%4").arg(extents.x()).arg(extents.y()).arg(extents.width()).arg(extents.height());
+    if (!texts.isEmpty())
+        text += QStringLiteral(" showing \"") + texts.join(QStringLiteral("\", \"")) + QLatin1Char('"');
+    return text;
+}
+
+std::optional<QList<AccessibleNode>> walkOwnAccessibleTree(const QString& address)
+{
+    QFutureWatcher<std::optional<QList<AccessibleNode>>> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run(walk, address, QCoreApplication::applicationPid()));
+    if (!watcher.isFinished())
+        loop.exec();
+    return watcher.result();
+}
+
+bool isControlRole(const QString& role)
+{
+    static const QSet<QString> controls{
+        QStringLiteral("push button"), QStringLiteral("toggle button"), QStringLiteral("check box"),
+        QStringLiteral("radio button"), QStringLiteral("switch"), QStringLiteral("combo box"),
+        QStringLiteral("slider"), QStringLiteral("spin button"), QStringLiteral("text"),
+        QStringLiteral("entry"), QStringLiteral("password text"), QStringLiteral("list item"),
+        QStringLiteral("page tab"), QStringLiteral("menu item"), QStringLiteral("check menu item"),
+        QStringLiteral("radio menu item"), QStringLiteral("link"), QStringLiteral("tree item")};
+    return controls.contains(role);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// One object of an application's accessibility tree as a screen reader reads it over AT-SPI:
+// its role's name ("push button", "check box", "list item"...), its name and description, where
+// it sits (its ancestors, each as `role "name"`) and the texts shown inside it, which tell a
+// reader of a failure which control it is.
+struct AccessibleNode {
+    QString role;
+    QString name;
+    QString description;
+    QStringList ancestors;
+    QStringList texts;
+    // Where it is drawn, in its window's coordinates.
+    QRect extents;
+
+    // "window "Kelvora" / panel / push button" with the texts inside, for failure messages.
+    QString where() const;
+};
+
+// The shown objects of this process's accessibility tree, walked over the accessibility bus at
+// `address` from the registry down, as Orca walks it; objects that are not showing are left out
+// with everything under them. Nothing when the registry does not list this process within 10 s.
+//
+// The walk runs on a thread of its own while this one keeps serving the bus's questions: this
+// process answers for its own windows.
+std::optional<QList<AccessibleNode>> walkOwnAccessibleTree(const QString& address);
+
+// Whether `role` is one a person acts on (buttons, switches, fields, combos, sliders, rows,
+// tabs, menu items, links), which a screen reader must be able to name.
+bool isControlRole(const QString& role);
