@@ -27,6 +27,8 @@ T.Button {
     spacing: 6
     font: Theme.body
     hoverEnabled: true
+    // A click acts without taking the focus; Tab reaches the button.
+    focusPolicy: Qt.TabFocus
 
     icon.width: 16
     icon.height: 16
@@ -60,14 +62,7 @@ T.Button {
         }
         border.width: control.highlighted || control.checked || control.flat ? 0 : 1
         border.color: Theme.controlBorder
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -2
-            radius: parent.radius + 2
-            color: "transparent"
-            border.width: 2
-            border.color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.5)
-            visible: control.visualFocus
-        }
     }
+
+    FocusRing {}
 }

@@ -44,4 +44,6 @@ T.Slider {
             color: Theme.prominentFill
         }
     }
+
+    FocusRing {}
 }

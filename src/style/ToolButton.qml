@@ -17,6 +17,7 @@ T.ToolButton {
     spacing: 6
     font: Theme.body
     hoverEnabled: true
+    focusPolicy: Qt.TabFocus
 
     icon.width: 16
     icon.height: 16
@@ -40,4 +41,6 @@ T.ToolButton {
         color: control.down ? Theme.selectedRow : Theme.hoveredRow
         visible: control.enabled && (control.down || control.hovered)
     }
+
+    FocusRing {}
 }

@@ -73,6 +73,7 @@ Rectangle {
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
                 }
+                FocusRing {}
             }
         }
     }

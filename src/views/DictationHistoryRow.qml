@@ -168,5 +168,6 @@ Rectangle {
             }
         }
         onClicked: rowView.row.isExpanded = !rowView.row.isExpanded
+        FocusRing {}
     }
 }

@@ -113,6 +113,7 @@ Item {
                     }
                     background: null
                     onClicked: history.loadMore()
+                    FocusRing {}
                 }
             }
 

@@ -61,6 +61,7 @@ Rectangle {
                     color: Theme.accent
                 }
                 onClicked: home.root.currentView = section.tab
+                FocusRing {}
             }
         }
         Rectangle {

@@ -83,4 +83,5 @@ AbstractButton {
             opacity: 0.5
         }
     }
+    FocusRing {}
 }

@@ -86,4 +86,5 @@ AbstractButton {
             }
         }
     }
+    FocusRing {}
 }

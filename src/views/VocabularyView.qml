@@ -62,6 +62,7 @@ Item {
                         color: Theme.prominentFill
                     }
                     onClicked: vocabulary.addWord()
+                    FocusRing {}
                 }
             }
         }
@@ -116,6 +117,7 @@ Item {
                     }
                     background: null
                     onClicked: vocabulary.removeWord(entry.modelData)
+                    FocusRing {}
                 }
             }
         }

@@ -52,6 +52,7 @@ Item {
                     color: Theme.accent
                 }
             }
+            FocusRing {}
         }
 
         ColumnLayout {
@@ -132,6 +133,7 @@ Item {
                     sourceSize: Qt.size(16, 16)
                     color: Theme.red
                 }
+                FocusRing {}
             }
         }
 

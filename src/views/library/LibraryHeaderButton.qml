@@ -21,4 +21,5 @@ AbstractButton {
         source: IconTable.source(button.symbol)
         color: Theme.label
     }
+    FocusRing {}
 }

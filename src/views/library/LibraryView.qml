@@ -118,6 +118,7 @@ Rectangle {
                             source: IconTable.source("xmark.circle.fill")
                             color: Theme.secondaryLabel
                         }
+                        FocusRing {}
                     }
                 }
             }

@@ -141,6 +141,7 @@ Item {
                 }
             }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
+            FocusRing {}
         }
         Label {
             Layout.alignment: Qt.AlignHCenter

@@ -85,6 +85,7 @@ Rectangle {
                     color: Theme.secondaryLabel
                 }
             }
+            FocusRing {}
         }
 
         RowLayout {

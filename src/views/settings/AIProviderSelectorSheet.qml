@@ -117,6 +117,7 @@ Rectangle {
                             Layout.preferredHeight: 18
                         }
                     }
+                    FocusRing {}
                 }
             }
         }

@@ -92,6 +92,7 @@ Rectangle {
                     color: Theme.accent
                 }
                 onClicked: panel.systemModel.resetVoiceDefaults()
+                FocusRing {}
             }
         }
     }

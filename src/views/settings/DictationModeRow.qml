@@ -96,6 +96,7 @@ AbstractButton {
                     sourceSize: Qt.size(12, 12)
                     color: Theme.secondaryLabel
                 }
+                FocusRing {}
             }
             AbstractButton {
                 objectName: "deleteButton"
@@ -108,6 +109,7 @@ AbstractButton {
                     sourceSize: Qt.size(12, 12)
                     color: Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.8)
                 }
+                FocusRing {}
             }
         }
         IconImage {
@@ -119,4 +121,5 @@ AbstractButton {
             Layout.preferredHeight: 18
         }
     }
+    FocusRing {}
 }

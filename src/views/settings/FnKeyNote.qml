@@ -52,6 +52,7 @@ Rectangle {
                     Layout.preferredHeight: 11
                 }
             }
+            FocusRing {}
         }
         ColumnLayout {
             objectName: "noteBody"

@@ -104,6 +104,7 @@ Rectangle {
                                 }
                             }
                         }
+                        FocusRing {}
                     }
                 }
                 Item { implicitHeight: 12 }

@@ -21,4 +21,5 @@ AbstractButton {
             color: button.symbolColor
         }
     }
+    FocusRing {}
 }

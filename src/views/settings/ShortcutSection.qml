@@ -71,6 +71,7 @@ ColumnLayout {
                     Layout.preferredHeight: 10
                 }
             }
+            FocusRing {}
         }
     }
 
@@ -130,6 +131,7 @@ ColumnLayout {
                             sourceSize: Qt.size(12, 12)
                             color: Theme.secondaryLabel
                         }
+                        FocusRing {}
                     }
                     AbstractButton {
                         objectName: "deleteButton"
@@ -142,6 +144,7 @@ ColumnLayout {
                             sourceSize: Qt.size(12, 12)
                             color: Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.8)
                         }
+                        FocusRing {}
                     }
                 }
             }
@@ -160,6 +163,7 @@ ColumnLayout {
                 border.color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
             }
             contentItem: Text { text: "Add shortcut"; font.pixelSize: 13; font.weight: Font.Medium; color: Theme.label }
+            FocusRing {}
         }
     }
 }

@@ -26,6 +26,10 @@ Rectangle {
         anchors.fill: parent
         onClicked: row.select()
     }
+    // Reached by Tab like a button, chosen with Space.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: row.select()
+    FocusRing { shown: row.activeFocus }
 
     RowLayout {
         id: layout
@@ -111,6 +115,7 @@ Rectangle {
                 }
             }
             onClicked: row.preview()
+            FocusRing {}
         }
         IconImage {
             objectName: "selectedMark"

@@ -77,6 +77,7 @@ Item {
                 }
             }
             onClicked: row.systemModel.togglePreview(row.systemModel.selectedVoiceId)
+            FocusRing {}
         }
         Button {
             objectName: "changeVoiceButton"

@@ -54,6 +54,7 @@ Rectangle {
                     sheet.systemModel.stopPreview()
                     sheet.dismiss()
                 }
+                FocusRing {}
             }
         }
         Text {
