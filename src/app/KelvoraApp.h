@@ -85,6 +85,7 @@ signals:
     void dictationChanged();
 
 private:
+    QObject* createObject(const QString& file);
     QQuickWindow* createWindow(const QString& file);
 
     Desktop m_desktop;
@@ -94,6 +95,8 @@ private:
     QQmlEngine& m_engine;
     QPointer<QQuickWindow> m_mainWindow;
     QPointer<QQuickWindow> m_settingsWindow;
+    // Ctrl+Q and Ctrl+, for every window of the program.
+    std::unique_ptr<QObject> m_shortcuts;
     std::unique_ptr<CheckForUpdatesViewModel> m_checkForUpdates;
     bool m_launched = false;
 };
