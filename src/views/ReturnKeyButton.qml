@@ -8,11 +8,11 @@ import Kelvora
 Shortcut {
     objectName: "returnKeyButton"
 
-    required property Item button
+    property Item button: null
     property var action: null
 
     sequences: ["Return", "Enter"]
     autoRepeat: false
-    enabled: button.visible && button.enabled
+    enabled: button !== null && button.visible && button.enabled
     onActivated: action ? action() : button.clicked()
 }

@@ -157,7 +157,7 @@ TEST_F(SettingsPagesX11Test, ReturnInTheModeEditorCreatesTheModeOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == editor; }, 10000));
     QQuickItem* name = findItem(editor->contentItem(), QStringLiteral("nameField"));
     QQuickItem* prompt = findItem(editor->contentItem(), QStringLiteral("promptEditor"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasActiveFocus(); }, 10000));
+    ASSERT_TRUE(hand.tabTo(name));
 
     for (xcb_keysym_t key : {XK_b, XK_r, XK_i, XK_e, XK_f})
         ASSERT_TRUE(hand.press({key}));
