@@ -55,6 +55,7 @@ void KelvoraApp::launch()
     // The program lives on in the tray, its hotkeys and its dictation keys when its windows are
     // closed; only Quit (Ctrl+Q, the tray's Quit) ends it.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    m_shortcuts.reset(createObject(QStringLiteral("app/AppShortcuts.qml")));
     m_mainWindow = createWindow(QStringLiteral("app/MainWindow.qml"));
     m_delegate->applicationDidFinishLaunching();
     warmMediaBackendOnceSignedIn();
@@ -146,14 +147,20 @@ UpdateService* KelvoraApp::updates() const
     return &UpdateService::shared();
 }
 
-QQuickWindow* KelvoraApp::createWindow(const QString& file)
+QObject* KelvoraApp::createObject(const QString& file)
 {
     QQmlComponent component(&m_engine, QUrl(modulePath + file));
     QObject* object = component.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue(this)}});
-    auto* window = qobject_cast<QQuickWindow*>(object);
-    if (!window) {
+    if (!object)
         Log::line(QStringLiteral("App"), QStringLiteral("Could not open %1: %2").arg(file, component.errorString()));
+    return object;
+}
+
+QQuickWindow* KelvoraApp::createWindow(const QString& file)
+{
+    QObject* object = createObject(file);
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    if (!window)
         delete object;
-    }
     return window;
 }

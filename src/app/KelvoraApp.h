@@ -86,6 +86,7 @@ signals:
 
 private:
     void warmMediaBackendOnceSignedIn();
+    QObject* createObject(const QString& file);
     QQuickWindow* createWindow(const QString& file);
 
     Desktop m_desktop;
@@ -95,6 +96,8 @@ private:
     QQmlEngine& m_engine;
     QPointer<QQuickWindow> m_mainWindow;
     QPointer<QQuickWindow> m_settingsWindow;
+    // Ctrl+Q and Ctrl+, for every window of the program.
+    std::unique_ptr<QObject> m_shortcuts;
     std::unique_ptr<CheckForUpdatesViewModel> m_checkForUpdates;
     bool m_launched = false;
 };

@@ -48,15 +48,15 @@ ApplicationWindow {
             MenuSeparator {}
             Action {
                 objectName: "settingsAction"
+                // Its key, Ctrl+, works from every window (AppShortcuts), not only here.
                 text: qsTr("Settings…")
-                shortcut: "Ctrl+,"
                 onTriggered: window.app.openSettings()
             }
             MenuSeparator {}
             Action {
                 objectName: "quitAction"
+                // Ctrl+Q, from every window (AppShortcuts).
                 text: qsTr("Quit Kelvora")
-                shortcut: "Ctrl+Q"
                 onTriggered: window.app.quit()
             }
         }

@@ -29,6 +29,8 @@ T.Button {
     hoverEnabled: true
     // A symbol-only button is named by its tooltip, which says what it does.
     Accessible.name: control.text !== "" ? control.text : T.ToolTip.text
+    // A click acts without taking the focus; Tab reaches the button.
+    focusPolicy: Qt.TabFocus
 
     icon.width: 16
     icon.height: 16
@@ -62,14 +64,7 @@ T.Button {
         }
         border.width: control.highlighted || control.checked || control.flat ? 0 : 1
         border.color: Theme.controlBorder
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -2
-            radius: parent.radius + 2
-            color: "transparent"
-            border.width: 2
-            border.color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.5)
-            visible: control.visualFocus
-        }
     }
+
+    FocusRing {}
 }

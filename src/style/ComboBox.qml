@@ -91,4 +91,6 @@ T.ComboBox {
             border.color: Theme.controlBorder
         }
     }
+
+    FocusRing {}
 }

@@ -47,4 +47,6 @@ T.ItemDelegate {
              : control.down ? Theme.selectedRow
              : control.hovered ? Theme.hoveredRow : "transparent"
     }
+
+    FocusRing { outset: 0 }
 }

@@ -47,4 +47,6 @@ T.Slider {
             color: Theme.prominentFill
         }
     }
+
+    FocusRing {}
 }

@@ -17,6 +17,7 @@ T.Switch {
     padding: 2
     spacing: 8
     font: Theme.body
+    focusPolicy: Qt.TabFocus
 
     indicator: Rectangle {
         implicitWidth: 36
@@ -55,4 +56,6 @@ T.Switch {
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
     }
+
+    FocusRing {}
 }

@@ -43,4 +43,14 @@ T.TextArea {
         elide: Text.ElideRight
         renderType: control.renderType
     }
+
+    // The ring says the keyboard brought the focus here.
+    FocusRing {
+        shown: control.activeFocus && (control.focusReason === Qt.TabFocusReason
+                                       || control.focusReason === Qt.BacktabFocusReason)
+    }
+
+    // Tab moves on, as in every other field: no text here needs a tab character.
+    Keys.onTabPressed: event => control.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+    Keys.onBacktabPressed: event => control.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
 }

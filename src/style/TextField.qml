@@ -49,7 +49,13 @@ T.TextField {
         implicitHeight: 28
         radius: 6
         color: Theme.textBackground
-        border.width: control.activeFocus ? 2 : 1
+        border.width: 1
         border.color: control.activeFocus ? Theme.accent : Theme.controlBorder
+    }
+
+    // Editing shows in the outline; the ring says the keyboard brought the focus here.
+    FocusRing {
+        shown: control.activeFocus && (control.focusReason === Qt.TabFocusReason
+                                       || control.focusReason === Qt.BacktabFocusReason)
     }
 }

@@ -19,6 +19,7 @@ T.ToolButton {
     hoverEnabled: true
     // A symbol-only button is named by its tooltip, which says what it does.
     Accessible.name: control.text !== "" ? control.text : T.ToolTip.text
+    focusPolicy: Qt.TabFocus
 
     icon.width: 16
     icon.height: 16
@@ -42,4 +43,6 @@ T.ToolButton {
         color: control.down ? Theme.selectedRow : Theme.hoveredRow
         visible: control.enabled && (control.down || control.hovered)
     }
+
+    FocusRing {}
 }

@@ -78,6 +78,7 @@ Rectangle {
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
                 }
+                FocusRing {}
             }
         }
     }

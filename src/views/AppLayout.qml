@@ -123,6 +123,8 @@ Rectangle {
         width: layout.root.showLibrary ? 200 : 60
         clip: true
         isSidebarCollapsed: !layout.root.showLibrary
+        // Out of Tab's reach under a preview, like the toolbar.
+        enabled: !layoutState.showsPreview
         currentView: layout.root.currentView
         onSelect: tab => layout.root.currentView = tab
         onCelebrate: layoutState.showConfetti = true
@@ -140,6 +142,7 @@ Rectangle {
     Item {
         id: card
         objectName: "contentCard"
+        enabled: !layoutState.showsPreview
         anchors.left: sidebar.right
         anchors.top: sidebar.top
         anchors.bottom: sidebar.bottom
@@ -222,6 +225,15 @@ Rectangle {
             anchors.centerIn: parent
             active: layoutState.showsPreview
             sourceComponent: previewSheetComponent
+            // The keyboard moves into the preview: Tab goes round its buttons, the page under
+            // the backdrop being out of reach.
+            onLoaded: item.nextItemInFocusChain(true).forceActiveFocus()
+        }
+        Shortcut {
+            objectName: "previewEscape"
+            sequence: "Escape"
+            enabled: layoutState.showsPreview
+            onActivated: layoutState.closePreview()
         }
     }
 

@@ -173,5 +173,6 @@ Rectangle {
             }
         }
         onClicked: rowView.row.isExpanded = !rowView.row.isExpanded
+        FocusRing {}
     }
 }

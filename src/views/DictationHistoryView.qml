@@ -114,6 +114,7 @@ Item {
                     }
                     background: null
                     onClicked: history.loadMore()
+                    FocusRing {}
                 }
             }
 

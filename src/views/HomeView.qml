@@ -62,6 +62,7 @@ Rectangle {
                     color: Theme.accent
                 }
                 onClicked: home.root.currentView = section.tab
+                FocusRing {}
             }
         }
         Rectangle {

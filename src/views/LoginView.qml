@@ -55,6 +55,7 @@ Item {
             border.width: button.highlighted ? 0 : 1
             border.color: Theme.controlBorder
         }
+        FocusRing {}
     }
 
     // A single-line field on the text background with a faint rounded border.
@@ -82,6 +83,7 @@ Item {
         HoverHandler {
             cursorShape: Qt.PointingHandCursor
         }
+        FocusRing {}
     }
 
     Rectangle {
@@ -218,6 +220,9 @@ Item {
                             enabled: !model.isLoading
                             onTextEdited: model.otpCode = text
                             onAccepted: model.verifyCode()
+                            // The field is off while a code is verified or a new one sent; the
+                            // next code is typed here, so the focus comes back with it.
+                            onEnabledChanged: if (enabled && visible) forceActiveFocus()
 
                             // Drawn here rather than as the field's placeholder, which Qt's
                             // styles hide from a focused, centred field: the code step opens

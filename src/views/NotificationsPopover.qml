@@ -13,6 +13,8 @@ Popup {
 
     visible: model.showNotifications
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+    // Escape reaches a popup only while it holds the focus.
+    focus: true
     padding: 24
     width: 240
     // Under a bell at the window's edge it moves inwards rather than leaving the window.
@@ -54,6 +56,7 @@ Popup {
                 color: Theme.accent
             }
             onClicked: popover.model.celebrate()
+            FocusRing {}
         }
     }
 }

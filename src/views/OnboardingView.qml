@@ -25,6 +25,8 @@ Rectangle {
         accessibility: view.accessibility
     }
 
+    ReturnKeyButton { button: primaryButton }
+
     function handlePrimaryAction() {
         if (view.viewModel.currentStep === 4)
             view.complete();
@@ -111,6 +113,7 @@ Rectangle {
                 onClicked: view.complete()
             }
             ProminentButton {
+                id: primaryButton
                 objectName: "primaryButton"
                 visible: view.viewModel.currentStep !== 1
                 enabled: view.viewModel.canProceed

@@ -85,4 +85,5 @@ Accessible.description: subtitle
             opacity: 0.5
         }
     }
+    FocusRing {}
 }

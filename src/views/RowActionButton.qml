@@ -23,4 +23,5 @@ AbstractButton {
         opacity: action.enabled ? 1 : 0.4
     }
     background: null
+    FocusRing {}
 }

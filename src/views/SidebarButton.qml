@@ -87,4 +87,5 @@ AbstractButton {
             }
         }
     }
+    FocusRing {}
 }

@@ -63,6 +63,7 @@ Item {
                         color: Theme.prominentFill
                     }
                     onClicked: vocabulary.addWord()
+                    FocusRing {}
                 }
             }
         }
@@ -118,6 +119,7 @@ Item {
                     }
                     background: null
                     onClicked: vocabulary.removeWord(entry.modelData)
+                    FocusRing {}
                 }
             }
         }

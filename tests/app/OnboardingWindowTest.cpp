@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/XTestInjector.h"
+#include "support/KeyStrokes.h"
 #include "support/KeyboardBundle.h"
 #include "support/LogCapture.h"
 #include "support/MainViewFixture.h"
@@ -170,6 +171,32 @@ TEST_F(OnboardingWindowTest, PermissionPagesMoveOnByThemselvesOnceOnTheClock)
     click("primaryButton");
     ASSERT_TRUE(shows(Screen::MainLayout));
     EXPECT_EQ(storedFlag("hasCompletedOnboarding_" + auth->user()->id), true);
+}
+
+// Worked from the keyboard alone: Return presses the page's main button, once a press
+// (Continue, then Get Started), and Tab brings a ring to the footer's other buttons, which
+// Space presses.
+TEST_F(OnboardingWindowTest, ReturnPressesTheMainButtonOnceAndTabAndSpaceTheOthers)
+{
+    toOnboarding();
+    KeyStrokes hand;
+    ASSERT_TRUE(hand.press({XK_Return}));
+    ASSERT_TRUE(waitFor([&] { return onboarding->currentStep() == 2; }));
+    // Page 2 moves on by itself only on the clock: a second Continue would show as page 3.
+    ASSERT_TRUE(hand.press({XK_Return}));
+    ASSERT_TRUE(waitFor([&] { return onboarding->currentStep() == 3; }));
+    EXPECT_EQ(onboarding->currentStep(), 3) << "one Return, one Continue";
+
+    QQuickItem* skip = find("skipPracticeButton");
+    ASSERT_TRUE(waitFor([&] { return skip->isVisible(); }));
+    ASSERT_TRUE(hand.tabTo(skip));
+    EXPECT_TRUE(skip->findChild<QQuickItem*>(QStringLiteral("focusRing"))->isVisible());
+    ASSERT_TRUE(hand.press({XK_space}));
+    ASSERT_TRUE(waitFor([&] { return onboarding->currentStep() == 4; }));
+    EXPECT_EQ(text("primaryButton"), "Get Started");
+
+    ASSERT_TRUE(hand.press({XK_Return}));
+    ASSERT_TRUE(shows(Screen::MainLayout));
 }
 
 // Signing out ends the flow on any page; its pending advance changes nothing, and the next

@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QQuickWindow>
 #include <QTimer>
+#include <X11/keysym.h>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -21,8 +22,9 @@ namespace {
 }
 
 // In a process of its own: the program is launched, its settings window opened, and the
-// shortcut editor set recording; then the program quits as its Quit command makes it quit,
-// its event loop ending and the program torn down, and says whether the recording outlived it.
+// shortcut editor set recording; then the user holds Ctrl+Q in the editor's sheet window, the
+// program's event loop ends and the program is torn down, and it says whether the recording
+// outlived it. The keys are held before the loop runs, so that Ctrl+Q is what ends it.
 [[noreturn]] void quitWhileTheEditorRecords()
 {
     TestDesktop desktop;
@@ -38,14 +40,21 @@ namespace {
     KeyboardShortcutService& shortcuts = KeyboardShortcutService::shared();
     if (::testing::Test::HasFatalFailure() || !QTest::qWaitFor([&] { return shortcuts.isRecording(); }, 10000))
         endWith(2, "no recording in the editor");
+    const auto editorHasTheKeyboard = [] {
+        auto* window = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow());
+        return window && QuickWindowHost::find(window->contentItem(), QStringLiteral("shortcutEditorSheetContent"));
+    };
+    if (!QTest::qWaitFor(editorHasTheKeyboard, 10000))
+        endWith(2, "the editor's sheet does not have the keyboard");
 
-    QTimer::singleShot(0, app, &KelvoraApp::quit);
+    pointer.hold({XK_Control_L, XK_q}, 150);
+    QTimer::singleShot(10000, [] { endWith(3, "Ctrl+Q did not quit"); });
     QCoreApplication::exec();
     delete app;
     endWith(0, shortcuts.isRecording() ? "still recording" : "recording ended");
 }
 
-TEST(ShortcutEditorQuitTest, QuittingDuringARecordingEndsItAndTheProgramCleanly)
+TEST(ShortcutEditorQuitTest, CtrlQInTheRecordingEditorsSheetEndsTheRecordingAndTheProgramCleanly)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs the test session's X server";

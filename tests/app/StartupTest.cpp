@@ -18,6 +18,7 @@
 #include "foundation/UserDefaults.h"
 #include "models/AppSettings.h"
 #include "services/AnalyticsService.h"
+#include "reader/FocusReaderController.h"
 #include "services/AuthService.h"
 #include "services/InstantTTSService.h"
 #include "services/NotificationService.h"
@@ -329,4 +330,34 @@ TEST_F(StartupTest, EscapeClosesAMenuAndLeavesItsTitleUnlit)
     main->update();
     ASSERT_TRUE(drawn.wait(10000));
     EXPECT_FALSE(title->property("highlighted").toBool());
+}
+
+// Ctrl+, opens the settings from whichever window of the program has the keyboard: here the
+// reader, a window of its own that binds keys of its own.
+TEST_F(StartupTest, CtrlCommaOpensTheSettingsFromTheReader)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the test session's X server";
+    if (QPointer<QQuickWindow> open = app->settingsWindow()) {
+        open->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return open.isNull(); }, 10000));
+    }
+    FocusReaderController& reader = FocusReaderController::shared();
+    reader.show(QStringLiteral("Reading slowly"), QStringLiteral("Some words to read."), std::nullopt, std::nullopt);
+    QWindow* readerWindow = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->objectName() == QLatin1String("focusReaderWindow") && window->isExposed())
+                readerWindow = window;
+        }
+        return readerWindow != nullptr;
+    }, 10000));
+    readerWindow->requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == readerWindow; }, 10000));
+
+    XTestInjector keys;
+    keys.hold({XK_Control_L, XK_comma}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->settingsWindow() && app->settingsWindow()->isExposed(); }, 10000));
+    reader.close();
+    app->settingsWindow()->close();
 }

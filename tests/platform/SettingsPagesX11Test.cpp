@@ -11,6 +11,7 @@
 #include "support/FakeKeyEventMonitor.h"
 #include "support/FakePasteboard.h"
 #include "support/FakeSyntheticKeyboard.h"
+#include "support/KeyStrokes.h"
 #include "support/KeyboardBundle.h"
 #include "support/PulseSource.h"
 #include "support/QuickWindowHost.h"
@@ -102,6 +103,7 @@ protected:
                               [] { return AudioRecorderService::availableMicrophones(AudioRecorderService::discoverDevices()); }};
     std::unique_ptr<QuickWindowHost> page;
     XTestInjector pointer;
+    KeyStrokes hand;
 };
 
 TEST_F(SettingsPagesX11Test, LanguageSheetByHand)
@@ -138,6 +140,43 @@ TEST_F(SettingsPagesX11Test, LanguageSheetByHand)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetWindow("languageSheet"); }, 10000));
     EXPECT_FALSE(model.property("showLanguageSelector").toBool());
     EXPECT_EQ(storedSettings(), chosen);
+}
+
+// The mode editor by keyboard: Return in the prompt breaks its line and Tab moves on from it;
+// Return anywhere else creates the mode, once.
+TEST_F(SettingsPagesX11Test, ReturnInTheModeEditorCreatesTheModeOnce)
+{
+    const qsizetype before = local.settings.dictationModes().size();
+    openSheet("modesRow", "modesSheet");
+    QQuickItem* modes = inSheet("modesSheet", QStringLiteral("dictationModesSheet"));
+    auto* editorHost = modes->findChild<SheetHost*>(QStringLiteral("modeEditorSheet"));
+    QMetaObject::invokeMethod(modes->property("viewModel").value<QObject*>(), "create");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorHost->window() && sheetSettled(editorHost->window()); }, 10000));
+    QQuickWindow* editor = editorHost->window();
+    editor->requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == editor; }, 10000));
+    QQuickItem* name = findItem(editor->contentItem(), QStringLiteral("nameField"));
+    QQuickItem* prompt = findItem(editor->contentItem(), QStringLiteral("promptEditor"));
+    ASSERT_TRUE(hand.tabTo(name));
+
+    for (xcb_keysym_t key : {XK_b, XK_r, XK_i, XK_e, XK_f})
+        ASSERT_TRUE(hand.press({key}));
+    ASSERT_TRUE(hand.tabTo(prompt));
+    for (xcb_keysym_t key : {XK_x, XK_Return, XK_y})
+        ASSERT_TRUE(hand.press({key}));
+    EXPECT_EQ(prompt->property("text").toString(), "x\ny");
+    ASSERT_TRUE(hand.press({XK_Tab}));
+    EXPECT_FALSE(prompt->hasActiveFocus()) << "Tab moves on rather than typing a tab";
+    EXPECT_EQ(prompt->property("text").toString(), "x\ny");
+    EXPECT_EQ(local.settings.dictationModes().size(), before);
+
+    ASSERT_TRUE(hand.tabTo(name));
+    hand.keys().hold({XK_Return}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editorHost->window(); }, 10000));
+    const QList<DictationMode> after = local.settings.dictationModes();
+    ASSERT_EQ(after.size(), before + 1) << "one Return, one mode";
+    EXPECT_EQ(after.last().name, "brief");
+    EXPECT_EQ(after.last().systemPrompt, "x\ny");
 }
 
 TEST_F(SettingsPagesX11Test, MicrophoneSheetByHand)

@@ -179,19 +179,18 @@ TEST_F(ShortcutEditorX11Test, AClashShowsItsTextAndStoresNothing)
     EXPECT_EQ(local.settings.shortcuts(), before);
 }
 
-// Return while recording is a key like any other; once the editor is idle it confirms.
-TEST_F(ShortcutEditorX11Test, ReturnWhileRecordingIsRecordedAsEnter)
+// Return confirms during a recording, with the keys recorded before it: the Return that the
+// key monitor may see first is the confirm key, not one of the keys.
+TEST_F(ShortcutEditorX11Test, ReturnConfirmsARecordingWithTheKeysBeforeIt)
 {
     ASSERT_NO_FATAL_FAILURE(addAndRecord("command_mode"));
-    holdUntilShown({XK_Alt_L, XK_Return}, {"Alt", "Enter"});
-    EXPECT_TRUE(editorWindow()) << "Return did not confirm";
-    EXPECT_EQ(bindingsOf(ShortcutAction::CommandMode).size(), 1);
-    afterTheCheck();
-    releaseAll({XK_Alt_L, XK_Return});
-
+    holdUntilShown({XK_Alt_L, XK_p}, {"Alt", "P"});
+    releaseAll({XK_Alt_L, XK_p});
+    ASSERT_TRUE(keyboard.shortcuts.isRecording());
     pointer.hold({XK_Return}, 150);
     ASSERT_TRUE(editorGone());
-    EXPECT_EQ(bindingsOf(ShortcutAction::CommandMode).last().keys, (QList<KeyCode>{KeyCode::Option, KeyCode::Return}));
+    EXPECT_FALSE(keyboard.shortcuts.isRecording());
+    EXPECT_EQ(bindingsOf(ShortcutAction::CommandMode).last().keys, (QList<KeyCode>{KeyCode::Option, KeyCode::P}));
 }
 
 TEST_F(ShortcutEditorX11Test, EscapeCancels)

@@ -124,20 +124,36 @@ TEST_F(ShortcutEditorSheetTest, EditingReplacesKeysAndABindingGoneMeanwhileIsAdd
     EXPECT_EQ(now.first().keys, (Keys{KeyCode::Option, KeyCode::J}));
 }
 
-// Return while recording is a key to record, never a half-recorded save.
-TEST_F(ShortcutEditorSheetTest, ReturnConfirmsOnlyAnIdleEditor)
+// Return confirms during a recording too, with the keys recorded before it: the press that
+// confirms is no key of the shortcut, whether the recording caught it first or not. A Return
+// held through the check is a recorded key, which a later Return confirms.
+TEST_F(ShortcutEditorSheetTest, ReturnConfirmsWithTheKeysRecordedBeforeIt)
 {
-    auto add = editor(ShortcutAction::CommandMode);
-    add->startRecording();
+    auto caught = editor(ShortcutAction::CommandMode);
+    caught->startRecording();
     press({KeyCode::Option});
-    EXPECT_FALSE(add->confirmOnReturn());
+    release({KeyCode::Option});
     press({KeyCode::Return});
-    EXPECT_EQ(add->keyLabels(), (QStringList{"Alt", "Enter"}));
-    EXPECT_EQ(bindingsOf(ShortcutAction::CommandMode).size(), 1);
+    EXPECT_EQ(caught->keyLabels(), (QStringList{"Enter"}));
+    EXPECT_TRUE(caught->confirmOnReturn());
+    EXPECT_EQ(bindingsOf(ShortcutAction::CommandMode).last().keys, (Keys{KeyCode::Option}));
+    EXPECT_FALSE(keyboard.shortcuts.isRecording());
+    release({KeyCode::Return});
+
+    auto alone = editor(ShortcutAction::PushToTalk);
+    alone->startRecording();
+    press({KeyCode::Return});
+    EXPECT_FALSE(alone->confirmOnReturn()) << "nothing was recorded before it";
+    release({KeyCode::Return});
+    alone->closed();
+
+    auto held = editor(ShortcutAction::HandsFree);
+    held->startRecording();
+    press({KeyCode::Control, KeyCode::Return});
     afterTheCheck();
-    release({KeyCode::Return, KeyCode::Option});
-    EXPECT_TRUE(add->confirmOnReturn());
-    EXPECT_EQ(bindingsOf(ShortcutAction::CommandMode).last().keys, (Keys{KeyCode::Option, KeyCode::Return}));
+    release({KeyCode::Return, KeyCode::Control});
+    EXPECT_TRUE(held->confirmOnReturn());
+    EXPECT_EQ(bindingsOf(ShortcutAction::HandsFree).last().keys, (Keys{KeyCode::Control, KeyCode::Return}));
 }
 
 // Closing in the middle of a recording, by cancel or by the editor going with its window:

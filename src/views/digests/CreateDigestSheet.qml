@@ -18,6 +18,8 @@ Rectangle {
     implicitHeight: 600
     color: Theme.windowBackground
 
+    ReturnKeyButton { button: mainButton }
+
     Component.onCompleted: if (viewModel) viewModel.appear()
 
     Connections {
@@ -54,6 +56,7 @@ Rectangle {
                     sourceSize: Qt.size(18, 18)
                     color: Theme.secondaryLabel
                 }
+                FocusRing {}
             }
         }
 
@@ -160,6 +163,7 @@ Rectangle {
                                 font: Theme.body
                                 color: chip.chosen ? "white" : Theme.label
                             }
+                            FocusRing {}
                         }
                     }
                 }
@@ -241,6 +245,7 @@ Rectangle {
                 onClicked: sheet.dismiss()
             }
             Button {
+                id: mainButton
                 objectName: "createButton"
                 text: "Create Digest"
                 highlighted: true

@@ -56,6 +56,7 @@ Item {
                     color: Theme.accent
                 }
             }
+            FocusRing {}
         }
 
         ColumnLayout {
@@ -137,6 +138,7 @@ Item {
                     sourceSize: Qt.size(16, 16)
                     color: Theme.red
                 }
+                FocusRing {}
             }
         }
 

@@ -19,6 +19,8 @@ Rectangle {
     implicitHeight: column.implicitHeight + 48
     color: Theme.windowBackground
 
+    ReturnKeyButton { button: addButton }
+
     ColumnLayout {
         id: column
         anchors.fill: parent
@@ -48,6 +50,7 @@ Rectangle {
                     source: IconTable.source("xmark.circle.fill")
                     color: Theme.secondaryLabel
                 }
+                FocusRing {}
             }
         }
         TextField {
@@ -84,6 +87,7 @@ Rectangle {
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
             LibraryButton {
+                id: addButton
                 objectName: "addURLButton"
                 text: "Add"
                 prominent: true

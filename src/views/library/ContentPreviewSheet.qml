@@ -26,6 +26,8 @@ Rectangle {
     border.width: 1
     border.color: Theme.separator
 
+    ReturnKeyButton { button: listenButton }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -46,6 +48,7 @@ Rectangle {
                     source: IconTable.source("xmark.circle.fill")
                     color: Theme.secondaryLabel
                 }
+                FocusRing {}
             }
         }
 
@@ -215,6 +218,7 @@ Rectangle {
                 onClicked: sheet.readInCalmMode()
             }
             LibraryButton {
+                id: listenButton
                 objectName: "previewListenButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1

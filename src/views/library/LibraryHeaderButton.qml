@@ -22,4 +22,5 @@ AbstractButton {
         source: IconTable.source(button.symbol)
         color: Theme.label
     }
+    FocusRing {}
 }

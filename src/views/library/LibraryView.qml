@@ -121,6 +121,7 @@ Rectangle {
                             source: IconTable.source("xmark.circle.fill")
                             color: Theme.secondaryLabel
                         }
+                        FocusRing {}
                     }
                 }
             }

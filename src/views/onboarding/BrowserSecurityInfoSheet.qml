@@ -18,6 +18,8 @@ Rectangle {
     implicitHeight: 550
     color: Theme.windowBackground
 
+    ReturnKeyButton { button: mainButton }
+
     // A symbol beside a title and its explanation, which wraps to as many lines as it needs.
     component SecuritySection: RowLayout {
         property string icon
@@ -90,6 +92,7 @@ Rectangle {
                     source: IconTable.source("xmark")
                     color: Theme.secondaryLabel
                 }
+                FocusRing {}
             }
         }
         Divider {}
@@ -174,6 +177,7 @@ Rectangle {
                             }
                         }
                         HoverHandler { cursorShape: Qt.PointingHandCursor }
+                        FocusRing {}
                     }
                 }
             }
@@ -184,6 +188,7 @@ Rectangle {
             Layout.margins: 24
             Item { Layout.fillWidth: true }
             ProminentButton {
+                id: mainButton
                 objectName: "securityInfoDoneButton"
                 text: qsTr("Got it")
                 onClicked: sheet.dismiss()

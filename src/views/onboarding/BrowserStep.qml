@@ -142,6 +142,7 @@ Item {
                 }
             }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
+            FocusRing {}
         }
         Label {
             Layout.alignment: Qt.AlignHCenter

@@ -61,4 +61,8 @@ Rectangle {
         anchors.fill: parent
         onClicked: row.toggle()
     }
+    // Reached by Tab like a check box, ticked with Space.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: row.toggle()
+    FocusRing { shown: row.activeFocus }
 }

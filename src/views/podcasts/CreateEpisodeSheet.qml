@@ -16,6 +16,8 @@ Rectangle {
     implicitHeight: 500
     color: Theme.windowBackground
 
+    ReturnKeyButton { button: mainButton }
+
     Component.onCompleted: if (viewModel) viewModel.appear()
 
     ColumnLayout {
@@ -39,6 +41,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
             }
             AccentButton {
+                id: mainButton
                 objectName: "createButton"
                 text: "Create"
                 enabled: !!sheet.viewModel && sheet.viewModel.canCreate

@@ -89,6 +89,7 @@ Rectangle {
                     color: Theme.secondaryLabel
                 }
             }
+            FocusRing {}
         }
 
         RowLayout {

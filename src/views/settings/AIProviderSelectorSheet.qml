@@ -120,6 +120,7 @@ Rectangle {
                             Layout.preferredHeight: 18
                         }
                     }
+                    FocusRing {}
                 }
             }
         }

@@ -93,6 +93,7 @@ Rectangle {
                     color: Theme.accent
                 }
                 onClicked: panel.systemModel.resetVoiceDefaults()
+                FocusRing {}
             }
         }
     }

@@ -100,6 +100,7 @@ AbstractButton {
                     sourceSize: Qt.size(12, 12)
                     color: Theme.secondaryLabel
                 }
+                FocusRing {}
             }
             AbstractButton {
                 objectName: "deleteButton"
@@ -113,6 +114,7 @@ AbstractButton {
                     sourceSize: Qt.size(12, 12)
                     color: Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.8)
                 }
+                FocusRing {}
             }
         }
         IconImage {
@@ -124,4 +126,5 @@ AbstractButton {
             Layout.preferredHeight: 18
         }
     }
+    FocusRing {}
 }

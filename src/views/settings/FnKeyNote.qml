@@ -55,6 +55,7 @@ Rectangle {
                     Layout.preferredHeight: 11
                 }
             }
+            FocusRing {}
         }
         ColumnLayout {
             objectName: "noteBody"

@@ -19,6 +19,8 @@ Rectangle {
     implicitHeight: 600
     color: Theme.windowBackground
 
+    ReturnKeyButton { button: mainButton }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -130,6 +132,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                     }
+                    FocusRing {}
                 }
             }
         }
@@ -138,6 +141,7 @@ Rectangle {
             Layout.margins: 24
             Item { Layout.fillWidth: true }
             Button {
+                id: mainButton
                 objectName: "saveAndCloseButton"
                 text: "Save and close"
                 highlighted: true

@@ -107,6 +107,7 @@ Rectangle {
                                 }
                             }
                         }
+                        FocusRing {}
                     }
                 }
                 Item { implicitHeight: 12 }

@@ -24,8 +24,7 @@ Rectangle {
     implicitHeight: 450
     color: Theme.windowBackground
     focus: true
-    Keys.onReturnPressed: sheet.confirm()
-    Keys.onEnterPressed: sheet.confirm()
+    ReturnKeyButton { button: confirmButton }
 
     ColumnLayout {
         anchors.fill: parent
@@ -75,7 +74,6 @@ Rectangle {
                             border.color: parent.activeFocus ? Theme.accent : Theme.separator
                         }
                         onTextEdited: sheet.viewModel.name = text
-                        onAccepted: sheet.confirm()
                     }
                 }
                 ColumnLayout {
@@ -141,6 +139,7 @@ Rectangle {
             }
             Item { Layout.fillWidth: true }
             Button {
+                id: confirmButton
                 objectName: "confirmButton"
                 text: sheet.viewModel?.confirmTitle ?? ""
                 highlighted: true

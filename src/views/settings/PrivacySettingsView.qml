@@ -55,6 +55,7 @@ ColumnLayout {
                 color: Theme.accent
             }
         }
+        FocusRing {}
     }
 
     SettingsSection {

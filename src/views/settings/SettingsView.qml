@@ -98,6 +98,10 @@ Rectangle {
                             anchors.fill: parent
                             onClicked: viewModel.selectedTab = row.modelData.tab
                         }
+                        // Reached by Tab like a button, chosen with Space.
+                        activeFocusOnTab: true
+                        Keys.onSpacePressed: viewModel.selectedTab = row.modelData.tab
+                        FocusRing { shown: row.activeFocus }
                     }
                 }
                 Item {
@@ -147,6 +151,7 @@ Rectangle {
                         color: Theme.secondaryLabel
                     }
                     onClicked: view.dismiss()
+                    FocusRing {}
                 }
             }
 

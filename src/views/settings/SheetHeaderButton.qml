@@ -23,4 +23,5 @@ AbstractButton {
             color: button.symbolColor
         }
     }
+    FocusRing {}
 }

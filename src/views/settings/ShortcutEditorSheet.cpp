@@ -86,6 +86,8 @@ void ShortcutEditorSheet::recordedKeysPublished()
     const QList<KeyCode> published = m_service.recordedKeys();
     if (!m_isRecording || published.isEmpty())
         return;
+    if (!m_keys.contains(KeyCode::Return))
+        m_keysBeforeReturn = m_keys;
     setKeys(published);
     setErrorMessage(hasTooManyKeys() ? std::optional(ShortcutError::tooManyKeys().message()) : std::nullopt);
 }
@@ -131,7 +133,9 @@ bool ShortcutEditorSheet::confirm()
 
 bool ShortcutEditorSheet::confirmOnReturn()
 {
-    return !m_isRecording && canConfirm() && confirm();
+    if (m_isRecording && m_keys.contains(KeyCode::Return))
+        setKeys(m_keysBeforeReturn);
+    return canConfirm() && confirm();
 }
 
 void ShortcutEditorSheet::setKeys(const QList<KeyCode>& keys)

@@ -55,7 +55,8 @@ public:
     Q_INVOKABLE void startRecording();
     // Stores the binding; true when stored (the sheet then closes), else the error shows.
     Q_INVOKABLE bool confirm();
-    // Return: while recording it is a key being recorded, so only an idle editor confirms.
+    // Return confirms, during a recording too: the press that confirms is the confirm key, not
+    // one of the keys, so a Return the recording has already caught is dropped again.
     Q_INVOKABLE bool confirmOnReturn();
     // The sheet is gone, however it went: the service's recording is cancelled (once, a stored
     // confirm having done it already).
@@ -79,6 +80,8 @@ private:
     const ShortcutAction m_action;
     const std::optional<QUuid> m_existingShortcutId;
     QList<KeyCode> m_keys;
+    // What the editor showed before a Return joined the recording.
+    QList<KeyCode> m_keysBeforeReturn;
     bool m_isRecording = false;
     std::optional<QString> m_errorMessage;
     // The recording was cancelled on the way out: a stored confirm or a close.

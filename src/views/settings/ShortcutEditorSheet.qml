@@ -4,8 +4,8 @@ import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Kelvora
 
-// Records up to three held keys for one action. Return while recording is recorded as a key;
-// only an idle editor confirms with it. Every way out but a stored confirm cancels.
+// Records up to three held keys for one action. Return confirms, also during a recording, with
+// the keys recorded before it. Every way out but a stored confirm cancels.
 Rectangle {
     id: sheet
     objectName: "shortcutEditorSheetContent"
@@ -24,8 +24,10 @@ Rectangle {
     implicitHeight: 440
     color: Theme.windowBackground
     focus: true
-    Keys.onReturnPressed: sheet.confirmed(sheet.viewModel.confirmOnReturn())
-    Keys.onEnterPressed: sheet.confirmed(sheet.viewModel.confirmOnReturn())
+    ReturnKeyButton {
+        button: confirmButton
+        action: () => sheet.confirmed(sheet.viewModel.confirmOnReturn())
+    }
     // Every way out destroys the sheet: no recording may outlive it.
     Component.onDestruction: if (viewModel) viewModel.closed()
 
@@ -94,6 +96,7 @@ Rectangle {
                             color: Theme.secondaryLabel
                         }
                     }
+                    FocusRing {}
                 }
                 Text {
                     text: "Maximum 3 keys"
@@ -137,6 +140,7 @@ Rectangle {
             }
             Item { Layout.fillWidth: true }
             Button {
+                id: confirmButton
                 objectName: "confirmButton"
                 text: sheet.viewModel?.confirmTitle ?? ""
                 highlighted: true

@@ -72,6 +72,7 @@ ColumnLayout {
                     Layout.preferredHeight: 10
                 }
             }
+            FocusRing {}
         }
     }
 
@@ -132,6 +133,7 @@ ColumnLayout {
                             sourceSize: Qt.size(12, 12)
                             color: Theme.secondaryLabel
                         }
+                        FocusRing {}
                     }
                     AbstractButton {
                         objectName: "deleteButton"
@@ -145,6 +147,7 @@ ColumnLayout {
                             sourceSize: Qt.size(12, 12)
                             color: Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.8)
                         }
+                        FocusRing {}
                     }
                 }
             }
@@ -164,6 +167,7 @@ ColumnLayout {
                 border.color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
             }
             contentItem: Text { text: "Add shortcut"; font.pixelSize: 13; font.weight: Font.Medium; color: Theme.label }
+            FocusRing {}
         }
     }
 }

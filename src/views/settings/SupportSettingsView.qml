@@ -206,6 +206,9 @@ ColumnLayout {
                             cursorShape: Qt.PointingHandCursor
                             onClicked: page.viewModel.openSupportMail()
                         }
+                        activeFocusOnTab: true
+                        Keys.onSpacePressed: page.viewModel.openSupportMail()
+                        FocusRing { shown: parent.activeFocus }
                     }
                 }
                 Item {

@@ -206,6 +206,7 @@ ColumnLayout {
                 Item { Layout.fillWidth: true }
             }
             onClicked: page.showAdvancedSettings = !page.showAdvancedSettings
+            FocusRing {}
         }
         Item {
             id: disclosure

@@ -32,6 +32,10 @@ Rectangle {
         anchors.fill: parent
         onClicked: row.select()
     }
+    // Reached by Tab like a button, chosen with Space.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: row.select()
+    FocusRing { shown: row.activeFocus }
 
     RowLayout {
         id: layout
@@ -118,6 +122,7 @@ Rectangle {
                 }
             }
             onClicked: row.preview()
+            FocusRing {}
         }
         IconImage {
             objectName: "selectedMark"

@@ -78,6 +78,7 @@ Item {
                 }
             }
             onClicked: row.systemModel.togglePreview(row.systemModel.selectedVoiceId)
+            FocusRing {}
         }
         Button {
             objectName: "changeVoiceButton"

@@ -55,6 +55,7 @@ Rectangle {
                     sheet.systemModel.stopPreview()
                     sheet.dismiss()
                 }
+                FocusRing {}
             }
         }
         Text {
