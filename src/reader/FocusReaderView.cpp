@@ -1,5 +1,6 @@
 #include "reader/FocusReaderView.h"
 
+#include <QFontMetricsF>
 #include <QQuickTextDocument>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -24,7 +25,8 @@ FocusReaderView::FocusReaderView(FocusReaderController& controller, AppSettings&
     : QObject(parent), m_controller(controller), m_settings(settings), m_readAloud(readAloud),
       m_notesService(notesService), m_onClose(std::move(onClose)), m_screen(screenForState()),
       m_contentFade(Scheduler::shared(), 0.0), m_loadingFade(Scheduler::shared(), m_screen == Screen::Loading ? 1.0 : 0.0),
-      m_errorFade(Scheduler::shared(), m_screen == Screen::Error ? 1.0 : 0.0)
+      m_errorFade(Scheduler::shared(), m_screen == Screen::Error ? 1.0 : 0.0),
+      m_scroll(Scheduler::shared(), [this] { return lineHeight(); })
 {
     refreshNotes();
     connect(&notesService, &NotesService::notesChanged, this, &FocusReaderView::refreshNotes);
@@ -134,6 +136,13 @@ int FocusReaderView::maxWidth() const
 double FocusReaderView::sideMargin(double width, int maxWidth)
 {
     return std::max(40.0, (width - maxWidth) * 0.5);
+}
+
+double FocusReaderView::lineHeight() const
+{
+    QFont font(fontFamily());
+    font.setPixelSize(fontSize());
+    return QFontMetricsF(font).lineSpacing() + lineDistance();
 }
 
 void FocusReaderView::applyLineDistance(QQuickTextDocument* document, double distance) const

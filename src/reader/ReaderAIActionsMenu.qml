@@ -6,6 +6,7 @@ import Kelvora
 Menu {
     id: menu
     objectName: "aiActionsMenu"
+    Accessible.name: qsTr("AI Actions")
 
     property ReaderAIActions actions: null
 
