@@ -1,6 +1,6 @@
 #include "reader/FocusReaderView.h"
 
-#include <QFontMetricsF>
+#include <QTextLayout>
 #include <QQuickTextDocument>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -138,11 +138,24 @@ double FocusReaderView::sideMargin(double width, int maxWidth)
     return std::max(40.0, (width - maxWidth) * 0.5);
 }
 
+// Laid out as the paragraphs are (design metrics, as Qt Quick sets its text), so that a line
+// step is one line of the text on the screen.
 double FocusReaderView::lineHeight() const
 {
     QFont font(fontFamily());
     font.setPixelSize(fontSize());
-    return QFontMetricsF(font).lineSpacing() + lineDistance();
+    QTextDocument document;
+    document.setUseDesignMetrics(true);
+    document.setDefaultFont(font);
+    document.setPlainText(QStringLiteral("A\u2028A"));
+    QTextCursor cursor(&document);
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setLineHeight(lineDistance(), QTextBlockFormat::LineDistanceHeight);
+    cursor.mergeBlockFormat(format);
+    document.size();
+    const QTextLayout* layout = document.begin().layout();
+    return layout->lineCount() > 1 ? layout->lineAt(1).y() - layout->lineAt(0).y() : font.pixelSize() + lineDistance();
 }
 
 void FocusReaderView::applyLineDistance(QQuickTextDocument* document, double distance) const

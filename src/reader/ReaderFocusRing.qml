@@ -12,5 +12,5 @@ Rectangle {
     color: "transparent"
     border.width: 2
     border.color: Theme.accent
-    visible: control.visualFocus !== undefined ? control.visualFocus : control.activeFocus
+    visible: !!control && (control.visualFocus !== undefined ? control.visualFocus : control.activeFocus)
 }

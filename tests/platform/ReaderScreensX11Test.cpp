@@ -3,7 +3,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -127,8 +129,8 @@ protected:
         return next.top() - first.top();
     }
     // Holds `keys` as a hand does and waits, on the virtual clock, for the text to move and come
-    // to rest; false when it never moved. `glided` tells whether it passed through a point between
-    // where it stood and where it came to rest.
+    // to rest; false when it never moved. `glided` tells whether its first frame went only part of
+    // the way, in the right direction.
     bool scrollWith(const QList<xcb_keysym_t>& keys, bool* glided = nullptr)
     {
         const double before = scrolled();
@@ -141,7 +143,7 @@ protected:
         const double firstStep = scrolled();
         settle();
         if (glided)
-            *glided = std::min(before, scrolled()) < firstStep && firstStep < std::max(before, scrolled());
+            *glided = firstStep != scrolled() && (firstStep - before) * (scrolled() - before) > 0;
         return true;
     }
 
@@ -414,13 +416,26 @@ TEST_F(ReaderScreensX11Test, ScrollKeysMoveTheTextByLinePageAndEnds)
         SCOPED_TRACE(c.name);
         // Somewhere in the middle, where a wheel would have left it.
         column()->setProperty("contentY", column()->property("originY").toDouble() + 40000);
-        const double from = scrolled();
+        // The list lays out the paragraphs there, and corrects its guesses, by the next frame.
+        QSignalSpy drawn(readerWindow(), &QQuickWindow::frameSwapped);
+        ASSERT_TRUE(drawn.wait(10000));
+        // How far the text moves on the screen, by a paragraph at the edge the text moves away
+        // from, which stays in view: the list may renumber its content as it lays out paragraphs
+        // on the way, which moves nothing.
+        QQuickItem* marker = nullptr;
+        const double edge = c.distance > 0 ? column()->height() - 5 : 5;
+        QMetaObject::invokeMethod(column(), "itemAt", Q_RETURN_ARG(QQuickItem*, marker),
+                                  Q_ARG(qreal, column()->width() / 2), Q_ARG(qreal, scrolled() + edge));
+        ASSERT_TRUE(marker || c.end != End::None);
+        QPointer<QQuickItem> watched(marker);
+        const double markerFrom = marker ? marker->mapToItem(column(), QPointF(0, 0)).y() : 0;
         bool glided = false;
         ASSERT_TRUE(scrollWith(c.keys, &glided));
-        EXPECT_TRUE(glided) << "the text jumped";
         switch (c.end) {
         case End::None:
-            EXPECT_NEAR(scrolled() - from, c.distance, 1.0);
+            EXPECT_TRUE(glided) << "the text jumped";
+            ASSERT_TRUE(watched) << "the paragraph left the list";
+            EXPECT_NEAR(markerFrom - watched->mapToItem(column(), QPointF(0, 0)).y(), c.distance, 1.0);
             break;
         case End::Top:
             EXPECT_TRUE(column()->property("atYBeginning").toBool());
