@@ -45,6 +45,7 @@ Rectangle {
     // A scroll key that nothing in front used (the text, a toolbar button the user tabbed to)
     // moves the text, as in a browser; Space on a button presses the button.
     function glide(event) {
+        column.atBottom = false
         return root.view.screen === FocusReaderViewModel.Reading
             && root.view.scroll.press(event.key, event.modifiers, column.contentY, column.originY,
                                       column.originY + column.contentHeight - column.height, column.height)
@@ -183,13 +184,23 @@ Rectangle {
                 keyNavigationEnabled: false
                 Accessible.role: Accessible.Document
                 Accessible.name: root.controller.title !== "" ? root.controller.title : qsTr("Article")
-                onMovementStarted: root.view.scroll.stop()
+                onMovementStarted: {
+                    atBottom = false
+                    root.view.scroll.stop()
+                }
                 Connections {
                     target: root.view.scroll
                     function onPositionChanged() { column.contentY = root.view.scroll.position }
                     function onReachedTop() { column.positionViewAtBeginning() }
-                    function onReachedBottom() { column.positionViewAtEnd() }
+                    function onReachedBottom() {
+                        column.atBottom = true
+                        column.positionViewAtEnd()
+                    }
                 }
+                // After End the view stays on the end while the last paragraphs it has just laid
+                // out take their line spacing and grow, until a key or the pointer moves it.
+                property bool atBottom: false
+                onContentHeightChanged: if (atBottom) Qt.callLater(column.positionViewAtEnd)
 
                 // The view keeps to the top of the text until the reader scrolls away: a title that
                 // arrives after the list exists, or a larger size, grows the header upwards, and the

@@ -443,7 +443,8 @@ TEST_F(ReaderScreensX11Test, ScrollKeysMoveTheTextByLinePageAndEnds)
             EXPECT_GE(item("articleTitle")->mapToItem(column(), QPointF(0, 0)).y(), 0);
             break;
         case End::Bottom: {
-            EXPECT_TRUE(column()->property("atYEnd").toBool());
+            // The last paragraphs take their line spacing once laid out; the view follows the end.
+            EXPECT_TRUE(QTest::qWaitFor([] { return column()->property("atYEnd").toBool(); }, 2000));
             const int last = readerView()->paragraphs()->rowCount() - 1;
             QQuickItem* lastParagraph = item("paragraph_" + QString::number(last));
             ASSERT_TRUE(lastParagraph) << "the last paragraph is not laid out";
