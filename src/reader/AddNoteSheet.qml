@@ -53,7 +53,8 @@ Item {
                     objectName: "addNoteCloseButton"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
+                    Accessible.name: qsTr("Close")
                     icon.source: IconTable.source("xmark")
                     icon.width: 14
                     icon.height: 14
@@ -69,6 +70,7 @@ Item {
                 TextArea {
                     id: editor
                     objectName: "noteEditor"
+                    Accessible.name: qsTr("Note")
                     padding: 8
                     wrapMode: TextArea.Wrap
                     font: Theme.body
@@ -95,14 +97,14 @@ Item {
                 Button {
                     objectName: "addNoteCancelButton"
                     text: qsTr("Cancel")
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     onClicked: sheet.view.cancelAddNote()
                 }
                 Button {
                     objectName: "saveNoteButton"
                     text: qsTr("Save Note")
                     highlighted: true
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     enabled: sheet.view.canSaveNote
                     onClicked: sheet.view.saveNote()
                 }

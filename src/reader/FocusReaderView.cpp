@@ -1,5 +1,6 @@
 #include "reader/FocusReaderView.h"
 
+#include <QTextLayout>
 #include <QQuickTextDocument>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -24,7 +25,8 @@ FocusReaderView::FocusReaderView(FocusReaderController& controller, AppSettings&
     : QObject(parent), m_controller(controller), m_settings(settings), m_readAloud(readAloud),
       m_notesService(notesService), m_onClose(std::move(onClose)), m_screen(screenForState()),
       m_contentFade(Scheduler::shared(), 0.0), m_loadingFade(Scheduler::shared(), m_screen == Screen::Loading ? 1.0 : 0.0),
-      m_errorFade(Scheduler::shared(), m_screen == Screen::Error ? 1.0 : 0.0)
+      m_errorFade(Scheduler::shared(), m_screen == Screen::Error ? 1.0 : 0.0),
+      m_scroll(Scheduler::shared(), [this] { return lineHeight(); })
 {
     refreshNotes();
     connect(&notesService, &NotesService::notesChanged, this, &FocusReaderView::refreshNotes);
@@ -134,6 +136,26 @@ int FocusReaderView::maxWidth() const
 double FocusReaderView::sideMargin(double width, int maxWidth)
 {
     return std::max(40.0, (width - maxWidth) * 0.5);
+}
+
+// Laid out as the paragraphs are (design metrics, as Qt Quick sets its text), so that a line
+// step is one line of the text on the screen.
+double FocusReaderView::lineHeight() const
+{
+    QFont font(fontFamily());
+    font.setPixelSize(fontSize());
+    QTextDocument document;
+    document.setUseDesignMetrics(true);
+    document.setDefaultFont(font);
+    document.setPlainText(QStringLiteral("A\u2028A"));
+    QTextCursor cursor(&document);
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setLineHeight(lineDistance(), QTextBlockFormat::LineDistanceHeight);
+    cursor.mergeBlockFormat(format);
+    document.size();
+    const QTextLayout* layout = document.begin().layout();
+    return layout->lineCount() > 1 ? layout->lineAt(1).y() - layout->lineAt(0).y() : font.pixelSize() + lineDistance();
 }
 
 void FocusReaderView::applyLineDistance(QQuickTextDocument* document, double distance) const

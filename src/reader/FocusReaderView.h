@@ -12,6 +12,7 @@
 #include "reader/ReaderFade.h"
 #include "reader/ReaderNotesModel.h"
 #include "reader/ReaderParagraphModel.h"
+#include "reader/ReaderScroll.h"
 
 class AppSettings;
 class FocusReaderController;
@@ -28,6 +29,7 @@ class FocusReaderView : public QObject {
     Q_PROPERTY(FocusReaderController* controller READ controller CONSTANT)
     Q_PROPERTY(InstantTTSService* readAloud READ readAloud CONSTANT)
     Q_PROPERTY(ReaderParagraphModel* paragraphs READ paragraphs CONSTANT)
+    Q_PROPERTY(ReaderScroll* scroll READ scroll CONSTANT)
     Q_PROPERTY(QString statistics READ statistics NOTIFY contentChanged)
     Q_PROPERTY(QString sourceLabel READ sourceLabel NOTIFY sourceChanged)
     Q_PROPERTY(QUrl sourceLink READ sourceLink NOTIFY sourceChanged)
@@ -83,6 +85,7 @@ public:
     FocusReaderController* controller() const { return &m_controller; }
     InstantTTSService* readAloud() const { return &m_readAloud; }
     ReaderParagraphModel* paragraphs() { return &m_paragraphs; }
+    ReaderScroll* scroll() { return &m_scroll; }
 
     // "N words · M min read".
     QString statistics() const;
@@ -104,6 +107,8 @@ public:
     int headingWeight() const;
     // Space between the lines of a paragraph: (L - 1) x S.
     double lineDistance() const;
+    // From one line of body text to the next.
+    double lineHeight() const;
     int maxWidth() const;
     // The column's side margin in a region `width` wide: centred at `maxWidth`, never under 40.
     Q_INVOKABLE static double sideMargin(double width, int maxWidth);
@@ -216,5 +221,6 @@ private:
     ReaderFade m_contentFade;
     ReaderFade m_loadingFade;
     ReaderFade m_errorFade;
+    ReaderScroll m_scroll;
     double m_coveredBottom = 0;
 };

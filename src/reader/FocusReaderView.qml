@@ -20,6 +20,38 @@ Rectangle {
         onHoveredChanged: root.view.pointerHovered(hovered)
     }
 
+    // The keys go back to the text whenever what held them goes away (a panel, the menu, the
+    // hidden toolbar), so that they scroll again without a click; a toolbar button the user
+    // tabbed to keeps them.
+    function keepReading() {
+        if (root.view.showAddNote || root.view.screen !== FocusReaderViewModel.Reading)
+            return
+        for (let item = root.Window.activeFocusItem; item; item = item.parent) {
+            if (item === toolbar && toolbar.visible)
+                return
+        }
+        column.forceActiveFocus()
+    }
+    Connections {
+        target: root.view
+        function onShowSettingsChanged() { if (!root.view.showSettings) Qt.callLater(root.keepReading) }
+        function onShowNotesChanged() { if (!root.view.showNotes) Qt.callLater(root.keepReading) }
+        function onShowAddNoteChanged() { if (!root.view.showAddNote) Qt.callLater(root.keepReading) }
+        function onShowToolbarChanged() { if (!root.view.showToolbar) Qt.callLater(root.keepReading) }
+        function onScreenChanged() { Qt.callLater(root.keepReading) }
+    }
+    Component.onCompleted: keepReading()
+
+    // A scroll key that nothing in front used (the text, a toolbar button the user tabbed to)
+    // moves the text, as in a browser; Space on a button presses the button.
+    function glide(event) {
+        column.atBottom = false
+        return root.view.screen === FocusReaderViewModel.Reading
+            && root.view.scroll.press(event.key, event.modifiers, column.contentY, column.originY,
+                                      column.originY + column.contentHeight - column.height, column.height)
+    }
+    Keys.onPressed: (event) => event.accepted = glide(event)
+
     // A toolbar button: its symbol in the secondary colour, or the accent while its panel shows.
     component ToolbarButton: ToolButton {
         id: button
@@ -27,10 +59,12 @@ Rectangle {
         property string tip
         property bool active: false
         property string count: ""
-        focusPolicy: Qt.NoFocus
+        // Tab reaches it; a click leaves the keys with the text.
+        focusPolicy: Qt.TabFocus
         ToolTip.visible: hovered
         ToolTip.text: tip
-        background: null
+        Accessible.name: tip
+        background: ReaderFocusRing { control: button }
         contentItem: Row {
             spacing: 4
             IconImage {
@@ -79,6 +113,8 @@ Rectangle {
                     Item { Layout.preferredWidth: 60 }
                     Text {
                         objectName: "toolbarTitle"
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         text: root.controller.title
@@ -108,6 +144,7 @@ Rectangle {
                         ReaderAIActionsMenu {
                             id: aiActionsMenu
                             actions: root.aiActions
+                            onClosed: Qt.callLater(root.keepReading)
                         }
                     }
                     ToolbarButton {
@@ -140,6 +177,31 @@ Rectangle {
                 readonly property real margin: root.view.sideMargin(width, root.view.maxWidth)
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
 
+                // The keys start here; the list's own key navigation would move a current item
+                // instead of the text.
+                focus: true
+                activeFocusOnTab: true
+                keyNavigationEnabled: false
+                Accessible.role: Accessible.Document
+                Accessible.name: root.controller.title !== "" ? root.controller.title : qsTr("Article")
+                onMovementStarted: {
+                    atBottom = false
+                    root.view.scroll.stop()
+                }
+                Connections {
+                    target: root.view.scroll
+                    function onPositionChanged() { column.contentY = root.view.scroll.position }
+                    function onReachedTop() { column.positionViewAtBeginning() }
+                    function onReachedBottom() {
+                        column.atBottom = true
+                        column.positionViewAtEnd()
+                    }
+                }
+                // After End the view stays on the end while the last paragraphs it has just laid
+                // out take their line spacing and grow, until a key or the pointer moves it.
+                property bool atBottom: false
+                onContentHeightChanged: if (atBottom) Qt.callLater(column.positionViewAtEnd)
+
                 // The view keeps to the top of the text until the reader scrolls away: a title that
                 // arrives after the list exists, or a larger size, grows the header upwards, and the
                 // view would stay where the old header began, with the title under the toolbar.
@@ -170,6 +232,9 @@ Rectangle {
                         text: root.view.sourceLabel
                         font: Theme.caption
                         color: root.view.secondaryTextColor
+                        Accessible.role: Accessible.Link
+                        Accessible.name: text
+                        Accessible.onPressAction: root.view.openSource()
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
@@ -221,6 +286,8 @@ Rectangle {
                         color: root.view.textColor
                         selectionColor: root.view.selectionColor
                         selectedTextColor: root.view.backgroundColor
+                        // Before the paragraph's own cursor keys, which would move a caret instead.
+                        Keys.onPressed: (event) => event.accepted = root.glide(event)
                         onTextChanged: root.view.applyLineDistance(textDocument, paragraph.distance)
                         Component.onCompleted: root.view.applyLineDistance(textDocument, paragraph.distance)
                         Connections {
@@ -264,6 +331,15 @@ Rectangle {
                                 TapHandler {
                                     onTapped: root.view.setTheme(parent.modelData)
                                 }
+                                activeFocusOnTab: true
+                                Keys.onSpacePressed: root.view.setTheme(modelData)
+                                Keys.onReturnPressed: root.view.setTheme(modelData)
+                                Accessible.role: Accessible.RadioButton
+                                Accessible.name: qsTr("%1 theme").arg(root.view.themeName(modelData))
+                                Accessible.checkable: true
+                                Accessible.checked: root.view.theme === modelData
+                                Accessible.onPressAction: root.view.setTheme(modelData)
+                                ReaderFocusRing { radius: 12 }
                             }
                         }
                     }

@@ -15,13 +15,19 @@ Rectangle {
     required property bool isNoteCut
     required property string createdText
     required property FocusReaderViewModel view
-    property bool showDelete: hover.hovered
+    // The keyboard reaches the trash through the card: Tab to the card shows it.
+    property bool showDelete: hover.hovered || activeFocus || trash.activeFocus
     property bool expanded: false
 
     objectName: "noteCard_" + noteId
     height: content.implicitHeight + 24
     radius: 8
     color: Qt.rgba(view.textColor.r, view.textColor.g, view.textColor.b, 0.05)
+    activeFocusOnTab: true
+    Accessible.role: Accessible.ListItem
+    Accessible.name: (expanded ? noteText : notePreview) + ", " + createdText
+
+    ReaderFocusRing { radius: card.radius + 2 }
 
     HoverHandler { id: hover }
 
@@ -49,9 +55,10 @@ Rectangle {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 visible: card.showDelete
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 padding: 2
-                background: null
+                Accessible.name: qsTr("Delete Note")
+                background: ReaderFocusRing { control: trash }
                 contentItem: IconImage {
                     source: IconTable.source("trash")
                     sourceSize: Qt.size(12, 12)
@@ -73,8 +80,10 @@ Rectangle {
             objectName: "noteExpand"
             visible: card.isNoteCut
             anchors.right: parent.right
-            focusPolicy: Qt.NoFocus
-            background: null
+            id: expand
+            focusPolicy: Qt.TabFocus
+            Accessible.name: card.expanded ? "Show less" : "Show more"
+            background: ReaderFocusRing { control: expand }
             contentItem: Text {
                 text: card.expanded ? "Show less" : "Show more"
                 font: Theme.caption2

@@ -6,6 +6,8 @@ import Kelvora
 Menu {
     id: menu
     objectName: "aiActionsMenu"
+    // What a screen reader calls the menu; a menu that pops up shows no title.
+    title: qsTr("AI Actions")
 
     property ReaderAIActions actions: null
 

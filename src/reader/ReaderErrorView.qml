@@ -18,6 +18,7 @@ Item {
 
         IconImage {
             objectName: "errorIcon"
+            Accessible.ignored: true
             anchors.horizontalCenter: parent.horizontalCenter
             source: IconTable.source("doc.text.magnifyingglass")
             sourceSize: Qt.size(48, 48)

@@ -30,6 +30,8 @@ Item {
         width: 320
         height: parent.height
         color: panel.view.backgroundColor
+        Accessible.role: Accessible.Pane
+        Accessible.name: qsTr("Notes")
 
         // The column takes every click, so none reaches the text beneath it.
         MouseArea { anchors.fill: parent; hoverEnabled: true }
@@ -54,12 +56,15 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 4
                 Repeater {
-                    model: [{ name: "notesAddButton", symbol: "plus" }, { name: "notesCloseButton", symbol: "xmark" }]
+                    model: [{ name: "notesAddButton", symbol: "plus", label: qsTr("Add Note") },
+                            { name: "notesCloseButton", symbol: "xmark", label: qsTr("Close Notes") }]
                     delegate: ToolButton {
+                        id: headerButton
                         required property var modelData
                         objectName: modelData.name
-                        focusPolicy: Qt.NoFocus
-                        background: null
+                        focusPolicy: Qt.TabFocus
+                        Accessible.name: modelData.label
+                        background: ReaderFocusRing { control: headerButton }
                         contentItem: IconImage {
                             source: IconTable.source(parent.modelData.symbol)
                             sourceSize: Qt.size(14, 14)
@@ -97,6 +102,8 @@ Item {
             bottomMargin: 16
             boundsBehavior: Flickable.StopAtBounds
             model: panel.view.notes
+            Accessible.role: Accessible.List
+            Accessible.name: qsTr("Notes")
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
             delegate: NoteCard {
                 x: 16

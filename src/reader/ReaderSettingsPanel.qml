@@ -54,6 +54,8 @@ Item {
 
         // The card keeps its own clicks, or each one would reach the backdrop and close it.
         MouseArea { anchors.fill: parent }
+        Accessible.role: Accessible.Pane
+        Accessible.name: qsTr("Reading Settings")
 
         // The controls take the reader theme's colours, not the desktop's: light buttons on the
         // dark card would glare. The buttons and the font box take their faces from this palette.
@@ -88,7 +90,8 @@ Item {
                             objectName: "fontSizeMinus"
                             faceColor: palette.button
                             inkColor: palette.buttonText
-                            focusPolicy: Qt.NoFocus
+                            focusPolicy: Qt.TabFocus
+                            Accessible.name: qsTr("Smaller Text")
                             icon.source: IconTable.source("minus")
                             display: AbstractButton.IconOnly
                             onClicked: host.view.decreaseFontSize()
@@ -105,7 +108,8 @@ Item {
                             objectName: "fontSizePlus"
                             faceColor: palette.button
                             inkColor: palette.buttonText
-                            focusPolicy: Qt.NoFocus
+                            focusPolicy: Qt.TabFocus
+                            Accessible.name: qsTr("Larger Text")
                             icon.source: IconTable.source("plus")
                             display: AbstractButton.IconOnly
                             onClicked: host.view.increaseFontSize()
@@ -122,7 +126,8 @@ Item {
                         faceColor: palette.button
                         inkColor: palette.buttonText
                         Layout.preferredWidth: 180
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.TabFocus
+                        Accessible.name: qsTr("Font")
                         model: host.view.fontOptions
                         textRole: "name"
                         valueRole: "fontName"
@@ -149,7 +154,8 @@ Item {
                     Slider {
                         objectName: "lineSpacingSlider"
                         Layout.preferredWidth: 180
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.TabFocus
+                        Accessible.name: qsTr("Line Spacing")
                         trackColor: palette.mid
                         from: 1.2
                         to: 2.0
@@ -167,7 +173,8 @@ Item {
                     Slider {
                         objectName: "contentWidthSlider"
                         Layout.preferredWidth: 180
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.TabFocus
+                        Accessible.name: qsTr("Content Width")
                         trackColor: palette.mid
                         from: 500
                         to: 900
@@ -205,6 +212,7 @@ Item {
                                     border.width: 2
                                     border.color: host.view.theme === tile.modelData
                                                   ? Theme.accent : Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.3)
+                                    ReaderFocusRing { visible: tile.activeFocus }
                                 }
                                 Text {
                                     objectName: "themeTileLabel_" + tile.modelData
@@ -216,6 +224,14 @@ Item {
                                 TapHandler {
                                     onTapped: host.view.setTheme(tile.modelData)
                                 }
+                                activeFocusOnTab: true
+                                Keys.onSpacePressed: host.view.setTheme(modelData)
+                                Keys.onReturnPressed: host.view.setTheme(modelData)
+                                Accessible.role: Accessible.RadioButton
+                                Accessible.name: qsTr("%1 theme").arg(host.view.themeName(modelData))
+                                Accessible.checkable: true
+                                Accessible.checked: host.view.theme === modelData
+                                Accessible.onPressAction: host.view.setTheme(modelData)
                             }
                         }
                     }

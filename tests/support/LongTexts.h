@@ -3,22 +3,44 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 // Texts far longer than a screen holds, as users and servers send them: a transcript of a long
 // dictation, a library page whose articles run to megabytes.
 namespace LongTexts {
 
-// Words and blanks, `characters` long, with accents so that the text is not plain ASCII.
+// One sentence of 19 words, with accents so that the text is not plain ASCII.
+inline const QString& sentence()
+{
+    static const QString text = QStringLiteral("Reading slowly lets a text finish its sentences before the "
+                                               "reader decides what it means, m\u00eame \u00e0 la fin. ");
+    return text;
+}
+
+// Words and blanks, `characters` long.
 inline QString prose(qsizetype characters)
 {
-    static const QString sentence = QStringLiteral("Reading slowly lets a text finish its sentences before the "
-                                                   "reader decides what it means, m\u00eame \u00e0 la fin. ");
+    const QString& sentence = LongTexts::sentence();
     QString text;
     text.reserve(characters + sentence.size());
     while (text.size() < characters)
         text += sentence;
     text.truncate(characters);
     return text;
+}
+
+// An article of about `words` words in paragraphs of nine sentences down to one and again, so
+// that no two neighbours are as long: a list that guesses the length of the paragraphs it has not
+// laid out yet guesses wrong, as with a real long read.
+inline QString article(int words)
+{
+    QStringList paragraphs;
+    for (int written = 0, i = 0; written < words; ++i) {
+        const int sentences = 9 - i % 9;
+        paragraphs.append(sentence().repeated(sentences).trimmed());
+        written += 19 * sentences;
+    }
+    return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 // One page of the content list, about `bytes` long, of `count` items whose raw and clean texts
