@@ -1,65 +1,65 @@
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
+// The program's start as a new user meets it, on the session's X server: from the start to the
+// sign-in window mapped, and the memory it holds at the sign-in screen four seconds after the
+// start. Each round also starts a bare Qt Quick Controls window the same way, the yardstick the
+// figures stand beside, so that both come from the same run on the same (possibly busy) machine.
 #include <benchmark/benchmark.h>
-#include <csignal>
+#include <vector>
+
+#include "support/Samples.h"
+#include "support/StartedProgram.h"
 
 namespace {
 
-// Resident memory of a running process, in MiB, from /proc.
-double residentMiB(qint64 pid)
+// When the memory is read: start-up's deferred work has run by then.
+constexpr int settledMs = 4000;
+
+struct Start {
+    double mappedMs = -1;
+    double pssMiB = -1;
+};
+
+// Starts `program`, notes when its window is mapped and reads its memory once it has settled.
+Start startOnce(TopLevelMaps& maps, const QString& program)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
+    StartedProgram started;
+    maps.clear();
+    if (!started.start(program))
+        return {};
+    Start result;
+    if (maps.wait(20000))
+        result.mappedMs = started.elapsedMs();
+    result.pssMiB = started.proportionalSetMiBAt(settledMs);
+    return result;
 }
 
-// Each iteration starts the program offscreen, with its own empty settings and no session bus
-// (so it never hands over to a Kelvora the developer is running), and waits for the line it
-// prints once the main window's first frame is on screen.
-void BM_StartupToFirstFrame(benchmark::State& state)
+void BM_StartToSignInWindowMapped(benchmark::State& state)
 {
-    QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("QT_QUICK_BACKEND", "software");
-    environment.insert("KELVORA_REPORT_FIRST_FRAME", "1");
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
-    environment.insert("XDG_DATA_HOME", home.path() + "/data");
-
-    double rss = 0;
+    TopLevelMaps maps;
+    if (!maps.isConnected()) {
+        state.SkipWithError("no X server; run inside scripts/test-session.sh");
+        return;
+    }
+    std::vector<double> mapped, bareMapped, pss, barePss;
     for (auto _ : state) {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setStandardErrorFile(QProcess::nullDevice());
-        QElapsedTimer clock;
-        clock.start();
-        process.start(KELVORA_BINARY, {});
-        QByteArray output;
-        while (!output.contains("first-frame")) {
-            if (!process.waitForReadyRead(10000)) {
-                state.SkipWithError("the program showed no first frame");
-                return;
-            }
-            output += process.readAllStandardOutput();
+        const Start bare = startOnce(maps, QStringLiteral(BARE_QUICK_WINDOW_BINARY));
+        const Start kelvora = startOnce(maps, QStringLiteral(KELVORA_BINARY));
+        if (bare.mappedMs < 0 || kelvora.mappedMs < 0 || bare.pssMiB < 0 || kelvora.pssMiB < 0) {
+            state.SkipWithError("a window was not mapped, or its program ended");
+            return;
         }
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        // Let start-up settle (the deferred work of the first turns of the event loop) first.
-        process.waitForFinished(300);
-        rss = residentMiB(process.processId());
-        ::kill(pid_t(process.processId()), SIGTERM);
-        process.waitForFinished(10000);
+        state.SetIterationTime(kelvora.mappedMs / 1000);
+        mapped.push_back(kelvora.mappedMs);
+        bareMapped.push_back(bare.mappedMs);
+        pss.push_back(kelvora.pssMiB);
+        barePss.push_back(bare.pssMiB);
     }
-    state.counters["resident_MiB"] = rss;
+    state.counters["mapped_ms"] = median(mapped);
+    state.counters["bare_mapped_ms"] = median(bareMapped);
+    state.counters["mapped_ratio"] = median(mapped) / median(bareMapped);
+    state.counters["pss_MiB"] = median(pss);
+    state.counters["bare_pss_MiB"] = median(barePss);
+    state.counters["pss_over_bare_MiB"] = median(pss) - median(barePss);
 }
-BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartToSignInWindowMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 } // namespace

@@ -62,6 +62,22 @@ qsizetype removedCount(const QList<ListChange>& runs)
     return count;
 }
 
+// The item as the store keeps it: with the one text it reads (its clean text, or its raw text
+// where cleaning left none), not both, so that a large library holds each text once.
+ContentItem withOneText(ContentItem item)
+{
+    if (item.cleanText && !item.cleanText->isEmpty())
+        item.rawText.reset();
+    return item;
+}
+
+QList<ContentItem> withOneText(QList<ContentItem> items)
+{
+    for (ContentItem& item : items)
+        item = withOneText(std::move(item));
+    return items;
+}
+
 } // namespace
 
 // The log lines of a first-page load of one list.
@@ -414,7 +430,7 @@ QCoro::Task<> ContentStore::loadMoreContent()
 
 void ContentStore::addContent(const ContentItem& item)
 {
-    m_content.prepend(item);
+    m_content.prepend(withOneText(item));
     forgetTags();
     emit contentChanged({ListChange::Kind::InsertedAtFront, 0, 1});
 }
@@ -470,7 +486,7 @@ QCoro::Task<ContentStore::LoadOutcome> ContentStore::loadPodcasts(bool force)
 
 void ContentStore::replaceContent(const QList<ContentItem>& items)
 {
-    m_content = items;
+    m_content = withOneText(items);
     // Keep the generated tags of the items that stay.
     const QSet<QString> ids = idsOf(items);
     m_generatedTags.removeIf([&](const auto& entry) { return !ids.contains(entry.key()); });
@@ -483,7 +499,7 @@ void ContentStore::appendContent(const QList<ContentItem>& items)
     if (items.isEmpty())
         return;
     const qsizetype first = m_content.size();
-    m_content.append(items);
+    m_content.append(withOneText(items));
     forgetTags();
     emit contentChanged({ListChange::Kind::Appended, first, items.size()});
 }

@@ -35,16 +35,54 @@ Item {
     }
 
     Loader {
+        id: rootContent
         objectName: "rootContent"
         anchors.fill: parent
-        sourceComponent: {
-            switch (model.screen) {
-            case MainViewModel.Splash: return splashView;
-            case MainViewModel.SignIn: return loginView;
-            case MainViewModel.Onboarding: return onboardingView;
-            default: return mainLayout;
+
+        // The onboarding and the signed-in layout come from their files when first shown, so
+        // that the sign-in screen compiles none of their types.
+        readonly property int screen: model.screen
+        onScreenChanged: show()
+        Component.onCompleted: show()
+
+        function show() {
+            switch (screen) {
+            case MainViewModel.Splash:
+                showComponent(splashView);
+                break;
+            case MainViewModel.SignIn:
+                showComponent(loginView);
+                break;
+            case MainViewModel.Onboarding:
+                sourceComponent = undefined;
+                setSource("OnboardingView.qml", {
+                    auth: view.auth,
+                    accessibility: view.accessibility,
+                    dictation: view.dictation
+                });
+                break;
+            default:
+                sourceComponent = undefined;
+                setSource("SignedInLayout.qml", {
+                    auth: view.auth,
+                    settings: view.settings,
+                    dictationStore: view.dictationStore,
+                    contentStore: view.contentStore,
+                    readAloud: view.readAloud,
+                    api: view.api,
+                    root: model
+                });
             }
         }
+        function showComponent(component) {
+            source = "";
+            sourceComponent = component;
+        }
+    }
+    Connections {
+        target: rootContent.item
+        ignoreUnknownSignals: true
+        function onComplete() { model.completeOnboarding() }
     }
 
     // A focused text field takes Ctrl+V before the window does.
@@ -130,44 +168,6 @@ Item {
 
         LoginView {
             auth: view.auth
-        }
-    }
-
-    Component {
-        id: onboardingView
-
-        OnboardingView {
-            auth: view.auth
-            accessibility: view.accessibility
-            dictation: view.dictation
-            onComplete: model.completeOnboarding()
-        }
-    }
-
-    Component {
-        id: mainLayout
-
-        Item {
-            objectName: "mainLayout"
-
-            AppLayout {
-                anchors.fill: parent
-                auth: view.auth
-                settings: view.settings
-                dictationStore: view.dictationStore
-                contentStore: view.contentStore
-                readAloud: view.readAloud
-                api: view.api
-                root: model
-                onOpenSettings: model.showingSettings = true
-            }
-            InstantPlayerView {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                anchors.margins: 8
-                tts: view.readAloud
-            }
         }
     }
 }

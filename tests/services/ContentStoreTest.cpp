@@ -406,3 +406,48 @@ TEST_F(ContentStoreTest, TagsRankServerTagsAndLocalTagsOfUntaggedItemsByUse)
     EXPECT_EQ(store->allTags().first(), "Startups");
     EXPECT_EQ(store->allTags().last(), "AI");
 }
+
+// A large library holds each text once: an item keeps the text it reads, its clean text, and
+// drops the raw one only where the clean text stands in for it, whichever way it came in.
+TEST_F(ContentStoreTest, ItemsKeepOnlyTheTextTheyRead)
+{
+    struct Case {
+        const char* id;
+        QJsonValue raw;
+        QJsonValue clean;
+        std::optional<QString> keptRaw;
+        std::optional<QString> reads;
+    };
+    const QList<Case> cases{
+        {"cleaned", "  Raw words\n", "Raw words", std::nullopt, "Raw words"},
+        {"clean-empty", "Only raw", "", "Only raw", "Only raw"},
+        {"clean-absent", "Only raw", QJsonValue::Undefined, "Only raw", "Only raw"},
+        {"raw-absent", QJsonValue::Undefined, "Only clean", std::nullopt, "Only clean"},
+    };
+    QJsonArray page;
+    for (const Case& c : cases) {
+        QJsonObject item{{"id", c.id}};
+        if (!c.raw.isUndefined())
+            item.insert("rawText", c.raw);
+        if (!c.clean.isUndefined())
+            item.insert("cleanText", c.clean);
+        page.append(item);
+    }
+    scriptContent(200, QJsonObject{{"items", page}, {"count", page.size()}, {"offset", 0}, {"limit", 20}});
+    ASSERT_EQ(finish(store->loadContent(true)).value, Outcome::Loaded);
+    ContentItem saved;
+    saved.id = QStringLiteral("saved");
+    saved.rawText = QStringLiteral("Saved raw");
+    saved.cleanText = QStringLiteral("Saved clean");
+    store->addContent(saved);
+
+    ASSERT_EQ(store->content().size(), cases.size() + 1);
+    EXPECT_EQ(store->content()[0].rawText, std::nullopt);
+    EXPECT_EQ(store->content()[0].text(), "Saved clean");
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const ContentItem& kept = store->content()[i + 1];
+        SCOPED_TRACE(cases[i].id);
+        EXPECT_EQ(kept.rawText, cases[i].keptRaw);
+        EXPECT_EQ(kept.text(), cases[i].reads);
+    }
+}
