@@ -29,6 +29,8 @@ public:
     // Adds rows that setContentStart left for later: those of the next `characters` UTF-16
     // units, or all of them. False once none are left.
     bool readRest(qsizetype characters = std::numeric_limits<qsizetype>::max());
+    // Whether rows of the text are still to come.
+    bool hasRest() const { return m_rest.has_value(); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -85,7 +85,7 @@ TEST_F(EpisodesPageTest, TheCreateSheetGuidesTheUserShowsAFailureInRedAndListsTh
 {
     ASSERT_NO_FATAL_FAILURE(openSheet());
     EXPECT_EQ(textOf("hintText"), QStringLiteral("Enter a title and select content"));
-    EXPECT_EQ(inSheet("countText")->property("color").value<QColor>(), Theme::shared().orange());
+    EXPECT_EQ(inSheet("countText")->property("color").value<QColor>(), Theme::shared().warningText());
     EXPECT_FALSE(inSheet("createButton")->isEnabled());
 
     ASSERT_NO_FATAL_FAILURE(typeTitle(QStringLiteral("Coast")));
