@@ -205,9 +205,16 @@ Rectangle {
                 // The view keeps to the top of the text until the reader scrolls away: a title that
                 // arrives after the list exists, or a larger size, grows the header upwards, and the
                 // view would stay where the old header began, with the title under the toolbar.
+                // A jump away from the top (a key, a restored place) can move the origin before the
+                // list reports its new position: only a view still where the old origin was follows.
                 property bool atTop: true
+                property real lastOriginY: 0
                 onContentYChanged: atTop = contentY <= originY
-                onOriginYChanged: if (atTop) contentY = originY
+                onOriginYChanged: {
+                    if (atTop && contentY <= lastOriginY)
+                        contentY = originY
+                    lastOriginY = originY
+                }
 
                 header: Column {
                     x: column.margin

@@ -387,9 +387,8 @@ TEST_F(ReaderScreensX11Test, HintAndFooterStayAboveTheReadAloudBar)
 
 // The reader's keys move a long article by a line, by a page less a line that stays in sight,
 // and to either end, with a short glide; held keys and the chords people use, both Ctrl keys.
-// Off until its measurement holds: placed in the middle of a long text by setting the list's
-// position, the list sometimes corrects its estimated heights under the marker paragraph (a
-// move 50 px too long) or goes back to the top before the key is held.
+// Off until its measurement holds: now and then a page key moves the measured paragraph 50 px
+// more than a page, as the list corrects the estimated height of a paragraph above it.
 TEST_F(ReaderScreensX11Test, DISABLED_ScrollKeysMoveTheTextByLinePageAndEnds)
 {
     ASSERT_NO_FATAL_FAILURE(openLongArticle());
