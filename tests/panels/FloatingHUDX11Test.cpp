@@ -176,8 +176,7 @@ TEST_F(FloatingHUDX11Test, ThePillKeepsItsShapeWithAndWithoutACompositor)
             return strayPixels == 0 && !colorsClose(shot.pixelColor(onPill), background);
         })) << "pill " << qPrintable(shot.pixelColor(onPill).name()) << ", stray pixels " << strayPixels;
         EXPECT_TRUE(panel.shape().boundingRect().height() <= 34) << "cut to the pill alone";
-        if (const QByteArray folder = qgetenv("KELVORA_SCREENSHOT_DIR"); !folder.isEmpty())
-            shot.save(QString::fromUtf8(folder) + (compositing ? "/hud-compositor.png" : "/hud-opaque.png"));
+        keepScreenshot(shot, QString::fromLatin1(compositing ? "hud-compositor.png" : "hud-opaque.png"));
         ASSERT_TRUE(compositor.stop());
     }
 }

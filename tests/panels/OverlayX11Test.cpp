@@ -389,8 +389,7 @@ TEST_F(OverlayX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowedWithOne)
             QImage shot;
             EXPECT_TRUE(panelEdgesShown([&](const std::function<bool()>& done) { return waitFor(done); }, area, before,
                                         frame, compositing, shot));
-            if (const QByteArray folder = qgetenv("KELVORA_SCREENSHOT_DIR"); !folder.isEmpty())
-                shot.save(QDir(QString::fromUtf8(folder)).filePath(name));
+            keepScreenshot(shot, name);
             overlay.hide();
             clock.advance(1000);
             ASSERT_TRUE(compositor.stop());

@@ -374,8 +374,7 @@ TEST_F(PermissionExplainerX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowed
             QImage shot;
             EXPECT_TRUE(panelEdgesShown([&](const std::function<bool()>& done) { return waitFor(done); }, area, before,
                                         frame, compositing, shot));
-            if (const QByteArray folder = qgetenv("KELVORA_SCREENSHOT_DIR"); !folder.isEmpty())
-                shot.save(QDir(QString::fromUtf8(folder)).filePath(name));
+            keepScreenshot(shot, name);
             explainer.dismiss();
             ASSERT_TRUE(compositor.stop());
         }

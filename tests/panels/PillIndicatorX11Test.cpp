@@ -46,8 +46,7 @@ protected:
         const QRect frame =
             serverFrame().united(also).adjusted(-16, -16, 16, 16).intersected(QGuiApplication::primaryScreen()->geometry());
         const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
-        if (const QByteArray folder = qgetenv("KELVORA_SCREENSHOT_DIR"); !folder.isEmpty())
-            shot.save(QDir(QString::fromUtf8(folder)).filePath(name));
+        keepScreenshot(shot, name);
     }
     // True when no text inside `root` is cut.
     QStringList cutTexts(QQuickItem* root) const
@@ -393,8 +392,7 @@ TEST_F(PillIndicatorX11Test, EdgesAreCleanWithoutACompositorAndShadowedWithOne)
                 return compositing ? shadowBelow(shot, before, area, frame) > 6
                                    : strayEdgePixels(shot, before, area, frame, edge) == 0;
             });
-            if (const QByteArray folder = qgetenv("KELVORA_SCREENSHOT_DIR"); !folder.isEmpty())
-                shot.save(QDir(QString::fromUtf8(folder)).filePath("hud-edges-" + name + ".png"));
+            keepScreenshot(shot, "hud-edges-" + name + ".png");
             const auto at = [&](QPoint screen) { return shot.pixelColor(screen - area.topLeft()); };
             const QColor surface = at(frame.topLeft() + QPoint(110, 28));
             EXPECT_EQ(surface.lightness() > 128, mode == ThemeMode::Light) << qPrintable(surface.name());

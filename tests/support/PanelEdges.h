@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -63,6 +64,13 @@ private:
 };
 
 // The screen in `rect`, as the X server shows it.
+// Keeps a panel test's picture as `fileName` in $KELVORA_SCREENSHOT_DIR, when that is set.
+inline void keepScreenshot(const QImage& shot, const QString& fileName)
+{
+    if (const QByteArray folder = qgetenv("KELVORA_SCREENSHOT_DIR"); !folder.isEmpty())
+        shot.save(QDir(QString::fromUtf8(folder)).filePath(fileName));
+}
+
 inline QImage grabScreen(const QRect& rect)
 {
     return QGuiApplication::primaryScreen()->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height()).toImage();
