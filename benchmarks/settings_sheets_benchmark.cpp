@@ -373,7 +373,7 @@ void BM_KeyPressToChipDrawn(benchmark::State& state)
         samples.push_back(ms);
         state.PauseTiming();
         runUntil([&] { return recording.keyboard.shortcuts.currentlyPressedKeys().isEmpty(); });
-        recording.editor->cancel();
+        recording.editor->closed();
         letter = letter == XK_z ? XK_a : letter + 1;
         state.ResumeTiming();
     }
