@@ -44,10 +44,23 @@ void reportFirstFrame(QQuickWindow* window)
     });
 }
 
+// Qt Quick packs a window's small images into one texture sized after the window: a 2048 by 1024
+// texture (8 MB, held in the program's own memory where the GL driver renders in software) for a
+// main window that shows a handful of icons. A 512-pixel atlas holds those; a larger image gets a
+// texture of its own. A size set in the environment is kept.
+void limitTextureAtlas()
+{
+    for (const char* side : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"}) {
+        if (!qEnvironmentVariableIsSet(side))
+            qputenv(side, "512");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    limitTextureAtlas();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
     QApplication::setApplicationVersion(QStringLiteral(KELVORA_VERSION));

@@ -1,5 +1,6 @@
 #include "services/APIService.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "foundation/FreedMemory.h"
 #include "foundation/Log.h"
 #include "foundation/OffMainThread.h"
 #include "foundation/Scheduler.h"
@@ -85,6 +87,10 @@ T decoded(const Decoded<T>& record, const QString& failureLine)
 // takes to read.
 constexpr qsizetype mainThreadDecodeLimit = 64 * 1024;
 
+// Reading a body this large leaves the worker's heap holding the freed document, about twice the
+// body's size: given back once the reply is done with.
+constexpr qsizetype releaseMemoryAfterBytes = 1024 * 1024;
+
 // The reply body read by `decode`: at once when small, else on a worker thread while the main
 // thread goes on. The caller keeps its turn meanwhile, so replies are read one at a time and
 // their results handed on in the order the replies are handled.
@@ -94,7 +100,10 @@ QCoro::Task<Result> readBody(QByteArray body, Result (*decode)(const QByteArray&
     if (body.size() <= mainThreadDecodeLimit)
         co_return decode(body);
     std::function<Result()> work = [body, decode] { return decode(body); };
-    co_return co_await offMainThread(std::move(work));
+    Result result = co_await offMainThread(std::move(work));
+    if (body.size() >= releaseMemoryAfterBytes)
+        Scheduler::shared().later(QCoreApplication::instance(), &FreedMemory::release);
+    co_return result;
 }
 
 bool isSuccess(int status)

@@ -16,10 +16,6 @@ SinkSpeechOutput::SinkSpeechOutput(QAudioDevice device, QObject* parent) : Speec
     // Unbuffered: what the sink reads comes straight from the stretcher at the current rate.
     m_stream.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     m_audioThread.setObjectName(QStringLiteral("speech-output"));
-    m_audioContext = new QObject;
-    m_audioContext->moveToThread(&m_audioThread);
-    QObject::connect(&m_audioThread, &QThread::finished, m_audioContext, &QObject::deleteLater);
-    m_audioThread.start(QThread::HighPriority);
 }
 
 SinkSpeechOutput::~SinkSpeechOutput()
@@ -32,9 +28,23 @@ SinkSpeechOutput::~SinkSpeechOutput()
     m_loaded.clear();
 }
 
+// The thread starts with the first read, not with the program: most sessions start without
+// reading anything aloud for a while, and the sign-in screen never does.
+void SinkSpeechOutput::startAudioThread()
+{
+    if (m_audioContext)
+        return;
+    m_audioContext = new QObject;
+    m_audioContext->moveToThread(&m_audioThread);
+    QObject::connect(&m_audioThread, &QThread::finished, m_audioContext, &QObject::deleteLater);
+    m_audioThread.start(QThread::HighPriority);
+}
+
+// Before the first read there is no sink there to ask or to stop.
 void SinkSpeechOutput::onAudioThread(const std::function<void()>& work) const
 {
-    QMetaObject::invokeMethod(m_audioContext, work, Qt::BlockingQueuedConnection);
+    if (m_audioContext)
+        QMetaObject::invokeMethod(m_audioContext, work, Qt::BlockingQueuedConnection);
 }
 
 std::shared_ptr<SpeechDecoder> SinkSpeechOutput::decoderFor(const QUrl& url)
@@ -137,6 +147,7 @@ qint64 SinkSpeechOutput::bufferedBytes() const
 void SinkSpeechOutput::startSink()
 {
     const QAudioDevice device = m_device.isNull() ? QMediaDevices::defaultAudioOutput() : m_device;
+    startAudioThread();
     onAudioThread([this, device] {
         if (!m_sink) {
             QAudioFormat format;

@@ -57,12 +57,13 @@ private:
     bool announce(const SpeechStream::Event& event);
     void failStalled();
     qint64 played() const;
+    void startAudioThread();
     // Runs `work` on the audio thread and waits for it.
     void onAudioThread(const std::function<void()>& work) const;
 
     QAudioDevice m_device;
     QThread m_audioThread;
-    QObject* m_audioContext = nullptr; // lives on the audio thread
+    QObject* m_audioContext = nullptr; // lives on the audio thread, from the first read on
     std::unique_ptr<QAudioSink> m_sink; // made, used and deleted on the audio thread
     SpeechStream m_stream;
     QHash<QUrl, std::shared_ptr<SpeechDecoder>> m_loaded;
