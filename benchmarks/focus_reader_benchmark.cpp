@@ -3,6 +3,8 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -27,6 +29,7 @@
 #include "foundation/Text.h"
 #include "models/ContentItem.h"
 #include "views/CalmModeOpener.h"
+#include "support/EventLoop.h"
 #include "support/FindItem.h"
 #include "support/QuickFrames.h"
 #include "support/Samples.h"
@@ -143,11 +146,17 @@ bool showsText(QQuickView* window)
 
 // "Read in Calm Mode" on a library item's preview, to the first frame on screen that shows the
 // article's text, for a short article and for a book-length one; the bare window above is the
-// yardstick. The first round also loads the reader's QML and fonts and is reported apart.
+// yardstick. As in the program, the reader's QML has been loaded while the signed-in window sat
+// idle; the first round still draws the reader's fonts for the first time and is reported apart.
 void BM_LibraryPreviewToFirstTextFrame(benchmark::State& state)
 {
     if (!onDisplay())
         return state.SkipWithError("needs an X server");
+    QQmlEngine engine;
+    QuickReaderWindows::setApplicationEngine(&engine);
+    QQmlComponent* prepared = QuickReaderWindows::prepare();
+    if (!runEventLoopUntil([&] { return !prepared->isLoading(); }) || !prepared->isReady())
+        return state.SkipWithError("the reader's QML did not load");
     Reader reader;
     CalmModeOpener opener([&](const QString& title, const QString& content, const std::optional<QString>& source,
                               const QString& id) { reader.controller.show(title, content, source, id); });

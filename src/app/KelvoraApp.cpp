@@ -58,7 +58,7 @@ void KelvoraApp::launch()
     m_shortcuts.reset(createObject(QStringLiteral("app/AppShortcuts.qml")));
     m_mainWindow = createWindow(QStringLiteral("app/MainWindow.qml"));
     m_delegate->applicationDidFinishLaunching();
-    warmMediaBackendOnceSignedIn();
+    warmUpOnceSignedIn();
     m_launched = true;
     emit accessibilityChanged();
     emit dictationChanged();
@@ -70,14 +70,16 @@ void KelvoraApp::launch()
             &KelvoraApp::bringForward);
 }
 
-// Only a signed-in user reaches the library's audio: the media framework warms up from the sign-in
-// on, and the sign-in screen carries none of it.
-void KelvoraApp::warmMediaBackendOnceSignedIn()
+// Only a signed-in user reaches the library's audio and the reader: the media framework and the
+// reader's QML warm up from the sign-in on, and the sign-in screen carries none of it.
+void KelvoraApp::warmUpOnceSignedIn()
 {
     AuthService& auth = m_state->auth();
     const auto warmWhenSignedIn = [&auth] {
-        if (auth.isLoggedIn())
-            MediaBackendWarmup::start();
+        if (!auth.isLoggedIn())
+            return;
+        MediaBackendWarmup::start();
+        QuickReaderWindows::prepare();
     };
     connect(&auth, &AuthService::isLoggedInChanged, this, warmWhenSignedIn);
     warmWhenSignedIn();

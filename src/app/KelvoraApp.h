@@ -85,7 +85,7 @@ signals:
     void dictationChanged();
 
 private:
-    void warmMediaBackendOnceSignedIn();
+    void warmUpOnceSignedIn();
     QObject* createObject(const QString& file);
     QQuickWindow* createWindow(const QString& file);
 

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQuickView>
 #include <QScreen>
 
@@ -16,6 +17,9 @@
 namespace {
 
 QPointer<QQmlEngine> applicationEngine;
+QPointer<QQmlComponent> preparedReader; // owned by the application engine
+
+const QUrl readerSource(QStringLiteral("qrc:/qt-project.org/imports/Kelvora/reader/FocusReaderView.qml"));
 
 constexpr QSize initialSize(1200, 800);
 
@@ -110,6 +114,13 @@ void QuickReaderWindows::setApplicationEngine(QQmlEngine* engine)
     applicationEngine = engine;
 }
 
+QQmlComponent* QuickReaderWindows::prepare()
+{
+    if (applicationEngine && !preparedReader)
+        preparedReader = new QQmlComponent(applicationEngine, readerSource, QQmlComponent::Asynchronous, applicationEngine);
+    return preparedReader;
+}
+
 QQmlEngine& QuickReaderWindows::engine()
 {
     if (applicationEngine)
@@ -135,7 +146,7 @@ std::unique_ptr<ReaderWindow> QuickReaderWindows::create(FocusReaderController& 
     auto* aiActions = new ReaderAIActions(controller, m_pasteboard, m_sounds, m_opener, view);
     view->setInitialProperties({{QStringLiteral("view"), QVariant::fromValue(readerView)},
                                 {QStringLiteral("aiActions"), QVariant::fromValue(aiActions)}});
-    view->setSource(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kelvora/reader/FocusReaderView.qml")));
+    view->setSource(readerSource);
     followPanel(view, readerView);
     // Once the frame is out of the renderer's hands.
     QObject::connect(view, &QQuickWindow::frameSwapped, readerView, &FocusReaderView::frameShown, Qt::QueuedConnection);

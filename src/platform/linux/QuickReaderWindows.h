@@ -18,6 +18,7 @@ class QQuickView;
 class QScreen;
 class QWindow;
 class FocusReaderView;
+class QQmlComponent;
 
 // Reader windows as Qt Quick views with the window manager's own title bar (so the user can
 // move, resize and close them), kept above the other windows. Each view hosts a new reader
@@ -33,6 +34,10 @@ public:
     // The engine the application's windows use; until one is given the windows share one of
     // their own.
     static void setApplicationEngine(QQmlEngine* engine);
+    // Loads the reader's QML on the application's engine, on the engine's loader thread, and keeps
+    // it loaded: the session's first reader window then opens as fast as the later ones. Returns
+    // the loading component (null without an application engine); safe to call more than once.
+    static QQmlComponent* prepare();
     // A panel that floats over the other windows (the read-aloud bar at the bottom of the
     // screen): while it is shown, each reader window keeps its own content above it.
     void keepClearOf(QWindow* panel);
