@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 #include "models/WireCoding.h"
@@ -40,8 +42,16 @@ struct ContentItem : WireRecord<ContentItem> {
         coder("sourceUrl", record.sourceUrl);
     }
 
+    // The text the item reads, compressed, in place of its clean and raw texts once packText() has
+    // run; shared by the item's copies. Not part of the wire form.
+    std::shared_ptr<const QByteArray> packedText;
+
     // What the item reads: its clean text, or the raw text where cleaning left nothing.
-    std::optional<QString> text() const { return cleanText && !cleanText->isEmpty() ? cleanText : rawText; }
+    std::optional<QString> text() const;
+    // Keeps only the text the item reads, compressed: a library of thousands of items holds
+    // megabytes of texts that only the reader, the preview and reading aloud open, one at a time,
+    // while its rows and its search need none of them.
+    void packText();
 
     bool operator==(const ContentItem& other) const { return id == other.id; }
 };

@@ -63,11 +63,10 @@ qsizetype removedCount(const QList<ListChange>& runs)
 }
 
 // The item as the store keeps it: with the one text it reads (its clean text, or its raw text
-// where cleaning left none), not both, so that a large library holds each text once.
+// where cleaning left none), compressed, so that a large library holds each text once and small.
 ContentItem withOneText(ContentItem item)
 {
-    if (item.cleanText && !item.cleanText->isEmpty())
-        item.rawText.reset();
+    item.packText();
     return item;
 }
 

@@ -12,8 +12,8 @@ namespace {
 // redraw of Home.
 auto fieldsOf(const ContentItem& item)
 {
-    return std::tie(item.id, item.title, item.type, item.rawText, item.cleanText, item.aiSummary, item.aiTags,
-                    item.wordCount, item.readingTimeSeconds, item.createdAt, item.sourceUrl);
+    return std::tie(item.id, item.title, item.type, item.rawText, item.cleanText, item.packedText, item.aiSummary,
+                    item.aiTags, item.wordCount, item.readingTimeSeconds, item.createdAt, item.sourceUrl);
 }
 
 } // namespace

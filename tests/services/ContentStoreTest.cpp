@@ -407,22 +407,23 @@ TEST_F(ContentStoreTest, TagsRankServerTagsAndLocalTagsOfUntaggedItemsByUse)
     EXPECT_EQ(store->allTags().last(), "AI");
 }
 
-// A large library holds each text once: an item keeps the text it reads, its clean text, and
-// drops the raw one only where the clean text stands in for it, whichever way it came in.
+// A large library holds each text once, compressed: an item keeps the text it reads (its clean
+// text, or the raw one where cleaning left none) and reads it back whole, whichever way it came in.
 TEST_F(ContentStoreTest, ItemsKeepOnlyTheTextTheyRead)
 {
     struct Case {
         const char* id;
         QJsonValue raw;
         QJsonValue clean;
-        std::optional<QString> keptRaw;
         std::optional<QString> reads;
     };
     const QList<Case> cases{
-        {"cleaned", "  Raw words\n", "Raw words", std::nullopt, "Raw words"},
-        {"clean-empty", "Only raw", "", "Only raw", "Only raw"},
-        {"clean-absent", "Only raw", QJsonValue::Undefined, "Only raw", "Only raw"},
-        {"raw-absent", QJsonValue::Undefined, "Only clean", std::nullopt, "Only clean"},
+        {"cleaned", "  Raw words\n", "Raw words", "Raw words"},
+        {"clean-empty", "Only raw", "", "Only raw"},
+        {"clean-absent", "Only raw", QJsonValue::Undefined, "Only raw"},
+        {"raw-absent", QJsonValue::Undefined, "Only clean", "Only clean"},
+        {"no-text", QJsonValue::Undefined, "", std::nullopt},
+        {"not-latin", QJsonValue::Undefined, "Lecture lente, 慢读, قراءة 📖", "Lecture lente, 慢读, قراءة 📖"},
     };
     QJsonArray page;
     for (const Case& c : cases) {
@@ -442,12 +443,13 @@ TEST_F(ContentStoreTest, ItemsKeepOnlyTheTextTheyRead)
     store->addContent(saved);
 
     ASSERT_EQ(store->content().size(), cases.size() + 1);
-    EXPECT_EQ(store->content()[0].rawText, std::nullopt);
     EXPECT_EQ(store->content()[0].text(), "Saved clean");
-    for (qsizetype i = 0; i < cases.size(); ++i) {
-        const ContentItem& kept = store->content()[i + 1];
-        SCOPED_TRACE(cases[i].id);
-        EXPECT_EQ(kept.rawText, cases[i].keptRaw);
-        EXPECT_EQ(kept.text(), cases[i].reads);
+    for (qsizetype i = 0; i <= cases.size(); ++i) {
+        const ContentItem& kept = store->content()[i];
+        SCOPED_TRACE(kept.id.toStdString());
+        EXPECT_EQ(kept.rawText, std::nullopt);
+        EXPECT_TRUE(kept.cleanText.value_or(QString()).isEmpty());
+        if (i > 0)
+            EXPECT_EQ(kept.text(), cases[i - 1].reads);
     }
 }

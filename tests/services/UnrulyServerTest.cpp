@@ -239,7 +239,7 @@ TEST_F(UnrulyServerTest, ALibraryPageMayBeLargeButNotEndless)
                     {"body", QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "c1"}, {"rawText", text}}}}}}});
     const auto page = finish(api.fetchContentList(std::nullopt, 20, 0));
     ASSERT_TRUE(page.succeeded());
-    EXPECT_EQ(page.value->value(0).rawText, text);
+    EXPECT_EQ(page.value->value(0).text(), text);
 
     backend.script(flood("GET", "/api/content", 200, 100, true));
     const auto flooded = finish(api.fetchContentList(std::nullopt, 20, 0));
