@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <X11/keysym.h>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "models/ReaderFontOption.h"
@@ -147,6 +149,31 @@ protected:
         if (glided)
             *glided = firstStep != scrolled() && (firstStep - before) * (scrolled() - before) > 0;
         return true;
+    }
+
+    // The pointer inside the window, on the footer: the toolbar shows.
+    void pointerInside()
+    {
+        const QPoint inside = onScreen(item("readingStatistics"));
+        pointer.moveTo(inside.x(), inside.y());
+        ASSERT_TRUE(QTest::qWaitFor([] { return readerView()->showToolbar(); }, 10000));
+    }
+    // The text has the keys: Down moves it a line.
+    void expectDownMovesALine()
+    {
+        const double before = scrolled();
+        ASSERT_TRUE(scrollWith({XK_Down})) << "Down moved nothing";
+        EXPECT_NEAR(scrolled() - before, linePitch(), 1.0);
+    }
+    // An entry of a menu open over the reader, once it is drawn.
+    static QQuickItem* menuItem(const QString& name)
+    {
+        for (QQuickItem* child : readerWindow()->contentItem()->childItems()) {
+            QQuickItem* found = QuickWindowHost::find(child, name);
+            if (found && found->isVisible() && found->height() > 0)
+                return found;
+        }
+        return nullptr;
     }
 
     ScopedScheduler clock;
@@ -387,11 +414,14 @@ TEST_F(ReaderScreensX11Test, HintAndFooterStayAboveTheReadAloudBar)
 
 // The reader's keys move a long article by a line, by a page less a line that stays in sight,
 // and to either end, with a short glide; held keys and the chords people use, both Ctrl keys.
-// Off until its measurement holds: now and then a page key moves the measured paragraph 50 px
-// more than a page, as the list corrects the estimated height of a paragraph above it.
-TEST_F(ReaderScreensX11Test, DISABLED_ScrollKeysMoveTheTextByLinePageAndEnds)
+// The pointer rests over the text meanwhile, as a reader's does: the toolbar stays, so the page
+// does not change its height as paragraphs and gaps pass under the pointer.
+TEST_F(ReaderScreensX11Test, ScrollKeysMoveTheTextByLinePageAndEnds)
 {
     ASSERT_NO_FATAL_FAILURE(openLongArticle());
+    const QPoint resting = onScreen(column());
+    pointer.moveTo(resting.x(), resting.y());
+    ASSERT_TRUE(QTest::qWaitFor([] { return readerView()->showToolbar(); }, 10000));
     const double line = linePitch();
     const double page = column()->height() - line;
     ASSERT_GT(line, 10);
@@ -435,6 +465,7 @@ TEST_F(ReaderScreensX11Test, DISABLED_ScrollKeysMoveTheTextByLinePageAndEnds)
         const double markerFrom = marker ? marker->mapToItem(column(), QPointF(0, 0)).y() : 0;
         bool glided = false;
         ASSERT_TRUE(scrollWith(c.keys, &glided));
+        EXPECT_TRUE(readerView()->showToolbar()) << "the toolbar went with the pointer still on the text";
         switch (c.end) {
         case End::None:
             EXPECT_TRUE(glided) << "the text jumped";
@@ -471,14 +502,6 @@ TEST_F(ReaderScreensX11Test, KeysStayWithTheTextAfterPanelsClose)
         ASSERT_TRUE(target);
         const QPoint point = onScreen(target, at);
         pointer.click(point.x(), point.y());
-    };
-    auto menuItem = [&](const QString& name) -> QQuickItem* {
-        for (QQuickItem* child : readerWindow()->contentItem()->childItems()) {
-            QQuickItem* found = QuickWindowHost::find(child, name);
-            if (found && found->isVisible() && found->height() > 0)
-                return found;
-        }
-        return nullptr;
     };
     struct Case {
         const char* name;
@@ -533,14 +556,79 @@ TEST_F(ReaderScreensX11Test, KeysStayWithTheTextAfterPanelsClose)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QPoint inside = onScreen(item("readingStatistics"));
-        pointer.moveTo(inside.x(), inside.y());
-        ASSERT_TRUE(QTest::qWaitFor([] { return readerView()->showToolbar(); }, 10000));
+        ASSERT_NO_FATAL_FAILURE(pointerInside());
         ASSERT_NO_FATAL_FAILURE(c.openAndClose());
-        const double before = scrolled();
-        ASSERT_TRUE(scrollWith({XK_Down})) << "Down moved nothing";
-        EXPECT_NEAR(scrolled() - before, linePitch(), 1.0);
+        ASSERT_NO_FATAL_FAILURE(expectDownMovesALine());
     }
+}
+
+// Escape closes the topmost of what lies over the text, one per press: the AI actions menu, the
+// Add Note card, the reading settings, the notes panel, and only then the reader. After each
+// close the text has the keys again.
+TEST_F(ReaderScreensX11Test, EscapeClosesTheTopmostPieceThenTheReader)
+{
+    ASSERT_NO_FATAL_FAILURE(openLongArticle(false));
+    auto clickOn = [&](const char* name) {
+        QQuickItem* target = waitForItem(name);
+        ASSERT_TRUE(target) << name;
+        const QPoint point = onScreen(target);
+        pointer.click(point.x(), point.y());
+    };
+    // What shows of each piece, by name.
+    auto shown = [](const QString& piece) {
+        if (piece == "menu")
+            return menuItem(QStringLiteral("copyForAI")) != nullptr;
+        const QString name = piece == "card" ? "addNoteCard" : piece == "settings" ? "settingsCard" : "notesPanel";
+        QQuickItem* found = item(name);
+        return found && found->isVisible();
+    };
+    const QStringList pieces{"menu", "card", "settings", "notes"};
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        // What still shows after each Escape, the first press first.
+        QList<QStringList> left;
+    };
+    const Case cases[] = {
+        {"AI actions menu", [&] { clickOn("aiActionsButton"); }, {{}}},
+        {"Add Note card", [&] { clickOn("addNoteButton"); }, {{}}},
+        {"reading settings", [&] { clickOn("readingSettingsButton"); }, {{}}},
+        {"notes panel", [&] { clickOn("notesButton"); }, {{}}},
+        {"Add Note card from the notes panel", [&] {
+             clickOn("notesButton");
+             clickOn("notesAddButton");
+         }, {{"notes"}, {}}},
+        {"reading settings over the notes panel", [&] {
+             clickOn("notesButton");
+             ASSERT_TRUE(waitForItem("notesPanel"));
+             // The panel covers the toolbar's end: back from the text to its last button.
+             pointer.hold({XK_Shift_L, XK_Tab}, 150);
+             ASSERT_TRUE(QTest::qWaitFor([] { return item("readingSettingsButton")->hasActiveFocus(); }, 10000));
+             pointer.hold({XK_space}, 150);
+         }, {{"notes"}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(pointerInside());
+        ASSERT_NO_FATAL_FAILURE(c.open());
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return std::count_if(pieces.begin(), pieces.end(), shown) == c.left.first().size() + 1;
+        }, 10000)) << "the pieces did not open";
+        for (const QStringList& left : c.left) {
+            pointer.hold({XK_Escape}, 150);
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return std::all_of(pieces.begin(), pieces.end(), [&](const QString& piece) {
+                    return shown(piece) == left.contains(piece);
+                });
+            }, 10000)) << "expected only " << qPrintable(left.join(", ")) << " to show";
+            ASSERT_TRUE(reader.isShowing());
+            ASSERT_NO_FATAL_FAILURE(expectDownMovesALine());
+        }
+    }
+
+    // With nothing over the text, Escape closes the reader.
+    pointer.hold({XK_Escape}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader.isShowing(); }, 10000));
 }
 
 } // namespace
