@@ -414,14 +414,12 @@ TEST_F(ReaderScreensX11Test, HintAndFooterStayAboveTheReadAloudBar)
 
 // The reader's keys move a long article by a line, by a page less a line that stays in sight,
 // and to either end, with a short glide; held keys and the chords people use, both Ctrl keys.
-// The pointer rests over the text meanwhile, as a reader's does: the toolbar stays, so the page
-// does not change its height as paragraphs and gaps pass under the pointer.
+// The pointer rests where it was when the reader opened, untouched, as a reader's does: the
+// toolbar stays, so the page keeps its height as paragraphs and gaps pass under the pointer.
 TEST_F(ReaderScreensX11Test, ScrollKeysMoveTheTextByLinePageAndEnds)
 {
     ASSERT_NO_FATAL_FAILURE(openLongArticle());
-    const QPoint resting = onScreen(column());
-    pointer.moveTo(resting.x(), resting.y());
-    ASSERT_TRUE(QTest::qWaitFor([] { return readerView()->showToolbar(); }, 10000));
+    ASSERT_TRUE(readerView()->showToolbar());
     const double line = linePitch();
     const double page = column()->height() - line;
     ASSERT_GT(line, 10);
