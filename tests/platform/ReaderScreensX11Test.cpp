@@ -588,7 +588,17 @@ TEST_F(ReaderScreensX11Test, EscapeClosesTheTopmostPieceThenTheReader)
         QList<QStringList> left;
     };
     const Case cases[] = {
-        {"AI actions menu", [&] { clickOn("aiActionsButton"); }, {{}}},
+        {"AI actions menu", [&] {
+             clickOn("aiActionsButton");
+             ASSERT_TRUE(QTest::qWaitFor([] { return menuItem("copyForAI"); }, 10000));
+             // Under its button, as the user sees it in both reader themes.
+             for (const QString& theme : {QStringLiteral("dark"), QStringLiteral("light")}) {
+                 readerView()->setTheme(theme);
+                 screenshot("reader-ai-actions-menu-" + theme);
+                 const QRectF entry = menuItem("copyForAI")->mapRectToScene(QRectF(0, 0, 1, 1));
+                 EXPECT_GT(entry.top(), rectOf(item("aiActionsButton")).bottom()) << qPrintable(theme);
+             }
+         }, {{}}},
         {"Add Note card", [&] { clickOn("addNoteButton"); }, {{}}},
         {"reading settings", [&] { clickOn("readingSettingsButton"); }, {{}}},
         {"notes panel", [&] { clickOn("notesButton"); }, {{}}},
