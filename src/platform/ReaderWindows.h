@@ -12,6 +12,9 @@ public:
     virtual ~ReaderWindow() = default;
     // Hides the window.
     virtual void orderOut() = 0;
+    // Closes the topmost of what lies over the text (a menu, a card, a panel); false when nothing
+    // was open, and the reader itself is what to close.
+    virtual bool closeTopmost() = 0;
 };
 
 // Makes the reader's windows: each one hosts a new reader view of the controller, stays above

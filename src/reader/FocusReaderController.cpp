@@ -128,6 +128,13 @@ void FocusReaderController::createWindow()
     installEscapeMonitors();
 }
 
+void FocusReaderController::escape()
+{
+    if (m_window && m_window->closeTopmost())
+        return;
+    close();
+}
+
 bool FocusReaderController::isEscape(const KeyEvent& event) const
 {
     return m_isShowing && event.type == KeyEvent::Type::KeyDown && event.virtualKeyCode == virtualKeyCode(KeyCode::Escape);
@@ -140,7 +147,7 @@ void FocusReaderController::installEscapeMonitors()
     m_escapeMonitorLocal = m_keys.addLocalConsumingHandler([weak](const KeyEvent& event) {
         if (!weak || !weak->isEscape(event))
             return false;
-        weak->close();
+        weak->escape();
         return true;
     });
     m_escapeMonitorGlobal = m_keys.addGlobalMonitor([weak](const KeyEvent& event) {
@@ -149,7 +156,7 @@ void FocusReaderController::installEscapeMonitors()
             return;
         weak->m_scheduler.later(weak, [weak] {
             if (weak)
-                weak->close();
+                weak->escape();
         });
     });
 }

@@ -78,6 +78,8 @@ private:
     void createWindow();
     void installEscapeMonitors();
     void removeEscapeMonitors();
+    // Escape closes what lies on top of the text first, one piece per press, and then the reader.
+    void escape();
     bool isEscape(const KeyEvent& event) const;
 
     template <typename T>

@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundation/Scheduler.h"
 #include "foundation/Text.h"
@@ -193,6 +194,27 @@ void FocusReaderView::setShowAddNote(bool show)
     if (!show)
         setFlag(&FocusReaderView::m_noteSaveFailed, false, &FocusReaderView::noteSaveFailedChanged);
     setFlag(&FocusReaderView::m_showAddNote, show, &FocusReaderView::showAddNoteChanged);
+}
+void FocusReaderView::setShowAIActions(bool show) { setFlag(&FocusReaderView::m_showAIActions, show, &FocusReaderView::showAIActionsChanged); }
+
+bool FocusReaderView::closeTopmost()
+{
+    if (m_controller.isLoading())
+        return false;
+    // From the top down, as they are drawn.
+    const std::pair<bool FocusReaderView::*, void (FocusReaderView::*)(bool)> pieces[] = {
+        {&FocusReaderView::m_showAIActions, &FocusReaderView::setShowAIActions},
+        {&FocusReaderView::m_showAddNote, &FocusReaderView::setShowAddNote},
+        {&FocusReaderView::m_showSettings, &FocusReaderView::setShowSettings},
+        {&FocusReaderView::m_showNotes, &FocusReaderView::setShowNotes},
+    };
+    for (const auto& [shown, setShown] : pieces) {
+        if (this->*shown) {
+            (this->*setShown)(false);
+            return true;
+        }
+    }
+    return false;
 }
 
 void FocusReaderView::refreshNotes()

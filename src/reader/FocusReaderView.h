@@ -48,6 +48,7 @@ class FocusReaderView : public QObject {
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
     Q_PROPERTY(bool showNotes READ showNotes WRITE setShowNotes NOTIFY showNotesChanged)
     Q_PROPERTY(bool showAddNote READ showAddNote WRITE setShowAddNote NOTIFY showAddNoteChanged)
+    Q_PROPERTY(bool showAIActions READ showAIActions WRITE setShowAIActions NOTIFY showAIActionsChanged)
     // Reading settings panel and loading screen.
     Q_PROPERTY(QString fontSizeLabel READ fontSizeLabel NOTIFY styleChanged)
     Q_PROPERTY(QVariantList fontOptions READ fontOptions CONSTANT)
@@ -122,6 +123,11 @@ public:
     void setShowNotes(bool show);
     bool showAddNote() const { return m_showAddNote; }
     void setShowAddNote(bool show);
+    bool showAIActions() const { return m_showAIActions; }
+    void setShowAIActions(bool show);
+    // Closes the topmost of the AI actions menu, the Add Note card, the reading settings and the
+    // notes panel; false when none shows (they are hidden while a text is fetched).
+    bool closeTopmost();
 
     // The notes of the text being read: none when it has no library id.
     ReaderNotesModel* notes() { return &m_notes; }
@@ -182,6 +188,7 @@ signals:
     void showSettingsChanged();
     void showNotesChanged();
     void showAddNoteChanged();
+    void showAIActionsChanged();
     void notesChanged();
     void noteContentChanged();
     void noteSaveFailedChanged();
@@ -214,6 +221,7 @@ private:
     bool m_showSettings = false;
     bool m_showNotes = false;
     bool m_showAddNote = false;
+    bool m_showAIActions = false;
     ReaderNotesModel m_notes;
     QString m_noteContent;
     bool m_noteSaveFailed = false;

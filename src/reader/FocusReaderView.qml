@@ -16,10 +16,6 @@ Rectangle {
 
     color: view.backgroundColor
 
-    HoverHandler {
-        onHoveredChanged: root.view.pointerHovered(hovered)
-    }
-
     // The keys go back to the text whenever what held them goes away (a panel, the menu, the
     // hidden toolbar), so that they scroll again without a click; a toolbar button the user
     // tabbed to keeps them.
@@ -140,11 +136,18 @@ Rectangle {
                         objectName: "aiActionsButton"
                         symbol: "sparkles"
                         tip: qsTr("AI Actions")
-                        onClicked: aiActionsMenu.popup(aiActionsButton, aiActionsButton.width - aiActionsMenu.width, aiActionsButton.height)
+                        onClicked: root.view.showAIActions = true
+                        // Open while the view says so, so that Escape closes it like the panels.
                         ReaderAIActionsMenu {
                             id: aiActionsMenu
                             actions: root.aiActions
-                            onClosed: Qt.callLater(root.keepReading)
+                            x: aiActionsButton.width - width
+                            y: aiActionsButton.height
+                            visible: root.view.showAIActions
+                            onClosed: {
+                                root.view.showAIActions = false
+                                Qt.callLater(root.keepReading)
+                            }
                         }
                     }
                     ToolbarButton {

@@ -43,6 +43,8 @@ T.ComboBox {
     }
 
     contentItem: T.TextField {
+        // A screen reader reads the shown value under the box's own name.
+        Accessible.name: control.Accessible.name
         text: control.editable ? control.editText : control.displayText
         enabled: control.editable
         autoScroll: control.editable

@@ -4,13 +4,21 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QQuickItem>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include "platform/linux/QuickReaderWindows.h"
+#include "reader/FocusReaderController.h"
+#include "reader/FocusReaderView.h"
+#include "services/NotesService.h"
 #include "support/AccessibilityBus.h"
 #include "support/AccessibleTree.h"
+#include "support/FakeKeyEventMonitor.h"
 #include "support/MainViewFixture.h"
 #include "support/OpenSheet.h"
+#include "support/VirtualScheduler.h"
 #include "views/AppLayout.h"
 #include "views/LoginView.h"
 
@@ -222,6 +230,42 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
     ASSERT_TRUE(openSheet(&settings.window, QStringLiteral("voiceSheet")));
     ASSERT_NO_FATAL_FAILURE(expectNamed("voiceSheet", {"Close"}));
     ASSERT_TRUE(closeSheet(&settings.window, QStringLiteral("voiceSheet")));
+}
+
+// The focus reader: its toolbar and theme dots, then the notes panel and the reading settings
+// over the text, then the AI actions menu.
+TEST_F(AccessibleNamesTest, ReaderAndItsPanels)
+{
+    QTemporaryDir notesDir;
+    NotesService notes(notesDir.path());
+    QuickReaderWindows windows(local.settings, tts, notes);
+    FakeKeyEventMonitor keys;
+    VirtualScheduler clock;
+    FocusReaderController reader(windows, keys, local.settings, clock);
+    reader.show(QStringLiteral("Notes on Calm Reading"), QStringLiteral("A calm page.\n\nA second paragraph."),
+                QStringLiteral("https://journal.example.net/notes"), QStringLiteral("c1"));
+    const auto closeReader = qScopeGuard([&] {
+        reader.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    FocusReaderView* view = nullptr;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName() == QLatin1String("focusReaderWindow"))
+            view = window->findChild<FocusReaderView*>();
+    }
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(static_cast<QWindow*>(view->parent()), 10000));
+    ASSERT_NO_FATAL_FAILURE(expectNamed("the reader", {"Listen", "Add Note", "AI Actions", "Notes", "Reading Settings",
+                                                       "Dark theme"}));
+
+    view->setShowNotes(true);
+    view->setShowSettings(true);
+    ASSERT_NO_FATAL_FAILURE(expectNamed("the reader's panels", {"Close Notes", "Smaller Text", "Larger Text", "Font",
+                                                                "Line Spacing", "Content Width", "Sepia theme"}));
+    view->setShowSettings(false);
+    view->setShowAIActions(true);
+    ASSERT_NO_FATAL_FAILURE(
+        expectNamed("the AI actions menu", {"Open in ChatGPT", "Open in Claude", "Copy for AI", "Summarize"}));
 }
 
 } // namespace

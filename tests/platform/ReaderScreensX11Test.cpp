@@ -23,10 +23,10 @@
 #include "services/InstantTTSService.h"
 #include "services/NotesService.h"
 #include "support/FakeDesktopSettings.h"
-#include "support/LongTexts.h"
 #include "support/MissingGlyphs.h"
 #include "support/QuickWindowHost.h"
 #include "support/ReaderOnScreen.h"
+#include "support/ReaderScreenFixture.h"
 #include "support/ScreenInk.h"
 #include "support/TemporarySettings.h"
 #include "support/VirtualScheduler.h"
@@ -37,21 +37,10 @@ namespace {
 constexpr const char* article =
     "By Mira Okafor\n\nMost of what we read arrives in pieces, and reading well asks for a page that stays still.\n\n"
     "## What a calm page needs\n\nA few things help:\n- Plain paragraphs\n- A narrow column\n\nNone of this is new.";
-const QString source = QStringLiteral("https://journal.example.net/notes/calm-reading");
 
-// The reader's screens as a person sees them on the test session's X server, filling the screen
-// as they do by default: real windows and QML, the pointer through XTest, what X shows grabbed
-// with ffmpeg; the fades run on a virtual clock.
-class ReaderScreensX11Test : public ::testing::Test, protected ReaderOnScreen {
+// The reader's screens: placement, fades, faces and the read-aloud bar.
+class ReaderScreensX11Test : public ReaderScreenFixture {
 protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs the test session's X server";
-        ASSERT_TRUE(store.settings.focusReaderFullViewport());
-    }
-    void TearDown() override { closeReader(reader); }
-
     void open(const QString& content, const QString& title = QStringLiteral("Notes on Calm Reading"))
     {
         showText(reader, title, content, source);
@@ -64,31 +53,6 @@ protected:
         waitUntilPlaced();
         return load;
     }
-    // The window takes the screen's free area once it has drawn its first frame.
-    static void waitUntilPlaced()
-    {
-        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return readerWindow() && readerWindow()->geometry() == available; }, 10000));
-    }
-    // Lets every fade run to its end.
-    void settle() { clock->advance(1000); }
-    // What X shows of the reader window now, kept as artifacts/<name>.png. The pointer rests on
-    // the footer's empty stretch, where the grab draws it over nothing a test looks at.
-    QImage screenshot(const QString& name)
-    {
-        QQuickView* window = readerWindow();
-        const QPoint rest = window->mapToGlobal(QPoint(window->width() * 3 / 4, window->height() - 3));
-        pointer.moveTo(rest.x(), rest.y());
-        pointer.sync();
-        const QImage shot = x11Screenshot(*window, name);
-        EXPECT_FALSE(shot.isNull()) << qPrintable(name);
-        return shot;
-    }
-    // Where `target` lies in the window, and so in a screenshot of it.
-    static QRect rectOf(QQuickItem* target)
-    {
-        return target->mapRectToScene(QRectF(0, 0, target->width(), target->height())).toAlignedRect();
-    }
     // Where `target` lies on the screen.
     static QRect screenRectOf(QQuickItem* target)
     {
@@ -99,63 +63,6 @@ protected:
         QQuickItem* found = item(name);
         return found ? found->opacity() : 0.0;
     }
-    QColor background() const { return ReaderPalette::backgroundColor(store.settings.focusReaderTheme()); }
-
-    // A long article, open with the keys in its window, filling the screen or in a window of its
-    // own size that the pointer can leave.
-    void openLongArticle(bool fillScreen = true)
-    {
-        store.settings.setFocusReaderFullViewport(fillScreen);
-        showText(reader, QStringLiteral("A Long Read"), LongTexts::article(50000), source);
-        // The text's rest arrives after its first screen; the keys are tried on the whole of it.
-        ASSERT_TRUE(QTest::qWaitFor([] { return !readerView()->paragraphs()->hasRest(); }, 10000));
-        if (fillScreen)
-            waitUntilPlaced();
-        settle();
-        readerWindow()->requestActivate();
-        ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == readerWindow(); }, 10000));
-    }
-    static QQuickItem* column() { return item("articleColumn"); }
-    static double scrolled() { return column()->property("contentY").toDouble(); }
-    // From one line of the first paragraph to the next, as the text is set on the screen.
-    static double linePitch()
-    {
-        QQuickItem* body = item("paragraph_0");
-        QRectF first;
-        QRectF next;
-        int position = 0;
-        QMetaObject::invokeMethod(body, "positionToRectangle", Q_RETURN_ARG(QRectF, first), Q_ARG(int, 0));
-        QMetaObject::invokeMethod(body, "positionAt", Q_RETURN_ARG(int, position), Q_ARG(qreal, 1),
-                                  Q_ARG(qreal, first.bottom() + first.height() / 2));
-        QMetaObject::invokeMethod(body, "positionToRectangle", Q_RETURN_ARG(QRectF, next), Q_ARG(int, position));
-        return next.top() - first.top();
-    }
-    // Holds `keys` as a hand does and waits, on the virtual clock, for the text to move and come
-    // to rest; false when it never moved. `glided` tells whether its first frame went only part of
-    // the way, in the right direction.
-    bool scrollWith(const QList<xcb_keysym_t>& keys, bool* glided = nullptr)
-    {
-        const double before = scrolled();
-        pointer.hold(keys, 150);
-        if (!QTest::qWaitFor([&] {
-                clock->advance(ReaderFade::frameMs);
-                return scrolled() != before;
-            }, 10000))
-            return false;
-        const double firstStep = scrolled();
-        settle();
-        if (glided)
-            *glided = firstStep != scrolled() && (firstStep - before) * (scrolled() - before) > 0;
-        return true;
-    }
-
-    ScopedScheduler clock;
-    TemporarySettings store;
-    InstantTTSService tts{&store.settings};
-    NotesService notes{store.dir.path()};
-    QuickReaderWindows windows{store.settings, tts, notes};
-    std::unique_ptr<FocusReaderController> readerOwner = makeReader(windows, store.settings);
-    FocusReaderController& reader = *readerOwner;
 };
 
 // The Content Width slider moves the column at once, while the reader stays open.
@@ -383,164 +290,6 @@ TEST_F(ReaderScreensX11Test, HintAndFooterStayAboveTheReadAloudBar)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return screenRectOf(item("readerFooter")).bottom() == readerWindow()->geometry().bottom();
     }, 10000));
-}
-
-// The reader's keys move a long article by a line, by a page less a line that stays in sight,
-// and to either end, with a short glide; held keys and the chords people use, both Ctrl keys.
-// Off until its measurement holds: now and then a page key moves the measured paragraph 50 px
-// more than a page, as the list corrects the estimated height of a paragraph above it.
-TEST_F(ReaderScreensX11Test, DISABLED_ScrollKeysMoveTheTextByLinePageAndEnds)
-{
-    ASSERT_NO_FATAL_FAILURE(openLongArticle());
-    const double line = linePitch();
-    const double page = column()->height() - line;
-    ASSERT_GT(line, 10);
-    ASSERT_GT(page, 10 * line);
-
-    enum class End { None, Top, Bottom };
-    struct Case {
-        const char* name;
-        QList<xcb_keysym_t> keys;
-        double distance;
-        End end = End::None;
-    };
-    const Case cases[] = {
-        {"Down", {XK_Down}, line},
-        {"Up", {XK_Up}, -line},
-        {"Page Down", {XK_Next}, page},
-        {"Page Up", {XK_Prior}, -page},
-        {"Space", {XK_space}, page},
-        {"Shift+Space", {XK_Shift_L, XK_space}, -page},
-        {"End", {XK_End}, 0, End::Bottom},
-        {"Home", {XK_Home}, 0, End::Top},
-        {"Right Ctrl+End", {XK_Control_R, XK_End}, 0, End::Bottom},
-        {"Ctrl+Home", {XK_Control_L, XK_Home}, 0, End::Top},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Somewhere in the middle, where a wheel would have left it.
-        column()->setProperty("contentY", column()->property("originY").toDouble() + 40000);
-        // The list lays out the paragraphs there, and corrects its guesses, by the next frame.
-        QSignalSpy drawn(readerWindow(), &QQuickWindow::frameSwapped);
-        ASSERT_TRUE(drawn.wait(10000));
-        // How far the text moves on the screen, by a paragraph at the edge the text moves away
-        // from, which stays in view: the list may renumber its content as it lays out paragraphs
-        // on the way, which moves nothing.
-        QQuickItem* marker = nullptr;
-        const double edge = c.distance > 0 ? column()->height() - 5 : 5;
-        QMetaObject::invokeMethod(column(), "itemAt", Q_RETURN_ARG(QQuickItem*, marker),
-                                  Q_ARG(qreal, column()->width() / 2), Q_ARG(qreal, scrolled() + edge));
-        ASSERT_TRUE(marker || c.end != End::None);
-        QPointer<QQuickItem> watched(marker);
-        const double markerFrom = marker ? marker->mapToItem(column(), QPointF(0, 0)).y() : 0;
-        bool glided = false;
-        ASSERT_TRUE(scrollWith(c.keys, &glided));
-        switch (c.end) {
-        case End::None:
-            EXPECT_TRUE(glided) << "the text jumped";
-            ASSERT_TRUE(watched) << "the paragraph left the list";
-            EXPECT_NEAR(markerFrom - watched->mapToItem(column(), QPointF(0, 0)).y(), c.distance, 1.0);
-            break;
-        case End::Top:
-            EXPECT_TRUE(column()->property("atYBeginning").toBool());
-            EXPECT_TRUE(item("articleTitle")->isVisible());
-            EXPECT_GE(item("articleTitle")->mapToItem(column(), QPointF(0, 0)).y(), 0);
-            break;
-        case End::Bottom: {
-            // The last paragraphs take their line spacing once laid out; the view follows the end.
-            EXPECT_TRUE(QTest::qWaitFor([] { return column()->property("atYEnd").toBool(); }, 2000));
-            const int last = readerView()->paragraphs()->rowCount() - 1;
-            QQuickItem* lastParagraph = item("paragraph_" + QString::number(last));
-            ASSERT_TRUE(lastParagraph) << "the last paragraph is not laid out";
-            const double bottom = lastParagraph->mapToItem(column(), QPointF(0, lastParagraph->height())).y();
-            EXPECT_LE(bottom, column()->height());
-            EXPECT_GT(bottom, column()->height() - 100);
-            break;
-        }
-        }
-    }
-}
-
-// Whatever held the keys (a panel, the AI actions menu, the Add Note card, a toolbar button the
-// toolbar took with it when it hid) gives them back to the text when it goes: the next Down
-// scrolls without a click.
-TEST_F(ReaderScreensX11Test, KeysStayWithTheTextAfterPanelsClose)
-{
-    ASSERT_NO_FATAL_FAILURE(openLongArticle(false));
-    auto clickOn = [&](QQuickItem* target, std::optional<QPointF> at = std::nullopt) {
-        ASSERT_TRUE(target);
-        const QPoint point = onScreen(target, at);
-        pointer.click(point.x(), point.y());
-    };
-    auto menuItem = [&](const QString& name) -> QQuickItem* {
-        for (QQuickItem* child : readerWindow()->contentItem()->childItems()) {
-            QQuickItem* found = QuickWindowHost::find(child, name);
-            if (found && found->isVisible() && found->height() > 0)
-                return found;
-        }
-        return nullptr;
-    };
-    struct Case {
-        const char* name;
-        std::function<void()> openAndClose;
-    };
-    const Case cases[] = {
-        {"reading settings", [&] {
-             clickOn(item("readingSettingsButton"));
-             ASSERT_TRUE(waitForItem("settingsCard"));
-             clickOn(item("settingsBackdrop"), QPointF(40, 200));
-             ASSERT_TRUE(QTest::qWaitFor([] { return !item("settingsCard"); }, 10000));
-         }},
-        {"notes panel", [&] {
-             clickOn(item("notesButton"));
-             clickOn(waitForItem("notesCloseButton"));
-             ASSERT_TRUE(QTest::qWaitFor([] { return !item("notesPanel"); }, 10000));
-         }},
-        {"Add Note card", [&] {
-             clickOn(item("addNoteButton"));
-             ASSERT_TRUE(QTest::qWaitFor([] { return item("noteEditor") && item("noteEditor")->hasActiveFocus(); }, 10000));
-             clickOn(item("addNoteCancelButton"));
-             ASSERT_TRUE(QTest::qWaitFor([] { return !item("addNoteCard"); }, 10000));
-         }},
-        {"AI actions menu", [&] {
-             clickOn(item("aiActionsButton"));
-             ASSERT_TRUE(QTest::qWaitFor([&] { return menuItem("copyForAI"); }, 10000));
-             clickOn(item("readingStatistics"));
-             ASSERT_TRUE(QTest::qWaitFor([&] { return !menuItem("copyForAI"); }, 10000));
-         }},
-        {"toolbar", [&] {
-             // Back from the text to the last toolbar button, which shows its ring, and Down still
-             // scrolls from there.
-             pointer.hold({XK_Shift_L, XK_Tab}, 150);
-             QQuickItem* button = item("readingSettingsButton");
-             ASSERT_TRUE(QTest::qWaitFor([&] { return button->property("visualFocus").toBool(); }, 10000));
-             // As the user sees it, in both reader themes: the ring around the button, nothing
-             // cut or shifted in the toolbar.
-             for (const QString& theme : {QStringLiteral("dark"), QStringLiteral("light")}) {
-                 readerView()->setTheme(theme);
-                 const QImage shot = screenshot("reader-toolbar-keyboard-ring-" + theme);
-                 const QRect ring = rectOf(button).adjusted(-2, -2, 2, 2);
-                 const QRect inside = rectOf(button).adjusted(2, 2, -2, -2);
-                 EXPECT_GT(inkIn(shot, ring, background()) - inkIn(shot, inside, background()), 2 * ring.width())
-                     << qPrintable(theme);
-             }
-             ASSERT_TRUE(scrollWith({XK_Down}));
-             const QPoint outside = readerWindow()->mapToGlobal(QPoint(-20, -20));
-             ASSERT_TRUE(outside.x() >= 0 && outside.y() >= 0);
-             pointer.moveTo(outside.x(), outside.y());
-             ASSERT_TRUE(QTest::qWaitFor([] { return !readerView()->showToolbar(); }, 10000));
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QPoint inside = onScreen(item("readingStatistics"));
-        pointer.moveTo(inside.x(), inside.y());
-        ASSERT_TRUE(QTest::qWaitFor([] { return readerView()->showToolbar(); }, 10000));
-        ASSERT_NO_FATAL_FAILURE(c.openAndClose());
-        const double before = scrolled();
-        ASSERT_TRUE(scrollWith({XK_Down})) << "Down moved nothing";
-        EXPECT_NEAR(scrolled() - before, linePitch(), 1.0);
-    }
 }
 
 } // namespace

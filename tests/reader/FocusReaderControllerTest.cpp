@@ -151,6 +151,30 @@ TEST_F(FocusReaderControllerTest, EscapeClosesTheReader)
     EXPECT_TRUE(reader.isShowing());
 }
 
+// With a menu, card or panel over the text, Escape closes those one per press before the reader,
+// from our own windows and from another application alike.
+TEST_F(FocusReaderControllerTest, EscapeClosesWhatLiesOverTheTextFirst)
+{
+    reader.show(QString("T"), "Text.", std::nullopt, std::nullopt);
+    windows.records.last()->piecesOpen = 2;
+    EXPECT_TRUE(keys.pressInApplication(KeyCode::Escape));
+    EXPECT_TRUE(keys.pressInApplication(KeyCode::Escape));
+    EXPECT_EQ(windows.records.last()->piecesOpen, 0);
+    EXPECT_TRUE(reader.isShowing());
+    EXPECT_TRUE(keys.pressInApplication(KeyCode::Escape));
+    EXPECT_FALSE(reader.isShowing());
+
+    reader.show(QString("T"), "Text.", std::nullopt, std::nullopt);
+    windows.records.last()->piecesOpen = 1;
+    keys.press(KeyCode::Escape);
+    scheduler.runPending();
+    EXPECT_EQ(windows.records.last()->piecesOpen, 0);
+    EXPECT_TRUE(reader.isShowing());
+    keys.press(KeyCode::Escape);
+    scheduler.runPending();
+    EXPECT_FALSE(reader.isShowing());
+}
+
 TEST_F(FocusReaderControllerTest, FullViewportSettingReachesTheWindow)
 {
     for (const bool full : {false, true}) {

@@ -15,6 +15,8 @@ public:
         std::function<void()> onClose;
         bool orderedOut = false;
         bool released = false;
+        // How many menus, cards and panels lie over the text; each Escape closes one.
+        int piecesOpen = 0;
     };
 
     std::unique_ptr<ReaderWindow> create(FocusReaderController&, std::function<void()> onClose,
@@ -37,6 +39,13 @@ private:
         explicit Window(std::shared_ptr<Record> record) : m_record(std::move(record)) {}
         ~Window() override { m_record->released = true; }
         void orderOut() override { m_record->orderedOut = true; }
+        bool closeTopmost() override
+        {
+            if (m_record->piecesOpen == 0)
+                return false;
+            --m_record->piecesOpen;
+            return true;
+        }
 
     private:
         std::shared_ptr<Record> m_record;

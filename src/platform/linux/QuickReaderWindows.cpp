@@ -66,9 +66,28 @@ private:
     std::function<void()> m_onClose;
 };
 
+// Tells the reader view when the pointer enters or leaves its window. The window's own crossings
+// rather than an item's hover: the items under a resting pointer change as the text scrolls, and
+// the toolbar would come and go with them, moving the text by its height each time.
+class PointerCrossingFilter final : public QObject {
+public:
+    PointerCrossingFilter(FocusReaderView* readerView, QObject* parent) : QObject(parent), m_readerView(readerView) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (m_readerView && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+            m_readerView->pointerHovered(event->type() == QEvent::Enter);
+        return false;
+    }
+
+private:
+    QPointer<FocusReaderView> m_readerView;
+};
+
 class QuickReaderWindow final : public ReaderWindow {
 public:
-    explicit QuickReaderWindow(QQuickView* view) : m_view(view) {}
+    QuickReaderWindow(QQuickView* view, FocusReaderView* readerView) : m_view(view), m_readerView(readerView) {}
     // The view may be the caller (its title-bar close): it is deleted once that call returns.
     ~QuickReaderWindow() override
     {
@@ -80,9 +99,11 @@ public:
         if (m_view)
             m_view->hide();
     }
+    bool closeTopmost() override { return m_readerView && m_readerView->closeTopmost(); }
 
 private:
     QPointer<QQuickView> m_view;
+    QPointer<FocusReaderView> m_readerView;
 };
 
 // Moves the window so that its frame, title bar included, covers `frame`; the frame's size is
@@ -152,6 +173,7 @@ std::unique_ptr<ReaderWindow> QuickReaderWindows::create(FocusReaderController& 
     QObject::connect(view, &QQuickWindow::frameSwapped, readerView, &FocusReaderView::frameShown, Qt::QueuedConnection);
     // The title bar's close goes through the controller like any other way out.
     view->installEventFilter(new CloseFilter(onClose, view));
+    view->installEventFilter(new PointerCrossingFilter(readerView, view));
     // A closed window is deleted on a later turn, but its view model and QML refer to the
     // controller: a controller that goes first takes its windows along at once, before QML would
     // see it turn null and the view model would hold a dangling reference.
@@ -172,7 +194,7 @@ std::unique_ptr<ReaderWindow> QuickReaderWindows::create(FocusReaderController& 
     view->show();
     view->raise();
     view->requestActivate();
-    return std::make_unique<QuickReaderWindow>(view);
+    return std::make_unique<QuickReaderWindow>(view, readerView);
 }
 
 void QuickReaderWindows::keepClearOf(QWindow* panel)
