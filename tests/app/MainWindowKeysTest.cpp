@@ -1,3 +1,4 @@
+#include <array>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -89,6 +90,33 @@ protected:
         return count;
     }
     static int ringPerimeter(QQuickItem* item) { return int(2 * (item->width() + item->height())); }
+    // Of each edge of `item`, the part a ring drawn just inside it covers in the accent, from 0 to
+    // 1: top, bottom, left, right. A list clips what stands outside its rows, so their ring is
+    // drawn inside.
+    std::array<double, 4> innerRingCover(QQuickItem* item)
+    {
+        const QImage shot = ScreenCapture::grabWindow(host->window);
+        const QRect edge = PixelMeasure::sceneRect(item);
+        const QColor accent = Theme::shared().accent();
+        const auto inked = [&](int x, int y, int dx, int dy) {
+            for (int i = 0; i < 3; ++i) {
+                if (shot.rect().contains(x + i * dx, y + i * dy) && PixelMeasure::distance(shot.pixelColor(x + i * dx, y + i * dy), accent) <= 32)
+                    return 1;
+            }
+            return 0;
+        };
+        std::array<int, 4> count{};
+        for (int x = edge.left(); x <= edge.right(); ++x) {
+            count[0] += inked(x, edge.top(), 0, 1);
+            count[1] += inked(x, edge.bottom(), 0, -1);
+        }
+        for (int y = edge.top(); y <= edge.bottom(); ++y) {
+            count[2] += inked(edge.left(), y, 1, 0);
+            count[3] += inked(edge.right(), y, -1, 0);
+        }
+        return {double(count[0]) / edge.width(), double(count[1]) / edge.width(), double(count[2]) / edge.height(),
+                double(count[3]) / edge.height()};
+    }
 
     KeyReleaseCounter releases{Qt::Key_V};
     KeyStrokes hand;
@@ -336,6 +364,18 @@ TEST_F(MainWindowKeysTest, ArrowKeysWalkTheRowsOfAList)
         auto* ring = list->findChild<QQuickItem*>(QStringLiteral("focusRing"), Qt::FindDirectChildrenOnly);
         ASSERT_TRUE(ring);
         EXPECT_TRUE(ring->isVisible() && ring->parentItem() == list->property("currentItem").value<QQuickItem*>());
+        // The ring of the first row and of the last, at the list's edges, whole in both appearances.
+        for (const auto appearance : {ScreenCapture::Appearance::Light, ScreenCapture::Appearance::Dark}) {
+            ScreenCapture::setAppearance(appearance);
+            for (const xcb_keysym_t end : {XK_End, XK_Home}) {
+                ASSERT_TRUE(hand.press({end}));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return currentRowShown(list); }, 5000));
+                for (const double cover : innerRingCover(ring->parentItem()))
+                    EXPECT_GT(cover, 0.8) << ScreenCapture::nameOf(appearance) << " on row " << currentIndex(list);
+                ScreenCapture::keep(ScreenCapture::grabWindow(host->window),
+                                    QStringLiteral("%1-row-%2-focus-%3").arg(c.list).arg(currentIndex(list)).arg(ScreenCapture::nameOf(appearance)));
+            }
+        }
 
         const struct {
             QList<xcb_keysym_t> keys;
