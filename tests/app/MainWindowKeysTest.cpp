@@ -590,4 +590,33 @@ TEST_F(MainWindowKeysTest, EscapeClosesTheMenuAndNotTheWindowUnderIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 10000)) << "the next Escape closes the sheet";
 }
 
+// The settings' modes by keyboard alone: the arrows walk the modes, Space chooses one, and Tab
+// goes on to the current mode's edit button, which shows for it without the pointer.
+TEST_F(MainWindowKeysTest, TheModesAreChosenAndEditedByKeys)
+{
+    ASSERT_TRUE(host->click("settingsButton"));
+    auto* settings = findUnder<SheetHost>(host->root(), QStringLiteral("settingsSheet"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->window() && sheetSettled(settings->window()); }, 10000));
+    QQuickWindow* modes = openSheet(settings->window(), QStringLiteral("modesSheet"));
+    ASSERT_TRUE(modes);
+    bringToFront(modes);
+    QQuickItem* list = findUnder<QQuickItem>(modes, QStringLiteral("modesList"));
+    ASSERT_TRUE(list && list->property("count").toInt() > 1);
+    ASSERT_TRUE(hand.tabTo(list));
+    ASSERT_TRUE(hand.press({XK_Down}));
+    QQuickItem* second = QuickWindowHost::find(list, QStringLiteral("modeRow_1"));
+    ASSERT_TRUE(second) << qPrintable(namesOf(list->property("contentItem").value<QQuickItem*>()->childItems()));
+    EXPECT_EQ(currentIndex(list), 1);
+    ASSERT_TRUE(hand.press({XK_space}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second->property("isActive").toBool(); }, 10000)) << "Space chooses the mode";
+
+    ASSERT_TRUE(hand.press({XK_Tab}));
+    QQuickItem* edit = modes->activeFocusItem();
+    ASSERT_TRUE(edit && second->isAncestorOf(edit));
+    EXPECT_EQ(edit->objectName(), "editButton");
+    auto* editor = findUnder<SheetHost>(modes, QStringLiteral("modeEditorSheet"));
+    keys.hold({XK_space}, 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->window() && editor->window()->isExposed(); }, 10000)) << "Space on Edit opens the editor";
+}
+
 } // namespace
