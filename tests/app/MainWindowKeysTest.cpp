@@ -15,6 +15,7 @@
 #include "support/KeyReleaseCounter.h"
 #include "support/KeyboardBundle.h"
 #include "models/ContentItem.h"
+#include "models/DictationHistoryItem.h"
 #include "support/KeyStrokes.h"
 #include "support/MainViewFixture.h"
 #include "support/OpenSheet.h"
@@ -617,6 +618,29 @@ TEST_F(MainWindowKeysTest, TheModesAreChosenAndEditedByKeys)
     auto* editor = findUnder<SheetHost>(modes, QStringLiteral("modeEditorSheet"));
     keys.hold({XK_space}, 150);
     EXPECT_TRUE(QTest::qWaitFor([&] { return editor->window() && editor->window()->isExposed(); }, 10000)) << "Space on Edit opens the editor";
+}
+
+// Tab reaches a dictation's actions with the pointer elsewhere, and they show, with the ring,
+// while the keyboard is on them.
+TEST_F(MainWindowKeysTest, TabShowsADictationsActionsWithoutThePointer)
+{
+    DictationHistoryItem item;
+    item.id = QUuid::createUuid();
+    item.polishedText = item.rawTranscript = QStringLiteral("Remember the milk.");
+    item.createdAt = clock->now().addSecs(-60);
+    history->addItem(item);
+    clock->runPending();
+    model->setCurrentView(MainView::SidebarTab::Home);
+    QQuickItem* copy = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem* row = find("dictationRow0");
+        return row && (copy = QuickWindowHost::find(row, QStringLiteral("copyButton"))) && copy->isVisible();
+    }, 10000));
+    EXPECT_EQ(copy->parentItem()->opacity(), 0);
+    bringToFront(&host->window);
+    ASSERT_TRUE(hand.tabTo(copy));
+    EXPECT_EQ(copy->parentItem()->opacity(), 1);
+    EXPECT_GT(ringPixels(copy), ringPerimeter(copy) / 2);
 }
 
 } // namespace
