@@ -33,4 +33,7 @@ public:
     // True while one of this application's windows has the keyboard focus: its keys then reach
     // the application's own key handlers.
     virtual bool applicationHasFocus() const = 0;
+    // True while a menu or a pop-up list holds the keyboard in the application's window that has
+    // it: Escape then closes that, not the reader.
+    virtual bool popupHasKeyboard() const = 0;
 };

@@ -145,7 +145,7 @@ void FocusReaderController::installEscapeMonitors()
     removeEscapeMonitors();
     QPointer<FocusReaderController> weak(this);
     m_escapeMonitorLocal = m_keys.addLocalConsumingHandler([weak](const KeyEvent& event) {
-        if (!weak || !weak->isEscape(event))
+        if (!weak || !weak->isEscape(event) || weak->m_windows.popupHasKeyboard())
             return false;
         weak->escape();
         return true;

@@ -98,10 +98,12 @@ Rectangle {
             }
         }
         RowLayout {
+            id: actions
             Layout.alignment: Qt.AlignTop
             Layout.preferredWidth: 76
             spacing: 8
-            opacity: rowView.row.isHovered ? 1 : 0
+            // Shown under the pointer, and while Tab is on one of them, with its ring.
+            opacity: rowView.row.isHovered || (Window.activeFocusItem !== null && Window.activeFocusItem.parent === actions) ? 1 : 0
 
             RowActionButton {
                 objectName: "copyButton"

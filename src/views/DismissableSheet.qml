@@ -29,6 +29,31 @@ Window {
 
     onClosing: frame.dismiss()
 
+    // The sheet opens with the keyboard on its first field, so that typing starts there, or on
+    // its first control where it has no field, so that Tab starts there; without a ring, as the
+    // pointer may have opened it. A sheet that gives the focus to an item of its own keeps it.
+    function focusFirstControl() {
+        const sheet = loader.item;
+        if (!sheet || (frame.activeFocusItem && frame.activeFocusItem !== sheet && frame.activeFocusItem !== loader))
+            return;
+        let first = null;
+        for (let at = sheet.nextItemInFocusChain(true); at && at !== first && frame.holds(sheet, at); at = at.nextItemInFocusChain(true)) {
+            if ("cursorPosition" in at && !at.readOnly)
+                return at.forceActiveFocus();
+            if (first === null)
+                first = at;
+        }
+        if (first !== null)
+            first.forceActiveFocus();
+    }
+    function holds(ancestor, item) {
+        for (let at = item; at; at = at.parent) {
+            if (at === ancestor)
+                return true;
+        }
+        return false;
+    }
+
     Shortcut {
         sequence: "Escape"
         context: Qt.WindowShortcut
@@ -57,6 +82,7 @@ Window {
             height: Math.min(implicitHeight, parent.height)
             sourceComponent: frame.content
             focus: true
+            onLoaded: Qt.callLater(frame.focusFirstControl)
         }
 
         Connections {

@@ -103,9 +103,11 @@ Rectangle {
             Item { Layout.fillHeight: true }
         }
 
-        ListView {
+        RowList {
             id: list
             objectName: "savedList"
+            onActivated: index => saved.select(index)
+            openMenu: () => currentItem.openMenu()
             visible: saved.shown === SavedViewModel.List
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -138,6 +140,12 @@ Rectangle {
                 TapHandler {
                     acceptedButtons: Qt.RightButton
                     onTapped: contextMenu.createObject(row).popup()
+                }
+                // The menu key opens it at the row's start.
+                function openMenu() {
+                    const menu = contextMenu.createObject(row);
+                    menu.popup(row, 16, row.height / 2);
+                    return menu;
                 }
                 Component {
                     id: contextMenu

@@ -42,6 +42,8 @@ Item {
                     text: vocabulary.newWord
                     onTextEdited: vocabulary.newWord = text
                     onAccepted: vocabulary.addWord()
+                    // The pane opens with the keyboard here, ready for the next word.
+                    Component.onCompleted: forceActiveFocus()
                 }
                 AbstractButton {
                     id: addButton
@@ -68,7 +70,7 @@ Item {
             }
         }
 
-        ListView {
+        RowList {
             id: words
             objectName: "vocabularyList"
             Layout.fillWidth: true

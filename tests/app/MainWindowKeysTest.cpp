@@ -1,3 +1,4 @@
+#include <array>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -14,6 +15,7 @@
 #include "support/KeyReleaseCounter.h"
 #include "support/KeyboardBundle.h"
 #include "models/ContentItem.h"
+#include "models/DictationHistoryItem.h"
 #include "support/KeyStrokes.h"
 #include "support/MainViewFixture.h"
 #include "support/OpenSheet.h"
@@ -89,6 +91,33 @@ protected:
         return count;
     }
     static int ringPerimeter(QQuickItem* item) { return int(2 * (item->width() + item->height())); }
+    // Of each edge of `item`, the part a ring drawn just inside it covers in the accent, from 0 to
+    // 1: top, bottom, left, right. A list clips what stands outside its rows, so their ring is
+    // drawn inside.
+    std::array<double, 4> innerRingCover(QQuickItem* item)
+    {
+        const QImage shot = ScreenCapture::grabWindow(host->window);
+        const QRect edge = PixelMeasure::sceneRect(item);
+        const QColor accent = Theme::shared().accent();
+        const auto inked = [&](int x, int y, int dx, int dy) {
+            for (int i = 0; i < 3; ++i) {
+                if (shot.rect().contains(x + i * dx, y + i * dy) && PixelMeasure::distance(shot.pixelColor(x + i * dx, y + i * dy), accent) <= 32)
+                    return 1;
+            }
+            return 0;
+        };
+        std::array<int, 4> count{};
+        for (int x = edge.left(); x <= edge.right(); ++x) {
+            count[0] += inked(x, edge.top(), 0, 1);
+            count[1] += inked(x, edge.bottom(), 0, -1);
+        }
+        for (int y = edge.top(); y <= edge.bottom(); ++y) {
+            count[2] += inked(edge.left(), y, 1, 0);
+            count[3] += inked(edge.right(), y, -1, 0);
+        }
+        return {double(count[0]) / edge.width(), double(count[1]) / edge.width(), double(count[2]) / edge.height(),
+                double(count[3]) / edge.height()};
+    }
 
     KeyReleaseCounter releases{Qt::Key_V};
     KeyStrokes hand;
@@ -277,6 +306,341 @@ TEST_F(MainWindowKeysTest, TabShowsAFocusRingAndAClickLeavesNone)
         ASSERT_TRUE(QTest::qWaitFor([&] { return home->hasActiveFocus(); }, 10000));
         EXPECT_LT(ringPixels(home), ringPerimeter(home) / 10) << "after a click on a sidebar button";
     }
+}
+
+
+// Forty saved reads, newest first, for the lists to walk.
+void fillStore(ContentStore& store, const QDateTime& now)
+{
+    for (int i = 0; i < 40; ++i) {
+        ContentItem item;
+        item.id = QStringLiteral("walk-%1").arg(i);
+        item.title = QStringLiteral("Read number %1").arg(i);
+        item.type = QStringLiteral("url");
+        item.cleanText = QStringLiteral("Words of read %1.").arg(i);
+        item.createdAt = now.addSecs(-60 * (i + 1)).toUTC().toString(Qt::ISODateWithMs);
+        store.addContent(item);
+    }
+}
+
+// The row the list's keys act on, shown whole between the list's edges.
+bool currentRowShown(QQuickItem* list)
+{
+    auto* row = list->property("currentItem").value<QQuickItem*>();
+    if (!row)
+        return false;
+    const QRectF inList = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+    return inList.top() >= -0.5 && inList.bottom() <= list->height() + 0.5;
+}
+int currentIndex(QQuickItem* list) { return list->property("currentIndex").toInt(); }
+
+bool holds(QQuickItem* ancestor, QQuickItem* item) { return item && (item == ancestor || ancestor->isAncestorOf(item)); }
+
+// A list of rows is one stop of the Tab order: its arrows walk the rows, with the ring on the
+// one they reach and the view following it; Return opens that row as a click does; one Tab
+// leaves the list and Shift+Tab comes back to it.
+TEST_F(MainWindowKeysTest, ArrowKeysWalkTheRowsOfAList)
+{
+    fillStore(*store, clock->now());
+    // Each list opens a row in a preview sheet of its own.
+    const struct {
+        MainView::SidebarTab page;
+        const char* list;
+        const char* preview;
+    } cases[] = {
+        {MainView::SidebarTab::Library, "libraryList", "previewSheet"},
+        {MainView::SidebarTab::Saved, "savedList", "savedPreviewSheet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        model->setCurrentView(c.page);
+        QQuickItem* list = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            list = find(c.list);
+            return list && list->isVisible() && list->property("count").toInt() == 40;
+        }, 10000));
+        bringToFront(&host->window);
+        ASSERT_TRUE(hand.tabTo(list));
+        EXPECT_EQ(currentIndex(list), 0);
+        auto* ring = list->findChild<QQuickItem*>(QStringLiteral("focusRing"), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(ring);
+        EXPECT_TRUE(ring->isVisible() && ring->parentItem() == list->property("currentItem").value<QQuickItem*>());
+        // The ring of the first row and of the last, at the list's edges, whole in both appearances.
+        for (const auto appearance : {ScreenCapture::Appearance::Light, ScreenCapture::Appearance::Dark}) {
+            ScreenCapture::setAppearance(appearance);
+            for (const xcb_keysym_t end : {XK_End, XK_Home}) {
+                ASSERT_TRUE(hand.press({end}));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return currentRowShown(list); }, 5000));
+                for (const double cover : innerRingCover(ring->parentItem()))
+                    EXPECT_GT(cover, 0.8) << ScreenCapture::nameOf(appearance) << " on row " << currentIndex(list);
+                ScreenCapture::keep(ScreenCapture::grabWindow(host->window),
+                                    QStringLiteral("%1-row-%2-focus-%3").arg(c.list).arg(currentIndex(list)).arg(ScreenCapture::nameOf(appearance)));
+            }
+        }
+
+        const struct {
+            QList<xcb_keysym_t> keys;
+            std::function<bool(int)> reached;
+        } walk[] = {
+            {{XK_Down}, [](int at) { return at == 1; }},
+            {{XK_Down}, [](int at) { return at == 2; }},
+            {{XK_Up}, [](int at) { return at == 1; }},
+            {{XK_End}, [](int at) { return at == 39; }},
+            {{XK_Down}, [](int at) { return at == 39; }},
+            {{XK_Page_Up}, [](int at) { return at > 20 && at < 39; }},
+            {{XK_Control_L, XK_Home}, [](int at) { return at == 0; }},
+            {{XK_Page_Down}, [](int at) { return at > 0 && at < 20; }},
+            {{XK_Home}, [](int at) { return at == 0; }},
+            {{XK_Up}, [](int at) { return at == 0; }},
+            {{XK_Down}, [](int at) { return at == 1; }},
+        };
+        for (const auto& step : walk) {
+            ASSERT_TRUE(hand.press(step.keys));
+            EXPECT_TRUE(step.reached(currentIndex(list))) << "at " << currentIndex(list) << " after key " << step.keys.last();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return currentRowShown(list); }, 5000)) << "row " << currentIndex(list) << " out of view";
+            EXPECT_TRUE(list->hasActiveFocus() && ring->isVisible());
+            EXPECT_EQ(ring->parentItem(), list->property("currentItem").value<QQuickItem*>());
+        }
+
+        const QString title = list->property("currentItem").value<QQuickItem*>()->property("title").toString();
+        keys.hold({XK_Return}, 150); // the preview takes the keyboard before the key is let go
+        auto* preview = findUnder<SheetHost>(host->root(), QString::fromLatin1(c.preview));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview->window() && preview->window()->isExposed(); }, 10000));
+        QQuickItem* shownTitle = findUnder<QQuickItem>(preview->window(), QStringLiteral("previewTitle"));
+        ASSERT_TRUE(shownTitle);
+        EXPECT_EQ(shownTitle->property("text").toString(), title);
+        bringToFront(preview->window());
+        keys.hold({XK_Escape}, 150);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->window(); }, 10000));
+        bringToFront(&host->window);
+        EXPECT_TRUE(list->hasActiveFocus()) << "the keyboard is back on the list";
+
+        ASSERT_TRUE(hand.press({XK_Tab}));
+        QQuickItem* after = host->window.activeFocusItem();
+        EXPECT_FALSE(holds(list, after)) << "Tab stays in the list on " << qPrintable(after ? after->objectName() : "nothing");
+        ASSERT_TRUE(hand.press({XK_Shift_L, XK_Tab}));
+        EXPECT_TRUE(list->hasActiveFocus()) << "Shift+Tab comes back to " << qPrintable(host->window.activeFocusItem() ? host->window.activeFocusItem()->objectName() : "nothing");
+        EXPECT_EQ(currentIndex(list), 1) << "on the row it left";
+    }
+}
+
+QQuickItem* scrollerOf(QQuickItem* item)
+{
+    for (QQuickItem* at = item->parentItem(); at; at = at->parentItem()) {
+        if (at->inherits("QQuickFlickable"))
+            return at;
+    }
+    return nullptr;
+}
+
+// Whether `b` comes after `a` as a page is read: a line further down, or further right on the
+// same line (tops within a few pixels are one line). What a scrolled area holds reads where the
+// area stands, whichever part of it shows.
+bool readsAfter(QQuickItem* a, QQuickItem* b)
+{
+    QQuickItem* aArea = scrollerOf(a);
+    QQuickItem* bArea = scrollerOf(b);
+    if (aArea != bArea && aArea && !aArea->isAncestorOf(b))
+        return readsAfter(aArea, b);
+    if (aArea != bArea && bArea && !bArea->isAncestorOf(a))
+        return readsAfter(a, bArea);
+    const QPointF pa = a->mapToScene(QPointF()), pb = b->mapToScene(QPointF());
+    return std::abs(pb.y() - pa.y()) <= 8 ? pb.x() > pa.x() : pb.y() > pa.y();
+}
+
+// The stops Tab goes through in `window`, from its focused item once round: nothing when a stop
+// comes twice before the first comes back.
+QList<QQuickItem*> tabCycle(KeyStrokes& hand, QQuickWindow* window)
+{
+    QList<QQuickItem*> stops{window->activeFocusItem()};
+    for (int i = 0; i < 200; ++i) {
+        if (!hand.press({XK_Tab}))
+            return {};
+        QQuickItem* at = window->activeFocusItem();
+        if (at == stops.first())
+            return stops;
+        if (stops.contains(at))
+            return {};
+        stops.append(at);
+    }
+    return {};
+}
+
+QString namesOf(const QList<QQuickItem*>& items)
+{
+    QStringList names;
+    for (QQuickItem* item : items)
+        names.append(item ? QStringLiteral("%1 at %2,%3").arg(item->objectName()).arg(item->mapToScene(QPointF()).x()).arg(item->mapToScene(QPointF()).y())
+                          : QStringLiteral("nothing"));
+    return names.join(", ");
+}
+
+// A sheet opens with the keyboard on its first field, or on its first control where it has none;
+// Tab goes round its controls in reading order without leaving it, and Shift+Tab goes back the
+// same way.
+TEST_F(MainWindowKeysTest, SheetsOpenOnTheirFirstFieldAndTabGoesRoundThemInReadingOrder)
+{
+    const auto settings = [&]() -> QObject* {
+        auto* host = findUnder<SheetHost>(this->host->root(), QStringLiteral("settingsSheet"));
+        if (!host->window())
+            EXPECT_TRUE(this->host->click("settingsButton"));
+        return QTest::qWaitFor([&] { return host->window() && sheetSettled(host->window()); }, 10000) ? host->window() : nullptr;
+    };
+    const auto modes = [&]() -> QObject* {
+        QObject* window = settings();
+        return window ? openSheet(window, QStringLiteral("modesSheet")) : nullptr;
+    };
+    const struct {
+        const char* sheet;
+        std::function<QObject*()> under; // where the sheet's host is, once what leads to it is open
+        std::function<void()> before;
+        const char* first; // the field that has the keyboard, or nothing for the first control
+    } cases[] = {
+        {"addURLSheetHost", [&] { return host->root(); }, [&] { model->setCurrentView(MainView::SidebarTab::Library); }, "addURLField"},
+        {"createEpisodeSheetHost", [&] { return host->root(); }, [&] { model->setCurrentView(MainView::SidebarTab::Podcasts); }, "titleField"},
+        {"createDigestSheetHost", [&] { return host->root(); }, [&] { model->setCurrentView(MainView::SidebarTab::Digests); }, "digestNameField"},
+        {"languageSheet", settings, [] {}, nullptr},
+        {"modeEditorSheet", modes, [] {}, "nameField"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        c.before();
+        QObject* under = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (under = c.under()) && sheetHost(under, QString::fromLatin1(c.sheet)); }, 10000));
+        QPointer<QQuickWindow> window(openSheet(under, QString::fromLatin1(c.sheet)));
+        ASSERT_TRUE(window);
+        bringToFront(window);
+        QQuickItem* content = findUnder<QQuickItem>(window, QStringLiteral("sheetContent"));
+        QQuickItem* first = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (first = window->activeFocusItem()) && first != content && first->parentItem() != content && holds(content, first); }, 10000))
+            << "the keyboard is on " << qPrintable(namesOf({window->activeFocusItem()}));
+        if (c.first)
+            EXPECT_EQ(first->objectName(), c.first);
+        else
+            EXPECT_TRUE(first->activeFocusOnTab()) << qPrintable(namesOf({first}));
+
+        const QList<QQuickItem*> stops = tabCycle(hand, window);
+        ASSERT_GT(stops.size(), 1) << "Tab never comes back to where it started";
+        for (QQuickItem* stop : stops)
+            EXPECT_TRUE(holds(content, stop)) << qPrintable(namesOf(stops));
+        // Once round from the stop that reads first, each stop reads after the one before.
+        const qsizetype top = std::min_element(stops.begin(), stops.end(), readsAfter) - stops.begin();
+        for (qsizetype i = 1; i < stops.size(); ++i)
+            EXPECT_TRUE(readsAfter(stops[(top + i - 1) % stops.size()], stops[(top + i) % stops.size()])) << qPrintable(namesOf(stops));
+        for (qsizetype i = stops.size() - 1; i >= 0; --i) {
+            ASSERT_TRUE(hand.press({XK_Shift_L, XK_Tab}));
+            EXPECT_EQ(window->activeFocusItem(), stops[i]) << "Shift+Tab back, " << i;
+        }
+        keys.hold({XK_Escape}, 150);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10000));
+    }
+}
+
+bool isOpen(QObject* popup) { return popup && popup->property("opened").toBool(); }
+
+// Escape closes the menu or pop-up list on top, and only that: the page's account menu, a row's
+// menu opened by the menu key, a sheet's pop-up button; the window under it stays, and the next
+// Escape closes the sheet.
+TEST_F(MainWindowKeysTest, EscapeClosesTheMenuAndNotTheWindowUnderIt)
+{
+    const auto source = finish(api->saveTextContent("Tides rise twice a day.", "Tides", "text", std::nullopt));
+    ASSERT_TRUE(source.value);
+    ASSERT_TRUE(finish(api->createEpisode(QStringLiteral("Tides, explained"), {source.value->id})).value);
+    finish(store->loadEpisodes(true));
+    fillStore(*store, clock->now());
+
+    model->setCurrentView(MainView::SidebarTab::Library);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("accountButton") && find("libraryList")->property("count").toInt() > 0; }, 10000));
+    auto* accountMenu = findUnder<QObject>(host->root(), QStringLiteral("accountMenu"));
+    clickOnScreen(find("accountButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isOpen(accountMenu); }, 10000));
+    ASSERT_TRUE(hand.press({XK_Escape}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isOpen(accountMenu); }, 10000)) << "the account menu";
+
+    QQuickItem* list = find("libraryList");
+    auto* rowMenu = findUnder<QObject>(host->root(), QStringLiteral("rowMenu"));
+    ASSERT_TRUE(hand.tabTo(list));
+    ASSERT_TRUE(hand.press({XK_Down}));
+    ASSERT_TRUE(hand.press({XK_Menu}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isOpen(rowMenu); }, 10000)) << "the menu key opens the row's menu";
+    EXPECT_EQ(rowMenu->property("row").toInt(), 1);
+    ASSERT_TRUE(hand.press({XK_Escape}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isOpen(rowMenu); }, 10000)) << "the row's menu";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->hasActiveFocus(); }, 10000)) << "the keyboard is back on the list";
+
+    model->setCurrentView(MainView::SidebarTab::Podcasts);
+    QQuickItem* episodes = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (episodes = find("episodeList")) && episodes->property("count").toInt() == 1; }, 10000));
+    ASSERT_TRUE(hand.tabTo(episodes));
+    keys.hold({XK_Return}, 150);
+    auto* detail = findUnder<SheetHost>(host->root(), QStringLiteral("episodeDetailSheetHost"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->window() && sheetSettled(detail->window()); }, 10000)) << "Return opens the episode";
+    QPointer<QQuickWindow> sheet(detail->window());
+    bringToFront(sheet);
+    QQuickItem* picker = findUnder<QQuickItem>(sheet, QStringLiteral("durationPicker"));
+    ASSERT_TRUE(picker);
+    QObject* popup = picker->property("popup").value<QObject*>();
+    ASSERT_TRUE(hand.tabTo(picker));
+    ASSERT_TRUE(hand.press({XK_space}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isOpen(popup); }, 10000));
+    ASSERT_TRUE(hand.press({XK_Escape}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isOpen(popup); }, 10000)) << "the pop-up list";
+    EXPECT_TRUE(sheet) << "the sheet under the pop-up list stays";
+    ASSERT_TRUE(sheet);
+    keys.hold({XK_Escape}, 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 10000)) << "the next Escape closes the sheet";
+}
+
+// The settings' modes by keyboard alone: the arrows walk the modes, Space chooses one, and Tab
+// goes on to the current mode's edit button, which shows for it without the pointer.
+TEST_F(MainWindowKeysTest, TheModesAreChosenAndEditedByKeys)
+{
+    ASSERT_TRUE(host->click("settingsButton"));
+    auto* settings = findUnder<SheetHost>(host->root(), QStringLiteral("settingsSheet"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->window() && sheetSettled(settings->window()); }, 10000));
+    QQuickWindow* modes = openSheet(settings->window(), QStringLiteral("modesSheet"));
+    ASSERT_TRUE(modes);
+    bringToFront(modes);
+    QQuickItem* list = findUnder<QQuickItem>(modes, QStringLiteral("modesList"));
+    ASSERT_TRUE(list && list->property("count").toInt() > 1);
+    ASSERT_TRUE(hand.tabTo(list));
+    ASSERT_TRUE(hand.press({XK_Down}));
+    QQuickItem* second = QuickWindowHost::find(list, QStringLiteral("modeRow_1"));
+    ASSERT_TRUE(second) << qPrintable(namesOf(list->property("contentItem").value<QQuickItem*>()->childItems()));
+    EXPECT_EQ(currentIndex(list), 1);
+    ASSERT_TRUE(hand.press({XK_space}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second->property("isActive").toBool(); }, 10000)) << "Space chooses the mode";
+
+    ASSERT_TRUE(hand.press({XK_Tab}));
+    QQuickItem* edit = modes->activeFocusItem();
+    ASSERT_TRUE(edit && second->isAncestorOf(edit));
+    EXPECT_EQ(edit->objectName(), "editButton");
+    auto* editor = findUnder<SheetHost>(modes, QStringLiteral("modeEditorSheet"));
+    keys.hold({XK_space}, 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->window() && editor->window()->isExposed(); }, 10000)) << "Space on Edit opens the editor";
+}
+
+// Tab reaches a dictation's actions with the pointer elsewhere, and they show, with the ring,
+// while the keyboard is on them.
+TEST_F(MainWindowKeysTest, TabShowsADictationsActionsWithoutThePointer)
+{
+    DictationHistoryItem item;
+    item.id = QUuid::createUuid();
+    item.polishedText = item.rawTranscript = QStringLiteral("Remember the milk.");
+    item.createdAt = clock->now().addSecs(-60);
+    history->addItem(item);
+    clock->runPending();
+    model->setCurrentView(MainView::SidebarTab::Home);
+    QQuickItem* copy = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem* row = find("dictationRow0");
+        return row && (copy = QuickWindowHost::find(row, QStringLiteral("copyButton"))) && copy->isVisible();
+    }, 10000));
+    EXPECT_EQ(copy->parentItem()->opacity(), 0);
+    bringToFront(&host->window);
+    ASSERT_TRUE(hand.tabTo(copy));
+    EXPECT_EQ(copy->parentItem()->opacity(), 1);
+    EXPECT_GT(ringPixels(copy), ringPerimeter(copy) / 2);
 }
 
 } // namespace

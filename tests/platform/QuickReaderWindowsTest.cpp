@@ -20,6 +20,7 @@
 #include "services/InstantTTSService.h"
 #include "services/NotesService.h"
 #include "support/LogCapture.h"
+#include "support/OpenSheet.h"
 #include "support/SignInFixture.h"
 #include "support/TemporarySettings.h"
 #include "support/TextFieldProcess.h"
@@ -183,6 +184,24 @@ TEST_F(QuickReaderWindowsTest, EscapeInTheMainWindowClosesTheReaderOnly)
     ASSERT_TRUE(focusMain());
     { HeldKeys escape({XK_Escape}, 150); }
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.presses == 1; }, 10000));
+}
+
+// With the reader's menu open, Escape closes the menu and the reader stays; the next Escape
+// closes the reader.
+TEST_F(QuickReaderWindowsTest, EscapeClosesTheReadersMenuBeforeTheReader)
+{
+    open();
+    QObject* menu = findUnder<QObject>(readerWindow(), QStringLiteral("aiActionsMenu"));
+    ASSERT_TRUE(menu);
+    readerWindow()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == readerWindow(); }, 10000));
+    click(waitForItem("aiActionsButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 10000));
+    { HeldKeys escape({XK_Escape}, 150); }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("opened").toBool(); }, 10000));
+    EXPECT_TRUE(reader.isShowing()) << "the reader under the menu stays";
+    { HeldKeys escape({XK_Escape}, 150); }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reader.isShowing(); }, 10000));
 }
 
 TEST_F(QuickReaderWindowsTest, EscapeInAnotherApplicationClosesTheReaderALittleLater)

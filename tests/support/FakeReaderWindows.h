@@ -27,6 +27,7 @@ public:
         return std::make_unique<Window>(record);
     }
     bool applicationHasFocus() const override { return hasFocus; }
+    bool popupHasKeyboard() const override { return false; }
 
     void closeFromTitleBar() { records.last()->onClose(); }
 

@@ -74,6 +74,9 @@ void collectQmlMessages(QtMsgType type, const QMessageLogContext& context, const
 // to a property of its own type.
 bool accepts(const QMetaProperty& property, const QVariant& value)
 {
+    // A type's own grouped property of the same name (a list's `section`) is not one to fill.
+    if (!property.isWritable())
+        return false;
     if (!(value.metaType().flags() & QMetaType::PointerToQObject))
         return true;
     const QMetaObject* wanted = property.metaType().metaObject();

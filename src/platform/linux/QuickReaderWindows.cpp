@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QQmlComponent>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
 
@@ -232,6 +233,20 @@ int QuickReaderWindows::coveredBottom(const QRect& window, const QRect& panel)
 bool QuickReaderWindows::applicationHasFocus() const
 {
     return QGuiApplication::focusWindow() != nullptr;
+}
+
+bool QuickReaderWindows::popupHasKeyboard() const
+{
+    auto* window = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow());
+    QQuickItem* focused = window ? window->activeFocusItem() : nullptr;
+    // A pop-up button keeps the focus while its list is open, and closes the list on Escape.
+    if (auto* list = focused ? focused->property("popup").value<QObject*>() : nullptr; list && list->property("visible").toBool())
+        return true;
+    for (QQuickItem* item = focused; item; item = item->parentItem()) {
+        if (item->inherits("QQuickPopupItem"))
+            return true;
+    }
+    return false;
 }
 
 QScreen* QuickReaderWindows::mainScreen(std::optional<QPoint> activeWindowCentre, QPoint pointer)

@@ -45,6 +45,7 @@ public:
     std::unique_ptr<ReaderWindow> create(FocusReaderController& controller, std::function<void()> onClose,
                                          const Options& options) override;
     bool applicationHasFocus() const override;
+    bool popupHasKeyboard() const override;
 
     // The screen the user works on: the one holding the centre of the active window, else the
     // pointer, else the primary screen.

@@ -26,6 +26,11 @@ Item {
         acceptedButtons: Qt.RightButton
         onTapped: contextMenu.popup()
     }
+    // The menu key opens it at the row's start.
+    function openMenu() {
+        contextMenu.popup(rowItem, 16, rowItem.height / 2);
+        return contextMenu;
+    }
 
     RowLayout {
         id: content

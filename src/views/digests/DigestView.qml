@@ -224,8 +224,11 @@ Item {
                 }
             }
 
-            ListView {
+            RowList {
                 objectName: "digestList"
+                // A digest's own action is to play; its menu holds the rest.
+                onActivated: currentItem.row.play()
+                openMenu: () => currentItem.openMenu()
                 clip: true
                 leftMargin: 16
                 rightMargin: 16

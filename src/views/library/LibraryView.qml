@@ -249,9 +249,15 @@ Rectangle {
                 }
             }
 
-            ListView {
+            RowList {
                 id: list
                 objectName: "libraryList"
+                onActivated: index => library.previewRow(index)
+                openMenu: index => {
+                    rowMenu.row = index;
+                    rowMenu.popup(list.currentItem, 16, list.currentItem.height / 2);
+                    return rowMenu;
+                }
                 anchors.fill: parent
                 visible: library.contentState === LibraryViewModel.List
                 clip: true

@@ -191,9 +191,10 @@ Item {
 
     Component {
         id: listState
-        ListView {
+        RowList {
             id: list
             objectName: "episodeList"
+            onActivated: index => page.viewModel.selectEpisode(index)
             clip: true
             spacing: 12
             topMargin: 16

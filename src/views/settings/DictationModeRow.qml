@@ -4,8 +4,8 @@ import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Kelvora
 
-// One dictation mode: a click selects it; while hovered, edit and (for the user's own modes)
-// delete buttons show, and a click on them runs only their own action.
+// One dictation mode: a click selects it; while hovered or the keyboard's current row, edit and
+// (for the user's own modes) delete buttons show, and a click on them runs only their own action.
 AbstractButton {
     id: row
     // One entry of the modes sheet's rows.
@@ -88,7 +88,8 @@ AbstractButton {
         }
         RowLayout {
             spacing: 8
-            visible: row.hovered
+            // Also on the row the keyboard is on, so that Tab reaches them.
+            visible: row.hovered || (row.ListView.isCurrentItem && row.ListView.view.activeFocus)
             AbstractButton {
                 objectName: "editButton"
                 Accessible.name: "Edit"

@@ -50,9 +50,10 @@ Rectangle {
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
         // Built lazily: only the rows near the visible part exist, however many modes there are.
-        ListView {
+        RowList {
             id: list
             objectName: "modesList"
+            onActivated: index => sheet.viewModel.select(index)
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
