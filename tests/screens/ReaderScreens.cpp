@@ -2,16 +2,10 @@
 #include <QQuickView>
 #include <gtest/gtest.h>
 
-#include "platform/linux/QuickReaderWindows.h"
-#include "reader/FocusReaderController.h"
 #include "reader/FocusReaderView.h"
-#include "services/InstantTTSService.h"
-#include "services/NotesService.h"
 #include "support/OpenSheet.h"
-#include "support/ReaderOnScreen.h"
+#include "support/ReaderScreenFixture.h"
 #include "support/ScreenCapture.h"
-#include "support/TemporarySettings.h"
-#include "support/VirtualScheduler.h"
 
 namespace {
 
@@ -20,28 +14,19 @@ constexpr const char* article =
     "## What a calm page needs\n\nA few things help:\n- Plain paragraphs\n- A narrow column\n\nNone of this is new.";
 
 // The reader on the whole screen in each of its themes, with its settings and notes panels.
-class ReaderScreens : public ::testing::Test, protected ReaderOnScreen {
+class ReaderScreens : public ReaderScreenFixture {
 protected:
-    void TearDown() override { closeReader(reader); }
     void shoot(const QString& name)
     {
-        clock->advance(1000);
+        settle();
         ScreenCapture::keepBoth(*readerWindow(), name);
     }
-
-    ScopedScheduler clock;
-    TemporarySettings store;
-    InstantTTSService tts{&store.settings};
-    NotesService notes{store.dir.path()};
-    QuickReaderWindows windows{store.settings, tts, notes};
-    std::unique_ptr<FocusReaderController> readerOwner = makeReader(windows, store.settings);
-    FocusReaderController& reader = *readerOwner;
 };
 
 TEST_F(ReaderScreens, EveryThemeAndPanel)
 {
     const FocusReaderController::LoadId load =
-        reader.showLoading(QStringLiteral("https://journal.example.net/notes/calm-reading"), QStringLiteral("Fetching article..."));
+        reader.showLoading(source, QStringLiteral("Fetching article..."));
     ASSERT_TRUE(waitForItem("loadingMessage"));
     shoot("reader-loading");
     reader.contentLoaded(QStringLiteral("Notes on Calm Reading"), QString::fromUtf8(article), QStringLiteral("c1"), load);
