@@ -17,7 +17,10 @@ void ContentItem::packText()
     const std::optional<QString> reads = text();
     if (packedText || !reads)
         return;
-    packedText = std::make_shared<const QByteArray>(qCompress(reads->toUtf8(), packLevel));
+    QByteArray packed = qCompress(reads->toUtf8(), packLevel);
+    // The compressor's buffer is sized for text that does not compress.
+    packed.squeeze();
+    packedText = std::make_shared<const QByteArray>(std::move(packed));
     cleanText.reset();
     rawText.reset();
 }

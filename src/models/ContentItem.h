@@ -52,6 +52,10 @@ struct ContentItem : WireRecord<ContentItem> {
     // megabytes of texts that only the reader, the preview and reading aloud open, one at a time,
     // while its rows and its search need none of them.
     void packText();
+    // Whether the item still holds an unpacked text.
+    bool hasLooseText() const { return !packedText && (cleanText || rawText); }
+    // One of a list read from the backend (a library page) packs its text as it is read.
+    void settleInList() { packText(); }
 
     bool operator==(const ContentItem& other) const { return id == other.id; }
 };

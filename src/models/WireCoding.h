@@ -33,6 +33,12 @@ class Decoder;
 template <typename T>
 concept Record = requires(Decoder& decoder, T& record) { T::coding(decoder, record); };
 // An enumeration stored as its raw text (see RawValue.h); required, and only its own texts.
+// A record that sheds, once read as one element of a list, what a long list of it need not hold.
+// It sheds it before the next element is read, so that what it frees is reused at once instead of
+// lying as holes between the records that stay.
+template <typename T>
+concept SettlesInList = requires(T& element) { element.settleInList(); };
+
 template <typename E>
 concept RawValueEnum = std::is_enum_v<E> && requires { RawValues<E>::table; };
 
@@ -155,6 +161,8 @@ bool read(const QJsonValue& json, QList<T>& out, WireError& error)
             error = inside(QStringLiteral("[%1]").arg(i), inner);
             return false;
         }
+        if constexpr (SettlesInList<T>)
+            element.settleInList();
         out.append(std::move(element));
     }
     return true;

@@ -106,35 +106,6 @@ QCoro::Task<Result> readBody(QByteArray body, Result (*decode)(const QByteArray&
     co_return result;
 }
 
-// A library page's items with their texts packed as the store keeps them, on the worker thread
-// that reads the page: a page of long texts packs in a good part of a second, which the window
-// should not wait for.
-void packTexts(QList<ContentItem>& items)
-{
-    for (ContentItem& item : items)
-        item.packText();
-}
-
-Decoded<ContentListResponse> decodeContentPage(const QByteArray& body)
-{
-    const Decoded<ContentListResponse> page = WireCoding::decodeBody<ContentListResponse>(body);
-    if (!page)
-        return page;
-    ContentListResponse packed = *page;
-    packTexts(packed.items);
-    return packed;
-}
-
-Decoded<QList<ContentItem>> decodeContentArray(const QByteArray& body)
-{
-    const Decoded<QList<ContentItem>> array = WireCoding::decodeListBody<ContentItem>(body);
-    if (!array)
-        return array;
-    QList<ContentItem> packed = *array;
-    packTexts(packed);
-    return packed;
-}
-
 bool isSuccess(int status)
 {
     return status >= 200 && status <= 299;
@@ -410,14 +381,14 @@ QCoro::Task<QList<ContentItem>> APIService::fetchContentList(std::optional<QStri
 
     QList<ContentItem> items;
     const Decoded<ContentListResponse> page
-        = co_await readBody(response.body, &decodeContentPage);
+        = co_await readBody(response.body, &WireCoding::decodeBody<ContentListResponse>);
     if (page) {
         items = page->items;
     } else {
         // Some replies are the bare array of items.
         log(QStringLiteral("Decoding error: ") + page.error().description());
         const Decoded<QList<ContentItem>> array
-            = co_await readBody(response.body, &decodeContentArray);
+            = co_await readBody(response.body, &WireCoding::decodeListBody<ContentItem>);
         if (!array)
             throw APIError::decodingError(DecodingError(page.error()));
         log(QStringLiteral("Fallback: decoded as array directly"));

@@ -70,10 +70,13 @@ ContentItem withOneText(ContentItem item)
     return item;
 }
 
+// Lists read from the backend come packed already; those are kept as they are, without a copy.
 QList<ContentItem> withOneText(QList<ContentItem> items)
 {
-    for (ContentItem& item : items)
-        item = withOneText(std::move(item));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i).hasLooseText())
+            items[i].packText();
+    }
     return items;
 }
 
