@@ -7,6 +7,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
+#include "platform/SoundPlayer.h"
 #include "platform/linux/MediaBackendWarmup.h"
 #include "platform/linux/QuickReaderWindows.h"
 #include "reader/ReaderFonts.h"
@@ -70,16 +71,19 @@ void KelvoraApp::launch()
             &KelvoraApp::bringForward);
 }
 
-// Only a signed-in user reaches the library's audio and the reader: the media framework and the
-// reader's QML warm up from the sign-in on, and the sign-in screen carries none of it.
+// Only a signed-in user reaches the library's audio, the reader and dictation's sounds: the media
+// framework, the reader's QML and the sounds warm up from the sign-in on, and the sign-in screen
+// carries none of it.
 void KelvoraApp::warmUpOnceSignedIn()
 {
     AuthService& auth = m_state->auth();
-    const auto warmWhenSignedIn = [&auth] {
+    SoundPlayer& sounds = m_desktop.sounds;
+    const auto warmWhenSignedIn = [&auth, &sounds] {
         if (!auth.isLoggedIn())
             return;
         MediaBackendWarmup::start();
         QuickReaderWindows::prepare();
+        sounds.prepare();
     };
     connect(&auth, &AuthService::isLoggedInChanged, this, warmWhenSignedIn);
     warmWhenSignedIn();

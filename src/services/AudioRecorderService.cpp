@@ -104,16 +104,17 @@ AudioRecorderService::AudioRecorderService(AppSettings& settings, MicrophonePerm
 {
     m_captureThread.setObjectName(QStringLiteral("com.kelvora.audio.capture"));
     m_captureContext->moveToThread(&m_captureThread);
-    m_captureThread.start();
     checkPermission();
 }
 
 AudioRecorderService::~AudioRecorderService()
 {
     endSession();
-    runOnCaptureThread([this] { finishCapture(); }, -1);
-    m_captureThread.quit();
-    m_captureThread.wait();
+    if (m_captureThread.isRunning()) {
+        runOnCaptureThread([this] { finishCapture(); }, -1);
+        m_captureThread.quit();
+        m_captureThread.wait();
+    }
     delete m_captureContext;
 }
 
@@ -541,6 +542,9 @@ QStringList AudioRecorderService::recoverLeftoverRecordings()
 
 bool AudioRecorderService::runOnCaptureThread(std::function<void()> task, int waitMs)
 {
+    // The thread starts with the first recording: a session that never records runs none.
+    if (!m_captureThread.isRunning())
+        m_captureThread.start();
     auto done = std::make_shared<QSemaphore>();
     QMetaObject::invokeMethod(m_captureContext, [task = std::move(task), done] {
         task();

@@ -5,10 +5,17 @@
 
 namespace {
 
-// The sounds are drawn, loaded by the test session's PulseAudio server and played.
+// The sounds are drawn, loaded by the test session's PulseAudio server and played: all of them
+// when the player is prepared, or on the first play, which sounds once its sound has loaded.
 TEST(SoundEffectPlayerTest, OurSoundsLoadAndPlay)
 {
+    SoundEffectPlayer unprepared;
+    EXPECT_TRUE(unprepared.names().isEmpty());
+    EXPECT_TRUE(unprepared.play("Pop", 0.4));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unprepared.isLoaded("Pop"); }));
+
     SoundEffectPlayer sounds;
+    sounds.prepare();
     QStringList names = sounds.names();
     names.sort();
     EXPECT_EQ(names, QStringList({"Glass", "Pop", "Tink"}));

@@ -61,24 +61,36 @@ bool writeWav(const QString& path, const std::vector<qint16>& samples)
 
 SoundEffectPlayer::SoundEffectPlayer(QObject* parent) : QObject(parent)
 {
+    // The shared player is never destroyed, so its folder would outlive every run in /tmp.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+            if (m_folder)
+                m_folder->remove();
+        });
+}
+
+void SoundEffectPlayer::prepare()
+{
+    if (m_folder)
+        return;
+    m_folder = std::make_unique<QTemporaryDir>();
     for (const Recipe& recipe : recipes) {
         const QString name = QString::fromLatin1(recipe.name);
-        const QString path = m_folder.filePath(name + QStringLiteral(".wav"));
-        if (!m_folder.isValid() || !writeWav(path, draw(recipe)))
+        const QString path = m_folder->filePath(name + QStringLiteral(".wav"));
+        if (!m_folder->isValid() || !writeWav(path, draw(recipe)))
             continue;
         auto* sound = new QSoundEffect(this);
         sound->setSource(QUrl::fromLocalFile(path));
         m_effects.insert(name, sound);
     }
-    // The shared player is never destroyed, so its folder would outlive every run in /tmp.
-    if (QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { m_folder.remove(); });
 }
 
 SoundEffectPlayer::~SoundEffectPlayer() = default;
 
+// A sound still loading plays once it has loaded.
 bool SoundEffectPlayer::play(const QString& name, double volume)
 {
+    prepare();
     QSoundEffect* sound = m_effects.value(name);
     if (!sound)
         return false;

@@ -3,13 +3,15 @@
 #include <QHash>
 #include <QObject>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "platform/SoundPlayer.h"
 
 class QSoundEffect;
 
-// Our own short sounds, drawn once into WAV files at start and played through the desktop's
-// sound server; the bell is the X server's.
+// Our own short sounds, drawn once into WAV files and played through the desktop's sound server;
+// the bell is the X server's. Nothing is drawn nor the sound server reached before the sounds are
+// prepared or first played: the sign-in screen plays none.
 class SoundEffectPlayer final : public QObject, public SoundPlayer {
     Q_OBJECT
 
@@ -19,12 +21,13 @@ public:
 
     bool play(const QString& name, double volume = 1.0) override;
     void beep() override;
+    void prepare() override;
 
     QStringList names() const { return m_effects.keys(); }
     // Whether the sound server has the named sound ready to play.
     bool isLoaded(const QString& name) const;
 
 private:
-    QTemporaryDir m_folder;
+    std::unique_ptr<QTemporaryDir> m_folder;
     QHash<QString, QSoundEffect*> m_effects;
 };
