@@ -132,9 +132,14 @@ QList<QList<int>> keywordIndexes(const QList<AutoTaggingService::TagCategory>& c
 AutoTaggingService::AutoTaggingService()
     : m_categories(categoryTable()),
       m_keywords(distinctKeywords(m_categories)),
-      m_categoryKeywords(keywordIndexes(m_categories, m_keywords)),
-      m_matcher(m_keywords)
+      m_categoryKeywords(keywordIndexes(m_categories, m_keywords))
 {
+}
+
+const KeywordMatcher& AutoTaggingService::matcher() const
+{
+    std::call_once(m_matcherBuilt, [this] { m_matcher.emplace(m_keywords); });
+    return *m_matcher;
 }
 
 QStringList AutoTaggingService::generateTags(const std::optional<QString>& title,
@@ -149,7 +154,7 @@ QStringList AutoTaggingService::generateTags(const std::optional<QString>& title
     if (present.isEmpty() || (present.size() == 1 && present.first().isEmpty()))
         return {};
 
-    const std::vector<bool> found = m_matcher.find(present);
+    const std::vector<bool> found = matcher().find(present);
     QList<std::pair<double, QString>> scored;
     for (qsizetype i = 0; i < m_categories.size(); ++i) {
         const qsizetype matches = std::count_if(m_categoryKeywords[i].cbegin(), m_categoryKeywords[i].cend(),

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <mutex>
 #include <optional>
 
 #include "models/ContentItem.h"
@@ -42,5 +43,8 @@ private:
     // Every distinct keyword once, and for each category the indexes of its keywords there.
     QStringList m_keywords;
     QList<QList<int>> m_categoryKeywords;
-    KeywordMatcher m_matcher;
+    // Built on the first tagging: half a megabyte that a program showing no library never needs.
+    mutable std::once_flag m_matcherBuilt;
+    mutable std::optional<KeywordMatcher> m_matcher;
+    const KeywordMatcher& matcher() const;
 };
