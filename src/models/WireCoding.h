@@ -32,13 +32,13 @@ class Decoder;
 // A type with a coding table.
 template <typename T>
 concept Record = requires(Decoder& decoder, T& record) { T::coding(decoder, record); };
-// An enumeration stored as its raw text (see RawValue.h); required, and only its own texts.
 // A record that sheds, once read as one element of a list, what a long list of it need not hold.
 // It sheds it before the next element is read, so that what it frees is reused at once instead of
 // lying as holes between the records that stay.
 template <typename T>
 concept SettlesInList = requires(T& element) { element.settleInList(); };
 
+// An enumeration stored as its raw text (see RawValue.h); required, and only its own texts.
 template <typename E>
 concept RawValueEnum = std::is_enum_v<E> && requires { RawValues<E>::table; };
 
