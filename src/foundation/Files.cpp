@@ -249,4 +249,22 @@ int removeLeftoverSaves(const QString& folder)
     return removed;
 }
 
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat first {}, second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+           && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
+}
+
+bool link(const QString& path, const QString& linkPath, QString* error)
+{
+    const QByteArray name = QFile::encodeName(linkPath);
+    if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        return reportErrno(error, errno, linkPath);
+    if (::linkat(AT_FDCWD, QFile::encodeName(path).constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) != 0)
+        return reportErrno(error, errno, linkPath);
+    return true;
+}
+
 } // namespace Files

@@ -43,6 +43,14 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
 // of files removed.
 int removeLeftoverSaves(const QString& folder);
 
+// Whether `a` and `b` name one and the same file (after symbolic links).
+bool sameFile(const QString& a, const QString& b);
+
+// Makes `linkPath` a second name of the file at `path` (a hard link, after symbolic links),
+// replacing what was there. On failure (a file system without hard links) `error` says why,
+// and what was at `linkPath` is gone unless it could not be removed.
+bool link(const QString& path, const QString& linkPath, QString* error = nullptr);
+
 // Creates `path`, after its missing parents, as a folder that only its owner may enter (0700);
 // a folder already there is made so. On failure, `error` (when given) says why.
 bool makePrivateFolder(const QString& path, QString* error = nullptr);
