@@ -1,5 +1,7 @@
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -52,19 +54,36 @@ struct HistoryBench {
     }
 };
 
+// The bytes this process has sent to the disk so far, as the kernel counts them when pages are
+// written into (so a save counts at once, not at the next writeback).
+qint64 diskWrites()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("write_bytes:"))
+            return line.mid(12).trimmed().toLongLong();
+    }
+    return 0;
+}
+
 const QString ada = QStringLiteral("0F6B2E1C-6D0A-4C55-9E44-7A1B3C2D4E5F");
 const QString grace = QStringLiteral("6A1B3C2D-4E5F-4C55-9E44-0F6B2E1C6D0A");
 
 // A new dictation goes first and the newest 100 are written to the settings file, as after
-// every transcription.
+// every transcription; its copy for a start that finds the file broken follows each save.
 void BM_SaveHistoryOf100(benchmark::State& state)
 {
     HistoryBench bench;
     bench.fill(ada);
     const DictationHistoryItem item = dictation(0);
+    const qint64 writtenBefore = diskWrites();
     for (auto _ : state)
         bench.store.addItem(item);
     state.counters["stored_kB"] = double(bench.defaults.data(bench.store.storageKey())->size()) / 1024;
+    state.counters["disk_kB_per_save"] =
+        double(diskWrites() - writtenBefore) / 1024 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(BM_SaveHistoryOf100)->Unit(benchmark::kMillisecond);
 

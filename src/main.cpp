@@ -4,7 +4,10 @@
 #include <cstdio>
 
 #include "app/KelvoraApp.h"
+#include "foundation/Files.h"
+#include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Paths.h"
 #include "platform/SoundPlayer.h"
 #include "platform/linux/ClipboardPasteboard.h"
 #include "platform/linux/DBusInstanceHandover.h"
@@ -56,6 +59,18 @@ void limitTextureAtlas()
     }
 }
 
+// A save cut short by a crash or a kill leaves its temporary file, which may hold a whole
+// dictation history the user deletes later: it goes at the next start. A save that another
+// running instance has under way keeps its file.
+void removeLeftoverSaves()
+{
+    int removed = 0;
+    for (const QString& folder : {Paths::configDirectory(), Paths::applicationSupport()})
+        removed += Files::removeLeftoverSaves(folder);
+    if (removed > 0)
+        Log::line(QStringLiteral("Storage"), QStringLiteral("Removed %1 files of saves cut short").arg(removed));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -71,6 +86,7 @@ int main(int argc, char** argv)
     if (!handover.claim() && handover.handOver(urls))
         return 0;
 
+    removeLeftoverSaves();
     TerminationSignals terminationSignals;
     useKelvoraStyle();
     ClipboardPasteboard pasteboard;

@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -13,6 +15,9 @@
 
 namespace Files {
 namespace {
+
+// What a temporary file's name adds to the name of the file it becomes.
+constexpr char kSavingMark[] = ".saving-";
 
 std::filesystem::path nativePath(const QString& path)
 {
@@ -56,21 +61,72 @@ int writeAll(int fd, const QByteArray& bytes)
     return 0;
 }
 
+// Whether `name` still names the file open as `fd`: the sweep of leftover saves at start may
+// take a temporary file between its creation and its lock.
+bool isStillNamed(int fd, const QByteArray& name)
+{
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(name.constData(), &named) == 0 && open.st_dev == named.st_dev
+           && open.st_ino == named.st_ino;
+}
+
+// A new temporary file beside `target`, locked until it is closed: the sweep at start leaves a
+// locked file alone, so that a starting instance never takes the file a running one is filling.
+// -1, with errno set, when none could be made.
+int createTemporary(const QByteArray& target, QByteArray& temporary)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        temporary = target + kSavingMark + "XXXXXX";
+        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        // On a file system without locks the write goes ahead unguarded.
+        if (::flock(fd, LOCK_EX) != 0 || isStillNamed(fd, temporary))
+            return fd;
+        ::close(fd);
+    }
+    errno = ENOENT;
+    return -1;
+}
+
 // Fills the temporary file, makes it durable and puts it in the target's place; 0, or the errno
-// of the first step that failed. The descriptor is closed either way.
+// of the first step that failed. The descriptor, and with it the lock, is closed either way.
 int fillAndReplace(int fd, const QByteArray& bytes, const QByteArray& temporary, const QByteArray& target)
 {
     ::fchmod(fd, S_IRUSR | S_IWUSR); // mkstemp's mode already, whatever the umask left of it
     int code = writeAll(fd, bytes);
     if (!code && ::fsync(fd) != 0)
         code = errno;
-    if (::close(fd) != 0 && !code)
-        code = errno;
     if (!code && ::rename(temporary.constData(), target.constData()) != 0)
+        code = errno;
+    if (::close(fd) != 0 && !code)
         code = errno;
     return code;
 }
 
+// The names of the temporary files of saves: ours, and those of earlier versions, which wrote
+// "<name>.json.XXXXXX" with mkstemp's six random letters and digits. Six characters of one kind
+// only are left alone: they read as a word or a date someone gave a copy ("defaults.json.backup").
+bool isLeftoverSaveName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^.+(\.saving-[A-Za-z0-9]{6}|\.json(\.last-good)?\.(?![a-z]{6}$|[A-Z]{6}$|[0-9]{6}$)[A-Za-z0-9]{6})$)"));
+    return pattern.match(name).hasMatch();
+}
+
+// Removes the leftover save at `path` unless a running save holds it.
+bool removeLeftover(const std::filesystem::path& path)
+{
+    const QByteArray name = QByteArray::fromStdString(path.native());
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Held across the removal, so that a save that made the file at this moment sees it go.
+    const bool idle = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+    const bool removed = idle && isStillNamed(fd, name) && ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
 } // namespace
 
 bool hasJsonExtension(const QString& name)
@@ -127,8 +183,8 @@ std::optional<QStringList> listFiles(const QString& folder, QString* error)
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
     const QString target = writeTarget(path);
-    QByteArray temporary = QFile::encodeName(target) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    QByteArray temporary;
+    const int fd = createTemporary(QFile::encodeName(target), temporary);
     if (fd < 0)
         return reportErrno(error, errno, target);
     if (const int code = fillAndReplace(fd, bytes, temporary, QFile::encodeName(target))) {
@@ -176,6 +232,39 @@ bool removeContents(const QString& folder, bool subfolders)
         complete = complete && !entryCode;
     }
     return complete;
+}
+
+int removeLeftoverSaves(const QString& folder)
+{
+    int removed = 0;
+    std::error_code code;
+    std::filesystem::recursive_directory_iterator it(nativePath(folder),
+                                                     std::filesystem::directory_options::skip_permission_denied, code);
+    for (; !code && it != std::filesystem::recursive_directory_iterator(); it.increment(code)) {
+        std::error_code typeCode;
+        const QString name = QFile::decodeName(QByteArray::fromStdString(it->path().filename().native()));
+        if (isLeftoverSaveName(name) && it->is_regular_file(typeCode) && removeLeftover(it->path()))
+            ++removed;
+    }
+    return removed;
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat first {}, second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+           && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
+}
+
+bool link(const QString& path, const QString& linkPath, QString* error)
+{
+    const QByteArray name = QFile::encodeName(linkPath);
+    if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        return reportErrno(error, errno, linkPath);
+    if (::linkat(AT_FDCWD, QFile::encodeName(path).constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) != 0)
+        return reportErrno(error, errno, linkPath);
+    return true;
 }
 
 } // namespace Files

@@ -28,12 +28,28 @@ bool makeFolder(const QString& path, QString* error = nullptr);
 // system. Nothing, with `error` set, when the folder cannot be listed.
 std::optional<QStringList> listFiles(const QString& folder, QString* error = nullptr);
 
-// Writes `bytes` to a temporary file beside `path` (mode 0600), flushes it to the disk and only
-// then renames it over `path`, so that a reader, a crash or a power cut leaves either the old
-// file or the whole new one. A full, read-only or failing disk is reported, never hidden: on
-// failure the old file stays as it was, the temporary file is gone, and `error` says why.
-// A symbolic link at `path` is written through, to the file it names.
+// Writes `bytes` to a temporary file beside `path` ("<name>.saving-XXXXXX", mode 0600, locked
+// while it is written), flushes it to the disk and only then renames it over `path`, so that a
+// reader, a crash or a power cut leaves either the old file or the whole new one. A full,
+// read-only or failing disk is reported, never hidden: on failure the old file stays as it was,
+// the temporary file is gone, and `error` says why. A symbolic link at `path` is written
+// through, to the file it names.
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Removes, from `folder` and its subfolders, the temporary files that writes cut short (a crash,
+// a kill, a power cut) left behind: "<name>.saving-XXXXXX", and "<name>.json.XXXXXX" of earlier
+// versions. The file of a write still running (in another instance of the program) stays, and so
+// does a copy someone named that way with a word or a date ("defaults.json.backup"). The number
+// of files removed.
+int removeLeftoverSaves(const QString& folder);
+
+// Whether `a` and `b` name one and the same file (after symbolic links).
+bool sameFile(const QString& a, const QString& b);
+
+// Makes `linkPath` a second name of the file at `path` (a hard link, after symbolic links),
+// replacing what was there. On failure (a file system without hard links) `error` says why,
+// and what was at `linkPath` is gone unless it could not be removed.
+bool link(const QString& path, const QString& linkPath, QString* error = nullptr);
 
 // Creates `path`, after its missing parents, as a folder that only its owner may enter (0700);
 // a folder already there is made so. On failure, `error` (when given) says why.

@@ -1,5 +1,6 @@
 #include "foundation/UserDefaults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -130,6 +131,29 @@ std::optional<qint64> integralDouble(double value)
     return qint64(value);
 }
 
+// `bytes` with the value of each entry whose key `matches` emptied, found the way the store
+// writes an entry ("<key>": {"type": ..., "value": "<text>"}) in text that need not parse: a
+// value cut short by the end of the file is emptied to the end. Every other byte stays.
+QByteArray withValuesEmptied(const QByteArray& bytes, const std::function<bool(const QString& key)>& matches)
+{
+    static const QRegularExpression entry(
+        QStringLiteral(R"RE("((?:[^"\\]|\\.)*)"\s*:\s*\{[^{}]*?"value"\s*:\s*"([^"]*))RE"));
+    const QString text = QString::fromLatin1(bytes);
+    QString kept;
+    qsizetype from = 0;
+    for (auto it = entry.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (!matches(match.captured(1)) || match.capturedLength(2) == 0)
+            continue;
+        kept += QStringView(text).mid(from, match.capturedStart(2) - from);
+        from = match.capturedEnd(2);
+    }
+    if (from == 0)
+        return bytes;
+    kept += QStringView(text).mid(from);
+    return kept.toLatin1();
+}
+
 } // namespace
 
 UserDefaults& UserDefaults::standard()
@@ -149,6 +173,14 @@ UserDefaults::UserDefaults(QString filePath)
     : m_filePath(std::move(filePath))
 {
     load();
+}
+
+// The copy becomes a file of its own: a file broken in place after the end of the store (by
+// hand, by another program) then leaves it whole.
+UserDefaults::~UserDefaults()
+{
+    if (!m_writeBlocked && Files::sameFile(m_filePath, lastGoodPath()))
+        Files::writeAtomically(lastGoodPath(), encoded());
 }
 
 bool UserDefaults::contains(const QString& key) const
@@ -293,12 +325,12 @@ QStringList UserDefaults::take(const QJsonObject& object)
     return dropped;
 }
 
-// Keeps what loaded well for a start that finds the file unreadable; a copy that is the same
-// already is left alone.
+// Keeps what loaded well for a start that finds the file unreadable, in a file of its own; a
+// copy of its own that is the same already is left alone.
 void UserDefaults::keepLastGood(const QByteArray& bytes)
 {
     QFile copy(lastGoodPath());
-    if (copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes)
+    if (!Files::sameFile(m_filePath, lastGoodPath()) && copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes)
         return;
     QString error;
     if (!Files::writeAtomically(lastGoodPath(), bytes, &error))
@@ -371,10 +403,60 @@ std::optional<QString> UserDefaults::write() const
     if (m_writeBlocked)
         return QStringLiteral("the settings file %1 could not be read and is left as it was").arg(m_filePath);
     QString error;
-    if (Files::makeFolder(QFileInfo(m_filePath).absolutePath(), &error)
-        && Files::writeAtomically(m_filePath, QJsonDocument(toJson()).toJson(QJsonDocument::Indented), &error))
-        return std::nullopt;
-    return error;
+    const QByteArray bytes = encoded();
+    if (!Files::makeFolder(QFileInfo(m_filePath).absolutePath(), &error)
+        || !Files::writeAtomically(m_filePath, bytes, &error))
+        return error;
+    followWithLastGood(bytes);
+    return std::nullopt;
+}
+
+// After a save the copy holds what was saved, so that a start that finds the file unreadable
+// goes back to the last save rather than to the last start, and what a save deleted stays
+// deleted there too. A second name of the new file costs no second write of its bytes; where
+// the file system has no hard links, a copy is written. A copy that cannot follow is removed
+// rather than left behind.
+void UserDefaults::followWithLastGood(const QByteArray& bytes) const
+{
+    if (!Files::link(m_filePath, lastGoodPath()) && !Files::writeAtomically(lastGoodPath(), bytes))
+        QFile::remove(lastGoodPath());
+}
+
+QByteArray UserDefaults::encoded() const
+{
+    return QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
+}
+
+// The files this store's loads moved aside, by the names moveAside() gives them.
+QStringList UserDefaults::movedAsideFiles() const
+{
+    const QFileInfo file(m_filePath);
+    const QRegularExpression name(QStringLiteral("^%1\\.unreadable-\\d{8}-\\d{6}(-\\d+)?$")
+                                      .arg(QRegularExpression::escape(file.fileName())));
+    QStringList paths;
+    for (const QString& entry : Files::listFiles(file.absolutePath()).value_or(QStringList())) {
+        if (name.match(entry).hasMatch())
+            paths.append(file.absoluteDir().filePath(entry));
+    }
+    return paths;
+}
+
+bool UserDefaults::eraseFromMovedAside(const std::function<bool(const QString& key)>& matches) const
+{
+    bool erased = true;
+    for (const QString& path : movedAsideFiles()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            erased = false;
+            continue;
+        }
+        const QByteArray bytes = file.readAll();
+        file.close();
+        const QByteArray kept = withValuesEmptied(bytes, matches);
+        if (kept != bytes && !Files::writeAtomically(path, kept))
+            erased = false;
+    }
+    return erased;
 }
 
 QJsonObject UserDefaults::toJson() const

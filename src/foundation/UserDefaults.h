@@ -15,11 +15,14 @@ QT_FORWARD_DECLARE_CLASS(QJsonValue)
 // Each value keeps the type it was written with (bool, integer, double, string, data), so a
 // reader asking for another type gets nothing and falls back to its default.
 //
-// A file that loads well is copied to "<file>.last-good". An unreadable file (not JSON,
-// truncated, not an object) is moved aside under a new name and the store starts from that copy,
-// or empty when there is none; entries that are not well-formed are dropped and the rest kept.
-// What happened is reported through loadProblems(), for the owner to log under its own tag, and
-// unreadableFile(), for the user to be told.
+// "<file>.last-good" holds what the file held after its last save and its last load that read
+// it well: while the store lives it is a second name of the file (a hard link, so that a save
+// writes its bytes once), and a file of its own from the next start or from the end of the
+// store on, so that a file later broken in place leaves the copy whole. An unreadable file (not
+// JSON, truncated, not an object) is moved aside under a new name and the store starts from
+// that copy, or empty when there is none; entries that are not well-formed are dropped and the
+// rest kept. What happened is reported through loadProblems(), for the owner to log under its
+// own tag, and unreadableFile(), for the user to be told.
 //
 // A write that fails (a full or read-only disk) leaves the file as it was and keeps the value in
 // memory; the next write that works saves every value. The save observer hears of each outcome.
@@ -44,9 +47,12 @@ public:
     static void setStandard(UserDefaults* defaults);
 
     explicit UserDefaults(QString filePath);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
     QString filePath() const { return m_filePath; }
-    // The copy of the file as the last load that read it well found it.
+    // The copy of the file as its last save wrote it, or its last load read it well.
     QString lastGoodPath() const { return m_filePath + QStringLiteral(".last-good"); }
     QStringList loadProblems() const { return m_loadProblems; }
     std::optional<UnreadableFile> unreadableFile() const { return m_unreadable; }
@@ -73,6 +79,11 @@ public:
     bool setData(const QString& key, const QByteArray& value);
     bool remove(const QString& key);
 
+    // Empties, in every file that a load moved aside as unreadable, the value of each entry
+    // whose key `matches`, as far as the broken text still shows it; the rest of those files
+    // stays as it was. False when a file that holds such a value could not be rewritten.
+    bool eraseFromMovedAside(const std::function<bool(const QString& key)>& matches) const;
+
 private:
     struct Value {
         Type type;
@@ -83,11 +94,14 @@ private:
     void load();
     QStringList take(const QJsonObject& object);
     void keepLastGood(const QByteArray& bytes);
+    void followWithLastGood(const QByteArray& bytes) const;
+    QStringList movedAsideFiles() const;
     void recoverFrom(const QString& whatIsWrong, std::optional<QString> movedTo);
     std::optional<QString> moveAside();
     bool restoreLastGood();
     bool save() const;
     std::optional<QString> write() const;
+    QByteArray encoded() const;
     QJsonObject toJson() const;
     static QJsonValue toJson(const Value& value);
     static std::optional<Value> fromJson(const QJsonValue& entry);

@@ -20,6 +20,8 @@
 namespace {
 
 const QString tag = QStringLiteral("DictationStore");
+// Between a storage key and the time in the key of an undecodable history kept aside.
+const QString undecodableMark = QStringLiteral("_undecodable_");
 
 // Only the first page of the server's history is ever read.
 constexpr qint64 serverPageLimit = 500;
@@ -86,6 +88,12 @@ QString DictationStore::storageKey() const
 QString DictationStore::storageKey(const std::optional<QString>& userId)
 {
     return userId ? storageKeyBase + QLatin1Char('_') + *userId : storageKeyBase;
+}
+
+bool DictationStore::holdsHistoryOf(const QString& key, const std::optional<QString>& userId)
+{
+    const QString own = storageKey(userId);
+    return key == own || key.startsWith(own + undecodableMark);
 }
 
 QString DictationStore::baseStorageDirectory()
@@ -174,6 +182,7 @@ void DictationStore::deleteItem(const DictationHistoryItem& item)
     queueForCurrentUser([this, id = item.id] {
         m_allItems.removeIf([&](const DictationHistoryItem& candidate) { return candidate.id == id; });
         saveToStorage();
+        forgetDeletedHistory();
         updateDisplayedItems();
     });
 }
@@ -189,6 +198,11 @@ void DictationStore::clearAll()
         m_allItems.clear();
         setDisplayLimit(pageSize);
         saveToStorage();
+        for (const QString& key : m_defaults.keys()) {
+            if (key != storageKey() && holdsHistoryOf(key, m_currentUserId))
+                m_defaults.remove(key);
+        }
+        forgetDeletedHistory();
         updateDisplayedItems();
     });
 }
@@ -321,7 +335,7 @@ void DictationStore::loadFromStorage()
 // Each backup gets a key of its own, named by the time, so a second one never replaces the first.
 void DictationStore::keepUndecodable(const QByteArray& data)
 {
-    const QString stamped = storageKey() + QStringLiteral("_undecodable_") +
+    const QString stamped = storageKey() + undecodableMark +
                             Scheduler::shared().now().toUTC().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
     QString backupKey = stamped;
     for (int copy = 2; m_defaults.contains(backupKey); ++copy)
@@ -340,6 +354,18 @@ void DictationStore::saveToStorage()
     else
         Log::line(tag, QStringLiteral("Could not save %1 items: they are kept until the settings file takes them")
                            .arg(kept.size()));
+}
+
+// The settings save has already replaced the last good copy of the settings file. The files a
+// start moved aside as unreadable hold a stale copy of the history, which no start reads again
+// and which the live history supersedes: the whole of the user's history leaves them, since a
+// broken file cannot be trusted to give up one item cleanly, and their other settings stay for
+// the user to recover.
+void DictationStore::forgetDeletedHistory()
+{
+    const std::optional<QString> userId = m_currentUserId;
+    if (!m_defaults.eraseFromMovedAside([&](const QString& key) { return holdsHistoryOf(key, userId); }))
+        Log::line(tag, QStringLiteral("Could not remove the history from a settings file kept aside as unreadable"));
 }
 
 void DictationStore::mergeServerDictations(const QList<ServerDictation>& rows)

@@ -62,6 +62,9 @@ public:
     QString storageKey() const;
     // The storage key of `userId`'s history, or of the history kept with nobody signed in.
     static QString storageKey(const std::optional<QString>& userId);
+    // Whether `key` holds `userId`'s history: its storage key, or an undecodable history of the
+    // user kept aside.
+    static bool holdsHistoryOf(const QString& key, const std::optional<QString>& userId);
     // "Dictations" under Application Support.
     static QString baseStorageDirectory();
     // The current user's dictation folder, or the base folder itself with nobody signed in.
@@ -83,11 +86,13 @@ public:
     // only the stored one. False when that history is stored in a form that cannot be read
     // back, so the item could not be kept.
     bool addItem(const DictationHistoryItem& item, const std::optional<QString>& userId);
-    // Removes the item's recording at once, then, on a later turn, every item with its id.
+    // Removes the item's recording at once, then, on a later turn, every item with its id, and
+    // the user's history from the settings files kept aside as unreadable.
     void deleteItem(const DictationHistoryItem& item);
     // Removes the current user's recordings at once (with nobody signed in only the files lying
     // directly in the base folder, never the users' folders), whatever bytes their names hold,
-    // then empties the history.
+    // then empties the history, drops the undecodable histories kept aside for the user, and
+    // takes the user's history out of the settings files kept aside as unreadable.
     void clearAll();
     // At sign-out: forgets the user at once and empties the history in memory on a later turn;
     // what is stored stays.
@@ -119,6 +124,8 @@ private:
     // Moves an undecodable stored history under a key of its own, so that no save destroys it.
     void keepUndecodable(const QByteArray& data);
     void saveToStorage();
+    // After a deletion: no file the settings keep holds the user's deleted transcripts.
+    void forgetDeletedHistory();
     void mergeServerDictations(const QList<ServerDictation>& rows);
     QCoro::Task<> synchronise();
     QCoro::Task<> uploadUnsyncedItems();

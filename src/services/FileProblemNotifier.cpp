@@ -55,7 +55,7 @@ void FileProblemNotifier::saved(const QString& folder)
 void FileProblemNotifier::tellUnreadable(const QString& file, const UserDefaults::UnreadableFile& unreadable)
 {
     const QString start = unreadable.restoredFrom
-                              ? QStringLiteral("Kelvora started from the copy it kept at its last start.")
+                              ? QStringLiteral("Kelvora started from the copy it kept of your last saved settings.")
                               : QStringLiteral("No earlier copy was found: Kelvora starts with its default settings.");
     const QString kept = unreadable.movedTo
                              ? QStringLiteral(" The unreadable file is kept as %1.").arg(*unreadable.movedTo)

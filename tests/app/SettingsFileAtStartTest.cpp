@@ -1,12 +1,15 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include "foundation/UserDefaults.h"
 #include "support/FakeNotificationServer.h"
 #include "support/FileOnDisk.h"
+#include "support/FilesHolding.h"
 #include "support/RunningInstance.h"
 #include "support/ScratchMount.h"
 
@@ -14,6 +17,7 @@ namespace {
 
 void write(const QString& path, const QByteArray& bytes)
 {
+    QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size());
@@ -83,6 +87,50 @@ TEST(SettingsFileAtStartTest, TheProgramStartsWithTheUsersSettingsAndTellsOfTheT
         }
         EXPECT_EQ(UserDefaults(path).string(QStringLiteral("themeMode")), QStringLiteral("dark"));
     }
+}
+
+// The saves a kill cut short left their temporary files, a whole dictation history among them:
+// the real program removes them at start, those of earlier versions too, and keeps a copy someone
+// named with a word. The copy of the settings follows the save the start made (its new
+// shortcuts) rather than staying what the start read.
+TEST(SettingsFileAtStartTest, TheProgramRemovesWhatKilledSavesLeftAndItsCopyFollowsItsSaves)
+{
+    QTemporaryDir home;
+    const QString config = home.filePath(QStringLiteral("config/Kelvora"));
+    const QString data = home.filePath(QStringLiteral("data/Kelvora"));
+    const QString path = config + QStringLiteral("/defaults.json");
+    const QString transcript = QStringLiteral("Remind me to water the ficus on Thursday");
+    const QByteArray withHistory = R"({"dictation_history_v1": {"type": "data", "value": ")"
+                                   + (R"([{"rawTranscript": ")" + transcript.toUtf8() + R"("}])").toBase64() + "\"}}";
+    write(path, darkSettings);
+    write(config + QStringLiteral("/defaults.json.backup"), darkSettings);
+    const QStringList leftovers = {config + QStringLiteral("/defaults.json.Qm3xZ8"),
+                                   config + QStringLiteral("/defaults.json.saving-Ab12Cd"),
+                                   data + QStringLiteral("/notes_index.json.saving-Zz09aB"),
+                                   data + QStringLiteral("/notes/6F9619FF.json.k3LmN0"),
+                                   data + QStringLiteral("/digests/D1.json.saving-00x0Y0")};
+    for (const QString& leftover : leftovers)
+        write(leftover, withHistory);
+    ASSERT_EQ(filesHolding(transcript, {home.path()}).size(), leftovers.size());
+
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    QByteArray saved;
+    {
+        RunningInstance instance(environment);
+        ASSERT_TRUE(instance.start());
+        EXPECT_EQ(filesHolding(transcript, {home.path()}), QStringList());
+        EXPECT_TRUE(instance.logLines().contains(QStringLiteral("[Storage] Removed 5 files of saves cut short")))
+            << instance.logLines().join(u'\n').toStdString();
+        EXPECT_EQ(fileContents(config + QStringLiteral("/defaults.json.backup")), darkSettings);
+        ::kill(pid_t(instance.process.processId()), SIGTERM);
+        ASSERT_TRUE(instance.finished.wait(20000));
+        saved = fileContents(path);
+    }
+    // The start saved new shortcuts; the copy is that save.
+    EXPECT_EQ(fileContents(path + QStringLiteral(".last-good")), saved);
+    EXPECT_NE(UserDefaults(path).integer(QStringLiteral("keyboardShortcutsVersion")), 3);
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "ScopedXdgHome.h"
 #include "foundation/Files.h"
@@ -16,6 +20,7 @@ namespace {
 
 void touch(const QString& path)
 {
+    QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
 }
@@ -170,6 +175,62 @@ TEST(Files, AWriteTheDiskRefusesKeepsTheOldFile)
         EXPECT_TRUE(Files::writeAtomically(path, "new"));
         EXPECT_EQ(fileContents(path), "new");
     }
+}
+
+// The files a settings folder and a data folder hold, relative to `root`, in name order.
+QStringList filesUnder(const QString& root)
+{
+    QStringList names;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names.append(QDir(root).relativeFilePath(it.next()));
+    names.sort();
+    return names;
+}
+
+// The temporary files of saves cut short go, in subfolders too, those of earlier versions
+// included; the file of a save still running (its lock held) stays until it is let go, and so do
+// the program's own files and the copies people name with a word or a date.
+TEST(Files, LeftoverSavesGoButARunningSaveAndTheUsersCopiesStay)
+{
+    QTemporaryDir dir;
+    const QStringList leftovers = {
+        "Kelvora/defaults.json.saving-a1B2c3",
+        "Kelvora/defaults.json.Xy7z9Q",
+        "Kelvora/defaults.json.last-good.q9W8e7",
+        "Kelvora/defaults.json.unreadable-20260101-120000.saving-Ab12Cd",
+        "data/notes_index.json.saving-000000",
+        "data/notes/6F9619FF.json.k3LmN0",
+        "data/digests/D1.json.saving-zzzzzz",
+    };
+    const QStringList kept = {
+        "Kelvora/defaults.json",
+        "Kelvora/defaults.json.240105",
+        "Kelvora/defaults.json.BACKUP",
+        "Kelvora/defaults.json.backup",
+        "Kelvora/defaults.json.last-good",
+        "Kelvora/defaults.json.unreadable-20260101-120000",
+        "data/Dictations/U1/dictation_1767268800.25.m4a",
+        "data/Dictations/U1/dictation_1767268800.m4a.Ab12Cd",
+        "data/digests/D1.json",
+        "data/digests/D2.json.saving-Run123",
+        "data/notes/6F9619FF.json",
+    };
+    for (const QString& name : leftovers + kept)
+        touch(dir.filePath(name));
+    // A save under way in another instance holds its file locked.
+    const int running = ::open(QFile::encodeName(dir.filePath("data/digests/D2.json.saving-Run123")), O_RDWR);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+
+    EXPECT_EQ(Files::removeLeftoverSaves(dir.path()), leftovers.size());
+    QStringList expected = kept;
+    expected.sort();
+    EXPECT_EQ(filesUnder(dir.path()), expected);
+
+    ::close(running);
+    EXPECT_EQ(Files::removeLeftoverSaves(dir.path()), 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath("data/digests/D2.json.saving-Run123")));
 }
 
 } // namespace

@@ -12,7 +12,10 @@
 #include <limits>
 
 #include "ScopedXdgHome.h"
+#include "foundation/Files.h"
 #include "foundation/UserDefaults.h"
+#include "support/FileMode.h"
+#include "support/FilesHolding.h"
 #include "support/VirtualScheduler.h"
 
 namespace {
@@ -250,6 +253,78 @@ TEST_F(UserDefaultsTest, OnlyALoadThatReadsWellReplacesTheLastGoodCopy)
     EXPECT_EQ(readFile(copy), good);
 }
 
+// What a start restores is what was last saved, not what the last start found: the changes made
+// since stay, and what was deleted since stays deleted. Once the store is gone the copy is a file
+// of its own, which a file broken in place leaves whole.
+TEST_F(UserDefaultsTest, TheLastGoodCopyFollowsEverySave)
+{
+    const QString secret = QStringLiteral("remind me to call the notary on Tuesday");
+    {
+        UserDefaults first(path());
+        first.setString(QStringLiteral("history"), secret);
+        first.setInteger(QStringLiteral("n"), 1);
+    }
+    {
+        UserDefaults second(path());
+        second.remove(QStringLiteral("history"));
+        second.setInteger(QStringLiteral("n"), 2);
+        EXPECT_EQ(readFile(second.lastGoodPath()), readFile(path()));
+        EXPECT_TRUE(filesHolding(secret, {folder()}).isEmpty()) << filesHolding(secret, {folder()}).join(' ').toStdString();
+    }
+    const QString copy = path() + QStringLiteral(".last-good");
+    EXPECT_EQ(fileMode(copy), 0600);
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(20)); // cut short where it lies
+    }
+
+    const UserDefaults third(path());
+    ASSERT_TRUE(third.unreadableFile());
+    EXPECT_EQ(third.unreadableFile()->restoredFrom, copy);
+    EXPECT_EQ(third.keys(), QStringList({"n"}));
+    EXPECT_EQ(third.integer(QStringLiteral("n")), 2);
+    EXPECT_TRUE(filesHolding(secret, {folder()}).isEmpty());
+}
+
+// A deletion reaches the files moved aside as unreadable: the values asked for are emptied as far
+// as the broken text shows them, to its end when it was cut short inside one, and every other
+// byte, of them and of the files the store did not move, stays.
+TEST_F(UserDefaultsTest, ErasingFromTheFilesMovedAsideEmptiesOnlyTheValuesAskedFor)
+{
+    ScopedScheduler scheduler; // both moves in the same second
+    const QByteArray cut = R"({
+    "history_1": {
+        "type": "data",
+        "value": "c2VjcmV0)";
+    const QByteArray handEdited = R"({
+    "history_2": {"value": "c2VjcmV0IHR3bw==", "type": "data"}
+    "history_1": {"type": "data", "value": ""},
+    "theme": {"type": "string", "value": "dark"}
+    "history_3": {"type": "data", "value": "bW9yZQ=="}
+})";
+    for (const QByteArray& broken : {cut, handEdited}) {
+        writeFile(broken);
+        UserDefaults{path()};
+    }
+    const QString backup = path() + QStringLiteral(".backup");
+    writeFile(handEdited, backup);
+    const QStringList aside = movedAside();
+    ASSERT_EQ(aside.size(), 2);
+
+    UserDefaults defaults(path());
+    EXPECT_TRUE(defaults.eraseFromMovedAside(
+        [](const QString& key) { return key == u"history_1" || key == u"history_2"; }));
+
+    const QString first = QDir(folder()).filePath(aside[0]);
+    const QString second = QDir(folder()).filePath(aside[1]);
+    EXPECT_EQ(readFile(first), cut.left(cut.indexOf("c2VjcmV0")));
+    EXPECT_EQ(readFile(second), QByteArray(handEdited).replace("c2VjcmV0IHR3bw==", ""));
+    EXPECT_EQ(fileMode(first), 0600);
+    EXPECT_EQ(readFile(backup), handEdited);
+    EXPECT_EQ(movedAside(), aside);
+}
+
 TEST_F(UserDefaultsTest, MovingAsideNeverReplacesAnEarlierFile)
 {
     ScopedScheduler scheduler; // the clock stands still, so every move happens in the same second
@@ -405,9 +480,13 @@ TEST_F(UserDefaultsTest, AProcessKilledWhileWritingLosesNoSavedItem)
         while (child.canReadLine())
             saved = std::max(saved, child.readLine().mid(6).trimmed().toLongLong());
 
+        // What the killed save left goes at the next start, which keeps a copy of what it read.
+        Files::removeLeftoverSaves(folder());
         const UserDefaults loaded(path());
         EXPECT_TRUE(loaded.loadProblems().isEmpty()) << loaded.loadProblems().join(' ').toStdString();
-        EXPECT_TRUE(movedAside().isEmpty());
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({"defaults.json", "defaults.json.last-good"}));
+        EXPECT_EQ(readFile(loaded.lastGoodPath()), readFile(path()));
         for (qint64 n = 1; n <= saved; ++n)
             ASSERT_EQ(loaded.string(itemKey(n)), item(n)) << "round " << round;
         // Only the item being written when the kill came may be there beyond them.

@@ -266,15 +266,13 @@ TEST_F(AppSettingsTest, UnreadableFileIsKeptAsideAndTheProgramStartsWithDefaults
         EXPECT_EQ(lines.size() - lines.filter("hortcuts").size(), 1) << lines.join('\n').toStdString();
 
         s.setThemeMode(ThemeMode::Light);
+        // The file, the copy of its last save, and the unreadable one kept aside.
         const QStringList files = QDir(dir.path()).entryList(QDir::Files);
-        ASSERT_EQ(files.size(), 2) << files.join(", ").toStdString();
-        for (const QString& name : files) {
-            if (name == QLatin1String("defaults.json"))
-                continue;
-            QFile aside(dir.filePath(name));
-            ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-            EXPECT_EQ(aside.readAll(), content);
-        }
+        ASSERT_EQ(files.size(), 3) << files.join(", ").toStdString();
+        EXPECT_EQ(files.mid(0, 2), QStringList({"defaults.json", "defaults.json.last-good"}));
+        QFile aside(dir.filePath(files[2]));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), content);
         EXPECT_EQ(onDisk().string("themeMode"), "light");
     }
 }

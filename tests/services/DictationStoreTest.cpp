@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "foundation/NotificationCenter.h"
+#include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
 #include "models/AppSettings.h"
 #include "platform/linux/KeychainSecretStore.h"
@@ -23,6 +24,7 @@
 #include "support/DevBackend.h"
 #include "support/DictationStoreFixture.h"
 #include "support/FileMode.h"
+#include "support/FilesHolding.h"
 #include "support/LogCapture.h"
 #include "support/TaskOutcome.h"
 #include "support/TemporarySettings.h"
@@ -222,6 +224,16 @@ TEST_F(DictationStoreTest, AnUndecodableHistoryIsKeptAsideBeforeAnySaveAndTheRai
     local.defaults.setData(otherKey, "{}");
     switchTo(otherUser);
     EXPECT_EQ(local.defaults.data(otherKey + "_undecodable_20260101-120001-500"), "{}");
+
+    // Deleting all of the history deletes the histories kept aside for the user too: they hold
+    // transcripts. Those of another user stay.
+    store->clearAll();
+    clock->runPending();
+    QStringList historyKeys = local.defaults.keys().filter("dictation_history_v1");
+    historyKeys.sort();
+    QStringList expected{"dictation_history_v1_" + user, otherKey};
+    expected.sort();
+    EXPECT_EQ(historyKeys, expected);
 }
 
 // A transcript of a user who is not the current one goes only to that user's stored history.
@@ -588,6 +600,103 @@ TEST_F(DictationStoreTest, DeletingTheServersHistoryReturnsItsCountAndKeepsTheLo
     const auto failed = finish(store->deleteAllFromServer());
     ASSERT_TRUE(failed.errorAs<APIError>());
     EXPECT_EQ(failed.errorAs<APIError>()->statusCode(), 500);
+}
+
+namespace {
+
+// Breaks the settings file where it lies, as a hand edit or another program may: it no longer
+// parses, and holds all it held.
+void breakInPlace(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("\n}{");
+}
+
+QStringList transcripts(const QList<DictationHistoryItem>& items)
+{
+    QStringList texts;
+    for (const DictationHistoryItem& item : items)
+        texts.append(item.rawTranscript);
+    return texts;
+}
+
+} // namespace
+
+// Deleted dictations leave no transcript in any file the program keeps: not in the copy the
+// settings file is restored from, not in a settings file kept aside as unreadable. A start that
+// restores the copy goes back to the last save, with the change made after the last start and
+// without what was deleted; the server's copy, deleted with the local one, brings nothing back.
+TEST_F(DictationStoreTest, DeletedDictationsStayDeletedInEveryFileAndAcrossARestoringStart)
+{
+    struct Case {
+        const char* name;
+        bool all;
+        bool serverCopy;
+    };
+    const Case cases[] = {{"all", true, false}, {"one", false, false}, {"all, with the server's copy", true, true}};
+    signIn();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString deleted = QStringLiteral("Remind me to water the ficus on Thursday, ") + c.name;
+        const QString kept = QStringLiteral("Book the dentist for the twelfth at noon, ") + c.name;
+        const QString later = QStringLiteral("Send the invoice to Margaret before Friday, ") + c.name;
+        local.settings.setPrivacyMode(!c.serverCopy);
+        QTemporaryDir config;
+        const QString path = config.filePath("defaults.json");
+        const QStringList folders{config.path(), local.dir.path(), Paths::applicationSupport()};
+        UserDefaults(path).setString("themeMode", "dark");
+        const auto startHistory = [&](UserDefaults& defaults) {
+            auto run = std::make_unique<DictationStore>(defaults, local.center, *auth, local.settings, *api);
+            clock->runPending();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !run->isSyncing(); }, 10000));
+            return run;
+        };
+
+        // A run keeps two dictations, uploaded with privacy mode off; the next start finds the
+        // settings file broken.
+        {
+            UserDefaults defaults(path);
+            const auto run = startHistory(defaults);
+            run->addItem(dictation(kept, utc(2026, 1, 1, 9)));
+            run->addItem(dictation(deleted, utc(2026, 1, 1, 10)));
+            run->syncWithServer();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !run->isSyncing(); }, 10000));
+        }
+        breakInPlace(path);
+
+        // That start changes a setting, dictates again and deletes.
+        {
+            UserDefaults defaults(path);
+            ASSERT_TRUE(defaults.unreadableFile());
+            ASSERT_TRUE(defaults.unreadableFile()->restoredFrom);
+            const auto run = startHistory(defaults);
+            const QList<DictationHistoryItem> restoredItems = run->allItems();
+            ASSERT_EQ(transcripts(restoredItems), QStringList({deleted, kept}));
+            EXPECT_FALSE(filesHolding(deleted, folders).isEmpty());
+            defaults.setString("themeMode", "light");
+            run->addItem(dictation(later, utc(2026, 1, 1, 11)));
+            if (c.serverCopy) {
+                ASSERT_TRUE(finish(run->deleteAllFromServer()).succeeded());
+            }
+            if (c.all)
+                run->clearAll();
+            else
+                run->deleteItem(restoredItems.first());
+            clock->runPending();
+            for (const QString& text : c.all ? QStringList{deleted, kept, later} : QStringList{deleted})
+                EXPECT_EQ(filesHolding(text, folders), QStringList()) << text.toStdString();
+        }
+        breakInPlace(path);
+
+        UserDefaults restored(path);
+        ASSERT_TRUE(restored.unreadableFile());
+        EXPECT_EQ(restored.unreadableFile()->restoredFrom, restored.lastGoodPath());
+        EXPECT_EQ(restored.string("themeMode"), "light");
+        const auto run = startHistory(restored);
+        EXPECT_EQ(transcripts(run->allItems()), c.all ? QStringList() : QStringList({later, kept}));
+        EXPECT_EQ(filesHolding(deleted, folders), QStringList());
+    }
 }
 
 // The shared instances: the settings store observes "userDidChange" before the history does, so

@@ -234,11 +234,11 @@ struct UnreadableCase {
 
 const UnreadableCase unreadableCases[] = {
     {"corrupt, with a last good copy", true, false, "Kelvora restored your settings",
-     "Kelvora started from the copy it kept at its last start.", " The unreadable file is kept as "},
+     "Kelvora started from the copy it kept of your last saved settings.", " The unreadable file is kept as "},
     {"corrupt, without a copy", false, false, "Kelvora could not read your settings",
      "No earlier copy was found: Kelvora starts with its default settings.", " The unreadable file is kept as "},
     {"cannot be opened", true, true, "Kelvora restored your settings",
-     "Kelvora started from the copy it kept at its last start.",
+     "Kelvora started from the copy it kept of your last saved settings.",
      " Changes will not be saved until the file can be read."},
 };
 
@@ -253,8 +253,8 @@ TEST_F(FileProblemNotifierTest, AnUnreadableSettingsFileIsToldAtStart)
             UserDefaults previousStart(path);
             previousStart.setString(QStringLiteral("themeMode"), QStringLiteral("dark"));
         }
-        if (c.hasLastGood)
-            UserDefaults{path};
+        if (!c.hasLastGood)
+            ASSERT_TRUE(QFile::remove(path + QStringLiteral(".last-good")));
         ASSERT_TRUE(QFile::remove(path));
         if (c.fileInTheWay)
             ASSERT_TRUE(QDir().mkdir(path));
