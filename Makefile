@@ -3,6 +3,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_DIR ?= $(HOME)/.cache/kelvora/ccache
+# A clone in another folder finds what an earlier one compiled: the folder a file was compiled in
+# is left out of the cache's key (it only names where a debugger looks for the sources).
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: setup build run test screens bench fuzz clean
 
@@ -17,7 +20,7 @@ run: build
 	@scripts/run.sh $(BUILD)
 
 test: build
-	@scripts/test-session.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Pictures of every screen in both appearances, in $(BUILD)/screens with an index.html.
 screens: build

@@ -12,6 +12,7 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include "BuildOutputs.h"
 #include "foundation/MainThread.h"
 #include "platform/linux/ClipboardPasteboard.h"
 #include "platform/linux/X11Accessibility.h"

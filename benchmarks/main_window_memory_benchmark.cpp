@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <vector>
 
+#include "BuildOutputs.h"
 #include "foundation/UserDefaults.h"
 #include "support/ContentScripts.h"
 #include "support/LocalBackendAuth.h"

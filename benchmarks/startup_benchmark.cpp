@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <vector>
 
+#include "BuildOutputs.h"
 #include "support/Samples.h"
 #include "support/StartedProgram.h"
 

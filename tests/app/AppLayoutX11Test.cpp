@@ -1,12 +1,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include "platform/XTestInjector.h"
+#include "support/ForeignClipboard.h"
 #include "support/KeyReleaseCounter.h"
 #include "support/MainViewFixture.h"
 #include "support/ShortcutEditorPath.h"
@@ -143,10 +143,7 @@ protected:
     // What another application pastes from the clipboard; this program answers while it waits.
     static QString clipboardText()
     {
-        QProcess xclip;
-        xclip.start("xclip", {"-o", "-selection", "clipboard"});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000));
-        return QString::fromUtf8(xclip.readAllStandardOutput());
+        return QString::fromUtf8(runXclip({"-o", "-selection", "clipboard"}));
     }
     // Home's dictations (the newest last) and reads, stored as the program stores them.
     void fillHome(const QStringList& dictations, const QStringList& reads)

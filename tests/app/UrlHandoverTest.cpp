@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "BuildOutputs.h"
 #include "app/AppDelegate.h"
 #include "app/NotificationNames.h"
 #include "foundation/NotificationCenter.h"

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "BuildOutputs.h"
 #include "services/CappedReply.h"
 #include "support/DevBackend.h"
 

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "BuildOutputs.h"
 #include "app/QmlModule.h"
 #include "foundation/Scheduler.h"
 #include "models/AppSettings.h"

@@ -12,6 +12,7 @@
 #include <X11/keysymdef.h>
 
 #include "services/AccessibilityService.h"
+#include "support/ForeignClipboard.h"
 #include "support/KeyboardBundle.h"
 #include "support/LogCapture.h"
 #include "support/TemporarySettings.h"
@@ -19,18 +20,6 @@
 #include "XTestInjector.h"
 
 namespace {
-
-// Runs an X client to its end while this process keeps answering the selection requests.
-QByteArray runClient(const QStringList& arguments, const QByteArray& input = {})
-{
-    QProcess client;
-    client.start(QStringLiteral("xclip"), arguments);
-    client.write(input);
-    client.closeWriteChannel();
-    while (!client.waitForFinished(10))
-        QCoreApplication::processEvents();
-    return client.readAllStandardOutput();
-}
 
 // A window of our own with a focused text field stands for the application in front.
 class AccessibilityX11Test : public ::testing::Test {
@@ -135,7 +124,7 @@ TEST_F(AccessibilityX11Test, TheSelectionIsThePrimarySelectionOfTheWindowInFront
     EXPECT_TRUE(log.contains("[Accessibility] Got selected text via AX: selected..."));
     EXPECT_EQ(pasteboard.string(), "on the clipboard");
 
-    runClient({"-selection", "primary", "-i"}, "selected in another application");
+    runXclip({"-selection", "primary", "-i"}, "selected in another application");
     ASSERT_TRUE(QTest::qWaitFor([] {
         return QGuiApplication::clipboard()->text(QClipboard::Selection) == "selected in another application";
     }));
@@ -165,8 +154,8 @@ TEST_F(AccessibilityX11Test, TheClipboardFallbackCopiesTheSelectionAndGivesTheCl
     EXPECT_EQ(s.getSelectedText(), "copy this please");
     EXPECT_TRUE(log.contains("[Accessibility] Got text via clipboard fallback: copy this please..."));
     EXPECT_EQ(pasteboard.contents(), earlier);
-    EXPECT_EQ(runClient({"-selection", "clipboard", "-o", "-t", "text/html"}), "<i>earlier</i>");
-    EXPECT_EQ(runClient({"-selection", "clipboard", "-o"}), "earlier");
+    EXPECT_EQ(runXclip({"-selection", "clipboard", "-o", "-t", "text/html"}), "<i>earlier</i>");
+    EXPECT_EQ(runXclip({"-selection", "clipboard", "-o"}), "earlier");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include "BuildOutputs.h"
 #include "foundation/MainThread.h"
 #include "platform/linux/ClipboardPasteboard.h"
 #include "platform/linux/X11Accessibility.h"
@@ -23,6 +24,7 @@
 #include "services/ContextDetectionService.h"
 #include "support/BrowserProcess.h"
 #include "support/DevBackend.h"
+#include "support/ForeignClipboard.h"
 #include "support/KeyboardBundle.h"
 #include "support/LogCapture.h"
 #include "support/TaskOutcome.h"
@@ -39,21 +41,13 @@ constexpr quint32 readHotkey = 2;
 // be the one holding it.
 QByteArray readWithXclip(const char* selection, const char* target)
 {
-    QProcess xclip;
-    xclip.start("xclip", {"-selection", selection, "-t", target, "-o"});
-    while (!xclip.waitForFinished(10))
-        QCoreApplication::processEvents();
-    return xclip.readAllStandardOutput();
+    return runXclip({"-selection", selection, "-t", target, "-o"});
 }
 
 // Another client takes a selection with these bytes and keeps serving them until it loses it.
 void offerWithXclip(const char* selection, const QByteArray& bytes)
 {
-    QProcess xclip;
-    xclip.start("xclip", {"-selection", selection, "-i"});
-    xclip.write(bytes);
-    xclip.closeWriteChannel();
-    xclip.waitForFinished();
+    runXclip({"-selection", selection, "-i"}, bytes);
 }
 
 // The fake browser, Firefox ESR by its window class.

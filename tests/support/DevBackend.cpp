@@ -12,6 +12,8 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include "BuildOutputs.h"
+
 namespace {
 
 constexpr int timeoutMs = 10000;

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "BuildOutputs.h"
+
 // The program itself, started on its own and run until its main window's first frame, with
 // what it logs kept from its start.
 class RunningInstance {

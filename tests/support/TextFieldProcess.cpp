@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include "BuildOutputs.h"
+
 TextFieldProcess::TextFieldProcess(const Options& options)
 {
     QStringList arguments{QStringLiteral("--class"), options.windowClass, QStringLiteral("--text"), options.text};
