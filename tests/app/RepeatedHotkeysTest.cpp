@@ -13,7 +13,8 @@
 
 namespace {
 
-// Rounds of presses: each reads the selection aloud, then opens the overlay, which Escape closes.
+// Each round reads the selection aloud, then opens the overlay, which Escape closes: with the
+// first presses, about 100 presses of the hotkeys in all.
 constexpr int rounds = 50;
 const QString readEnd = QStringLiteral("[InstantTTS] All chunks finished");
 
@@ -150,11 +151,7 @@ TEST_F(RepeatedHotkeysTest, PressesLeaveTheProgramsConnectionsFilesAndThreadsAsT
 
     // What the first presses made may have been let go meanwhile (idle threads of a pool, a
     // connection kept alive): nothing may be more than before.
-    const auto noMoreThanBefore = [&](const ProcessHoldings& now) {
-        return now.descriptors <= before.descriptors && now.sockets <= before.sockets &&
-               now.threads <= before.threads && now.xClients <= before.xClients;
-    };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return noMoreThanBefore(ProcessHoldings::of(pid, x11)); }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ProcessHoldings::of(pid, x11).noMoreThan(before); }, 20000))
         << "before: " << before << "\nafter: " << ProcessHoldings::of(pid, x11);
     EXPECT_TRUE(QTest::qWaitFor([&] { return serverClients() <= clientsBefore; }, 20000))
         << clientsBefore << " clients of the X server before, " << serverClients() << " after";

@@ -18,14 +18,20 @@ struct ProcessHoldings {
     int threads = 0;
     int xClients = 0;
 
-    bool operator==(const ProcessHoldings&) const = default;
+    // Nothing of it more than in `other`.
+    bool noMoreThan(const ProcessHoldings& other) const
+    {
+        return descriptors <= other.descriptors && sockets <= other.sockets && threads <= other.threads &&
+               xClients <= other.xClients;
+    }
 
     static ProcessHoldings of(qint64 pid, const XcbConnection& x)
     {
         ProcessHoldings held;
         const QString proc = QStringLiteral("/proc/%1/").arg(pid);
         const QDir descriptors(proc + QStringLiteral("fd"));
-        for (const QString& descriptor : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QStringList names = descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& descriptor : names) {
             ++held.descriptors;
             held.sockets += linkTarget(descriptors.filePath(descriptor)).startsWith("socket:");
         }
@@ -51,7 +57,8 @@ struct ProcessHoldings {
             c, xcb_res_query_client_ids(c, uint32_t(specs.size()), specs.constData()), nullptr));
         if (!ids)
             return processes;
-        for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem > 0; xcb_res_client_id_value_next(&it)) {
+        auto it = xcb_res_query_client_ids_ids_iterator(ids.get());
+        for (; it.rem > 0; xcb_res_client_id_value_next(&it)) {
             for (qsizetype i = 0; i < specs.size(); ++i) {
                 if (specs[i].client == it.data->spec.client && xcb_res_client_id_value_value_length(it.data) > 0)
                     processes[i] = *xcb_res_client_id_value_value(it.data);
