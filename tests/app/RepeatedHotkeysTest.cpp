@@ -1,5 +1,3 @@
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
@@ -65,9 +63,7 @@ protected:
         terminal.emplace(QStringLiteral("xterm"));
         ASSERT_TRUE(terminal->isReady());
         terminal->focus();
-        terminal->selectWord();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == TerminalJob::word; }, 10000));
+        ASSERT_TRUE(terminal->selectWord());
     }
 
     std::string log() { return program.logLines().join('\n').toStdString(); }

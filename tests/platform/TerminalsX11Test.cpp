@@ -89,8 +89,7 @@ TEST_P(TerminalsX11Test, HotkeysWithNothingSelectedLeaveTheJobRunning)
 // another window it is a selection left behind.
 TEST_P(TerminalsX11Test, ASelectionInTheTerminalCountsOnlyWhileTheTerminalIsInFront)
 {
-    terminal.selectWord();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return primaryIs(TerminalJob::word); }, 10000));
+    ASSERT_TRUE(terminal.selectWord());
 
     EXPECT_EQ(overlayContext().selectedText, TerminalJob::word);
     hold({XK_Super_L, XK_Shift_L, XK_e});
@@ -116,8 +115,7 @@ TEST_P(TerminalsX11Test, ADictationReachesTheJobAndThePrimarySelectionIsGivenBac
         SCOPED_TRACE(selectedBefore ? "a word selected before" : "nothing selected before");
         const QByteArray before = terminal.input();
         if (selectedBefore) {
-            terminal.selectWord();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return primaryIs(TerminalJob::word); }, 10000));
+            ASSERT_TRUE(terminal.selectWord());
         }
         {
             // The user is still on the dictation key when the paste is asked for.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,13 +52,21 @@ public:
         xcb_set_input_focus(m_connection.get(), XCB_INPUT_FOCUS_POINTER_ROOT, m_window, XCB_CURRENT_TIME);
         m_connection.sync();
     }
-    // A double-click on the word, as a person selects it. Both terminals draw the word within
-    // the first 80 pixels of the first line (urxvt behind its scroll bar).
-    void selectWord() const
+    // A double-click on the word, as a person selects it; true once PRIMARY holds the word. Both
+    // terminals draw the word within the first 80 pixels of the first line (urxvt behind its
+    // scroll bar). As a person would, it clicks again when the terminal took the clicks for two
+    // (a loaded machine may space them wider than the double-click time) or had not shown the
+    // word yet.
+    bool selectWord() const
     {
-        XTestInjector pointer;
-        pointer.click(40, 9, 60);
-        pointer.click(40, 9, 60);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            XTestInjector pointer;
+            pointer.click(40, 9, 60);
+            pointer.click(40, 9, 60);
+            if (QTest::qWaitFor([] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == word; }, 2000))
+                return true;
+        }
+        return false;
     }
 
 private:
