@@ -9,7 +9,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "platform/SoundPlayer.h"
-#include "platform/linux/ClipboardPasteboard.h"
+#include "platform/Pasteboard.h"
 #include "platform/linux/DBusInstanceHandover.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/linux/TerminationSignals.h"
@@ -89,9 +89,8 @@ int main(int argc, char** argv)
     removeLeftoverSaves();
     TerminationSignals terminationSignals;
     useKelvoraStyle();
-    ClipboardPasteboard pasteboard;
     HotkeyRegistrar& hotkeys = HotkeyRegistrar::system();
-    KelvoraApp app(Desktop{pasteboard, hotkeys, SoundPlayer::shared()}, NotificationCenter::shared(), AppServices::shared());
+    KelvoraApp app(Desktop{Pasteboard::general(), hotkeys, SoundPlayer::shared()}, NotificationCenter::shared(), AppServices::shared());
     QObject::connect(&handover, &InstanceHandover::urlsReceived, &app, &KelvoraApp::openURLs);
     app.launch();
     reportFirstFrame(app.mainWindow());

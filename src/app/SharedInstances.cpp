@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QVersionNumber>
+#include <type_traits>
 
 #include "app/AppServices.h"
 #include "app/ApplicationActivation.h"
@@ -71,11 +72,17 @@
 #include "theme/Theme.h"
 
 namespace {
+// Builds an instance on the first call and hands out the same one after it. `make` is a lambda
+// that captures nothing and returns the new instance: it runs once, so a later call evaluates no
+// constructor argument and builds nothing (a shared() is called on every key press). Each lambda
+// is a type of its own, so each place that calls once() keeps an instance of its own; a
+// collaborator that several services share is reached through a named function below.
 // Deliberately never destroyed: the instances live as long as the process.
-template <typename T, typename... Args>
-T& keep(Args&&... args)
+template <typename Make>
+auto& once(Make make)
 {
-    static T* instance = new T(std::forward<Args>(args)...);
+    static_assert(std::is_empty_v<Make>, "the factory captures nothing: what it needs is made inside it, once");
+    static auto* instance = make();
     return *instance;
 }
 
@@ -83,62 +90,120 @@ T& keep(Args&&... args)
 // redirect (Qt's default follows them to other hosts, with the request's headers and body).
 QNetworkAccessManager& network()
 {
-    static QNetworkAccessManager* manager = [] {
+    return once([] {
         auto* created = new QNetworkAccessManager;
         created->setTransferTimeout(60000);
         created->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         return created;
-    }();
-    return *manager;
+    });
 }
 
 // The settings file, whose failed saves and unreadable start the user hears of.
 UserDefaults& settingsFile()
 {
-    static UserDefaults& defaults = FileProblemNotifier::shared().watch(UserDefaults::standard());
-    return defaults;
+    return once([] { return &FileProblemNotifier::shared().watch(UserDefaults::standard()); });
 }
 
-// A store of the data folder, made once, whose failed saves the user hears of.
-template <typename Store, typename... Args>
-Store& watched(Args&&... args)
+// A store of the data folder, whose failed saves the user hears of.
+template <typename Store>
+Store* watched(Store* store)
 {
-    static Store* store = &FileProblemNotifier::shared().watch(*new Store(std::forward<Args>(args)...));
-    return *store;
+    return &FileProblemNotifier::shared().watch(*store);
 }
+
+// The platform's collaborators that several services share. Each holds a connection of its own
+// to the X server, which takes few clients in all.
+X11Accessibility& desktopAccessibility() { return once([] { return new X11Accessibility; }); }
+X11KeyEventMonitor& keyEventMonitor() { return once([] { return new X11KeyEventMonitor; }); }
+GrantedMicrophonePermission& microphonePermission() { return once([] { return new GrantedMicrophonePermission; }); }
 } // namespace
 
-AppSettings& AppSettings::shared() { return keep<AppSettings>(settingsFile(), NotificationCenter::shared()); }
+AppSettings& AppSettings::shared()
+{
+    return once([] { return new AppSettings(settingsFile(), NotificationCenter::shared()); });
+}
 // The settings store exists, and observes "userDidChange" first, before the session can post it.
-AuthService& AuthService::shared() { AppSettings::shared(); return keep<AuthService>(SupabaseService::shared().auth(), AnalyticsService::shared(), NotificationCenter::shared()); }
+AuthService& AuthService::shared()
+{
+    return once([] {
+        AppSettings::shared();
+        return new AuthService(SupabaseService::shared().auth(), AnalyticsService::shared(),
+                               NotificationCenter::shared());
+    });
+}
 // Built after the settings store, so that "userDidChange" reloads the settings before the history.
-DictationStore& DictationStore::shared() { return keep<DictationStore>(settingsFile(), NotificationCenter::shared(), AuthService::shared(), AppSettings::shared(), APIService::shared()); }
-APIService& APIService::shared() { return keep<APIService>(network(), AuthService::shared(), Configuration::apiBaseUrl()); }
-SupabaseService& SupabaseService::shared() { return keep<SupabaseService>(network(), keep<KeychainSecretStore>(SupabaseService::keychainService)); }
-AnalyticsService& AnalyticsService::shared() { return keep<AnalyticsService>(network(), Configuration::analyticsKey(), Configuration::analyticsHost()); }
+DictationStore& DictationStore::shared()
+{
+    return once([] {
+        return new DictationStore(settingsFile(), NotificationCenter::shared(), AuthService::shared(),
+                                  AppSettings::shared(), APIService::shared());
+    });
+}
+APIService& APIService::shared()
+{
+    return once([] { return new APIService(network(), AuthService::shared(), Configuration::apiBaseUrl()); });
+}
+SupabaseService& SupabaseService::shared()
+{
+    return once(
+        [] { return new SupabaseService(network(), *new KeychainSecretStore(SupabaseService::keychainService)); });
+}
+AnalyticsService& AnalyticsService::shared()
+{
+    return once(
+        [] { return new AnalyticsService(network(), Configuration::analyticsKey(), Configuration::analyticsHost()); });
+}
 UpdateService& UpdateService::shared()
 {
-    const QVersionNumber running = QVersionNumber::fromString(QCoreApplication::applicationVersion());
-    return keep<UpdateService>(keep<FeedUpdater>(network(), Configuration::updateFeed(), running),
-                               [] { return ApplicationActivation::shared().isActive(); });
+    return once([] {
+        const QVersionNumber running = QVersionNumber::fromString(QCoreApplication::applicationVersion());
+        return new UpdateService(*new FeedUpdater(network(), Configuration::updateFeed(), running),
+                                 [] { return ApplicationActivation::shared().isActive(); });
+    });
 }
-NotificationService& NotificationService::shared() { return keep<NotificationService>(keep<FreedesktopNotificationPresenter>()); }
-FileProblemNotifier& FileProblemNotifier::shared() { return keep<FileProblemNotifier>([]() -> NotificationService& { return NotificationService::shared(); }); }
-KeyboardShortcutService& KeyboardShortcutService::shared() { return keep<KeyboardShortcutService>(AppSettings::shared(), NotificationCenter::shared(), keep<X11KeyEventMonitor>(), keep<X11Accessibility>()); }
-AccessibilityService& AccessibilityService::shared() { return keep<AccessibilityService>(keep<X11Accessibility>(), keep<XTestKeyboard>(keep<X11Accessibility>()), keep<ClipboardPasteboard>(), *new X11ClipboardWatch, KeyboardShortcutService::shared()); }
+NotificationService& NotificationService::shared()
+{
+    return once([] { return new NotificationService(*new FreedesktopNotificationPresenter); });
+}
+FileProblemNotifier& FileProblemNotifier::shared()
+{
+    return once([] {
+        return new FileProblemNotifier([]() -> NotificationService& { return NotificationService::shared(); });
+    });
+}
+KeyboardShortcutService& KeyboardShortcutService::shared()
+{
+    return once([] {
+        return new KeyboardShortcutService(AppSettings::shared(), NotificationCenter::shared(), keyEventMonitor(),
+                                           desktopAccessibility());
+    });
+}
+AccessibilityService& AccessibilityService::shared()
+{
+    return once([] {
+        return new AccessibilityService(desktopAccessibility(), *new XTestKeyboard(desktopAccessibility()),
+                                        Pasteboard::general(), *new X11ClipboardWatch,
+                                        KeyboardShortcutService::shared());
+    });
+}
 DictationService& DictationService::shared()
 {
-    return keep<DictationService>(AudioRecorderService::shared(), keep<GrantedMicrophonePermission>(), AppSettings::shared(),
-                                  APIService::shared(), DictationStore::shared(), AccessibilityService::shared(),
-                                  SoundPlayer::shared(), keep<PulseOutputMute>(), UrlOpener::shared(),
-                                  Pasteboard::general());
+    return once([] {
+        return new DictationService(AudioRecorderService::shared(), microphonePermission(), AppSettings::shared(),
+                                    APIService::shared(), DictationStore::shared(), AccessibilityService::shared(),
+                                    SoundPlayer::shared(), *new PulseOutputMute, UrlOpener::shared(),
+                                    Pasteboard::general());
+    });
 }
-AudioRecorderService& AudioRecorderService::shared() { return keep<AudioRecorderService>(AppSettings::shared(), keep<GrantedMicrophonePermission>()); }
+AudioRecorderService& AudioRecorderService::shared()
+{
+    return once([] { return new AudioRecorderService(AppSettings::shared(), microphonePermission()); });
+}
 // Reads and voice previews each have an output of their own, so a preview can sound over a read.
 // The backend client is reached only when speech is asked for.
 InstantTTSService& InstantTTSService::shared()
 {
-    static InstantTTSService* engine = [] {
+    return once([] {
         auto* created = new InstantTTSService(&AppSettings::shared());
         new ReadAloudEffects(*created, *new SinkSpeechOutput({}, created), *new SinkSpeechOutput({}, created),
                              [](QString text, std::optional<QString> voiceId, std::optional<VoiceSettings> settings) {
@@ -146,41 +211,43 @@ InstantTTSService& InstantTTSService::shared()
                              },
                              created);
         return created;
-    }();
-    return *engine;
+    });
 }
+// The probe works on the detection's own thread, so it has a keyboard and a clipboard watch of
+// its own, apart from those the accessibility service uses on the main thread.
 ContextDetectionService& ContextDetectionService::shared()
 {
-    static auto* selection = new ClipboardPasteboard(QClipboard::Selection);
-    auto& probe = keep<X11ContextProbe>(*new XTestKeyboard(keep<X11Accessibility>()), HotkeyRegistrar::system(),
-                                        *new X11ClipboardWatch, keep<ClipboardPasteboard>(), *selection);
-    return keep<ContextDetectionService>(
-        probe, [] { return AccessibilityService::shared().getSelectedText(); }, keep<ClipboardPasteboard>());
+    return once([] {
+        auto* probe = new X11ContextProbe(*new XTestKeyboard(desktopAccessibility()), HotkeyRegistrar::system(),
+                                          *new X11ClipboardWatch, Pasteboard::general(),
+                                          *new ClipboardPasteboard(QClipboard::Selection));
+        return new ContextDetectionService(
+            *probe, [] { return AccessibilityService::shared().getSelectedText(); }, Pasteboard::general());
+    });
 }
-HotkeyRegistrar& HotkeyRegistrar::system() { return keep<XcbHotkeyRegistrar>(); }
+HotkeyRegistrar& HotkeyRegistrar::system() { return once([] { return new XcbHotkeyRegistrar; }); }
 // Audio playing when the program quits keeps its place, as a pause would keep it.
 AudioPlayerService& AudioPlayerService::shared()
 {
-    static AudioPlayerService* service = [] {
-        auto* created = &keep<AudioPlayerService>(APIService::shared(), [] { return std::make_unique<StreamingMediaPlayer>(); });
+    return once([] {
+        auto* created =
+            new AudioPlayerService(APIService::shared(), [] { return std::make_unique<StreamingMediaPlayer>(); });
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, created,
                          [created] { created->saveBeforeQuit(AudioPlayerService::quitWaitMs); });
         return created;
-    }();
-    return *service;
+    });
 }
-NotesService& NotesService::shared() { return watched<NotesService>(Paths::applicationSupport()); }
+NotesService& NotesService::shared()
+{
+    return once([] { return watched(new NotesService(Paths::applicationSupport())); });
+}
 namespace {
 // The HUD's window is made at once, invisible, so that its first state shows without delay.
-FloatingPanelWindow& hudWindow()
-{
-    static auto* window = new FloatingPanelWindow(applicationQmlEngine());
-    return *window;
-}
+FloatingPanelWindow& hudWindow() { return once([] { return new FloatingPanelWindow(applicationQmlEngine()); }); }
 } // namespace
 FloatingHUDController& FloatingHUDController::shared()
 {
-    static FloatingHUDController* hud = [] {
+    return once([] {
         FloatingPanelWindow* window = &hudWindow();
         auto* created = new FloatingHUDController(*window, Scheduler::shared(), window);
         DictationService& dictation = DictationService::shared();
@@ -188,9 +255,10 @@ FloatingHUDController& FloatingHUDController::shared()
         auto* pill = new PillIndicatorView({*created, readAloud, AudioRecorderService::shared(), AppSettings::shared(),
                                             &dictation, DesktopSettings::shared(), Scheduler::shared()},
                                            window);
-        window->setContent(QString::fromLatin1(FloatingHUDController::viewFile), {{QStringLiteral("pill"), QVariant::fromValue(pill)}});
+        window->setContent(QString::fromLatin1(FloatingHUDController::viewFile),
+                           {{QStringLiteral("pill"), QVariant::fromValue(pill)}});
         created->observe(dictation, readAloud);
-        created->installKeyMonitors(keep<X11KeyEventMonitor>(),
+        created->installKeyMonitors(keyEventMonitor(),
                                     {[&dictation] { return dictation.state(); },
                                      [&dictation] { dictation.cancelRecording(); },
                                      [&dictation] { dictation.cancelTranscription(); },
@@ -198,55 +266,71 @@ FloatingHUDController& FloatingHUDController::shared()
                                      [&readAloud] { readAloud.toggleSpeedBoost(); },
                                      [] { return QGuiApplication::focusWindow() != nullptr; }});
         return created;
-    }();
-    return *hud;
+    });
 }
 // The overlay's window is made at its first show.
 UniversalOverlayController& UniversalOverlayController::shared()
 {
-    return keep<UniversalOverlayController>(UniversalOverlayController::Collaborators{
-        Scheduler::shared(),
-        [](OverlayMenuModel& menu) { return makePanel(applicationQmlEngine(), menu); },
-        &UniversalActionService::shared(),
-        [](const QString& appName) { PermissionExplainerController::shared().show(appName, [] {}); },
-        &X11KeyboardGrab::instance(), new XInputButtonListener});
+    return once([] {
+        return new UniversalOverlayController(UniversalOverlayController::Collaborators{
+            Scheduler::shared(),
+            [](OverlayMenuModel& menu) { return makePanel(applicationQmlEngine(), menu); },
+            &UniversalActionService::shared(),
+            [](const QString& appName) { PermissionExplainerController::shared().show(appName, [] {}); },
+            &X11KeyboardGrab::instance(), new XInputButtonListener});
+    });
 }
 PermissionExplainerController& PermissionExplainerController::shared()
 {
-    return keep<PermissionExplainerController>(
-        applicationQmlEngine(), Scheduler::shared(), keep<MessageBoxAlertPresenter>(),
-        [](const QString& name) { return ContextDetectionService::shared().probeApplication(name); });
+    return once([] {
+        return new PermissionExplainerController(
+            applicationQmlEngine(), Scheduler::shared(), *new MessageBoxAlertPresenter,
+            [](const QString& name) { return ContextDetectionService::shared().probeApplication(name); });
+    });
 }
-StatusBarController& StatusBarController::shared() { return keep<StatusBarController>(InstantTTSService::shared(), keep<DesktopSystemTray>()); }
-Theme& Theme::shared() { return keep<Theme>(AppSettings::shared()); }
-IconTable& IconTable::shared() { return keep<IconTable>(); }
-SoundPlayer& SoundPlayer::shared() { return keep<SoundEffectPlayer>(); }
-Pasteboard& Pasteboard::general() { return keep<ClipboardPasteboard>(); }
+StatusBarController& StatusBarController::shared()
+{
+    return once([] { return new StatusBarController(InstantTTSService::shared(), *new DesktopSystemTray); });
+}
+Theme& Theme::shared() { return once([] { return new Theme(AppSettings::shared()); }); }
+IconTable& IconTable::shared() { return once([] { return new IconTable; }); }
+SoundPlayer& SoundPlayer::shared() { return once([] { return new SoundEffectPlayer; }); }
+Pasteboard& Pasteboard::general() { return once([] { return new ClipboardPasteboard; }); }
 // The reader's windows keep their content above the HUD's read-aloud bar.
 FocusReaderController& FocusReaderController::shared()
 {
-    static QuickReaderWindows& windows = []() -> QuickReaderWindows& {
-        auto& made = keep<QuickReaderWindows>(AppSettings::shared(), InstantTTSService::shared(), NotesService::shared());
-        made.keepClearOf(hudWindow().quickWindow());
-        return made;
-    }();
-    return keep<FocusReaderController>(windows, keep<X11KeyEventMonitor>(), AppSettings::shared(), Scheduler::shared());
+    return once([] {
+        auto* windows =
+            new QuickReaderWindows(AppSettings::shared(), InstantTTSService::shared(), NotesService::shared());
+        windows->keepClearOf(hudWindow().quickWindow());
+        return new FocusReaderController(*windows, keyEventMonitor(), AppSettings::shared(), Scheduler::shared());
+    });
 }
-UrlOpener& UrlOpener::shared() { return keep<DesktopUrlOpener>(); }
-DesktopSettings& DesktopSettings::shared() { return keep<DesktopSoundSettings>(); }
-FileRevealer& FileRevealer::shared() { return keep<FileManagerRevealer>(UrlOpener::shared()); }
-AutoTaggingService& AutoTaggingService::shared() { return keep<AutoTaggingService>(); }
+UrlOpener& UrlOpener::shared() { return once([] { return new DesktopUrlOpener; }); }
+DesktopSettings& DesktopSettings::shared() { return once([] { return new DesktopSoundSettings; }); }
+FileRevealer& FileRevealer::shared() { return once([] { return new FileManagerRevealer(UrlOpener::shared()); }); }
+AutoTaggingService& AutoTaggingService::shared() { return once([] { return new AutoTaggingService; }); }
 UniversalActionService& UniversalActionService::shared()
 {
-    return keep<UniversalActionService>(UniversalActionService::Collaborators{
-        APIService::shared(), InstantTTSService::shared(), ContentStore::shared(), FloatingHUDController::shared(),
-        FocusReaderController::shared(), NotificationService::shared(), SoundPlayer::shared(), Pasteboard::general(),
-        AppSettings::shared(), Scheduler::shared(), AuthService::shared()});
+    return once([] {
+        return new UniversalActionService(UniversalActionService::Collaborators{
+            APIService::shared(), InstantTTSService::shared(), ContentStore::shared(), FloatingHUDController::shared(),
+            FocusReaderController::shared(), NotificationService::shared(), SoundPlayer::shared(),
+            Pasteboard::general(), AppSettings::shared(), Scheduler::shared(), AuthService::shared()});
+    });
 }
 // Each activation of the application may refresh the lists in the background.
-ContentStore& ContentStore::shared() { return keep<ContentStore>(APIService::shared(), AutoTaggingService::shared(), &ApplicationActivation::shared()); }
-ApplicationActivation& ApplicationActivation::shared() { return keep<ApplicationActivation>(); }
-PrivacyChangeQueue& PrivacyChangeQueue::shared() { return keep<PrivacyChangeQueue>(AuthService::shared()); }
+ContentStore& ContentStore::shared()
+{
+    return once([] {
+        return new ContentStore(APIService::shared(), AutoTaggingService::shared(), &ApplicationActivation::shared());
+    });
+}
+ApplicationActivation& ApplicationActivation::shared() { return once([] { return new ApplicationActivation; }); }
+PrivacyChangeQueue& PrivacyChangeQueue::shared()
+{
+    return once([] { return new PrivacyChangeQueue(AuthService::shared()); });
+}
 AppServices AppServices::shared()
 {
     return {&AppSettings::shared,        &AnalyticsService::shared,           &UpdateService::shared,
@@ -258,9 +342,12 @@ AppServices AppServices::shared()
 // Digests stay in the shared data folder; their speech goes through the backend client.
 DigestService& DigestService::shared()
 {
-    return watched<DigestService>(Paths::applicationSupport(),
-                                  [](QString text, std::optional<QString> voiceId, std::optional<VoiceSettings> settings) {
-                                      return APIService::shared().generateInstantTTS(text, voiceId, settings);
-                                  },
-                                  AppSettings::shared(), AutoTaggingService::shared(), InstantTTSService::shared());
+    return once([] {
+        return watched(new DigestService(
+            Paths::applicationSupport(),
+            [](QString text, std::optional<QString> voiceId, std::optional<VoiceSettings> settings) {
+                return APIService::shared().generateInstantTTS(text, voiceId, settings);
+            },
+            AppSettings::shared(), AutoTaggingService::shared(), InstantTTSService::shared()));
+    });
 }

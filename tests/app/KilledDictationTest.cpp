@@ -1,18 +1,14 @@
 #include <QDir>
-#include <QGuiApplication>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
 #include "foundation/UserDefaults.h"
 #include "models/DictationHistoryItem.h"
 #include "platform/XTestInjector.h"
-#include "services/KeyboardShortcutService.h"
 #include "support/FileMode.h"
 #include "support/PacedMicrophone.h"
 #include "support/PulseSource.h"
-#include "support/RunningInstance.h"
-#include "support/SignInFixture.h"
+#include "support/SignedInProgram.h"
 #include "support/TextFieldProcess.h"
 #include "support/WaveDuration.h"
 
@@ -37,47 +33,11 @@ QStringList startingWith(const QStringList& lines, const QString& prefix)
 // application, and killed (SIGKILL, as a crash ends it) in the middle of a dictation, again and
 // again. At each start every dictation saved before is still there, and the recording of the
 // killed one is kept when it holds sound, removed when it holds nothing readable.
-class KilledDictationTest : public SignInFixture {
+class KilledDictationTest : public SignedInProgramFixture {
 protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs the test session's X server";
-        // The keys are the program's alone. A listener of this process, such as the shared one
-        // that earlier tests leave running, would probe the keyboard with a grab at the same
-        // key as the program does, and each would take the other's probe for a lock screen.
-        KeyboardShortcutService::shared().stopMonitoring();
-        SignInFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-        userId = signIn();
-        ASSERT_FALSE(userId.isEmpty());
-        // The program finds the session where it keeps its own, and its user past the onboarding.
-        const TaskOutcome<SecretStore::Result> session = finish(keychain.read(AuthClient::sessionKey));
-        ASSERT_TRUE(session.succeeded() && session.value->status == SecretStore::Status::Ok);
-        ASSERT_TRUE(finish(programKeychain.write(AuthClient::sessionKey, session.value->data)).succeeded());
-        UserDefaults(defaultsPath()).setBool("hasCompletedOnboarding_" + userId, true);
-    }
-    void TearDown() override
-    {
-        if (!userId.isEmpty())
-            finish(programKeychain.remove(AuthClient::sessionKey));
-    }
-
-    QString defaultsPath() const { return home.filePath("config/Kelvora/defaults.json"); }
     QString recordingFolder() const { return home.filePath("data/Kelvora/Recording"); }
     QString userFolder() const { return home.filePath("data/Kelvora/Dictations/" + userId); }
     QStringList liveRecordings() const { return QDir(recordingFolder()).entryList({"dictation_*"}, QDir::Files); }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment environment;
-        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        environment.insert("XDG_DATA_HOME", home.filePath("data"));
-        for (const char* service : {"KELVORA_API_URL", "KELVORA_AUTH_URL", "KELVORA_ANALYTICS_URL"})
-            environment.insert(service, backend.baseUrl().toString());
-        environment.insert("KELVORA_AUTH_KEY", "test-key");
-        return environment;
-    }
 
     // The ids of the history the program saved, oldest last.
     QList<QUuid> savedIds() const
@@ -94,9 +54,7 @@ protected:
     void launch(RunningInstance& program, const QString& microphone)
     {
         UserDefaults(defaultsPath()).setString("selectedMicrophoneId", microphone);
-        ASSERT_TRUE(program.start());
-        ASSERT_TRUE(program.waitForLine("[DictationStore] User changed from nil to " + userId))
-            << qPrintable(program.logLines().join('\n'));
+        SignedInProgramFixture::launch(program);
     }
 
     // Right Ctrl, tapped as a person taps it, starts a dictation; the microphone's sound comes in.
@@ -130,9 +88,6 @@ protected:
         EXPECT_GE(wavDurationMs(file.readAll()), 1000) << "the second of sound heard before the kill";
     }
 
-    QTemporaryDir home;
-    KeychainSecretStore programKeychain{SupabaseService::keychainService};
-    QString userId;
     XTestInjector keys;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/linux/XcbConnection.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
 #include "support/NotificationRecorder.h"
+#include "support/ProcessWindows.h"
 #include "support/RunningInstance.h"
 #include "support/TestDesktop.h"
 
@@ -112,29 +113,11 @@ TEST(StandaloneInstanceTest, StartsOnItsOwnAndQuitsCleanlyOnSigterm)
 // is the program's name.
 xcb_window_t mainWindowOf(const XcbConnection& x, qint64 pid)
 {
-    xcb_connection_t* connection = x.get();
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, x.root()), nullptr);
-    if (!tree)
-        return XCB_NONE;
-    xcb_window_t found = XCB_NONE;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_NONE; ++i) {
-        const QByteArray owner = x.property(children[i], x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-        const QByteArray title = x.property(children[i], x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING"));
-        if (owner.size() >= 4 && *reinterpret_cast<const uint32_t*>(owner.constData()) == pid && title == "Kelvora")
-            found = children[i];
+    for (xcb_window_t window : topLevelWindowsOf(x, pid)) {
+        if (x.property(window, x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING")) == "Kelvora")
+            return window;
     }
-    std::free(tree);
-    return found;
-}
-
-bool isViewable(const XcbConnection& x, xcb_window_t window)
-{
-    xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr);
-    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(attributes);
-    return viewable;
+    return XCB_NONE;
 }
 
 // What a window manager sends when the user clicks a window's close button.

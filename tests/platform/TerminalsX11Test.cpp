@@ -1,9 +1,5 @@
 #include <QClipboard>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
@@ -18,85 +14,11 @@
 #include "services/AccessibilityService.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/NotificationRecorder.h"
+#include "support/TerminalJob.h"
 #include "support/TextFieldProcess.h"
 #include "XTestInjector.h"
 
 namespace {
-
-// A real terminal emulator, started by its program name at the top left of the screen, whose
-// job writes whatever reaches its input to a file and never echoes it. A ^C ends the job and
-// with it the terminal; a ^V would show in the input. Its first line is one word to select.
-class TerminalJob {
-public:
-    static constexpr const char* word = "Wanderlust";
-
-    explicit TerminalJob(const QString& program)
-    {
-        const QString job = QStringLiteral("printf '%1\\n'; stty -icanon -echo; exec cat > '%2'").arg(word, inputFile());
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start(program, {"-geometry", "80x10+0+0", "-e", "sh", "-c", job});
-        // The job's file exists once the terminal is set up for it.
-        m_ready = QTest::qWaitFor(
-            [&] {
-                m_window = findWindow().value_or(XCB_NONE);
-                return QFile::exists(inputFile()) && m_window != XCB_NONE;
-            },
-            10000);
-    }
-    ~TerminalJob()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-
-    bool isReady() const { return m_ready; }
-    bool isRunning() const { return m_process.state() == QProcess::Running; }
-    xcb_window_t window() const { return m_window; }
-    QByteArray input() const
-    {
-        QFile file(inputFile());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    // No window manager runs in the test session: the keyboard focus is set as one would set it.
-    void focus() const
-    {
-        xcb_set_input_focus(m_connection.get(), XCB_INPUT_FOCUS_POINTER_ROOT, m_window, XCB_CURRENT_TIME);
-        m_connection.sync();
-    }
-    // A double-click on the word, as a person selects it. Both terminals draw the word within
-    // the first 80 pixels of the first line (urxvt behind its scroll bar).
-    void selectWord() const
-    {
-        XTestInjector pointer;
-        pointer.click(40, 9, 60);
-        pointer.click(40, 9, 60);
-    }
-
-private:
-    QString inputFile() const { return m_folder.filePath("input"); }
-
-    std::optional<xcb_window_t> findWindow() const
-    {
-        ReplyPointer<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(m_connection.get(), xcb_query_tree(m_connection.get(), m_connection.root()), nullptr));
-        if (!tree)
-            return std::nullopt;
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            const QByteArray pid =
-                m_connection.property(children[i], m_connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-            if (pid.size() >= 4 && *reinterpret_cast<const uint32_t*>(pid.constData()) == m_process.processId())
-                return children[i];
-        }
-        return std::nullopt;
-    }
-
-    QTemporaryDir m_folder;
-    QProcess m_process;
-    XcbConnection m_connection;
-    xcb_window_t m_window = XCB_NONE;
-    bool m_ready = false;
-};
 
 // The program's own hotkeys and services with xterm and rxvt-unicode in front, the stock
 // terminals that bind neither Ctrl+Shift+C nor Ctrl+Shift+V.
@@ -167,8 +89,7 @@ TEST_P(TerminalsX11Test, HotkeysWithNothingSelectedLeaveTheJobRunning)
 // another window it is a selection left behind.
 TEST_P(TerminalsX11Test, ASelectionInTheTerminalCountsOnlyWhileTheTerminalIsInFront)
 {
-    terminal.selectWord();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return primaryIs(TerminalJob::word); }, 10000));
+    ASSERT_TRUE(terminal.selectWord());
 
     EXPECT_EQ(overlayContext().selectedText, TerminalJob::word);
     hold({XK_Super_L, XK_Shift_L, XK_e});
@@ -194,8 +115,7 @@ TEST_P(TerminalsX11Test, ADictationReachesTheJobAndThePrimarySelectionIsGivenBac
         SCOPED_TRACE(selectedBefore ? "a word selected before" : "nothing selected before");
         const QByteArray before = terminal.input();
         if (selectedBefore) {
-            terminal.selectWord();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return primaryIs(TerminalJob::word); }, 10000));
+            ASSERT_TRUE(terminal.selectWord());
         }
         {
             // The user is still on the dictation key when the paste is asked for.

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "support/ProcessWindows.h"
+
 namespace {
 
 // A Firefox profile that starts straight on the page it is given.
@@ -102,25 +104,10 @@ void BrowserProcess::freezeFor(int ms)
 // The browser's window on the screen, by its process and its window class.
 std::optional<xcb_window_t> BrowserProcess::browserWindow() const
 {
-    xcb_connection_t* c = m_connection.get();
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, m_connection.root()), nullptr);
-    if (!tree)
-        return std::nullopt;
-    std::optional<xcb_window_t> found;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-        const QByteArray pid = m_connection.property(children[i], m_connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-        if (pid.size() < 4 || *reinterpret_cast<const uint32_t*>(pid.constData()) != m_process.processId())
-            continue;
-        const QList<QByteArray> names = m_connection.property(children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
-        if (names.value(1) != m_windowClass)
-            continue;
-        xcb_get_window_attributes_reply_t* attributes =
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
-        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
-            found = children[i];
-        std::free(attributes);
+    for (xcb_window_t window : topLevelWindowsOf(m_connection, m_process.processId())) {
+        const QList<QByteArray> names = m_connection.property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+        if (names.value(1) == m_windowClass && isViewable(m_connection, window))
+            return window;
     }
-    std::free(tree);
-    return found;
+    return std::nullopt;
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+#include "platform/linux/XcbConnection.h"
+
+// The top-level windows of process `pid` (by _NET_WM_PID), bottom to top, as no window
+// manager reparents them in the test session.
+inline QList<xcb_window_t> topLevelWindowsOf(const XcbConnection& x, qint64 pid)
+{
+    const ReplyPointer<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), x.root()), nullptr));
+    if (!tree)
+        return {};
+    QList<xcb_window_t> found;
+    const xcb_atom_t processId = x.atom("_NET_WM_PID");
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const QByteArray owner = x.property(children[i], processId, XCB_ATOM_CARDINAL);
+        if (owner.size() >= 4 && *reinterpret_cast<const uint32_t*>(owner.constData()) == pid)
+            found.append(children[i]);
+    }
+    return found;
+}
+
+inline bool isViewable(const XcbConnection& x, xcb_window_t window)
+{
+    const ReplyPointer<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
