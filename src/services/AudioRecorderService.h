@@ -52,7 +52,6 @@ public:
         QString reason;
         // As log lines print an error: its kind and values.
         QString debugDescription() const;
-        bool operator==(const WriterError&) const = default;
     };
 
     // An input as the sound server lists it. A format that is not valid carries no stream
