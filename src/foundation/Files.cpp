@@ -36,6 +36,25 @@ bool reportErrno(QString* error, int code, const QString& path)
     return report(error, std::error_code(code, std::generic_category()), path);
 }
 
+// Creates `path` and its missing parents, each new one with mode 0700; the system's reason
+// when it could not.
+std::error_code folderMade(const QString& path)
+{
+    std::filesystem::path partial;
+    for (const std::filesystem::path& part : nativePath(path)) {
+        partial /= part;
+        std::error_code code;
+        if (std::filesystem::is_directory(partial, code))
+            continue;
+        if (::mkdir(partial.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+            return std::error_code(errno, std::generic_category());
+    }
+    std::error_code code;
+    if (std::filesystem::is_directory(nativePath(path), code))
+        return {};
+    return code ? code : std::make_error_code(std::errc::not_a_directory);
+}
+
 // The file a write to `path` lands in: a symbolic link is followed to the file it names, which
 // may not exist yet.
 QString writeTarget(const QString& path)
@@ -143,19 +162,8 @@ bool isSafeFileName(const QString& name)
 
 bool makeFolder(const QString& path, QString* error)
 {
-    std::filesystem::path partial;
-    for (const std::filesystem::path& part : nativePath(path)) {
-        partial /= part;
-        std::error_code code;
-        if (std::filesystem::is_directory(partial, code))
-            continue;
-        if (::mkdir(partial.c_str(), S_IRWXU) != 0 && errno != EEXIST)
-            return reportErrno(error, errno, path);
-    }
-    std::error_code code;
-    if (std::filesystem::is_directory(nativePath(path), code))
-        return true;
-    return report(error, code ? code : std::make_error_code(std::errc::not_a_directory), path);
+    const std::error_code code = folderMade(path);
+    return code ? report(error, code, path) : true;
 }
 
 std::optional<QStringList> listFiles(const QString& folder, QString* error)
@@ -196,11 +204,18 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
 
 bool makePrivateFolder(const QString& path, QString* error)
 {
-    const std::filesystem::path folder = nativePath(path).lexically_normal();
-    const QString parent = QFile::decodeName(QByteArray::fromStdString(folder.parent_path()));
-    if (folder.has_parent_path() && !makeFolder(parent, error))
-        return false;
     std::error_code code;
+    return makePrivateFolder(path, code) || report(error, code, path);
+}
+
+bool makePrivateFolder(const QString& path, std::error_code& code)
+{
+    const std::filesystem::path folder = nativePath(path).lexically_normal();
+    code = folder.has_parent_path()
+               ? folderMade(QFile::decodeName(QByteArray::fromStdString(folder.parent_path())))
+               : std::error_code();
+    if (code)
+        return false;
     if (::mkdir(folder.c_str(), S_IRWXU) != 0) {
         code = std::error_code(errno, std::generic_category());
         if (code == std::errc::file_exists && std::filesystem::is_directory(folder, code))
@@ -209,8 +224,6 @@ bool makePrivateFolder(const QString& path, QString* error)
         else if (!code)
             code = std::make_error_code(std::errc::not_a_directory);
     }
-    if (code)
-        report(error, code, path);
     return !code;
 }
 

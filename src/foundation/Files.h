@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <system_error>
 
 // File-system steps shared by the stores that keep one file per record.
 //
@@ -54,6 +55,8 @@ bool link(const QString& path, const QString& linkPath, QString* error = nullptr
 // Creates `path`, after its missing parents, as a folder that only its owner may enter (0700);
 // a folder already there is made so. On failure, `error` (when given) says why.
 bool makePrivateFolder(const QString& path, QString* error = nullptr);
+// The same, with the system's own reason for a failure in `code` (a read-only disk: EROFS).
+bool makePrivateFolder(const QString& path, std::error_code& code);
 
 // Removes what `folder` holds, subfolders with their contents when `subfolders` is true, else
 // everything but the folders. Entries go by the names the file system has for them, which need

@@ -407,6 +407,9 @@ Item {
                             }
                             PanelText {
                                 objectName: "errorTitle"
+                                // A screen reader says what went wrong, as it reads the pill.
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: root.pill.errorTitle
                                 size: 11
@@ -431,6 +434,8 @@ Item {
                         height: root.pill.errorMessageRowHeight
                         Message {
                             objectName: "warningMessage"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             anchors.verticalCenter: parent.verticalCenter
                             width: root.pill.errorMessageWidth
                             text: root.hud.warningMessage

@@ -16,6 +16,7 @@ public:
     virtual bool append(const char* data, qsizetype bytes) = 0;
     // Completes the file so that players can read it; the writer takes no more samples.
     virtual bool finish() = 0;
-    // What went wrong last, for the log.
+    // Why the last step failed, in the system's own words ("No space left on device"): for the
+    // log, and for the user when the file cannot be made.
     virtual QString errorString() const = 0;
 };

@@ -97,6 +97,11 @@ QString AudioRecorderService::localizedDescription(RecordingError error)
     return {};
 }
 
+QString AudioRecorderService::WriterError::debugDescription() const
+{
+    return QStringLiteral("WriterError(reason: \"%1\")").arg(reason);
+}
+
 AudioRecorderService::AudioRecorderService(AppSettings& settings, MicrophonePermission& permission,
                                            DeviceDiscovery discover, QObject* parent)
     : QObject(parent), m_settings(settings), m_permission(permission), m_discover(std::move(discover)),
@@ -336,18 +341,8 @@ QUrl AudioRecorderService::startRecording()
     else
         writer = std::make_unique<M4aFileWriter>(path, outputSampleRate(rate), kAacBitRate);
 
-    if (!device->device.isFormatSupported(writer->inputFormat())) {
-        log(QStringLiteral("Cannot add input for device: ") + device->localizedName);
-        log(QStringLiteral("Failed to create input: ") + localizedDescription(RecordingError::CannotConfigureSession));
-        throw RecordingError::CannotConfigureSession;
-    }
-    log(QStringLiteral("Added input successfully"));
-
-    Files::makePrivateFolder(recordingDirectory()); // a failure shows as the writer's own
-    if (!writer->start()) {
-        log(QStringLiteral("Cannot create the recording file: ") + writer->errorString());
-        throw RecordingError::CannotConfigureSession;
-    }
+    addInput(*device, writer->inputFormat());
+    createRecordingFile(*writer);
     if (bluetooth)
         log(QStringLiteral("Output settings: 16000Hz WAV (Bluetooth compatible)"));
     else
@@ -363,6 +358,36 @@ QUrl AudioRecorderService::startRecording()
     log(QStringLiteral("Started recording with %1 (Bluetooth: %2)")
             .arg(device->localizedName, bluetooth ? QStringLiteral("true") : QStringLiteral("false")));
     return url;
+}
+
+void AudioRecorderService::addInput(const CaptureDevice& device, const QAudioFormat& format)
+{
+    if (!device.device.isFormatSupported(format)) {
+        log(QStringLiteral("Cannot add input for device: ") + device.localizedName);
+        log(QStringLiteral("Failed to create input: ") + localizedDescription(RecordingError::CannotConfigureSession));
+        throw RecordingError::CannotConfigureSession;
+    }
+    // Qt lists a device a moment after the server has let it go, and waits forever for a
+    // stream opened on it: the server is asked.
+    if (!PulseSourceProperties::hasSource(device.uniqueId).value_or(true)) {
+        log(QStringLiteral("Failed to create input: ") + device.localizedName + QStringLiteral(" is no longer connected"));
+        throw RecordingError::NoDeviceAvailable;
+    }
+    log(QStringLiteral("Added input successfully"));
+}
+
+void AudioRecorderService::createRecordingFile(AudioFileWriter& writer)
+{
+    QString reason;
+    std::error_code folderError;
+    if (!Files::makePrivateFolder(recordingDirectory(), folderError))
+        reason = QString::fromStdString(folderError.message());
+    else if (!writer.start())
+        reason = writer.errorString();
+    else
+        return;
+    log(QStringLiteral("Cannot create the recording file: ") + reason);
+    throw WriterError{reason};
 }
 
 bool AudioRecorderService::startCapture(const CaptureDevice& device, std::unique_ptr<AudioFileWriter> writer)

@@ -45,6 +45,14 @@ public:
     enum class RecordingError { PermissionNotRequested, NoPermission, NoDeviceAvailable, CannotConfigureSession };
     Q_ENUM(RecordingError)
     static QString localizedDescription(RecordingError error);
+    // Thrown by startRecording when the recording's file cannot be made. `reason` is the
+    // system's own words for why ("No space left on device", "Read-only file system"): what
+    // the user is shown, as no text of ours would say it better.
+    struct WriterError {
+        QString reason;
+        // As log lines print an error: its kind and values.
+        QString debugDescription() const;
+    };
 
     // An input as the sound server lists it. A format that is not valid carries no stream
     // description and is passed over.
@@ -81,7 +89,7 @@ public:
     QList<AudioDevice> availableMicrophones() const;
 
     // Starts recording from the device the microphone setting chooses and returns the file's
-    // address. Throws RecordingError.
+    // address. Throws RecordingError or WriterError; nothing of the attempt is left behind.
     QUrl startRecording();
     // Ends the recording and returns its file, complete unless finishing it took longer than
     // a second; nothing when no recording was started. After a recordingFailed() the file
@@ -130,6 +138,11 @@ private:
         quint64 generation = 0;
     };
 
+    // Checks that `device` can be captured in `format`: fails with CannotConfigureSession when
+    // it cannot, NoDeviceAvailable when the sound server no longer has it.
+    void addInput(const CaptureDevice& device, const QAudioFormat& format);
+    // Creates the recording's folder and file; fails with WriterError.
+    void createRecordingFile(AudioFileWriter& writer);
     bool startCapture(const CaptureDevice& device, std::unique_ptr<AudioFileWriter> writer);
     // Hands samples of the recording `generation` from the main thread to the capture thread.
     void deliver(quint64 generation, const char* data, qsizetype bytes);

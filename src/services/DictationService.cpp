@@ -212,6 +212,9 @@ void DictationService::startRecorder()
         else
             run(m_machine.recorderFailed(caseName(error), AudioRecorderService::localizedDescription(error)));
         return;
+    } catch (const AudioRecorderService::WriterError& error) {
+        run(m_machine.recorderFailed(error.debugDescription(), error.reason));
+        return;
     }
     run(m_machine.recorderStarted(m_store.currentUserId()));
 }
@@ -389,7 +392,8 @@ void DictationService::keepUnfinishedRecordings()
 
 void DictationService::publish()
 {
-    if (std::exchange(m_publishedState, state()) != state())
+    const bool failedAgain = std::exchange(m_publishedFailureCount, m_machine.failureCount()) != m_machine.failureCount();
+    if (std::exchange(m_publishedState, state()) != state() || failedAgain)
         emit stateChanged();
     if (std::exchange(m_publishedRecordingDuration, recordingDuration()) != recordingDuration())
         emit recordingDurationChanged();

@@ -147,6 +147,7 @@ private:
     DictationStateMachine m_machine;
     // What the signals last announced.
     State m_publishedState;
+    quint64 m_publishedFailureCount = 0;
     double m_publishedRecordingDuration = 0;
     double m_publishedUndoCountdown = 0;
     std::optional<DictationResult> m_publishedLastResult;

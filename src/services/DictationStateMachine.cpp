@@ -149,7 +149,7 @@ Machine::Intents DictationStateMachine::permissionNotRequested(MicrophonePermiss
     case MicrophonePermission::Status::Restricted:
         break;
     }
-    m_state = State::error(QStringLiteral("Microphone permission denied"));
+    fail(QStringLiteral("Microphone permission denied"));
     return {SetHasPermission{false}};
 }
 
@@ -157,13 +157,13 @@ Machine::Intents DictationStateMachine::permissionAnswered(bool granted)
 {
     if (granted)
         return {StartRecorder{}};
-    m_state = State::error(QStringLiteral("Microphone permission denied"));
+    fail(QStringLiteral("Microphone permission denied"));
     return {};
 }
 
 Machine::Intents DictationStateMachine::recorderFailed(const QString& errorName, const QString& description)
 {
-    m_state = State::error(description);
+    fail(description);
     return {CancelMuteDelay{}, logLine(QStringLiteral("Failed to start: ") + errorName)};
 }
 
@@ -218,7 +218,7 @@ Machine::Intents DictationStateMachine::recorderStopped(const std::optional<QUrl
         return intents;
     }
     if (!recording) {
-        m_state = State::error(QStringLiteral("No recording to process"));
+        fail(QStringLiteral("No recording to process"));
         return intents;
     }
     m_state = {transcribingKind(m_currentMode), {}};
@@ -295,7 +295,7 @@ Machine::Intents DictationStateMachine::transcriptionFailed(const Attempt& attem
     Intents intents;
     if (!claimOutcome(attempt, intents))
         return intents;
-    m_state = State::error(message);
+    fail(message);
     m_recordingDuration = 0;
     intents << logLine(QStringLiteral("Error: ") + debugText);
     keepRecording(attempt, intents);
@@ -336,7 +336,7 @@ Machine::Intents DictationStateMachine::transcriptionTick(double elapsedSeconds)
         m_settledAttempts.insert(attempt->number);
         keepRecording(*attempt, intents);
     }
-    m_state = State::error(QStringLiteral("Request timed out. Check your connection and try again."));
+    fail(QStringLiteral("Request timed out. Check your connection and try again."));
     return intents;
 }
 
@@ -406,6 +406,12 @@ void DictationStateMachine::discardPendingRecording(Intents& intents)
 {
     if (const std::optional<QUrl> kept = std::exchange(m_pendingCancelURL, std::nullopt))
         intents << RemoveFile{*kept};
+}
+
+void DictationStateMachine::fail(const QString& message)
+{
+    m_state = State::error(message);
+    ++m_failureCount;
 }
 
 Machine::Intents DictationStateMachine::idleDue(State::Kind expected)

@@ -167,6 +167,8 @@ public:
     static QString modeName(RecordingMode mode);
 
     const State& state() const { return m_state; }
+    // Failures so far: a failure like the last one is still news, though the state stays equal.
+    quint64 failureCount() const { return m_failureCount; }
     const std::optional<DictationResult>& lastResult() const { return m_lastResult; }
     double recordingDuration() const { return m_recordingDuration; }
     double undoCountdown() const { return m_undoCountdown; }
@@ -220,8 +222,11 @@ private:
     void dropAttempt(const Attempt& attempt, Intents& intents) const;
     void startUndoCountdown(Intents& intents);
     void discardPendingRecording(Intents& intents);
+    // Enters the error state with `message`.
+    void fail(const QString& message);
 
     State m_state;
+    quint64 m_failureCount = 0;
     std::optional<DictationResult> m_lastResult;
     double m_recordingDuration = 0;
     double m_undoCountdown = 0;

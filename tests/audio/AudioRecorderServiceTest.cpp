@@ -359,16 +359,16 @@ TEST_F(AudioRecorderServiceTest, FailuresToStartLeaveNothingBehind)
         const char* label;
         AudioRecorderService::DeviceDiscovery discover;
         QString dataFolder;
-        RecordingError error;
+        QString shown; // what the error says to the user
         const char* logLine;
     } cases[] = {
-        {"no microphone", [] { return QList<CaptureDevice>(); }, data.path(), RecordingError::NoDeviceAvailable, ""},
-        {"unwritable folder, WAV", renamed("Test Headset"), unwritable, RecordingError::CannotConfigureSession,
-         "[AudioRecorder] Cannot create the recording file: "},
-        {"unwritable folder, M4A", renamed("Test USB Mic"), unwritable, RecordingError::CannotConfigureSession,
-         "[AudioRecorder] Cannot create the recording file: file: "},
+        {"no microphone", [] { return QList<CaptureDevice>(); }, data.path(), "No microphone available", ""},
+        {"unwritable folder, WAV", renamed("Test Headset"), unwritable, "Not a directory",
+         "[AudioRecorder] Cannot create the recording file: Not a directory"},
+        {"unwritable folder, M4A", renamed("Test USB Mic"), unwritable, "Not a directory",
+         "[AudioRecorder] Cannot create the recording file: Not a directory"},
         {"input not accepted", [] { return QList<CaptureDevice>{{"gone", "USB Mic", {}, {}}}; }, data.path(),
-         RecordingError::CannotConfigureSession, "[AudioRecorder] Cannot add input for device: USB Mic"},
+         "Cannot configure audio capture", "[AudioRecorder] Cannot add input for device: USB Mic"},
     };
     for (const auto& c : cases) {
         qputenv("XDG_DATA_HOME", c.dataFolder.toUtf8());
@@ -378,7 +378,9 @@ TEST_F(AudioRecorderServiceTest, FailuresToStartLeaveNothingBehind)
             recorder.startRecording();
             ADD_FAILURE() << c.label << ": started";
         } catch (RecordingError error) {
-            EXPECT_EQ(error, c.error) << c.label;
+            EXPECT_EQ(AudioRecorderService::localizedDescription(error), c.shown) << c.label;
+        } catch (const AudioRecorderService::WriterError& error) {
+            EXPECT_EQ(error.reason, c.shown) << c.label;
         }
         EXPECT_FALSE(recorder.isRecording()) << c.label;
         EXPECT_TRUE(recordingsLeft().isEmpty()) << c.label;

@@ -26,6 +26,7 @@
 #include "support/MultipartField.h"
 #include "support/PulseSource.h"
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/ScratchMount.h"
 #include "support/WaveDuration.h"
 
 namespace {
@@ -608,6 +609,68 @@ TEST_F(DictationServiceTest, AMicrophoneThatVanishesEndsTheRecordingAndItsAudioI
     waitForOutcome();
     EXPECT_EQ(service->state().kind, Kind::Done) << service->state().message.toStdString();
     ASSERT_EQ(uploads().size(), 1);
+}
+
+// A dictation that cannot start says why: in the system's words when the recording's file cannot
+// be made, in the recorder's own when there is no microphone to record. Nothing of it is left
+// behind, and trying again says it again.
+TEST_F(DictationServiceTest, ADictationThatCannotStartSaysWhy)
+{
+    ScratchMount full;
+    ScratchMount readOnly;
+    if (!full.isMounted())
+        GTEST_SKIP() << full.error().toStdString();
+    ASSERT_TRUE(full.fill());
+    ASSERT_TRUE(readOnly.setReadOnly(true));
+    const PulseSource usb = PulseSource::sine("kelvora_dictation_start_usb", "Start USB Mic");
+    PulseSource unplugged = PulseSource::sine("kelvora_dictation_unplugged", "Unplugged USB Mic");
+    ASSERT_TRUE(usb.waitUntilListed() && unplugged.waitUntilListed());
+    // The list as it stood a moment before the microphone was unplugged.
+    QList<AudioRecorderService::CaptureDevice> listedBefore = AudioRecorderService::discoverDevices();
+    listedBefore.removeIf([&](const auto& device) { return device.uniqueId != unplugged.name(); });
+    unplugged.unload();
+    ASSERT_TRUE(unplugged.waitUntilListed(false));
+
+    const QString noDevice = QStringLiteral("No microphone available");
+    const struct {
+        const char* trouble;
+        QString dataFolder;
+        QString microphone;
+        AudioRecorderService::DeviceDiscovery discover;
+        QString shown;
+        QString logged;
+    } cases[] = {
+        {"a full disk, a headset's WAV file", full.path(), "builtin", &AudioRecorderService::discoverDevices,
+         "No space left on device", "WriterError(reason: \"No space left on device\")"},
+        {"a full disk, a USB microphone's M4A file", full.path(), usb.name(), &AudioRecorderService::discoverDevices,
+         "No space left on device", "WriterError(reason: \"No space left on device\")"},
+        {"a read-only disk", readOnly.path(), "builtin", &AudioRecorderService::discoverDevices,
+         "Read-only file system", "WriterError(reason: \"Read-only file system\")"},
+        {"no microphone", data.path(), "builtin", [] { return QList<AudioRecorderService::CaptureDevice>(); },
+         noDevice, "noDeviceAvailable"},
+        {"the microphone unplugged as the dictation starts", data.path(), unplugged.name(),
+         [&] { return listedBefore; }, noDevice, "noDeviceAvailable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trouble);
+        const ScopedEnvironmentVariable dataFolder("XDG_DATA_HOME", c.dataFolder.toUtf8());
+        local.settings.setSelectedMicrophoneId(c.microphone);
+        AudioRecorderService failingRecorder(local.settings, permission, c.discover);
+        DictationService dictation(failingRecorder, permission, local.settings, *api, *store, accessibility, sounds,
+                                   mute, opener, pasteboard);
+        QSignalSpy changes(&dictation, &DictationService::stateChanged);
+        log.clear();
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            dictation.toggleHandsFree();
+            clock->runPending();
+            EXPECT_EQ(dictation.state(), DictationService::State::error(c.shown));
+            EXPECT_EQ(changes.size(), attempt) << "each failure is told";
+        }
+        EXPECT_EQ(log.lines().count("[Dictation] Failed to start: " + c.logged), 2) << qPrintable(log.lines().join('\n'));
+        EXPECT_FALSE(failingRecorder.isRecording());
+        EXPECT_EQ(temporaryRecordings(), QStringList());
+        EXPECT_EQ(sounds.played.size(), 0);
+    }
 }
 
 // A dictation that the program's end cut short (a crash, a kill) leaves its recording behind.

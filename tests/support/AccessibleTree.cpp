@@ -130,7 +130,7 @@ private:
     QDBusConnection m_bus;
 };
 
-std::optional<QList<AccessibleNode>> walk(const QString& address, qint64 pid)
+std::optional<QList<AccessibleNode>> walk(const QString& address, qint64 pid, const QString& windowName)
 {
     const QString name = QStringLiteral("accessible-tree-walker");
     std::optional<QList<AccessibleNode>> nodes;
@@ -144,8 +144,10 @@ std::optional<QList<AccessibleNode>> walk(const QString& address, qint64 pid)
             for (const Reference& application : walker.children(registry)) {
                 if (walker.pid(application.service) == pid) {
                     nodes.emplace();
-                    for (const Reference& window : walker.children(application))
-                        walker.walk(window, {}, *nodes);
+                    for (const Reference& window : walker.children(application)) {
+                        if (windowName.isEmpty() || walker.property(window, "Name") == windowName)
+                            walker.walk(window, {}, *nodes);
+                    }
                 }
             }
             if (!nodes)
@@ -169,10 +171,15 @@ QString AccessibleNode::where() const
 
 std::optional<QList<AccessibleNode>> walkOwnAccessibleTree(const QString& address)
 {
+    return walkAccessibleTree(address, QCoreApplication::applicationPid());
+}
+
+std::optional<QList<AccessibleNode>> walkAccessibleTree(const QString& address, qint64 pid, const QString& windowName)
+{
     QFutureWatcher<std::optional<QList<AccessibleNode>>> watcher;
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run(walk, address, QCoreApplication::applicationPid()));
+    watcher.setFuture(QtConcurrent::run(walk, address, pid, windowName));
     if (!watcher.isFinished())
         loop.exec();
     return watcher.result();

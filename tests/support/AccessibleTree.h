@@ -30,6 +30,10 @@ struct AccessibleNode {
 // The walk runs on a thread of its own while this one keeps serving the bus's questions: this
 // process answers for its own windows.
 std::optional<QList<AccessibleNode>> walkOwnAccessibleTree(const QString& address);
+// The same for the program `pid` (which must have its accessibility on), walking only its
+// windows named `windowName`, or all of them when it is empty.
+std::optional<QList<AccessibleNode>> walkAccessibleTree(const QString& address, qint64 pid,
+                                                        const QString& windowName = {});
 
 // Whether `role` is one a person acts on (buttons, switches, fields, combos, sliders, rows,
 // tabs, menu items, links), which a screen reader must be able to name.

@@ -32,11 +32,11 @@ QAudioFormat M4aFileWriter::inputFormat() const
     return format;
 }
 
-bool M4aFileWriter::fail(const char* step, int code)
+bool M4aFileWriter::fail(int code)
 {
     char reason[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, reason, sizeof reason);
-    m_error = QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromUtf8(reason));
+    m_error = QString::fromUtf8(reason);
     return false;
 }
 
@@ -45,7 +45,7 @@ bool M4aFileWriter::start()
     const QByteArray path = QFile::encodeName(m_path);
     int result = avformat_alloc_output_context2(&m_container, nullptr, "ipod", path.constData());
     if (result < 0)
-        return fail("container", result);
+        return fail(result);
     if (!openEncoder() || !createFile() || !openFile()) {
         release();
         return false;
@@ -58,12 +58,12 @@ bool M4aFileWriter::openEncoder()
 {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!codec)
-        return fail("encoder", AVERROR_ENCODER_NOT_FOUND);
+        return fail(AVERROR_ENCODER_NOT_FOUND);
     m_encoder = avcodec_alloc_context3(codec);
     m_frame = av_frame_alloc();
     m_packet = av_packet_alloc();
     if (!m_encoder || !m_frame || !m_packet)
-        return fail("encoder", AVERROR(ENOMEM));
+        return fail(AVERROR(ENOMEM));
 
     m_encoder->sample_fmt = AV_SAMPLE_FMT_FLTP; // with one channel, the same layout as our floats
     m_encoder->sample_rate = m_sampleRate;
@@ -74,7 +74,7 @@ bool M4aFileWriter::openEncoder()
         m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int result = avcodec_open2(m_encoder, codec, nullptr);
     if (result < 0)
-        return fail("encoder", result);
+        return fail(result);
 
     m_frame->format = m_encoder->sample_fmt;
     m_frame->sample_rate = m_sampleRate;
@@ -82,14 +82,14 @@ bool M4aFileWriter::openEncoder()
     av_channel_layout_copy(&m_frame->ch_layout, &m_encoder->ch_layout);
     result = av_frame_get_buffer(m_frame, 0);
     if (result < 0)
-        return fail("encoder", result);
+        return fail(result);
 
     m_stream = avformat_new_stream(m_container, nullptr);
     if (!m_stream)
-        return fail("stream", AVERROR(ENOMEM));
+        return fail(AVERROR(ENOMEM));
     m_stream->time_base = m_encoder->time_base;
     result = avcodec_parameters_from_context(m_stream->codecpar, m_encoder);
-    return result < 0 ? fail("stream", result) : true;
+    return result < 0 ? fail(result) : true;
 }
 
 // FFmpeg creates its files readable by everyone: the file is made here, private from the start
@@ -99,7 +99,7 @@ bool M4aFileWriter::createFile()
     QFile file(m_path);
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return true;
-    m_error = QStringLiteral("file: ") + file.errorString();
+    m_error = file.errorString();
     return false;
 }
 
@@ -108,12 +108,12 @@ bool M4aFileWriter::openFile()
     int result = avio_open(&m_container->pb, QFile::encodeName(m_path).constData(), AVIO_FLAG_WRITE);
     if (result < 0) {
         QFile::remove(m_path);
-        return fail("file", result);
+        return fail(result);
     }
     result = avformat_write_header(m_container, nullptr);
     if (result >= 0)
         return true;
-    fail("header", result);
+    fail(result);
     avio_closep(&m_container->pb);
     QFile::remove(m_path);
     return false;
@@ -137,7 +137,7 @@ bool M4aFileWriter::encodePending(qsizetype minimumSamples)
     while (qsizetype(m_pending.size()) - offset >= std::max<qsizetype>(minimumSamples, 1)) {
         const int result = av_frame_make_writable(m_frame);
         if (result < 0)
-            return fail("encode", result);
+            return fail(result);
         const qsizetype count = std::min(frameSize, qsizetype(m_pending.size()) - offset);
         auto* target = reinterpret_cast<float*>(m_frame->data[0]);
         std::memcpy(target, m_pending.data() + offset, size_t(count) * sizeof(float));
@@ -158,15 +158,15 @@ bool M4aFileWriter::encode(const AVFrame* frame)
 {
     int result = avcodec_send_frame(m_encoder, frame);
     if (result < 0)
-        return fail("encode", result);
+        return fail(result);
     while ((result = avcodec_receive_packet(m_encoder, m_packet)) >= 0) {
         av_packet_rescale_ts(m_packet, m_encoder->time_base, m_stream->time_base);
         m_packet->stream_index = m_stream->index;
         result = av_interleaved_write_frame(m_container, m_packet);
         if (result < 0)
-            return fail("write", result);
+            return fail(result);
     }
-    return result == AVERROR(EAGAIN) || result == AVERROR_EOF ? true : fail("encode", result);
+    return result == AVERROR(EAGAIN) || result == AVERROR_EOF ? true : fail(result);
 }
 
 bool M4aFileWriter::finish()
@@ -177,7 +177,7 @@ bool M4aFileWriter::finish()
     bool complete = encodePending(1) && encode(nullptr);
     const int result = av_write_trailer(m_container);
     if (result < 0)
-        complete = fail("trailer", result);
+        complete = fail(result);
     release();
     return complete;
 }

@@ -35,7 +35,7 @@ private:
     bool openFile();
     bool encodePending(qsizetype minimumSamples);
     bool encode(const AVFrame* frame);
-    bool fail(const char* step, int code);
+    bool fail(int code);
     void release();
 
     QString m_path;

@@ -35,10 +35,17 @@ bool WavFileWriter::start()
     // A new file, made private as it is created: the name is fresh, so none is ever reused.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
+        return fail();
     if (m_file.write(WaveHeader::pcm(m_format, 0)) == WaveHeader::size)
         return true;
+    fail();
     m_file.remove();
+    return false;
+}
+
+bool WavFileWriter::fail()
+{
+    m_error = m_file.errorString();
     return false;
 }
 
@@ -50,7 +57,7 @@ bool WavFileWriter::append(const char* data, qsizetype bytes)
     const qint64 written = m_file.write(data, bytes);
     if (written > 0)
         m_dataBytes += quint32(written);
-    return written == bytes;
+    return written == bytes || fail();
 }
 
 bool WavFileWriter::finish()
@@ -59,8 +66,9 @@ bool WavFileWriter::finish()
         return false;
     const bool patched = m_file.seek(0) && m_file.write(WaveHeader::pcm(m_format, m_dataBytes)) == WaveHeader::size;
     const bool flushed = m_file.flush();
+    const bool complete = (patched && flushed) || fail();
     m_file.close();
-    return patched && flushed;
+    return complete;
 }
 
 bool WavFileWriter::repair(const QString& path)

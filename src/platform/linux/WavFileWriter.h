@@ -23,10 +23,14 @@ public:
     bool start() override;
     bool append(const char* data, qsizetype bytes) override;
     bool finish() override;
-    QString errorString() const override { return m_file.errorString(); }
+    QString errorString() const override { return m_error; }
 
 private:
+    // Keeps the file's reason for the failure: removing or closing the file clears its own.
+    bool fail();
+
     QFile m_file;
+    QString m_error;
     WaveHeader::Format m_format;
     quint32 m_dataBytes = 0;
 };
