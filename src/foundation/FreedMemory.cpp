@@ -1,5 +1,6 @@
 #include "foundation/FreedMemory.h"
 
+#include <QThreadPool>
 #include <malloc.h>
 
 namespace FreedMemory {
@@ -7,6 +8,14 @@ namespace FreedMemory {
 void release()
 {
     malloc_trim(0);
+}
+
+void releaseElsewhere(QByteArrayList blocks)
+{
+    QThreadPool::globalInstance()->start([blocks = std::move(blocks)]() mutable {
+        blocks.clear();
+        release();
+    });
 }
 
 } // namespace FreedMemory

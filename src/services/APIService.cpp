@@ -1,6 +1,5 @@
 #include "services/APIService.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,11 +8,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QStringDecoder>
 #include <algorithm>
 #include <stdexcept>
 
-#include "foundation/FreedMemory.h"
 #include "foundation/Log.h"
 #include "foundation/OffMainThread.h"
 #include "foundation/Scheduler.h"
@@ -27,21 +24,13 @@
 #include "services/AuthClientError.h"
 #include "services/AuthService.h"
 #include "services/MultipartBody.h"
+#include "services/ReplyBody.h"
 
 namespace {
 
 void log(const QString& message)
 {
     Log::line(QStringLiteral("API"), message);
-}
-
-std::optional<QString> utf8Text(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringConverter::Utf8);
-    const QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 QString titleOrUntitled(const std::optional<QString>& title)
@@ -80,30 +69,6 @@ T decoded(const Decoded<T>& record, const QString& failureLine)
         throw APIError::decodingError(error);
     }
     return *record;
-}
-
-// A body this small reads in well under a millisecond, less than a worker thread costs; a larger
-// one (a library page of long texts runs to megabytes) would stall the window for as long as it
-// takes to read.
-constexpr qsizetype mainThreadDecodeLimit = 64 * 1024;
-
-// Reading a body this large leaves the worker's heap holding the freed document, about twice the
-// body's size: given back once the reply is done with.
-constexpr qsizetype releaseMemoryAfterBytes = 1024 * 1024;
-
-// The reply body read by `decode`: at once when small, else on a worker thread while the main
-// thread goes on. The caller keeps its turn meanwhile, so replies are read one at a time and
-// their results handed on in the order the replies are handled.
-template <typename Result>
-QCoro::Task<Result> readBody(QByteArray body, Result (*decode)(const QByteArray&))
-{
-    if (body.size() <= mainThreadDecodeLimit)
-        co_return decode(body);
-    std::function<Result()> work = [body, decode] { return decode(body); };
-    Result result = co_await offMainThread(std::move(work));
-    if (body.size() >= releaseMemoryAfterBytes)
-        Scheduler::shared().later(QCoreApplication::instance(), &FreedMemory::release);
-    co_return result;
 }
 
 bool isSuccess(int status)
@@ -235,7 +200,7 @@ QCoro::Task<APIService::Response> APIService::perform(SerialExecutor::Turn& turn
         co_return Response(*retried);
     }
     if (!isSuccess(status)) {
-        logErrorBody(transfer.body);
+        co_await logErrorBody(transfer.body);
         throw APIError::serverError(status);
     }
     co_return Response{transfer.body, status};
@@ -247,7 +212,7 @@ QCoro::Task<Record> APIService::call(QUrl url, QByteArray method, std::optional<
 {
     SerialExecutor::Turn turn = co_await m_executor.turn();
     const Response response = co_await perform(turn, url, method, body, false);
-    const Decoded<Record> record = co_await readBody(response.body, &WireCoding::decodeBody<Record>);
+    const Decoded<Record> record = co_await ReplyBody::read(response.body, &WireCoding::decodeBody<Record>);
     co_return decoded(record, decodeFailure);
 }
 
@@ -275,10 +240,10 @@ void APIService::startSignOut()
     Scheduler::shared().later(this, [this] { m_auth.signOut(); });
 }
 
-void APIService::logErrorBody(const QByteArray& body)
+QCoro::Task<> APIService::logErrorBody(QByteArray body)
 {
-    if (const std::optional<QString> text = utf8Text(body))
-        log(QStringLiteral("Error response: ") + CappedReply::excerpt(*text, body.size()));
+    if (const std::optional<QString> shown = co_await ReplyBody::read(body, &ReplyBody::errorExcerpt))
+        log(QStringLiteral("Error response: ") + *shown);
 }
 
 // The uploads
@@ -316,10 +281,10 @@ QCoro::Task<ContentItem> APIService::uploadPDF(QByteArray pdf, QString fileName,
     if (status == 401)
         throw APIError::unauthorized();
     if (!isSuccess(status)) {
-        logErrorBody(transfer.body);
+        co_await logErrorBody(transfer.body);
         throw APIError::serverError(status);
     }
-    const Decoded<ContentItem> uploaded = co_await readBody(transfer.body, &WireCoding::decodeBody<ContentItem>);
+    const Decoded<ContentItem> uploaded = co_await ReplyBody::read(transfer.body, &WireCoding::decodeBody<ContentItem>);
     const ContentItem item = decoded(uploaded, QStringLiteral("Decoding error for PDF upload: "));
     log(QStringLiteral("Uploaded PDF: ") + titleOrUntitled(item.title));
     co_return item;
@@ -362,7 +327,7 @@ QCoro::Task<DictationResult> APIService::transcribeDictation(QUrl audioFile, QSt
         throw APIError::unauthorized();
     if (!isSuccess(*transfer.statusCode))
         throw APIError::serverError(*transfer.statusCode);
-    const Decoded<DictationResult> result = co_await readBody(transfer.body, &WireCoding::decodeBody<DictationResult>);
+    const Decoded<DictationResult> result = co_await ReplyBody::read(transfer.body, &WireCoding::decodeBody<DictationResult>);
     if (!result)
         throw DecodingError(result.error());
     co_return *result;
@@ -381,14 +346,14 @@ QCoro::Task<QList<ContentItem>> APIService::fetchContentList(std::optional<QStri
 
     QList<ContentItem> items;
     const Decoded<ContentListResponse> page
-        = co_await readBody(response.body, &WireCoding::decodeBody<ContentListResponse>);
+        = co_await ReplyBody::read(response.body, &WireCoding::decodeBody<ContentListResponse>);
     if (page) {
         items = page->items;
     } else {
         // Some replies are the bare array of items.
         log(QStringLiteral("Decoding error: ") + page.error().description());
         const Decoded<QList<ContentItem>> array
-            = co_await readBody(response.body, &WireCoding::decodeListBody<ContentItem>);
+            = co_await ReplyBody::read(response.body, &WireCoding::decodeListBody<ContentItem>);
         if (!array)
             throw APIError::decodingError(DecodingError(page.error()));
         log(QStringLiteral("Fallback: decoded as array directly"));
@@ -404,9 +369,9 @@ QCoro::Task<ContentItem> APIService::fetchURLContent(QString url)
     const QUrl address = endpoint(QStringLiteral("content/fetch"));
     const QJsonObject body{{QStringLiteral("url"), url}, {QStringLiteral("autoProcess"), true}};
     const Response response = co_await perform(turn, address, "POST", compact(body), false);
-    if (const std::optional<QString> text = utf8Text(response.body))
-        log(QStringLiteral("Fetch URL response: ") + Text::prefix(*text, 500) + QStringLiteral("..."));
-    const Decoded<ContentItem> fetched = co_await readBody(response.body, &WireCoding::decodeBody<ContentItem>);
+    if (const std::optional<QString> shown = co_await ReplyBody::read(response.body, &ReplyBody::fetchedExcerpt))
+        log(QStringLiteral("Fetch URL response: ") + *shown);
+    const Decoded<ContentItem> fetched = co_await ReplyBody::read(response.body, &WireCoding::decodeBody<ContentItem>);
     const ContentItem item = decoded(fetched, QStringLiteral("Decoding error for fetched content: "));
     log(QStringLiteral("Saved content: ") + titleOrUntitled(item.title));
     co_return item;

@@ -139,7 +139,7 @@ private:
     QCoro::Task<Transfer> send(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body,
                                qint64 timeoutMs);
     void startSignOut();
-    static void logErrorBody(const QByteArray& body);
+    static QCoro::Task<> logErrorBody(QByteArray body);
 
     QNetworkAccessManager& m_network;
     AuthService& m_auth;

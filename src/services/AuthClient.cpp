@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QScopeGuard>
 #include <qcoro/qcorosignal.h>
 
 #include "foundation/Log.h"
@@ -69,6 +71,9 @@ QCoro::Task<std::optional<AuthSession>> AuthClient::verifyOTP(const QString& ema
 {
     const QJsonObject body{
         {QStringLiteral("email"), email}, {QStringLiteral("token"), code}, {QStringLiteral("type"), rawValue(type)}};
+    // A sign-out still ending the user's sessions at the service would end the one opened here too.
+    while (m_signOutsAtService > 0)
+        co_await qCoro(this, &AuthClient::signOutReachedService);
     const QJsonObject reply = co_await post(QStringLiteral("/verify"), {}, body, {}, timeoutMs);
     const QJsonValue accessToken = reply.value(QLatin1String("access_token"));
     if (accessToken.isUndefined() || accessToken.isNull())
@@ -82,30 +87,60 @@ QCoro::Task<std::optional<AuthSession>> AuthClient::verifyOTP(const QString& ema
 
 QCoro::Task<> AuthClient::signOut()
 {
-    std::optional<AuthSession> current;
-    try {
-        current = co_await session();
-    } catch (const AuthClientError&) {
-        // A session that cannot be refreshed right now is ended with the token it has.
-        current = m_session;
-    }
-    if (!current)
+    QPointer<AuthClient> self(this);
+    co_await storedSession();
+    if (!m_session)
         co_return;
+    const AuthSession ending = *m_session;
+    const bool refreshing = m_refresh != nullptr;
+    // Signing out is local and immediate. A refresh under way is not waited for, however long the
+    // service keeps it: its answer belongs to the session ended here and is dropped when it comes.
+    setSession(std::nullopt);
+    // From here a code to verify waits until the service has ended the user's sessions, or that
+    // end would take the new session with it.
+    ++m_signOutsAtService;
+    const auto reachedService = qScopeGuard([self] {
+        if (!self)
+            return;
+        --self->m_signOutsAtService;
+        emit self->signOutReachedService();
+    });
+    // The keychain's removal goes out first, so that no write issued later can be overtaken by it.
+    QCoro::Task<> forgetting = persist();
+    emit authStateChanged(Event::SignedOut, std::nullopt);
+    co_await std::move(forgetting);
+    if (!self)
+        co_return;
+
     std::optional<AuthClientError> failure;
-    const QUrlQuery global{{QStringLiteral("scope"), QStringLiteral("global")}};
     try {
-        co_await post(QStringLiteral("/logout"), global, {}, current->accessToken);
+        co_await endAtService(ending, refreshing);
     } catch (const AuthClientError& error) {
         // A session the service no longer knows is as signed out as it can be.
         if (!error.refusesSession())
             failure = error;
     }
-    setSession(std::nullopt);
-    if (!failure)
-        emit authStateChanged(Event::SignedOut, std::nullopt);
-    co_await persist();
     if (failure)
         throw *failure;
+}
+
+QCoro::Task<> AuthClient::endAtService(AuthSession ending, bool refreshTokenSpent)
+{
+    QPointer<AuthClient> self(this);
+    QString token = ending.accessToken;
+    // An expired access token cannot end the sessions: a new one is fetched for that alone and kept
+    // nowhere. Not when a refresh under way has already spent the refresh token.
+    if (isExpiring(ending) && !refreshTokenSpent) {
+        try {
+            token = (co_await exchange(ending.refreshToken)).accessToken;
+        } catch (const AuthClientError&) {
+            // The service hears the old token, and says whether it still knows the session.
+        }
+        if (!self)
+            co_return;
+    }
+    const QUrlQuery global{{QStringLiteral("scope"), QStringLiteral("global")}};
+    co_await post(QStringLiteral("/logout"), global, {}, token);
 }
 
 QCoro::Task<std::optional<AuthSession>> AuthClient::storedSession()
@@ -145,10 +180,8 @@ QCoro::Task<AuthSession> AuthClient::refresh(Refresh when)
     const RefreshPtr running = std::make_shared<RunningRefresh>();
     m_refresh = running;
     const quint64 generation = m_generation;
-    const QUrlQuery grant{{QStringLiteral("grant_type"), QStringLiteral("refresh_token")}};
-    const QJsonObject body{{QStringLiteral("refresh_token"), m_session->refreshToken}};
     try {
-        running->session = sessionFrom(co_await post(QStringLiteral("/token"), grant, body));
+        running->session = co_await exchange(m_session->refreshToken);
     } catch (const AuthClientError& error) {
         running->failure = error;
     }
@@ -174,6 +207,13 @@ QCoro::Task<AuthSession> AuthClient::refresh(Refresh when)
         co_await persist();
     }
     co_return co_await outcomeOf(running);
+}
+
+QCoro::Task<AuthSession> AuthClient::exchange(QString refreshToken)
+{
+    const QUrlQuery grant{{QStringLiteral("grant_type"), QStringLiteral("refresh_token")}};
+    const QJsonObject body{{QStringLiteral("refresh_token"), refreshToken}};
+    co_return sessionFrom(co_await post(QStringLiteral("/token"), grant, body));
 }
 
 QCoro::Task<AuthSession> AuthClient::outcomeOf(RefreshPtr running)
@@ -206,12 +246,13 @@ void AuthClient::setSession(std::optional<AuthSession> session)
 
 QCoro::Task<> AuthClient::persist()
 {
+    QPointer<AuthClient> self(this);
     SecretStore::Result result;
     if (m_session)
         result = co_await m_store.write(sessionKey, QJsonDocument(m_session->toJson()).toJson(QJsonDocument::Compact));
     else
         result = co_await m_store.remove(sessionKey);
-    if (result.status == SecretStore::Status::Unavailable)
+    if (self && result.status == SecretStore::Status::Unavailable)
         reportStorageProblem(result.error);
 }
 

@@ -62,17 +62,20 @@ public:
                                                       qint64 timeoutMs = deadlineMs);
     // A new session from the kept refresh token, whether or not the current one has expired.
     QCoro::Task<AuthSession> refreshSession();
-    // Ends all of the user's sessions at the service and the local one. The local session ends
-    // also when the service cannot be reached; only then does it throw (and no SignedOut event
-    // is sent).
+    // Ends the local session at once (the SignedOut event, the keychain emptied), without waiting
+    // for a refresh under way, whose answer is then dropped; then asks the service to end all of
+    // the user's sessions, before any code is verified again. Throws when the service cannot be
+    // reached or fails.
     QCoro::Task<> signOut();
 
 signals:
     // The events of the session, on the main thread.
     void authStateChanged(AuthClient::Event event, const std::optional<AuthSession>& session);
-    // Internal: a load of the kept session or a refresh has ended.
+    // Internal: a load of the kept session, a refresh, or a sign-out's request to the service has
+    // ended.
     void sessionLoaded();
     void refreshEnded();
+    void signOutReachedService();
 
 private:
     enum class Refresh { Always, IfExpiring };
@@ -86,6 +89,10 @@ private:
 
     QCoro::Task<std::optional<AuthSession>> storedSession();
     QCoro::Task<AuthSession> refresh(Refresh when);
+    // A new session for `refreshToken`, kept nowhere.
+    QCoro::Task<AuthSession> exchange(QString refreshToken);
+    // Ends all of the sessions of `ending`'s user at the service.
+    QCoro::Task<> endAtService(AuthSession ending, bool refreshTokenSpent);
     // Waits for `running` to end; its session, or its failure thrown.
     QCoro::Task<AuthSession> outcomeOf(RefreshPtr running);
     void endRefresh(RunningRefresh& running);
@@ -113,6 +120,8 @@ private:
     // Counts every replacement of the session, so that a refresh that was overtaken by a sign-out
     // or a new sign-in does not bring its old session back.
     quint64 m_generation = 0;
+    // Sign-outs whose request to the service has not ended: a code is verified only after them.
+    int m_signOutsAtService = 0;
     bool m_storageProblemReported = false;
 };
 

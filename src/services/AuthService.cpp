@@ -192,12 +192,12 @@ QCoro::Task<> AuthService::signOut()
     }
     if (!self)
         co_return;
-    if (!failure) {
+    // The user was cleared when the client ended the local session, before it asked the service:
+    // a failure there changes nothing here, and must not clear someone who has signed in since.
+    if (failure)
+        Log::line(tag, QStringLiteral("Logout error: ") + *failure);
+    else
         Log::line(tag, QStringLiteral("Logged out successfully"));
-        co_return;
-    }
-    Log::line(tag, QStringLiteral("Logout error: ") + *failure);
-    clearUser();
 }
 
 QCoro::Task<> AuthService::refreshSession(bool force)

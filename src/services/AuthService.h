@@ -50,7 +50,8 @@ public:
     // timed out.") when the deadline passed first. The user is set by the service's signed-in
     // event.
     QCoro::Task<> verifyOTP(QString email, QString code);
-    // Ends the session; the user is signed out locally even when the service cannot be reached.
+    // Ends the session: the user is signed out locally at once, without waiting for a refresh under
+    // way or for the service, which is then asked to end all of the user's sessions.
     QCoro::Task<> signOut();
     // force: a new access token from the refresh token; otherwise the current session is only
     // read. Throws the client's AuthClientError unchanged.

@@ -3,8 +3,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <functional>
 #include <qcoro/qcoronetworkreply.h>
 
+#include "foundation/FreedMemory.h"
+#include "foundation/OffMainThread.h"
 #include "foundation/Scheduler.h"
 #include "foundation/Text.h"
 
@@ -25,6 +28,27 @@ bool carriesBody(const QNetworkReply& reply)
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     return reply.operation() != QNetworkAccessManager::HeadOperation && status >= 200 && status != 204
         && status != 304;
+}
+
+// A body up to this size is joined, or freed, on the main thread in well under a millisecond;
+// a larger one would be copied, or handed back to the system, page by page while the window waits.
+constexpr qint64 mainThreadBytes = 1024 * 1024;
+
+// The pieces of a body as one: the first piece itself when it is the only one; joined on a worker
+// when large.
+QCoro::Task<QByteArray> joined(QByteArrayList pieces, qint64 size)
+{
+    if (pieces.size() == 1)
+        co_return pieces.takeFirst();
+    if (size <= mainThreadBytes)
+        co_return pieces.join();
+    // The pieces go with the work, and are freed where it runs.
+    std::function<QByteArray()> join = [pieces = std::move(pieces)]() mutable {
+        const QByteArray whole = pieces.join();
+        pieces.clear();
+        return whole;
+    };
+    co_return co_await offMainThread(std::move(join));
 }
 
 } // namespace
@@ -59,19 +83,25 @@ QCoro::Task<CappedReply::Transfer> CappedReply::read(QNetworkReply* reply, Limit
 {
     holdBack(reply);
     Transfer transfer;
+    // The body as it arrives, piece by piece: one buffer grown to tens of megabytes would be copied
+    // whole each time it outgrew itself, on the main thread.
+    QByteArrayList pieces;
+    qint64 received = 0;
     // Takes what has arrived, or aborts once the reply says or shows it is too large. Nothing is
     // touched after abort(): the transfer ends inside it.
-    const auto take = [reply, &limits, &transfer] {
+    const auto take = [reply, &limits, &transfer, &pieces, &received] {
         if (transfer.failure || !reply->isOpen())
             return;
         const std::optional<qint64> declared = declaredLength(*reply);
-        if ((declared && *declared > limits.maxBodyBytes)
-            || transfer.body.size() + reply->bytesAvailable() > limits.maxBodyBytes) {
+        if ((declared && *declared > limits.maxBodyBytes) || received + reply->bytesAvailable() > limits.maxBodyBytes) {
             transfer.failure = TransportError::tooLarge(limits.maxBodyBytes, declared);
             reply->abort();
             return;
         }
-        transfer.body += reply->readAll();
+        QByteArray piece = reply->readAll();
+        received += piece.size();
+        if (!piece.isEmpty())
+            pieces.append(std::move(piece));
     };
     bool timedOut = false;
     Scheduler& scheduler = Scheduler::shared();
@@ -92,12 +122,16 @@ QCoro::Task<CappedReply::Transfer> CappedReply::read(QNetworkReply* reply, Limit
     if (timedOut)
         transfer.failure = TransportError::timedOut();
     else if (!transfer.failure)
-        transfer.failure = failureOf(*reply, transfer.body.size());
+        transfer.failure = failureOf(*reply, received);
+    if (transfer.failure) {
+        if (received > mainThreadBytes)
+            FreedMemory::releaseElsewhere(std::move(pieces));
+        co_return transfer;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (transfer.failure)
-        transfer.body.clear();
-    else if (status.isValid())
+    if (status.isValid())
         transfer.statusCode = status.toInt();
+    transfer.body = co_await joined(std::move(pieces), received);
     co_return transfer;
 }
 

@@ -80,6 +80,13 @@ protected:
 
     AuthSession currentSession() { return finish(client().session()).value.value_or(AuthSession{}); }
 
+    // The access tokens the service hands out from now on last `seconds`.
+    void tokensLast(int seconds)
+    {
+        const QJsonObject lifetime{{"accessTokenLifetime", seconds}};
+        ASSERT_EQ(backend.send("POST", "/_control/auth", QJsonDocument(lifetime).toJson()).status, 200);
+    }
+
     void runWithoutSecretService();
 
     DevBackend backend;
@@ -339,6 +346,97 @@ TEST_F(AuthServiceTest, ASignOutThatFailsAtTheServiceStillEndsTheSessionForGood)
     EXPECT_EQ(eventNames(analytics).count("logged_out"), 1);
     // The session is not kept for the next start either.
     EXPECT_FALSE(start().isLoggedIn());
+}
+
+// A forced refresh the service keeps waiting, and the user signs out meanwhile: signed out at once,
+// with the keychain emptied and the service told while the refresh still hangs; its late answer,
+// a new session, signs nobody back in and is written nowhere.
+TEST_F(AuthServiceTest, SigningOutDoesNotWaitForAHangingRefreshWhoseAnswerIsThenDropped)
+{
+    AuthService& auth = start();
+    signIn(auth, QStringLiteral("ada@example.org"));
+    const AuthSession held = currentSession();
+    NotificationRecorder changes(center, AuthService::userDidChange);
+    QSignalSpy cleared(&auth, &AuthService::clearingLocalData);
+    // The service's own answer, held back long enough for anything the sign-out waits for.
+    constexpr int hangMs = 10000;
+    backend.script({{"path", "/auth/v1/token"}, {"delayMs", hangMs}});
+    auto refreshing = auth.refreshSession(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.journal("/auth/v1/token").size() == 1; }, 10000));
+
+    LogCapture log;
+    auto signingOut = auth.signOut();
+    // No turn of the event loop has passed: the window turns to the sign-in screen now.
+    EXPECT_FALSE(auth.isLoggedIn());
+    EXPECT_FALSE(auth.user());
+    EXPECT_EQ(cleared.count(), 1);
+    EXPECT_EQ(changes.posts, QList<QVariantMap>({{}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signingOut.isReady(); }, hangMs));
+    EXPECT_FALSE(refreshing.isReady());
+    EXPECT_EQ(finish(keychain.read(AuthClient::sessionKey)).value->status, SecretStore::Status::NotFound);
+    const QJsonArray logout = backend.journal("/auth/v1/logout");
+    ASSERT_EQ(logout.size(), 1);
+    EXPECT_EQ(logout[0]["headers"]["authorization"], "Bearer " + held.accessToken);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshing.isReady(); }, 3 * hangMs));
+    const auto refreshed = finish(std::move(refreshing));
+    ASSERT_TRUE(refreshed.errorAs<AuthClientError>());
+    EXPECT_EQ(refreshed.errorAs<AuthClientError>()->kind(), AuthClientError::Kind::SessionMissing);
+    EXPECT_FALSE(auth.isLoggedIn());
+    EXPECT_FALSE(auth.user());
+    EXPECT_EQ(cleared.count(), 1);
+    EXPECT_EQ(changes.posts, QList<QVariantMap>({{}}));
+    EXPECT_EQ(finish(auth.accessToken()).value.value_or(QString()), std::nullopt);
+    EXPECT_EQ(finish(keychain.read(AuthClient::sessionKey)).value->status, SecretStore::Status::NotFound);
+    EXPECT_EQ(log.withPrefix("[Auth]"), QStringList({"[Auth] User signed out", "[Auth] Logged out successfully"}));
+    EXPECT_FALSE(start().isLoggedIn());
+}
+
+// The sign-out does not refresh the session it ends, but an access token that has run out cannot
+// end the user's sessions at the service: the sign-out gets one for that alone.
+TEST_F(AuthServiceTest, SigningOutWithAnExpiredTokenStillEndsEverySessionAtTheService)
+{
+    const QString email = QStringLiteral("ada@example.org");
+    tokensLast(0);
+    AuthService& auth = start();
+    signIn(auth, email);
+    tokensLast(3600);
+    // The same user on another device.
+    const DevBackend::Headers key{{"apikey", "test-key"}};
+    ASSERT_EQ(backend.send("POST", "/auth/v1/otp", QJsonDocument(QJsonObject{{"email", email}}).toJson(), key).status, 200);
+    const QJsonObject code{{"email", email}, {"token", backend.lastSignInCode()}, {"type", "email"}};
+    const QString elsewhere = backend.send("POST", "/auth/v1/verify", QJsonDocument(code).toJson(), key)
+                                  .json()["access_token"].toString();
+    ASSERT_FALSE(elsewhere.isEmpty());
+
+    ASSERT_TRUE(finish(auth.signOut()).succeeded());
+    EXPECT_FALSE(auth.isLoggedIn());
+    EXPECT_EQ(backend.journal("/auth/v1/token").size(), 1);
+    EXPECT_EQ(backend.send("GET", "/auth/v1/user", {}, {{"apikey", "k"}, {"Authorization", "Bearer " + elsewhere.toUtf8()}}).status, 401);
+    // The token fetched to sign out is kept nowhere.
+    EXPECT_EQ(finish(keychain.read(AuthClient::sessionKey)).value->status, SecretStore::Status::NotFound);
+    EXPECT_FALSE(start().isLoggedIn());
+}
+
+// The sign-out tells the service after the user is signed out here, while a sign-in may begin. The
+// code is verified only once the service has ended the old sessions, or their end would end the
+// new one too. (An expired token keeps the sign-out's request from the service for a while.)
+TEST_F(AuthServiceTest, ASignInRightAfterASignOutKeepsItsNewSession)
+{
+    const QString email = QStringLiteral("ada@example.org");
+    tokensLast(0);
+    AuthService& auth = start();
+    signIn(auth, email);
+    tokensLast(3600);
+    backend.script({{"path", "/auth/v1/token"}, {"delayMs", 5000}});
+
+    auto signingOut = auth.signOut();
+    EXPECT_FALSE(auth.isLoggedIn());
+    signIn(auth, email);
+    EXPECT_TRUE(finish(std::move(signingOut)).succeeded());
+    EXPECT_TRUE(auth.isLoggedIn());
+    EXPECT_TRUE(finish(auth.refreshSession(true)).succeeded()) << "the new session lives at the service";
+    EXPECT_TRUE(auth.isLoggedIn());
 }
 
 TEST_F(AuthServiceTest, OnlyAChangeOfUserIsAnnounced)

@@ -434,9 +434,8 @@ TEST_F(ChatServiceTest, AnUnauthorizedReplyThatTheRefreshDoesNotCureSignsOut)
         EXPECT_EQ(roles().last(), "user");
         EXPECT_EQ(log.withPrefix("[Chat] Token refresh failed: "), QStringList{"[Chat] Token refresh failed: " + c.failure});
         clock->runPending();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !auth->isLoggedIn(); }, 10000));
-        settle();
-        EXPECT_EQ(backend.journal("/auth/v1/logout").size(), logouts + 1);
+        EXPECT_FALSE(auth->isLoggedIn());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return backend.journal("/auth/v1/logout").size() == logouts + 1; }, 10000));
     }
 }
 

@@ -1,4 +1,7 @@
 #include <QThread>
+#include <algorithm>
+#include <functional>
+#include <vector>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -11,20 +14,25 @@
 #include "support/LongTexts.h"
 #include "support/MainThreadStall.h"
 #include "support/TaskOutcome.h"
+#include "support/UnrulyReplies.h"
 
 namespace {
 
 constexpr qsizetype pageBytes = 20 * 1024 * 1024;
 
-// A library page of 20 MB from the local backend: what a reply this large does to the window
-// while it is read, and what becomes of it when nobody wants it any more.
+// Awaits `task` for its end only.
+template <typename T>
+QCoro::Task<> ended(QCoro::Task<T> task)
+{
+    co_await task;
+}
+
+// A library page of 20 MB, or a flood of 100 MB, from the local backend: what a reply this large
+// does to the window while it is read, and what becomes of it when nobody wants it any more.
 class LargeReplyTest : public ContentStoreFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(ContentStoreFixture::SetUp());
-        ContentScripts::scriptList(backend, 200, LongTexts::libraryPage(pageBytes, 20));
-    }
+    // The next content list is a page of 20 items, `pageBytes` in all.
+    void scriptPage() { ContentScripts::scriptList(backend, 200, LongTexts::libraryPage(pageBytes, 20)); }
 
     // The page has arrived whole (it is the first reply of the test); reading it starts now.
     static bool pageArrived(const LogCapture& log) { return !log.withPrefix(arrivalLine).isEmpty(); }
@@ -44,6 +52,7 @@ protected:
 // for the page.
 TEST_F(LargeReplyTest, APageIsReadWhileTheWindowGoesOnAndResultsKeepTheirOrder)
 {
+    scriptPage();
     LogCapture log;
     MainThreadStall stall;
     log.onLine([&](const QString& line) {
@@ -80,6 +89,7 @@ TEST_F(LargeReplyTest, APageIsReadWhileTheWindowGoesOnAndResultsKeepTheirOrder)
 // end, is dropped rather than shown to whoever signs in next.
 TEST_F(LargeReplyTest, APageReadForAResetStoreIsDropped)
 {
+    scriptPage();
     LogCapture log;
     auto load = store->loadContent(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pageArrived(log); }, 20000));
@@ -97,4 +107,64 @@ TEST_F(LargeReplyTest, APageReadForAResetStoreIsDropped)
     ContentScripts::scriptList(backend, 200, LongTexts::libraryPage(64 * 1024, 2, QStringLiteral("Next")));
     EXPECT_EQ(finish(store->loadContent(true)).value, ContentStore::LoadOutcome::Loaded);
     EXPECT_EQ(idsOf(store->content()), QStringList({"Next-0", "Next-1"}));
+}
+
+// Bodies of tens of megabytes that nobody reads as content: a flood cut at the library's cap of
+// 64 MB, and replies read whole only for a line of the log. Taking them in, cutting them and
+// dropping them never keeps the window from its frames for long: each piece costs a frame at the
+// most. Before, the body was kept in one buffer copied whole as it grew, and read as text whole:
+// 160 ms to 1 s of main thread at a time on this busy machine, where the pieces cost 5-25 ms.
+TEST_F(LargeReplyTest, LargeBodiesNobodyReadsKeepTheWindowGoing)
+{
+    using UnrulyReplies::flood;
+    struct Case {
+        const char* name;
+        QJsonObject script;
+        std::function<QCoro::Task<>()> start;
+        QString error;
+        QString logPrefix;
+    };
+    const auto listing = [&] { return ended(api->fetchContentList(std::nullopt, 20, 0)); };
+    const QString tooLarge = QStringLiteral("Network error: The reply is larger than the 64 MB this request accepts.");
+    const std::vector<Case> cases{
+        {"100 MB sent chunked", flood("GET", "/api/content", 200, 100, false), listing, tooLarge, "[API] Network error: "},
+        {"an error reply of 60 MB", flood("GET", "/api/content", 500, 60, false), listing, "Server error: 500",
+         "[API] Error response: xxx"},
+        {"a fetched page of 60 MB that is no item", flood("POST", "/api/content/fetch", 200, 60, false),
+         [&] { return ended(api->fetchURLContent(QStringLiteral("https://example.org/long"))); },
+         "Failed to parse response: ", "[API] Fetch URL response: xxx"},
+    };
+    // The main thread's longest stall while `c` runs, once it has ended as it should.
+    const auto longestStall = [&](const Case& c) -> qint64 {
+        backend.script(c.script);
+        LogCapture log;
+        MainThreadStall stall;
+        stall.restart();
+        auto request = c.start();
+        const bool ended = stall.waitUntil(
+            [&] {
+                clock->runPending();
+                return request.isReady();
+            },
+            30000);
+        stall.stop();
+        EXPECT_TRUE(ended);
+        const auto outcome = finish(std::move(request));
+        const std::optional<APIError> error = outcome.errorAs<APIError>();
+        EXPECT_TRUE(error && error->text().startsWith(c.error)) << qPrintable(error ? error->text() : "no APIError");
+        EXPECT_EQ(log.withPrefix(c.logPrefix).size(), 1);
+        return stall.longestMs();
+    };
+    // A frame, with room for a machine busy with other work.
+    constexpr qint64 boundMs = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The best of three tries: a busy host now and then holds the whole machine longer than a
+        // frame, in the middle of any work; the program's own long stalls come back every time.
+        qint64 best = longestStall(c);
+        for (int retry = 0; retry < 2 && best >= boundMs; ++retry)
+            best = std::min(best, longestStall(c));
+        RecordProperty(std::string("longestStallMs ") + c.name, int(best));
+        EXPECT_LT(best, boundMs) << "the main thread was busy that long with the reply";
+    }
 }

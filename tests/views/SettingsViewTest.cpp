@@ -120,8 +120,9 @@ TEST_F(SettingsViewTest, AccountShowsTheUserAndSignOutLeavesThePageOnItsSignedOu
     EXPECT_EQ(text(*host, "emailLine"), "ada@example.org");
 
     ASSERT_TRUE(host->click("signOutButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !auth->isLoggedIn(); }, 10000));
-    EXPECT_EQ(backend.journal("/auth/v1/logout").size(), 1);
+    EXPECT_FALSE(auth->isLoggedIn());
+    // The service hears of it afterwards.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backend.journal("/auth/v1/logout").size() == 1; }, 10000));
     EXPECT_EQ(text(*host, "avatarInitial"), "?");
     EXPECT_EQ(text(*host, "emailLine"), "Not logged in");
     EXPECT_EQ(text(*host, "settingsTitle"), "Your account");
