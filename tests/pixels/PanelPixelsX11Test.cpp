@@ -23,6 +23,17 @@ protected:
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         return QRect(screen.center().x() - 300, screen.bottom() - 239, 600, 240);
     }
+    // The area as the application below draws it, before any HUD has shown: its upper half, far
+    // above any pill, in the application's one colour once it has drawn itself. Null when it never does.
+    QImage areaBelow()
+    {
+        QImage below;
+        const bool drawn = waitFor([&] {
+            below = ScreenCapture::grabRoot(hudArea());
+            return isOneColour(below.copy(0, 0, below.width(), below.height() / 2));
+        });
+        return drawn ? below : QImage();
+    }
     // The pixels of `area` outside the HUD's window that differ from `below`, what the area showed
     // before the HUD came.
     int strayPixels(const QImage& below)
@@ -52,6 +63,8 @@ TEST_F(PanelPixelsX11Test, TheHUDDrawsNothingOutsideItsWindow)
         {"undo bar", [&] { hud.handleDictationState({Kind::CancelledWhileTranscribing, {}}); }},
         {"player", [&] { hud.updateTTSState(false, true, false); }},
     };
+    const QImage below = areaBelow();
+    ASSERT_FALSE(below.isNull()) << "the application below never drew itself";
     startRecording();
     for (bool composited : {false, true}) {
         std::optional<RunningCompositor> compositor;
@@ -64,8 +77,10 @@ TEST_F(PanelPixelsX11Test, TheHUDDrawsNothingOutsideItsWindow)
                 ScreenCapture::setAppearance(appearance);
                 reset();
                 ASSERT_TRUE(waitFor([&] { return !isViewable(); }));
-                const QImage below = ScreenCapture::settledGrab(hudArea());
-                ASSERT_FALSE(below.isNull());
+                // Where the last pill was, the application below paints again in its own time: until
+                // it has, the screen there still shows that pill.
+                ASSERT_TRUE(waitFor([&] { return ScreenCapture::grabRoot(hudArea()) == below; }))
+                    << "the application below never painted again where the HUD was";
                 enter();
                 EXPECT_EQ(strayPixels(below), 0) << name << ", " << ScreenCapture::nameOf(appearance)
                                                  << (composited ? ", with a compositor" : ", without a compositor");
