@@ -78,6 +78,9 @@ TEST_P(TerminalsX11Test, HotkeysWithNothingSelectedLeaveTheJobRunning)
     EXPECT_TRUE(reads.posts.isEmpty());
     EXPECT_EQ(overlayContext().selectedText, std::nullopt);
 
+    // The overlay had the keyboard; the window manager gives it back to the terminal, which here
+    // is the test's to do, before the person types on.
+    terminal.focus();
     XTestInjector person;
     person.tap(XK_o);
     person.tap(XK_k);
