@@ -30,6 +30,10 @@ inline QQuickItem* hoverForToolTip(QQuickItem* item)
 {
     if (!item || !item->window())
         return nullptr;
+    // The pointer comes in over the item's edge and on to its centre, as a hand moves it: a window
+    // that another window (a sheet) has just left over takes the first move for the pointer's
+    // entering, which shows no tool tip.
+    QTest::mouseMove(item->window(), item->mapToScene(QPointF(1, 1)).toPoint());
     QTest::mouseMove(item->window(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     QQuickItem* popup = nullptr;
     QTest::qWaitFor([&] { return (popup = shownPopup(*item->window())) && popup->opacity() == 1; }, 10000);
