@@ -87,6 +87,17 @@ protected:
         ASSERT_EQ(backend.send("POST", "/_control/auth", QJsonDocument(lifetime).toJson()).status, 200);
     }
 
+    // Signed in with an access token that has already run out; the tokens handed out afterwards
+    // last an hour.
+    AuthService& signedInWithAnExpiredToken(const QString& email)
+    {
+        tokensLast(0);
+        AuthService& auth = start();
+        signIn(auth, email);
+        tokensLast(3600);
+        return auth;
+    }
+
     void runWithoutSecretService();
 
     DevBackend backend;
@@ -397,10 +408,7 @@ TEST_F(AuthServiceTest, SigningOutDoesNotWaitForAHangingRefreshWhoseAnswerIsThen
 TEST_F(AuthServiceTest, SigningOutWithAnExpiredTokenStillEndsEverySessionAtTheService)
 {
     const QString email = QStringLiteral("ada@example.org");
-    tokensLast(0);
-    AuthService& auth = start();
-    signIn(auth, email);
-    tokensLast(3600);
+    AuthService& auth = signedInWithAnExpiredToken(email);
     // The same user on another device.
     const DevBackend::Headers key{{"apikey", "test-key"}};
     ASSERT_EQ(backend.send("POST", "/auth/v1/otp", QJsonDocument(QJsonObject{{"email", email}}).toJson(), key).status, 200);
@@ -424,10 +432,7 @@ TEST_F(AuthServiceTest, SigningOutWithAnExpiredTokenStillEndsEverySessionAtTheSe
 TEST_F(AuthServiceTest, ASignInRightAfterASignOutKeepsItsNewSession)
 {
     const QString email = QStringLiteral("ada@example.org");
-    tokensLast(0);
-    AuthService& auth = start();
-    signIn(auth, email);
-    tokensLast(3600);
+    AuthService& auth = signedInWithAnExpiredToken(email);
     backend.script({{"path", "/auth/v1/token"}, {"delayMs", 5000}});
 
     auto signingOut = auth.signOut();
