@@ -2,6 +2,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -247,6 +248,30 @@ TEST_F(DevBackendTest, AStreamRepeatsItsPiecesAndMayAnnounceALength)
                                      QByteArray(R"({"path": "/api/x", "status": 200, "stream": [], "length": "9"})")}) {
         SCOPED_TRACE(script.toStdString());
         EXPECT_EQ(backend.send("POST", "/_control/script", script).status, 400);
+    }
+}
+
+// A client keeps its connection for the next request: after a stream's last chunk nothing more
+// may come, or the client reads it as the start of its next answer.
+TEST_F(DevBackendTest, AnEndedStreamLeavesItsConnectionReadyForTheNextRequest)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(backend.baseUrl().port()));
+    ASSERT_TRUE(socket.waitForConnected(10000));
+    const auto exchange = [&](const QByteArray& target, const QByteArray& end) {
+        socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QByteArray received;
+        const bool ended = QTest::qWaitFor([&] { return (received += socket.readAll()).endsWith(end); }, 10000);
+        EXPECT_TRUE(ended) << received.constData();
+        return received;
+    };
+    for (const QJsonArray& pieces : {QJsonArray{"a"}, QJsonArray{"a", "b"}}) {
+        SCOPED_TRACE(QJsonDocument(pieces).toJson().toStdString());
+        backend.script({{"path", "/api/x"}, {"status", 200}, {"stream", pieces}, {"pauseMs", 5}});
+        const QByteArray streamed = exchange("/api/x", "\r\n0\r\n\r\n");
+        EXPECT_EQ(streamed.count("\r\n0\r\n\r\n"), 1) << streamed.constData();
+        const QByteArray next = exchange("/health", "}");
+        EXPECT_TRUE(next.startsWith("HTTP/1.1 200")) << next.constData();
     }
 }
 

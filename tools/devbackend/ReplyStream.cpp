@@ -15,7 +15,9 @@ ReplyStream::ReplyStream(QTcpSocket* socket, const Reply& reply, Note note)
     : QObject(socket), m_socket(socket), m_stream(*reply.stream), m_note(std::move(note))
 {
     connect(socket, &QTcpSocket::disconnected, this, &ReplyStream::clientLeft);
-    connect(socket, &QTcpSocket::bytesWritten, this, &ReplyStream::resume);
+    // Queued: flush() reports bytes written from inside writeNext(), and a nested writeNext() would
+    // send the next piece without its pause and end the stream a second time.
+    connect(socket, &QTcpSocket::bytesWritten, this, &ReplyStream::resume, Qt::QueuedConnection);
     m_pace.setInterval(m_stream.pauseMs);
     connect(&m_pace, &QTimer::timeout, this, &ReplyStream::writeNext);
     socket->write(reply.serialized());
