@@ -194,16 +194,31 @@ Rectangle {
                 Connections {
                     target: root.view.scroll
                     function onPositionChanged() { column.contentY = root.view.scroll.position }
-                    function onReachedTop() { column.positionViewAtBeginning() }
+                    function onReachedTop() { column.showBeginning() }
                     function onReachedBottom() {
                         column.atBottom = true
-                        column.positionViewAtEnd()
+                        column.showEnd()
                     }
+                }
+                // After a glide across paragraphs the list had only guessed the heights of, it
+                // lays them out on arrival and moves where its content begins and ends; its own
+                // positioning can then leave the view where the content was before, above its
+                // start or past its end, over nothing. The view goes to the end it now has.
+                function showBeginning() {
+                    positionViewAtBeginning()
+                    if (contentY < originY)
+                        contentY = originY
+                }
+                function showEnd() {
+                    positionViewAtEnd()
+                    const end = Math.max(originY, originY + contentHeight - height)
+                    if (contentY > end)
+                        contentY = end
                 }
                 // After End the view stays on the end while the last paragraphs it has just laid
                 // out take their line spacing and grow, until a key or the pointer moves it.
                 property bool atBottom: false
-                onContentHeightChanged: if (atBottom) Qt.callLater(column.positionViewAtEnd)
+                onContentHeightChanged: if (atBottom) Qt.callLater(column.showEnd)
 
                 // The view keeps to the top of the text until the reader scrolls away: a title that
                 // arrives after the list exists, or a larger size, grows the header upwards, and the

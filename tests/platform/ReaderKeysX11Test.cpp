@@ -172,6 +172,44 @@ TEST_F(ReaderKeysX11Test, ScrollKeysMoveTheTextByLinePageAndEnds)
     }
 }
 
+// End and then Home, as a reader jumps to the end of a long article and back to its start: each
+// time the column shows text, not an empty page. The list lays out on arrival the paragraphs it
+// had only guessed the heights of on the way, which could leave the view over nothing; the fault
+// came in some tries only, so it goes many times.
+TEST_F(ReaderKeysX11Test, EndThenHomeAlwaysShowText)
+{
+    ASSERT_NO_FATAL_FAILURE(openLongArticle());
+    const QRect columnArea = rectOf(column());
+    // Ink of about three lines of the text; a blank column has none.
+    const double someText = 5000;
+    // The paragraph at the middle of the column, once the list has laid it out.
+    auto middleLaidOut = [] {
+        QQuickItem* found = nullptr;
+        QMetaObject::invokeMethod(column(), "itemAt", Q_RETURN_ARG(QQuickItem*, found), Q_ARG(qreal, column()->width() / 2),
+                                  Q_ARG(qreal, scrolled() + column()->height() / 2));
+        return found != nullptr;
+    };
+    for (int round = 1; round <= 12; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(scrollWith({XK_End}));
+        ASSERT_TRUE(QTest::qWaitFor([] { return column()->property("atYEnd").toBool(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor(middleLaidOut, 5000)) << "nothing laid out in the column after End";
+        const QImage atEnd = screenshot(QStringLiteral("reader-end-%1").arg(round));
+        EXPECT_GT(inkIn(atEnd, columnArea, background()), someText) << "blank column after End";
+
+        ASSERT_TRUE(scrollWith({XK_Home}));
+        ASSERT_TRUE(QTest::qWaitFor([] { return column()->property("atYBeginning").toBool(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor(middleLaidOut, 5000)) << "nothing laid out in the column after Home";
+        const QImage atTop = screenshot(QStringLiteral("reader-home-%1").arg(round));
+        EXPECT_GT(inkIn(atTop, columnArea, background()), someText) << "blank column after Home";
+        QQuickItem* title = item("articleTitle");
+        ASSERT_TRUE(title && title->isVisible()) << "the title is not laid out after Home";
+        const QRect titleArea = rectOf(title);
+        EXPECT_TRUE(columnArea.contains(titleArea.center())) << "the title is not in sight after Home";
+        EXPECT_GT(inkIn(atTop, titleArea, background()), titleArea.height()) << "the title is not drawn after Home";
+    }
+}
+
 // Whatever held the keys (a panel, the AI actions menu, the Add Note card, a toolbar button the
 // toolbar took with it when it hid) gives them back to the text when it goes: the next Down
 // scrolls without a click.
