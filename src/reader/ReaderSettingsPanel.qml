@@ -135,6 +135,25 @@ Item {
                         currentIndex: indexOfValue(host.view.fontFamily)
                         displayText: currentIndex >= 0 ? currentText : host.view.fontFamily
                         onActivated: host.view.chooseFont(currentValue)
+                        // A list opened by a click takes the keys, as one opened from the keyboard
+                        // does: the arrows move in it and Escape closes the list alone, not the
+                        // panel under it. Closed, it gives them back to what had them.
+                        property Item keysBefore: null
+                        Connections {
+                            target: picker.popup
+                            function onAboutToShow() {
+                                if (picker.activeFocus)
+                                    return
+                                picker.keysBefore = picker.Window.activeFocusItem
+                                picker.forceActiveFocus(Qt.PopupFocusReason)
+                            }
+                            function onClosed() {
+                                const before = picker.keysBefore
+                                picker.keysBefore = null
+                                if (before && picker.activeFocus)
+                                    before.forceActiveFocus()
+                            }
+                        }
                         delegate: ItemDelegate {
                             required property var modelData
                             required property int index

@@ -1,9 +1,13 @@
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
+#include <QSignalSpy>
 #include <QUrlQuery>
+#include <X11/keysym.h>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/UrlOpener.h"
@@ -186,6 +190,57 @@ TEST_F(ReaderPanelsX11Test, FontPickerStoresTheFontNameAndKeepsAnUnknownFace)
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.settings.focusReaderFontFamily() == ".AppleSystemUIFont"; }, 10000));
     EXPECT_EQ(storedFile().string("focusReaderFontFamily"), ".AppleSystemUIFont");
     EXPECT_EQ(picker->property("currentIndex").toInt(), 3);
+}
+
+// Escape in the font list closes the list only, however it was opened: by a click or from the
+// keyboard. The card stays, and the next Escape closes it.
+TEST_F(ReaderPanelsX11Test, EscapeInTheFontListClosesOnlyTheList)
+{
+    open();
+    readerWindow()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == readerWindow(); }, 10000));
+    struct Case {
+        const char* name;
+        std::function<void(QQuickItem* picker)> openList;
+    };
+    const Case cases[] = {
+        {"clicked", [&](QQuickItem* picker) { click(picker); }},
+        {"from the keyboard", [&](QQuickItem* picker) {
+             // From the text, Tab goes on through the card's controls to the list's button.
+             for (int presses = 0; presses < 20 && !picker->hasActiveFocus(); ++presses) {
+                 QQuickItem* before = readerWindow()->activeFocusItem();
+                 pointer.hold({XK_Tab}, 120);
+                 ASSERT_TRUE(QTest::qWaitFor([&] { return readerWindow()->activeFocusItem() != before; }, 10000));
+             }
+             ASSERT_TRUE(picker->hasActiveFocus());
+             pointer.hold({XK_space}, 150);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openSettings();
+        QQuickItem* picker = item("fontPicker");
+        // Goes with the panel.
+        QPointer<QObject> list = picker->property("popup").value<QObject*>();
+        ASSERT_TRUE(list);
+        ASSERT_NO_FATAL_FAILURE(c.openList(picker));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("opened").toBool(); }, 10000)) << "the list did not open";
+
+        pointer.hold({XK_Escape}, 150);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list || !list->property("visible").toBool(); }, 10000))
+            << "the list stayed";
+        // Anything more the key did has happened by the next frame.
+        QSignalSpy drawn(readerWindow(), &QQuickWindow::frameSwapped);
+        readerWindow()->update();
+        ASSERT_TRUE(drawn.wait(10000));
+        EXPECT_TRUE(reader.isShowing());
+        EXPECT_TRUE(readerView()->showSettings()) << "the panel closed with the list";
+        ASSERT_TRUE(item("settingsCard"));
+
+        pointer.hold({XK_Escape}, 150);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !readerView()->showSettings(); }, 10000));
+        EXPECT_TRUE(reader.isShowing());
+    }
 }
 
 TEST_F(ReaderPanelsX11Test, DarkTileRecoloursCardTilesAndFooterTogether)
