@@ -46,10 +46,14 @@ void registerSubstitutes()
     // Chinese, Japanese and Korean text falls back to one CJK face of the same kind: left to
     // fontconfig, a paragraph would mix serif and sans characters, script by script.
     const QString region = cjkRegion(QLocale());
+    // Emoji that neither has come in colour: fontconfig offers DejaVu first, whose grey outlines
+    // of the faces and hearts would stand in for them. Symbols that the faces or the CJK face draw
+    // as text (arrows, suits, the sun) stay text.
+    const QString emoji = QStringLiteral("Noto Color Emoji");
     for (const auto& substitute : substitutes) {
         const QString cjk = (substitute.serif ? QStringLiteral("Noto Serif CJK ") : QStringLiteral("Noto Sans CJK ")) + region;
         // Adds only what is missing, so a second call changes nothing.
-        QFont::insertSubstitutions(QString::fromLatin1(substitute.name), {substitute.face, cjk});
+        QFont::insertSubstitutions(QString::fromLatin1(substitute.name), {substitute.face, cjk, emoji});
     }
 }
 

@@ -4,8 +4,8 @@
 #include <QString>
 
 // The reader's typefaces are named as the reading settings store them; this desktop draws each
-// with a free face of the same cut, registered once as a substitute for the stored name, and its
-// Chinese, Japanese and Korean text with a Noto CJK face of the same kind.
+// with a free face of the same cut, registered once as a substitute for the stored name, its
+// Chinese, Japanese and Korean text with a Noto CJK face of the same kind, and its emoji in colour.
 namespace ReaderFonts {
 
 // Registers the substitutes; safe to call more than once.

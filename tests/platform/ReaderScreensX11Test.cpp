@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRawFont>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -234,6 +235,59 @@ TEST_F(ReaderScreensX11Test, EveryFaceDrawsBoldHeadingsAndCjkText)
             EXPECT_GT(inkIn(shot, rectOf(text), white), 10.0 * shown.size()) << qPrintable(option.name) << ' ' << name;
             EXPECT_EQ(missingGlyphs(text->property("font").value<QFont>(), shown), 0) << qPrintable(option.name) << ' ' << name;
         }
+    }
+}
+
+// In every face offered, emoji in the text draw in their colours (the desktop's colour emoji face),
+// not as grey outlines of a text face that happens to have them.
+TEST_F(ReaderScreensX11Test, EveryFaceDrawsEmojiInColour)
+{
+    const QStringList emoji{QString::fromUtf8("\U0001F600"), QString::fromUtf8("\u2764\uFE0F"),
+                            QString::fromUtf8("\U0001F44D")};
+    const QString line = QStringLiteral("Calm %1 reading %2 again %3 today.").arg(emoji[0], emoji[1], emoji[2]);
+    open(line);
+    settle();
+    QQuickItem* paragraph = item("paragraph_0");
+    // Where the characters from `start` to `end` are drawn in the window.
+    auto areaOf = [&](int start, int end) {
+        QRectF first;
+        QRectF after;
+        QMetaObject::invokeMethod(paragraph, "positionToRectangle", Q_RETURN_ARG(QRectF, first), Q_ARG(int, start));
+        QMetaObject::invokeMethod(paragraph, "positionToRectangle", Q_RETURN_ARG(QRectF, after), Q_ARG(int, end));
+        return paragraph->mapRectToScene(QRectF(first.left(), first.top(), after.left() - first.left(), first.height()))
+            .toAlignedRect();
+    };
+    // The share of the pixels in `area` that are clearly coloured: grey text has none.
+    auto colourIn = [](const QImage& shot, const QRect& area) {
+        qsizetype coloured = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                coloured += std::max({pixel.red(), pixel.green(), pixel.blue()}) -
+                                std::min({pixel.red(), pixel.green(), pixel.blue()}) > 80;
+            }
+        }
+        return double(coloured) / std::max(1, area.width() * area.height());
+    };
+    for (const ReaderFontOption& option : ReaderFontOption::readerFontOptions()) {
+        readerView()->chooseFont(option.fontName);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return paragraph->property("font").value<QFont>().family() == option.fontName;
+        }, 2000)) << qPrintable(option.fontName);
+        const QImage shot = screenshot("reader-emoji-" + option.id);
+        const QRawFont face = QRawFont::fromFont(paragraph->property("font").value<QFont>());
+        for (const QString& one : emoji) {
+            // A face with emoji outlines of its own draws them itself (DejaVu Sans, where it is
+            // the desktop's interface font and so the System option).
+            if (face.supportsCharacter(one.toUcs4().constFirst()))
+                continue;
+            const int start = int(line.indexOf(one));
+            const QRect area = areaOf(start, start + int(one.size()));
+            ASSERT_GT(area.width(), 4) << qPrintable(option.name) << ' ' << qPrintable(one);
+            EXPECT_GT(colourIn(shot, area), 0.15) << qPrintable(option.name) << ' ' << qPrintable(one) << " is drawn in grey";
+        }
+        // The words around them stay in the text's own grey.
+        EXPECT_LT(colourIn(shot, areaOf(0, 4)), 0.01) << qPrintable(option.name);
     }
 }
 
