@@ -7,6 +7,8 @@
 #include <QQuickView>
 #include <QScreen>
 
+#include "foundation/Scheduler.h"
+#include "platform/linux/FrameExtentsRequest.h"
 #include "platform/linux/XcbConnection.h"
 #include "platform/Pasteboard.h"
 #include "platform/SoundPlayer.h"
@@ -86,17 +88,54 @@ private:
     QPointer<FocusReaderView> m_readerView;
 };
 
+// Brings the window to the front with the keys, whether or not the application is active.
+void showInFront(QQuickView* view)
+{
+    view->show();
+    view->raise();
+    view->requestActivate();
+}
+
+// Moves the window so that its frame, title bar included, covers `frame`, once the window
+// manager has decorated it and its first frame is drawn; for a window manager that does not say
+// beforehand how wide its frame is.
+void placeByFrameOnceDrawn(QQuickView* view, const QRect& frame)
+{
+    auto placed = std::make_shared<QMetaObject::Connection>();
+    *placed = QObject::connect(view, &QQuickWindow::frameSwapped, view, [view, frame, placed] {
+        QObject::disconnect(*placed);
+        if (view->frameGeometry() != frame)
+            view->setGeometry(frame.marginsRemoved(view->frameMargins()));
+    });
+}
+
 class QuickReaderWindow final : public ReaderWindow {
 public:
     QuickReaderWindow(QQuickView* view, FocusReaderView* readerView) : m_view(view), m_readerView(readerView) {}
     // The view may be the caller (its title-bar close): it is deleted once that call returns.
     ~QuickReaderWindow() override
     {
+        delete m_placing;
         if (m_view)
             m_view->deleteLater();
     }
+    // Shows the window once it knows where its frame goes: on the screen at `frame`, title bar
+    // included, from the first time it is mapped.
+    void showAt(const QRect& frame)
+    {
+        QQuickView* view = m_view;
+        m_placing = new FrameExtentsRequest(xcb_window_t(view->winId()), Scheduler::shared(),
+                                            [view, frame](std::optional<QMargins> margins) {
+            view->setGeometry(frame.marginsRemoved(margins.value_or(QMargins())));
+            if (!margins)
+                placeByFrameOnceDrawn(view, frame);
+            showInFront(view);
+        }, view);
+    }
     void orderOut() override
     {
+        // A window still waiting for its place is not shown after all.
+        delete m_placing;
         if (m_view)
             m_view->hide();
     }
@@ -105,15 +144,8 @@ public:
 private:
     QPointer<QQuickView> m_view;
     QPointer<FocusReaderView> m_readerView;
+    QPointer<FrameExtentsRequest> m_placing;
 };
-
-// Moves the window so that its frame, title bar included, covers `frame`; the frame's size is
-// known only once the window manager has decorated the window.
-void placeByFrame(QQuickView* view, const QRect& frame)
-{
-    const QMargins margins = view->frameMargins();
-    view->setGeometry(frame.marginsRemoved(margins));
-}
 
 } // namespace
 
@@ -180,22 +212,15 @@ std::unique_ptr<ReaderWindow> QuickReaderWindows::create(FocusReaderController& 
     // see it turn null and the view model would hold a dangling reference.
     QObject::connect(&controller, &QObject::destroyed, view, [view] { delete view; });
 
+    auto window = std::make_unique<QuickReaderWindow>(view, readerView);
     QScreen* screen = mainScreen(activeWindowCentre(), QCursor::pos());
-    if (screen) {
-        const QRect frame = readerFrame(screen->availableGeometry(), options.fullViewport);
-        view->setScreen(screen);
-        view->setGeometry(frame);
-        auto placed = std::make_shared<QMetaObject::Connection>();
-        // The first frame is drawn once the window is exposed, and so decorated.
-        *placed = QObject::connect(view, &QQuickWindow::frameSwapped, view, [view, frame, placed] {
-            QObject::disconnect(*placed);
-            placeByFrame(view, frame);
-        });
+    if (!screen) {
+        showInFront(view);
+        return window;
     }
-    view->show();
-    view->raise();
-    view->requestActivate();
-    return std::make_unique<QuickReaderWindow>(view, readerView);
+    view->setScreen(screen);
+    window->showAt(readerFrame(screen->availableGeometry(), options.fullViewport));
+    return window;
 }
 
 void QuickReaderWindows::keepClearOf(QWindow* panel)
