@@ -24,6 +24,7 @@ LibraryView::LibraryView(Scheduler& scheduler, QObject* parent)
     , m_scheduler(scheduler)
     , m_index([this](const ContentItem& item) { return tagsOf(item); })
 {
+    connect(&m_timeRefresh, &TimeTextRefresh::due, &m_model, &LibraryListModel::refreshDates);
 }
 
 LibraryView::~LibraryView()
@@ -442,8 +443,18 @@ void LibraryView::handleContentChange(const ListChange& change)
 {
     m_index.apply(change, m_store->content());
     m_model.update(filteredRows());
+    // Kept rows count as unchanged whatever their age says; it is read again all the same.
+    m_model.refreshDates();
     emit tagChipsChanged();
     emit contentStateChanged();
+}
+
+void LibraryView::setOnScreen(bool onScreen)
+{
+    if (onScreen == isOnScreen())
+        return;
+    m_timeRefresh.setOnScreen(onScreen);
+    emit onScreenChanged();
 }
 
 void LibraryView::setErrorMessage(std::optional<QString> message)
