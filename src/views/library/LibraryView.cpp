@@ -443,8 +443,6 @@ void LibraryView::handleContentChange(const ListChange& change)
 {
     m_index.apply(change, m_store->content());
     m_model.update(filteredRows());
-    // Kept rows count as unchanged whatever their age says; it is read again all the same.
-    m_model.refreshDates();
     emit tagChipsChanged();
     emit contentStateChanged();
 }

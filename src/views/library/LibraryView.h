@@ -25,8 +25,9 @@
 // The Library page's state and actions: the search field with its 300 ms debounce, the type
 // segments and tag chips, the list on screen (fed by diffs of the shared store), the paging rule,
 // refresh, delete, the Add URL sheet and the preview sheet. Every item comes from the shared
-// content store; the page keeps none of its own. The rows' ages are read again at each change of
-// the store and once a minute while the page is on screen.
+// content store; the page keeps none of its own. The rows' ages are read again once a minute while
+// the page is on screen, and as it comes back: a change of the store redraws only the rows whose
+// item changed.
 class LibraryView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(LibraryViewModel)
