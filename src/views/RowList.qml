@@ -138,13 +138,18 @@ ListView {
             currentIndex = firstShownRow();
     }
     // Shift+Tab from below the list lands on the last button of a row that is not the current
-    // one: it goes on to the current row's, or to the list.
+    // one: it goes on to the current row's, or to the list. A click on a button of another row
+    // makes that row the current one instead, and the button keeps the focus, without a ring.
     Connections {
         target: list.Window.window
         function onActiveFocusItemChanged() {
             const item = list.Window.activeFocusItem;
             const row = item ? list.rowOf(item) : null;
-            if (row !== null && row !== list.currentItem && item !== row)
+            if (row === null || row === list.currentItem || item === row)
+                return;
+            if (item.focusReason === Qt.MouseFocusReason)
+                list.currentIndex = list.indexAt(row.x + row.width / 2, row.y + row.height / 2);
+            else
                 list.lastStopOfCurrentRow().forceActiveFocus(Qt.BacktabFocusReason);
         }
     }

@@ -56,7 +56,9 @@ Rectangle {
             visible: saved.shown === SavedViewModel.Loading
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Item { Layout.fillHeight: true }
+            // The spacers take the width too: a layout grows no wider than something in it may,
+            // and the state would sit at the page's left edge.
+            Item { Layout.fillWidth: true; Layout.fillHeight: true }
             BusyIndicator {
                 Layout.alignment: Qt.AlignHCenter
                 running: parent.visible
@@ -68,7 +70,7 @@ Rectangle {
                 font: Theme.caption
                 color: Theme.secondaryLabel
             }
-            Item { Layout.fillHeight: true }
+            Item { Layout.fillWidth: true; Layout.fillHeight: true }
         }
 
         ColumnLayout {
@@ -78,7 +80,7 @@ Rectangle {
             Layout.fillHeight: true
             Layout.margins: 16
             spacing: 12
-            Item { Layout.fillHeight: true }
+            Item { Layout.fillWidth: true; Layout.fillHeight: true }
             IconImage {
                 Layout.alignment: Qt.AlignHCenter
                 source: IconTable.source("bookmark")
@@ -100,7 +102,7 @@ Rectangle {
                 color: Theme.secondaryLabel
                 opacity: 0.7
             }
-            Item { Layout.fillHeight: true }
+            Item { Layout.fillWidth: true; Layout.fillHeight: true }
         }
 
         RowList {

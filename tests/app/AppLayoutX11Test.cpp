@@ -480,8 +480,9 @@ TEST_F(AppLayoutX11Test, SavedRowsOpenTheirMenuOnARightClickInBothAppearances)
     }
 }
 
-// Times on Home and Saved age while the page is shown, and catch up when it shows again.
-TEST_F(AppLayoutX11Test, HomeAndSavedTimesAgeOnTheClockWhileShown)
+// Times on Home, Saved and the Library age while the page is shown, and catch up when it shows
+// again.
+TEST_F(AppLayoutX11Test, HomeSavedAndLibraryTimesAgeOnTheClockWhileShown)
 {
     ASSERT_NO_FATAL_FAILURE(fillHome({"A dictation"}, {}));
     ContentItem read;
@@ -503,6 +504,9 @@ TEST_F(AppLayoutX11Test, HomeAndSavedTimesAgeOnTheClockWhileShown)
     const auto savedShows = [&](const QString& age) {
         return QTest::qWaitFor([&] { return shown("savedRow0", "savedTime") == age; }, 10000);
     };
+    const auto libraryShows = [&](const QString& age) {
+        return QTest::qWaitFor([&] { return shown("contentRow_0", "rowDate") == age; }, 10000);
+    };
     ASSERT_TRUE(homeShows("1 minute ago"));
 
     clock->advance(22 * 60'000);
@@ -515,8 +519,16 @@ TEST_F(AppLayoutX11Test, HomeAndSavedTimesAgeOnTheClockWhileShown)
         AppSettings::shared().setThemeMode(mode);
         EXPECT_TRUE(saveX11Screenshot(host->window, "saved-times-" + rawValue(mode)));
     }
+    ASSERT_NO_FATAL_FAILURE(click("sidebarButtonLibrary"));
+    EXPECT_TRUE(libraryShows("1 hour ago")) << qPrintable(shown("contentRow_0", "rowDate"));
+    clock->advance(60 * 60'000);
+    EXPECT_TRUE(libraryShows("2 hours ago")) << qPrintable(shown("contentRow_0", "rowDate"));
+    for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        AppSettings::shared().setThemeMode(mode);
+        EXPECT_TRUE(saveX11Screenshot(host->window, "library-times-" + rawValue(mode)));
+    }
     ASSERT_NO_FATAL_FAILURE(click("sidebarButtonHome"));
-    EXPECT_TRUE(homeShows("1 hour ago")) << qPrintable(shown("dictationRow0", "rowTime"));
+    EXPECT_TRUE(homeShows("2 hours ago")) << qPrintable(shown("dictationRow0", "rowTime"));
     for (ThemeMode mode : {ThemeMode::Dark, ThemeMode::Light}) {
         AppSettings::shared().setThemeMode(mode);
         EXPECT_TRUE(saveX11Screenshot(host->window, "home-times-" + rawValue(mode)));

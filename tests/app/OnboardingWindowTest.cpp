@@ -1,5 +1,6 @@
 #include <QGuiApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <X11/keysym.h>
@@ -294,6 +295,13 @@ TEST_F(OnboardingWindowTest, EveryPageShowsItsTextsWholeInBothAppearances)
                 const QList<QQuickItem*> caps = find("onboardingView")->findChildren<QQuickItem*>(QStringLiteral("keyCap"));
                 ASSERT_EQ(caps.size(), 2);
                 EXPECT_EQ(caps[0]->width(), caps[1]->width()) << "the titles beside the key caps line up";
+                for (QQuickItem* cap : caps) {
+                    auto* label = cap->findChild<QQuickItem*>(QStringLiteral("keyCapLabel"));
+                    ASSERT_TRUE(label);
+                    const QFont font = label->property("font").value<QFont>();
+                    EXPECT_TRUE(QFontInfo(font).fixedPitch()) << qPrintable(QFontInfo(font).family()) << " is not fixed-pitch";
+                    EXPECT_EQ(font.pixelSize(), 13);
+                }
             }
             if (page == 3) {
                 ASSERT_TRUE(isShown("keyHint")) << "the practice page's hint on the dictation key";

@@ -145,6 +145,17 @@ TEST_F(MainWindowPixelsX11Test, ContentCardSidebarSegmentsAndMenus)
     expectDimmedWhenDisabled("digests", "createDailyBriefingButton");
 }
 
+// The episode's sheet is a card that stands apart from the margin around it, in both
+// appearances.
+TEST_F(MainWindowPixelsX11Test, EpisodeSheetIsACardApartFromItsMargin)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    QQuickWindow* detail = openEpisodeSheet();
+    ASSERT_TRUE(detail);
+    expectCases(*detail, "episode detail", {{"episodeDetailSheet", Check::Apart, apart},
+                                            {"sourcesHeading", Check::Text, bodyText}});
+}
+
 // The settings and the sheets they open: their buttons, switches and segments on dark sheets
 // as on light ones.
 TEST_F(MainWindowPixelsX11Test, SettingsPagesAndSheets)

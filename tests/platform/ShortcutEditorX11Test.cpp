@@ -75,6 +75,15 @@ protected:
             labels.append(chip->property("text").toString());
         return labels;
     }
+    // The space between each chip and the next, as drawn.
+    QList<qreal> chipGaps() const
+    {
+        const QList<QQuickItem*> shown = itemsNamed(editorWindow()->contentItem(), QStringLiteral("keyChip"));
+        QList<qreal> gaps;
+        for (qsizetype i = 1; i < shown.size(); ++i)
+            gaps.append(shown[i]->mapToScene({0, 0}).x() - shown[i - 1]->mapToScene({shown[i - 1]->width(), 0}).x());
+        return gaps;
+    }
     bool waitForChips(const QStringList& expected) const
     {
         return QTest::qWaitFor([&] { return chips() == expected; }, 10000);
@@ -142,6 +151,7 @@ TEST_F(ShortcutEditorX11Test, ChipsAppearLiveAndTheCheckEndsTheRecording)
     EXPECT_FALSE(keyboard.shortcuts.isRecording());
     releaseAll({XK_Control_L, XK_Alt_L, XK_p});
     EXPECT_EQ(chips(), (QStringList{"Left Ctrl", "Alt", "P"}));
+    EXPECT_EQ(chipGaps(), (QList<qreal>{8, 8})) << "the chips sit 8 px apart";
     EXPECT_TRUE(inEditor(QStringLiteral("confirmButton"))->isEnabled());
 
     click(inEditor(QStringLiteral("confirmButton")));
@@ -185,6 +195,12 @@ TEST_F(ShortcutEditorX11Test, ReturnConfirmsARecordingWithTheKeysBeforeIt)
 {
     ASSERT_NO_FATAL_FAILURE(addAndRecord("command_mode"));
     holdUntilShown({XK_Alt_L, XK_p}, {"Alt", "P"});
+    // Two short chips leave the box room to spare: they stay 8 px apart, centred in it.
+    EXPECT_EQ(chipGaps(), (QList<qreal>{8})) << "the chips sit 8 px apart";
+    QQuickItem* area = inEditor(QStringLiteral("recordingArea"));
+    QQuickItem* row = inEditor(QStringLiteral("chipRow"));
+    ASSERT_TRUE(row);
+    EXPECT_NEAR(row->mapToItem(area, {row->width() / 2, 0}).x(), area->width() / 2, 1.0) << "centred in the box";
     releaseAll({XK_Alt_L, XK_p});
     ASSERT_TRUE(keyboard.shortcuts.isRecording());
     pointer.hold({XK_Return}, 150);

@@ -135,6 +135,10 @@ TEST_F(MainWindowScreens, PagesWithContentSidebarAndSheets)
     ASSERT_NO_FATAL_FAILURE(shootSheet("createDigestSheetHost", "sheet-create-digest"));
     ASSERT_NO_FATAL_FAILURE(show("sidebarButtonPodcasts"));
     ASSERT_NO_FATAL_FAILURE(shootSheet("createEpisodeSheetHost", "sheet-create-episode"));
+    QQuickWindow* episode = openEpisodeSheet();
+    ASSERT_TRUE(episode);
+    keepBoth(*episode, "sheet-episode-detail");
+    ASSERT_TRUE(closeSheet(host->root(), "episodeDetailSheetHost"));
     ASSERT_NO_FATAL_FAILURE(show("sidebarButtonHome"));
     QObject* alert = findUnder<QObject>(host->root(), QStringLiteral("errorAlert"));
     ASSERT_TRUE(alert);

@@ -19,6 +19,7 @@
 #include "support/FakeActivationSource.h"
 #include "support/FakeMediaPlayer.h"
 #include "support/FakeReadAloud.h"
+#include "support/OpenSheet.h"
 #include "support/QuickWindowHost.h"
 #include "support/SignInFixture.h"
 #include "support/VirtualWait.h"
@@ -111,6 +112,29 @@ protected:
         settleStore();
     }
     QObject* alert() { return host->root()->findChild<QObject*>(QStringLiteral("errorAlert")); }
+    // An episode of one saved text, listed on the Podcasts page, and its sheet, open with its
+    // detail loaded; null when it does not come.
+    QQuickWindow* openEpisodeSheet()
+    {
+        const auto source = finish(api->saveTextContent("Tides rise twice a day.", "Tides", "text", std::nullopt));
+        if (!source.succeeded() || !finish(api->createEpisode(QStringLiteral("Tides explained"), {source.value->id})).succeeded())
+            return nullptr;
+        finish(store->loadEpisodes(true));
+        model->setCurrentView(MainView::SidebarTab::Podcasts);
+        QQuickItem* page = nullptr;
+        if (!QTest::qWaitFor([&] { return (page = host->find(QStringLiteral("podcastsPage"))) && host->find(QStringLiteral("episodeRow_0")); }, 10000))
+            return nullptr;
+        QMetaObject::invokeMethod(page->property("viewModel").value<QObject*>(), "selectEpisode", Q_ARG(int, 0));
+        SheetHost* sheet = sheetHost(host->root(), QStringLiteral("episodeDetailSheetHost"));
+        QQuickWindow* window = nullptr;
+        const bool loaded = QTest::qWaitFor([&] {
+            window = sheet ? sheet->window() : nullptr;
+            QQuickItem* scroll = window && window->isExposed() && sheetSettled(window)
+                                     ? QuickWindowHost::find(window->contentItem(), QStringLiteral("detailScroll")) : nullptr;
+            return scroll && scroll->isVisible();
+        }, 10000);
+        return loaded ? window : nullptr;
+    }
     // Whether the backend is asked for the audio of item `id` within ten seconds.
     bool audioAskedFor(const QString& id)
     {

@@ -67,6 +67,22 @@ protected:
         settleStore();
     }
     QString role(int row, SavedView::Role role) const { return saved->data(saved->index(row), role).toString(); }
+    // Whether everything the state named `name` shows stands centred across the page, below the
+    // header.
+    bool centredOnThePage(const char* name)
+    {
+        QQuickItem* page = find("savedPage");
+        QQuickItem* state = find(name);
+        return QTest::qWaitFor([&] {
+            const qreal middle = page->width() / 2;
+            bool centred = state->isVisible() && !state->childItems().isEmpty();
+            for (QQuickItem* part : state->childItems()) {
+                if (part->isVisible())
+                    centred = centred && qAbs(part->mapToItem(page, {part->width() / 2, 0}).x() - middle) <= 1;
+            }
+            return centred;
+        }, 10000);
+    }
 
     SavedView* saved = nullptr;
 };
@@ -83,10 +99,12 @@ TEST_F(SavedPageTest, TheHeaderCountsAndTheLoadingEmptyAndListStatesFollowTheSto
     store->loadInitialData();
     EXPECT_EQ(saved->shown(), SavedView::Content::Loading);
     EXPECT_TRUE(find("savedLoading")->isVisible());
+    EXPECT_TRUE(centredOnThePage("savedLoading"));
     EXPECT_EQ(saved->countText(), "0 items");
     settleStore();
     EXPECT_EQ(saved->shown(), SavedView::Content::Empty);
     EXPECT_TRUE(find("savedEmpty")->isVisible());
+    EXPECT_TRUE(centredOnThePage("savedEmpty"));
 
     ASSERT_NO_FATAL_FAILURE(save({{"Only", "email"}}));
     EXPECT_EQ(saved->countText(), "1 items");

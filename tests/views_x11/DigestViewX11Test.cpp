@@ -2,12 +2,14 @@
 // service in a temporary data folder, real read-aloud to a null sink of the test session's sound
 // server, and the local backend's speech (its tone: 400 ms a word) and media.
 #include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <xcb/xtest.h>
@@ -17,6 +19,7 @@
 #include "foundation/Paths.h"
 #include "foundation/ScopedXdgHome.h"
 #include "platform/linux/SinkSpeechOutput.h"
+#include "platform/XTestInjector.h"
 #include "platform/linux/XcbConnection.h"
 #include "services/AutoTaggingService.h"
 #include "services/ContentStore.h"
@@ -24,6 +27,7 @@
 #include "services/InstantTTSService.h"
 #include "support/BackendSpeech.h"
 #include "support/FakeActivationSource.h"
+#include "support/FocusRings.h"
 #include "support/OfflineAPI.h"
 #include "support/QuickWindowHost.h"
 #include "support/SinkRecorder.h"
@@ -309,6 +313,28 @@ TEST_F(DigestViewX11Test, ADigestWithoutPlayableAudioKeepsShowingPlay)
         EXPECT_FALSE(row(id)->isPlaying()) << id;
         EXPECT_EQ(shownSymbol(id), "play.fill") << id;
     }
+}
+
+// A real click on a play button, of the first row or another, leaves no focus ring; Tab still
+// brings one.
+TEST_F(DigestViewX11Test, AClickOnAPlayButtonLeavesNoFocusRingWhileTabShowsOne)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    storeDigests(service, {{"first", now.addSecs(-60)}, {"second", now.addSecs(-120)}, {"third", now.addSecs(-180)}});
+    ASSERT_TRUE(waitFor([&] { return item("playButton_first") && item("playButton_third"); }));
+    host->window.requestActivate();
+    ASSERT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == &host->window; }));
+    for (const char* id : {"second", "first", "third"}) {
+        QQuickItem* button = item(QStringLiteral("playButton_") + id);
+        ASSERT_TRUE(click(button));
+        ASSERT_TRUE(waitFor([&] { return button->hasActiveFocus(); })) << id;
+        EXPECT_TRUE(shownFocusRings(host->root()).isEmpty())
+            << "after a click on " << id << ", a ring on "
+            << qPrintable(shownFocusRings(host->root()).value(0)->parentItem()->objectName());
+    }
+    XTestInjector keys;
+    keys.hold({XK_Tab}, 120);
+    EXPECT_TRUE(waitFor([&] { return shownFocusRings(host->root()).size() == 1; })) << "Tab shows one";
 }
 
 // The custom sheet, opened from code as the disabled menu would: Create closes it once the digest

@@ -1,11 +1,14 @@
 // The settings screen at the settings window's size on the X server, used with the wheel and
 // the pointer through XTest, as a person reaches what lies below the fold.
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include "models/AppSettings.h"
 #include "platform/XTestInjector.h"
+#include "support/FocusRings.h"
 #include "support/QuickWindowHost.h"
 #include "support/SignInFixture.h"
 #include "support/WheelScroll.h"
@@ -52,6 +55,30 @@ TEST_F(SettingsWindowX11Test, TheSystemPagesLastRowIsReachedAndClickedByHand)
     const bool before = local.settings.muteMusicWhileDictating();
     ASSERT_NO_FATAL_FAILURE(click(row->findChild<QQuickItem*>(QStringLiteral("switch"))));
     EXPECT_TRUE(QTest::qWaitFor([&] { return local.settings.muteMusicWhileDictating() != before; }, 5000));
+}
+
+// Tab brings a ring to a tab of the column; a real click on another tab chooses it and leaves no
+// ring, neither there nor on the tab that had the keyboard; the next Tab shows one again.
+TEST_F(SettingsWindowX11Test, AClickOnATabLeavesNoFocusRingWhileTabShowsOne)
+{
+    host->window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &host->window; }, 10000));
+    QQuickItem* general = host->find(QStringLiteral("tabRow_General"));
+    ASSERT_TRUE(general);
+    for (int i = 0; i < 10 && !general->hasActiveFocus(); ++i) {
+        pointer.hold({XK_Tab}, 120);
+        QTest::qWaitFor([&] { return general->hasActiveFocus(); }, 2000);
+    }
+    ASSERT_TRUE(general->hasActiveFocus());
+    EXPECT_EQ(shownFocusRings(general).size(), 1) << "after Tab";
+
+    ASSERT_NO_FATAL_FAILURE(click(host->find(QStringLiteral("tabRow_System"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->find(QStringLiteral("settingsTitle"))->property("text") == "System"; }, 10000));
+    EXPECT_TRUE(shownFocusRings(host->root()).isEmpty())
+        << "a ring on " << qPrintable(shownFocusRings(host->root()).value(0)->parentItem()->objectName());
+
+    pointer.hold({XK_Tab}, 120);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownFocusRings(host->root()).size() == 1; }, 10000)) << "Tab shows one again";
 }
 
 // Every tab at the settings window's size, signed in, in both appearances, kept for a person to

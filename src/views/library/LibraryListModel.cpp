@@ -115,3 +115,9 @@ void LibraryListModel::setSelectedId(const QString& id)
             emit dataChanged(index(int(row)), index(int(row)), {IsSelectedRole});
     }
 }
+
+void LibraryListModel::refreshDates()
+{
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {DateRole});
+}

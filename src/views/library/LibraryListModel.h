@@ -45,6 +45,8 @@ public:
 
     // The window's selected item, highlighted; empty for none.
     void setSelectedId(const QString& id);
+    // Has every row read its age again ("5 minutes ago" grows older while nothing else changes).
+    void refreshDates();
 
 private:
     QString m_selectedId;

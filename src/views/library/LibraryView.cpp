@@ -24,6 +24,7 @@ LibraryView::LibraryView(Scheduler& scheduler, QObject* parent)
     , m_scheduler(scheduler)
     , m_index([this](const ContentItem& item) { return tagsOf(item); })
 {
+    connect(&m_timeRefresh, &TimeTextRefresh::due, &m_model, &LibraryListModel::refreshDates);
 }
 
 LibraryView::~LibraryView()
@@ -444,6 +445,14 @@ void LibraryView::handleContentChange(const ListChange& change)
     m_model.update(filteredRows());
     emit tagChipsChanged();
     emit contentStateChanged();
+}
+
+void LibraryView::setOnScreen(bool onScreen)
+{
+    if (onScreen == isOnScreen())
+        return;
+    m_timeRefresh.setOnScreen(onScreen);
+    emit onScreenChanged();
 }
 
 void LibraryView::setErrorMessage(std::optional<QString> message)

@@ -16,6 +16,7 @@
 #include "services/ContentStore.h"
 #include "views/CalmModeOpener.h"
 #include "views/MainView.h"
+#include "views/TimeTextRefresh.h"
 #include "views/library/ContentPreviewSheet.h"
 #include "views/library/LibraryFilter.h"
 #include "views/library/LibraryIndex.h"
@@ -24,7 +25,9 @@
 // The Library page's state and actions: the search field with its 300 ms debounce, the type
 // segments and tag chips, the list on screen (fed by diffs of the shared store), the paging rule,
 // refresh, delete, the Add URL sheet and the preview sheet. Every item comes from the shared
-// content store; the page keeps none of its own.
+// content store; the page keeps none of its own. The rows' ages are read again once a minute while
+// the page is on screen, and as it comes back: a change of the store redraws only the rows whose
+// item changed.
 class LibraryView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(LibraryViewModel)
@@ -52,6 +55,7 @@ class LibraryView : public QObject {
     Q_PROPERTY(bool isAddingURL READ isAddingURL NOTIFY isAddingURLChanged)
     Q_PROPERTY(QString addURLError READ addURLError NOTIFY addURLErrorChanged)
     Q_PROPERTY(bool hasPreview READ hasPreview NOTIFY previewChanged)
+    Q_PROPERTY(bool onScreen READ isOnScreen WRITE setOnScreen NOTIFY onScreenChanged)
 
 public:
     enum class ContentState { Loading, Error, Empty, List };
@@ -120,6 +124,9 @@ public:
     QString addURLError() const { return m_addURLError; }
     bool hasPreview() const { return m_selectedPreviewItem.has_value(); }
     const std::optional<ContentItem>& selectedPreviewItem() const { return m_selectedPreviewItem; }
+    // The rows' ages grow older while the page is on screen, and catch up when it shows again.
+    bool isOnScreen() const { return m_timeRefresh.isOnScreen(); }
+    void setOnScreen(bool onScreen);
 
     // Builds the search pipeline the first time the page shows.
     Q_INVOKABLE void setupSearchDebounce();
@@ -168,6 +175,7 @@ signals:
     void isAddingURLChanged();
     void addURLErrorChanged();
     void previewChanged();
+    void onScreenChanged();
 
 private:
     const ContentItem* itemAt(int row) const;
@@ -204,4 +212,5 @@ private:
     bool m_isAddingURL = false;
     QString m_addURLError;
     std::optional<ContentItem> m_selectedPreviewItem;
+    TimeTextRefresh m_timeRefresh;
 };

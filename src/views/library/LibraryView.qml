@@ -25,6 +25,8 @@ Rectangle {
         store: page.contentStore
         api: page.api
         root: page.root
+        // Its times age only while someone can see them.
+        onScreen: page.visible && page.Window.visibility !== Window.Hidden && page.Window.visibility !== Window.Minimized
     }
 
     onVisibleChanged: if (visible) library.setupSearchDebounce()

@@ -28,6 +28,7 @@ Row {
         symbolSize: 10
     }
     LibrarySymbolLabel {
+        objectName: "rowDate"
         visible: metadata.date !== ""
         symbol: "clock"
         text: metadata.date

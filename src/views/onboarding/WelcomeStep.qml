@@ -27,8 +27,11 @@ Item {
             border.color: Theme.separator
             Label {
                 id: capLabel
+                objectName: "keyCapLabel"
                 anchors.centerIn: parent
-                font.pixelSize: Theme.body.pixelSize
+                // A key's name in the fixed-pitch face, as keyboards print it.
+                font.family: Theme.monospaced(13).family
+                font.pixelSize: 13
                 font.weight: Font.Medium
                 color: Theme.label
             }

@@ -4,8 +4,9 @@ import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Kelvora
 
-// A library item that can be ticked; a click anywhere on it toggles it.
-Rectangle {
+// A library item that can be ticked; a click anywhere on it toggles it. A button, so that the
+// keyboard's ring shows after Tab and never after a click.
+AbstractButton {
     id: row
 
     // {id, title, wordsText} of the create sheet's model.
@@ -19,19 +20,20 @@ Rectangle {
     Accessible.checkable: true
     Accessible.checked: isSelected
     Accessible.onToggleAction: row.toggle()
-    Accessible.onPressAction: row.toggle()
 
     implicitHeight: content.implicitHeight + 20
-    radius: 8
-    color: row.isSelected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.15) : Theme.controlBackground
+    leftPadding: 12
+    rightPadding: 12
+    topPadding: 10
+    bottomPadding: 10
+    onClicked: row.toggle()
+    background: Rectangle {
+        radius: 8
+        color: row.isSelected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.15) : Theme.controlBackground
+    }
 
-    RowLayout {
+    contentItem: RowLayout {
         id: content
-        anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
-        anchors.topMargin: 10
-        anchors.bottomMargin: 10
         IconImage {
             objectName: "tickMark"
             source: IconTable.source(row.isSelected ? "checkmark.circle.fill" : "circle")
@@ -57,12 +59,5 @@ Rectangle {
             }
         }
     }
-    MouseArea {
-        anchors.fill: parent
-        onClicked: row.toggle()
-    }
-    // Reached by Tab like a check box, ticked with Space.
-    activeFocusOnTab: true
-    Keys.onSpacePressed: row.toggle()
-    FocusRing { shown: row.activeFocus }
+    FocusRing {}
 }

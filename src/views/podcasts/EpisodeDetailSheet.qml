@@ -17,7 +17,12 @@ Rectangle {
 
     implicitWidth: 450
     implicitHeight: 550
-    color: Theme.windowBackground
+    // A card of its own over the sheet's frame: its sections scroll to its edges, and on the
+    // frame's colour nothing would show where the sheet ends.
+    color: Theme.controlBackground
+    radius: 12
+    border.width: 1
+    border.color: Theme.separator
 
     Component.onCompleted: if (viewModel) viewModel.appear()
 

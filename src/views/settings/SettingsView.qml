@@ -56,7 +56,9 @@ Rectangle {
                 Repeater {
                     model: viewModel.tabs
 
-                    Rectangle {
+                    // A button, so that the ring follows the keyboard alone: a click gives it
+                    // the focus without one.
+                    AbstractButton {
                         id: row
                         required property var modelData
                         readonly property bool selected: viewModel.selectedTab === modelData.tab
@@ -65,17 +67,18 @@ Rectangle {
                         Accessible.name: modelData.title
                         Accessible.selectable: true
                         Accessible.selected: selected
-                        Accessible.onPressAction: viewModel.selectedTab = row.modelData.tab
                         Layout.fillWidth: true
                         implicitHeight: rowLabel.implicitHeight + 16
-                        radius: 6
-                        color: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1) : "transparent"
+                        leftPadding: 12
+                        rightPadding: 12
+                        background: Rectangle {
+                            radius: 6
+                            color: row.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1) : "transparent"
+                        }
+                        onClicked: viewModel.selectedTab = row.modelData.tab
 
-                        RowLayout {
+                        contentItem: RowLayout {
                             id: rowLabel
-                            anchors.fill: parent
-                            anchors.leftMargin: 12
-                            anchors.rightMargin: 12
                             spacing: 10
                             Item {
                                 Layout.preferredWidth: 20
@@ -94,14 +97,7 @@ Rectangle {
                                 color: row.selected ? Theme.accent : Theme.label
                             }
                         }
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: viewModel.selectedTab = row.modelData.tab
-                        }
-                        // Reached by Tab like a button, chosen with Space.
-                        activeFocusOnTab: true
-                        Keys.onSpacePressed: viewModel.selectedTab = row.modelData.tab
-                        FocusRing { shown: row.activeFocus }
+                        FocusRing {}
                     }
                 }
                 Item {

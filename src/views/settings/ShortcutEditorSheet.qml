@@ -83,17 +83,26 @@ Rectangle {
                         border.width: recording ? 2 : 1
                         border.color: recording ? Theme.accent : Qt.rgba(0.5, 0.5, 0.5, 0.3)
                     }
-                    contentItem: RowLayout {
-                        spacing: 8
-                        Repeater {
-                            model: sheet.viewModel?.keyLabels ?? []
-                            delegate: KeyBadge { required property string modelData; objectName: "keyChip"; text: modelData; size: 14 }
-                        }
-                        Text {
-                            visible: (sheet.viewModel?.keyLabels.length ?? 0) === 0
-                            text: "Click here, then press your shortcut"
-                            font.pixelSize: 13
-                            color: Theme.secondaryLabel
+                    // The chips keep their 8 points apart, centred in a box that may be wider
+                    // than they are: a layout would share the spare width out between them.
+                    contentItem: Item {
+                        implicitWidth: chipRow.implicitWidth
+                        implicitHeight: chipRow.implicitHeight
+                        Row {
+                            id: chipRow
+                            objectName: "chipRow"
+                            anchors.centerIn: parent
+                            spacing: 8
+                            Repeater {
+                                model: sheet.viewModel?.keyLabels ?? []
+                                delegate: KeyBadge { required property string modelData; objectName: "keyChip"; text: modelData; size: 14 }
+                            }
+                            Text {
+                                visible: (sheet.viewModel?.keyLabels.length ?? 0) === 0
+                                text: "Click here, then press your shortcut"
+                                font.pixelSize: 13
+                                color: Theme.secondaryLabel
+                            }
                         }
                     }
                     FocusRing {}

@@ -4,8 +4,9 @@ import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Kelvora
 
-// One voice of the list: a click anywhere but on its preview button chooses it.
-Rectangle {
+// One voice of the list: a click anywhere but on its preview button chooses it. A button, so
+// that the keyboard's ring shows after Tab and never after a click.
+AbstractButton {
     id: row
 
     required property var voice
@@ -20,28 +21,20 @@ Rectangle {
     Accessible.description: voice.description
     Accessible.checkable: true
     Accessible.checked: isSelected
-    Accessible.onPressAction: row.select()
     implicitHeight: layout.implicitHeight + 28
-    radius: 12
-    color: row.isSelected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08) : Theme.controlBackground
-    border.width: 2
-    border.color: row.isSelected ? Theme.accent : "transparent"
-
-    MouseArea {
-        objectName: "selectArea"
-        anchors.fill: parent
-        onClicked: row.select()
+    leftPadding: 16
+    rightPadding: 16
+    onClicked: row.select()
+    background: Rectangle {
+        radius: 12
+        color: row.isSelected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08) : Theme.controlBackground
+        border.width: 2
+        border.color: row.isSelected ? Theme.accent : "transparent"
     }
-    // Reached by Tab like a button, chosen with Space.
-    activeFocusOnTab: true
-    Keys.onSpacePressed: row.select()
-    FocusRing { shown: row.activeFocus }
+    FocusRing {}
 
-    RowLayout {
+    contentItem: RowLayout {
         id: layout
-        anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
         spacing: 14
 
         Rectangle {
