@@ -12,6 +12,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/linux/DBusInstanceHandover.h"
 #include "platform/HotkeyRegistrar.h"
+#include "theme/ProgramIcon.h"
 #include "platform/linux/TerminationSignals.h"
 #include "theme/ControlsStyle.h"
 
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
     QApplication::setApplicationVersion(QStringLiteral(KELVORA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kelvora"));
+    QApplication::setWindowIcon(ProgramIcon::icon());
     const QStringList urls = urlArguments(argc, argv);
 
     DBusInstanceHandover handover;

@@ -277,7 +277,7 @@ UniversalOverlayController& UniversalOverlayController::shared()
             [](OverlayMenuModel& menu) { return makePanel(applicationQmlEngine(), menu); },
             &UniversalActionService::shared(),
             [](const QString& appName) { PermissionExplainerController::shared().show(appName, [] {}); },
-            &X11KeyboardGrab::instance(), new XInputButtonListener});
+            &X11KeyboardGrab::instance(), new XInputButtonListener, &HotkeyRegistrar::system()});
     });
 }
 PermissionExplainerController& PermissionExplainerController::shared()

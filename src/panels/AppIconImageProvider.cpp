@@ -1,9 +1,10 @@
 #include "panels/AppIconImageProvider.h"
 
-#include <QGuiApplication>
 #include <QIcon>
 #include <QQmlEngine>
 #include <QUrl>
+
+#include "theme/ProgramIcon.h"
 
 namespace {
 const QString themePrefix = QStringLiteral("theme/");
@@ -15,7 +16,7 @@ QPixmap AppIconImageProvider::requestPixmap(const QString& id, QSize* size, cons
     const QSize wanted = requestedSize.isValid() ? requestedSize : QSize(64, 64);
     QIcon icon;
     if (id == ownId) {
-        icon = QGuiApplication::windowIcon();
+        icon = ProgramIcon::icon();
     } else if (id.startsWith(themePrefix)) {
         const QString name = QUrl::fromPercentEncoding(id.mid(themePrefix.size()).toUtf8());
         icon = name.startsWith(u'/') ? QIcon(name) : QIcon::fromTheme(name);
@@ -40,7 +41,5 @@ QString AppIconImageProvider::source(const QString& icon)
 
 QString AppIconImageProvider::ownSource()
 {
-    if (QGuiApplication::windowIcon().isNull())
-        return {};
     return QStringLiteral("image://%1/").arg(QLatin1String(name)) + ownId;
 }

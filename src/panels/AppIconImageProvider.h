@@ -4,7 +4,7 @@
 
 // Application icons for views, as "image://appicon/theme/<icon>" (an icon theme name or an
 // absolute path, as a .desktop file's Icon gives it) and "image://appicon/own" (this
-// program's own window icon). An icon that cannot be found draws nothing.
+// program's own icon). An icon that cannot be found draws nothing.
 class AppIconImageProvider final : public QQuickImageProvider {
 public:
     static constexpr const char* name = "appicon";
@@ -16,6 +16,6 @@ public:
     static void install(class QQmlEngine& engine);
     // The address a view shows `icon` from.
     static QString source(const QString& icon);
-    // The address of this program's own icon, or nothing when it has none.
+    // The address of this program's own icon.
     static QString ownSource();
 };

@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <cmath>
 
 #include "foundation/Log.h"
 #include "foundation/Scheduler.h"
@@ -68,7 +69,15 @@ void PermissionExplainerController::present(const QString& name, const std::opti
     m_panel = std::move(panel);
     m_name = name;
     m_completion = std::move(completion);
-    m_panel->centre(panelSize);
+    // The card is as tall as what it holds, which it knows once its texts are laid out at its
+    // width: the panel follows it, centred, with no empty band in it.
+    FloatingPanelWindow* shown = m_panel.get();
+    const auto fit = [shown] {
+        const int height = int(std::ceil(shown->content()->implicitHeight()));
+        shown->centre(QSize(panelSize.width(), height > 0 ? height : panelSize.height()));
+    };
+    connect(shown->content(), &QQuickItem::implicitHeightChanged, shown, fit);
+    fit();
     m_panel->orderFront();
     emit panelChanged();
 }

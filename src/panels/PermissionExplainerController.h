@@ -26,6 +26,7 @@ class PermissionExplainerController : public QObject {
     Q_OBJECT
 
 public:
+    // The card's width, and its height until it has measured what it holds.
     static constexpr QSize panelSize{340, 380};
     static constexpr const char* viewFile = "panels/PermissionExplainerView.qml";
 

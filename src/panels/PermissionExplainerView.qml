@@ -18,6 +18,9 @@ Item {
     required property string ownIcon
     required property string placeholderSymbol
 
+    // As tall as what the card holds: the panel takes this height.
+    implicitHeight: column.implicitHeight + column.anchors.margins * 2
+
     component AppIcon: Item {
         id: appIconItem
         property string source
@@ -90,24 +93,24 @@ Item {
         }
 
         ColumnLayout {
+            id: column
             anchors.fill: parent
             anchors.margins: 24
             spacing: 20
 
+            // From Kelvora to the application.
             Row {
+                objectName: "iconRow"
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 4
+                Layout.topMargin: 8
                 spacing: 0
 
                 AppIcon {
                     objectName: "ownIcon"
                     source: root.ownIcon
-                    visible: root.ownIcon !== ""
                 }
-                // From Kelvora to the application: without an icon of its own, the arrow
-                // would point from nothing.
                 IconImage {
-                    visible: root.ownIcon !== ""
+                    objectName: "connectionArrow"
                     anchors.verticalCenter: parent.verticalCenter
                     source: IconTable.source("arrow.right")
                     sourceSize: Qt.size(20, 20)
@@ -138,7 +141,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 24
                 Layout.rightMargin: 24
-                spacing: 10
+                spacing: 12
                 BenefitRow { Layout.fillWidth: true; icon: "play.fill"; text: "Listen to articles instantly" }
                 BenefitRow { Layout.fillWidth: true; icon: "doc.text"; text: "Open clean reading view" }
                 BenefitRow { Layout.fillWidth: true; icon: "bookmark"; text: "Save pages to your library" }
@@ -172,11 +175,10 @@ Item {
                 }
             }
 
-            Item { Layout.fillHeight: true }
-
             RowLayout {
+                objectName: "buttonRow"
                 Layout.alignment: Qt.AlignHCenter
-                Layout.bottomMargin: 4
+                Layout.bottomMargin: 8
                 spacing: 12
 
                 Button {

@@ -10,6 +10,7 @@
 #include "foundation/Log.h"
 #include "panels/FloatingPanelWindow.h"
 #include "panels/OverlayMenuModel.h"
+#include "platform/HotkeyRegistrar.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ QList<UniversalOverlayController::ScreenArea> attachedScreens()
 
 UniversalOverlayController::UniversalOverlayController(Collaborators collaborators, QObject* parent)
     : QObject(parent), m_scheduler(collaborators.scheduler), m_makePanel(std::move(collaborators.makePanel)),
-      m_keyboardGrab(collaborators.keyboardGrab), m_clicks(collaborators.clicks)
+      m_keyboardGrab(collaborators.keyboardGrab), m_clicks(collaborators.clicks), m_hotkeys(collaborators.hotkeys)
 {
     m_menu = std::make_unique<OverlayMenuModel>(
         collaborators.actionService,
@@ -219,8 +220,8 @@ void UniversalOverlayController::setVisible(bool visible)
         emit isVisibleChanged();
 }
 
-// As launchers do: whoever holds the keyboard now (a menu closing, the hotkey's own key still
-// down) mostly lets go within moments.
+// As launchers do: whoever else holds the keyboard now (a menu closing) mostly lets go within
+// moments.
 void UniversalOverlayController::grabKeyboard(int attemptsLeft)
 {
     if (!m_keyboardGrab || !m_panel)
@@ -229,15 +230,19 @@ void UniversalOverlayController::grabKeyboard(int attemptsLeft)
     case KeyboardGrab::Result::grabbed:
         m_hasKeyboard = true;
         return;
-    case KeyboardGrab::Result::notYet:
-        if (attemptsLeft > 0) {
-            m_grabRetry = m_scheduler.schedule(grabRetryMs, this, [this, attemptsLeft] {
+    case KeyboardGrab::Result::notYet: {
+        // The hotkey's key still down keeps its grab for as long as the hand holds it; the keys
+        // come to the menu once it is up. Only someone else's grab runs out the attempts.
+        const int left = m_hotkeys && m_hotkeys->isHotkeyHeld() ? attemptsLeft : attemptsLeft - 1;
+        if (left >= 0) {
+            m_grabRetry = m_scheduler.schedule(grabRetryMs, this, [this, left] {
                 m_grabRetry.reset();
-                grabKeyboard(attemptsLeft - 1);
+                grabKeyboard(left);
             });
             return;
         }
         break;
+    }
     case KeyboardGrab::Result::failed:
         break;
     }

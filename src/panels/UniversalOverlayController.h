@@ -16,6 +16,7 @@
 #include "models/AppContext.h"
 
 class FloatingPanelWindow;
+class HotkeyRegistrar;
 class QQmlEngine;
 class OverlayMenuModel;
 class UniversalActionService;
@@ -52,11 +53,15 @@ public:
         KeyboardGrab* keyboardGrab = nullptr;
         // Clicks elsewhere close the overlay; none: only its own ways out do.
         ClickMonitor* clicks = nullptr;
+        // The hotkeys, whose own grab keeps the keyboard while the key that opened the overlay
+        // is held; none: every grab held elsewhere counts against the limit below.
+        const HotkeyRegistrar* hotkeys = nullptr;
     };
     // Gets each key combination the menu does not use; true when it was a global hotkey, which
     // its own grab cannot see while the overlay holds the keyboard.
     using HotkeyHandler = std::function<bool(QKeyCombination)>;
-    // How long and how often the keyboard is asked for while someone else holds it.
+    // How long and how often the keyboard is asked for while someone else holds it. The
+    // hotkey's own grab is waited out however long its key is held.
     static constexpr int grabRetryMs = 10;
     static constexpr int grabLimitMs = 1000;
 
@@ -115,6 +120,7 @@ private:
     std::optional<Scheduler::TimerId> m_fadeOut;
     KeyboardGrab* m_keyboardGrab;
     ClickMonitor* m_clicks;
+    const HotkeyRegistrar* m_hotkeys;
     HotkeyHandler m_hotkey;
     std::optional<Scheduler::TimerId> m_grabRetry;
     bool m_hasKeyboard = false;

@@ -24,6 +24,9 @@ public:
     // A hotkey's key held down keeps the whole keyboard with this program until it is let go;
     // this hands the keyboard back at once, so that keys sent to another application reach it.
     virtual void releaseActiveGrab() {}
+    // Whether the key of a hotkey pressed is still down: until it is let go, that hotkey's own
+    // grab keeps the whole keyboard from every other window, ours included.
+    virtual bool isHotkeyHeld() const { return false; }
 
 signals:
     // A registered combination was pressed; delivered on the main thread.

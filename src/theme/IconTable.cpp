@@ -36,20 +36,27 @@ QUrl IconTable::source(const QString& symbol) const
 
 QIcon IconTable::icon(const QString& symbol, const QColor& color) const
 {
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        const QPixmap drawn = pixmap(symbol, color, size);
+        if (drawn.isNull())
+            return {};
+        icon.addPixmap(drawn);
+    }
+    return icon;
+}
+
+QPixmap IconTable::pixmap(const QString& symbol, const QColor& color, int size) const
+{
     QFile file(QLatin1Char(':') + source(symbol).path());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QByteArray svg = file.readAll();
     svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
     QSvgRenderer renderer(svg);
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    return pixmap;
 }

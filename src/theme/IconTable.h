@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QObject>
+#include <QPixmap>
 #include <QQmlEngine>
 #include <QUrl>
 
@@ -26,6 +27,9 @@ public:
     // The symbol drawn in `color` (the icons are line drawings in the text colour), or a null
     // icon for a symbol the table does not know.
     QIcon icon(const QString& symbol, const QColor& color) const;
+    // The symbol drawn in `color` on a transparent square of `size` pixels; a null pixmap for
+    // a symbol the table does not know.
+    QPixmap pixmap(const QString& symbol, const QColor& color, int size) const;
 
 private:
     QHash<QString, QString> m_files;

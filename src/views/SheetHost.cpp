@@ -22,14 +22,21 @@ bool draws(const QQuickItem* item)
     return border && border->property("width").toReal() > 0;
 }
 
-bool hits(const QQuickItem* item, QPointF point)
+// A background as large as the whole content (the content's own root, or a fill laid over all
+// of it) is the sheet's surface, on which the content lies: a click there is beside the content.
+bool isSurface(const QQuickItem* item, const QQuickItem* content)
+{
+    return item->mapRectToItem(content, item->boundingRect()).contains(content->boundingRect());
+}
+
+bool hits(const QQuickItem* item, QPointF point, const QQuickItem* content)
 {
     if (!item->isVisible() || item->opacity() <= 0 || !item->contains(point))
         return false;
-    if (draws(item))
+    if (draws(item) && !isSurface(item, content))
         return true;
     for (const QQuickItem* child : item->childItems()) {
-        if (hits(child, item->mapToItem(child, point)))
+        if (hits(child, item->mapToItem(child, point), content))
             return true;
     }
     return false;
@@ -44,7 +51,7 @@ SheetHost::~SheetHost()
 
 bool SheetHost::hitsContent(QQuickItem* content, QPointF point)
 {
-    return content && hits(content, point);
+    return content && hits(content, point, content);
 }
 
 void SheetHost::setPresented(bool presented)

@@ -35,8 +35,8 @@ public:
 
     // Whether a click at `point` (in `content`'s coordinates) lands on the content: on an item
     // that draws something. Texts take no clicks in Qt Quick, so the content is hit-tested
-    // rather than left to take its own clicks; an empty layout cell or a transparent
-    // rectangle is no content.
+    // rather than left to take its own clicks; an empty layout cell, a transparent rectangle
+    // or a background under the whole content (the sheet's surface) is no content.
     Q_INVOKABLE static bool hitsContent(QQuickItem* content, QPointF point);
 
     bool isPresented() const { return m_isPresented; }

@@ -5,6 +5,7 @@
 #include "platform/XTestInjector.h"
 #include "platform/linux/XcbConnection.h"
 #include "support/ProcessHoldings.h"
+#include "support/ScreenCapture.h"
 #include "support/ProcessWindows.h"
 #include "support/SignedInProgram.h"
 #include "support/TerminalJob.h"
@@ -15,6 +16,7 @@ namespace {
 // first presses, about 100 presses of the hotkeys in all.
 constexpr int rounds = 50;
 const QString readEnd = QStringLiteral("[InstantTTS] All chunks finished");
+const QString noKeyboard = QStringLiteral("[Overlay] Could not take the keyboard; the menu answers the pointer only");
 
 // Whether a window holds the keyboard through a grab, as the X server tells every client that
 // listens to the window's focus changes.
@@ -154,6 +156,37 @@ TEST_F(RepeatedHotkeysTest, PressesLeaveTheProgramsConnectionsFilesAndThreadsAsT
     const XcbConnection newcomer;
     EXPECT_TRUE(newcomer.isValid()) << "a new application connects to the X server";
     EXPECT_TRUE(program.isRunning());
+}
+
+// Super+E held a moment longer than a tap: the hotkey's own grab keeps the keyboard until the
+// keys are up, and the menu takes it then. It once gave up after a second and left the menu
+// deaf, Down and Escape going to the terminal below while the menu stayed open.
+TEST_F(RepeatedHotkeysTest, AHotkeyHeldLongerStillLeavesTheKeysToTheMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(findTheOverlay());
+    keys.hold({XK_Super_L, XK_e}, 1600);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (isViewable(x11, overlay) && overlayGrab.isHeld()) || program.logLines().contains(noKeyboard); },
+        20000))
+        << log();
+    ASSERT_TRUE(overlayGrab.isHeld()) << log();
+
+    // Down moves the selection: the menu's picture changes.
+    const QRect frame = frameOnServer(x11, overlay);
+    const QImage before = ScreenCapture::settledGrab(frame);
+    ASSERT_FALSE(before.isNull());
+    keys.hold({XK_Down}, holdMs());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage now = ScreenCapture::settledGrab(frame);
+            return !now.isNull() && now != before;
+        },
+        20000))
+        << "the selection stayed where it was";
+    keys.hold({XK_Escape}, holdMs());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isViewable(x11, overlay) && !overlayGrab.isHeld(); }, 20000)) << log();
+    EXPECT_EQ(terminal->input(), QByteArray());
+    EXPECT_TRUE(terminal->isRunning());
 }
 
 } // namespace

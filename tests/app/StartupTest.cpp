@@ -26,6 +26,7 @@
 #include "platform/linux/XcbConnection.h"
 #include "platform/XTestInjector.h"
 #include "support/FakeNotificationServer.h"
+#include "support/ProcessWindows.h"
 #include "support/QuickWindowHost.h"
 #include "support/ScopedWorkArea.h"
 #include "support/SheetSettled.h"
@@ -74,12 +75,7 @@ void closeThroughTheWindowManager(WId window)
 // Where the X server shows `window`: its client area in root-window pixels.
 QRect onServer(const QWindow* window)
 {
-    XcbConnection x;
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    ReplyPointer<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(x.get(), xcb_get_geometry(x.get(), id), nullptr));
-    ReplyPointer<xcb_translate_coordinates_reply_t> origin(
-        xcb_translate_coordinates_reply(x.get(), xcb_translate_coordinates(x.get(), id, x.root(), 0, 0), nullptr));
-    return size && origin ? QRect(origin->dst_x, origin->dst_y, size->width, size->height) : QRect();
+    return frameOnServer(XcbConnection(), static_cast<xcb_window_t>(window->winId()));
 }
 
 // One launched application for the whole file: the start-up sequence runs once per process.

@@ -25,6 +25,7 @@
 #include "theme/Theme.h"
 #include "support/KeyboardBundle.h"
 #include "support/PanelEdges.h"
+#include "support/ProcessWindows.h"
 #include "support/QuickWindowHost.h"
 #include "support/TemporarySettings.h"
 #include "support/TextFieldProcess.h"
@@ -76,25 +77,8 @@ protected:
 
     bool waitFor(const std::function<bool()>& done) { return waitAdvancing(clock, 0, done, 10000); }
     xcb_window_t panelWindow() const { return xcb_window_t(overlay.panel()->quickWindow()->winId()); }
-    bool isViewable() const
-    {
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), panelWindow()), nullptr),
-            &std::free);
-        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    }
-    QRect serverFrame() const
-    {
-        xcb_connection_t* c = x.get();
-        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, panelWindow()), nullptr),
-                                                  &std::free);
-        Reply<xcb_translate_coordinates_reply_t> origin(
-            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, panelWindow(), x.root(), 0, 0), nullptr),
-            &std::free);
-        if (!geometry || !origin)
-            return {};
-        return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-    }
+    bool isViewable() const { return ::isViewable(x, panelWindow()); }
+    QRect serverFrame() const { return frameOnServer(x, panelWindow()); }
     bool shownAt(QPoint pointer)
     {
         return waitFor([&] {

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "BuildOutputs.h"
@@ -26,6 +27,7 @@
 #include "support/FakePasteboard.h"
 #include "support/LogCapture.h"
 #include "support/PanelEdges.h"
+#include "support/ProcessWindows.h"
 #include "support/QuickWindowHost.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TextFieldProcess.h"
@@ -82,6 +84,18 @@ protected:
     {
         return explainer.panel() ? QuickWindowHost::find(explainer.panel()->quickWindow()->contentItem(), name) : nullptr;
     }
+    // Where the card belongs: 340 wide, as tall as what it holds, centred on the work area.
+    static QRect centredFrame(FloatingPanelWindow& card)
+    {
+        QRect frame(QPoint(), QSize(340, int(std::ceil(card.content()->implicitHeight()))));
+        frame.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+        return frame;
+    }
+    QRectF onCard(const QString& name) const
+    {
+        QQuickItem* item = cardItem(name);
+        return item ? item->mapRectToItem(explainer.panel()->content(), item->boundingRect()) : QRectF();
+    }
     void click(QPoint at) { user.click(at.x(), at.y()); }
     void clickItem(const QString& name)
     {
@@ -114,24 +128,7 @@ protected:
         }
         ADD_FAILURE() << "no button " << text.toStdString();
     }
-    QRect serverFrame(xcb_window_t window) const
-    {
-        xcb_connection_t* c = x.get();
-        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr),
-                                                  &std::free);
-        Reply<xcb_translate_coordinates_reply_t> origin(
-            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x.root(), 0, 0), nullptr),
-            &std::free);
-        if (!geometry || !origin)
-            return {};
-        return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-    }
-    bool isViewable(xcb_window_t window) const
-    {
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr), &std::free);
-        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    }
+    bool isViewable(xcb_window_t window) const { return ::isViewable(x, window); }
     bool isOverrideRedirect(xcb_window_t window) const
     {
         Reply<xcb_get_window_attributes_reply_t> attributes(
@@ -162,9 +159,7 @@ TEST_F(PermissionExplainerX11Test, TheCardFloatsCentredWithoutTheFocusAndContinu
     FloatingPanelWindow* card = waitForCard();
     ASSERT_TRUE(card);
     const xcb_window_t id = xcb_window_t(card->quickWindow()->winId());
-    QRect expected(QPoint(), QSize(340, 380));
-    expected.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
-    ASSERT_TRUE(waitFor([&] { return isViewable(id) && serverFrame(id) == expected; }));
+    ASSERT_TRUE(waitFor([&] { return isViewable(id) && frameOnServer(x, id) == centredFrame(*card); }));
     EXPECT_TRUE(isOverrideRedirect(id));
     EXPECT_EQ(x.focusWindow(), focus);
     EXPECT_EQ(cardItem("explainerTitle")->property("text").toString(), "Connect to Firefox");
@@ -345,6 +340,44 @@ TEST_F(PermissionExplainerX11Test, TheCardShowsTheIconOfTheApplicationsDesktopEn
     QQuickItem* image = icon->childItems().value(0);
     ASSERT_TRUE(image);
     EXPECT_TRUE(waitFor([&] { return image->property("status").toInt() == 1; })); // Image.Ready
+}
+
+// The icon row leads from Kelvora's icon over an arrow to the application's, and the card is
+// as tall as what it holds: no empty band above its buttons.
+TEST_F(PermissionExplainerX11Test, TheIconRowLeadsFromKelvoraToTheApplicationAndNoBandIsLeftEmpty)
+{
+    explainer.show(QStringLiteral("Firefox"));
+    FloatingPanelWindow* card = waitForCard();
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(waitFor([&] { return card->frame() == centredFrame(*card); }));
+
+    QQuickItem* own = cardItem("ownIcon");
+    ASSERT_TRUE(own);
+    QQuickItem* ownImage = own->childItems().value(0);
+    ASSERT_TRUE(ownImage);
+    EXPECT_TRUE(waitFor([&] { return ownImage->property("status").toInt() == 1; })); // Image.Ready
+    const QRectF ownIcon = onCard("ownIcon");
+    const QRectF arrow = onCard("connectionArrow");
+    const QRectF target = onCard("targetIcon");
+    for (const auto& [name, rect] : {std::pair{"ownIcon", ownIcon}, {"connectionArrow", arrow}, {"targetIcon", target}}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(cardItem(name)->isVisible());
+        EXPECT_GT(rect.width(), 0);
+    }
+    EXPECT_EQ(ownIcon.size(), QSizeF(64, 64));
+    EXPECT_EQ(target.size(), QSizeF(64, 64));
+    EXPECT_LE(ownIcon.right(), arrow.left());
+    EXPECT_LE(arrow.right(), target.left());
+    EXPECT_NEAR(ownIcon.center().y(), arrow.center().y(), 1);
+    EXPECT_NEAR((ownIcon.left() + target.right()) / 2, 340 / 2, 1);
+
+    // The layout's spacing between the privacy note and the buttons, and the padding under them.
+    const QRectF note = onCard("privacyNote");
+    const QRectF buttons = onCard("buttonRow");
+    EXPECT_NEAR(buttons.top() - note.bottom(), 20, 1);
+    EXPECT_NEAR(card->frame().height() - buttons.bottom(), 24 + 8, 1);
+    EXPECT_NEAR(ownIcon.top(), 24 + 8, 1);
+    keepScreenshot(grabScreen(card->frame().adjusted(-10, -10, 10, 10)), "explainer-icon-row.png");
 }
 
 // In both appearances: without a compositor the card is square with a drawn edge and nothing

@@ -217,6 +217,36 @@ TEST_F(SettingsPagesX11Test, MicrophoneSheetByHand)
     EXPECT_FALSE(model.property("showMicrophoneSelector").toBool());
 }
 
+// Where the microphone sheet shows nothing, between its title and its Close button, a click
+// closes it; a click on its title or on a row does not.
+TEST_F(SettingsPagesX11Test, AClickBesideTheMicrophoneSheetsContentClosesIt)
+{
+    PulseSource mic = PulseSource::sine(QStringLiteral("kv_x11_beside_mic"), QStringLiteral("Beside Mic"));
+    ASSERT_TRUE(mic.waitUntilListed());
+    openSheet("microphoneRow", "microphoneSheet");
+    QQuickItem* row = nullptr;
+    for (int i = 0; QQuickItem* each = inSheet("microphoneSheet", QStringLiteral("microphoneRow_%1").arg(i)); ++i) {
+        if (findItem(each, QStringLiteral("rowTitle"))->property("text").toString() == "Beside Mic")
+            row = each;
+    }
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(scrollIntoView(pointer, row));
+
+    click(inSheet("microphoneSheet", QStringLiteral("sheetTitle")));
+    click(row);
+    // The row's choice is stored once its click is handled, and the title's before it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return local.settings.selectedMicrophoneId() == "kv_x11_beside_mic"; }, 10000));
+    ASSERT_TRUE(sheetWindow("microphoneSheet"));
+
+    QQuickItem* close = inSheet("microphoneSheet", QStringLiteral("closeButton"));
+    ASSERT_TRUE(close);
+    // Between the title and the Close button, where the header shows nothing.
+    QQuickItem* sheet = inSheet("microphoneSheet", QStringLiteral("microphoneSelectorSheet"));
+    clickAt(onScreen(sheet, close->mapToItem(sheet, QPointF(-40, close->height() / 2))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheetWindow("microphoneSheet"); }, 10000));
+    EXPECT_FALSE(model.property("showMicrophoneSelector").toBool());
+}
+
 // The pages and their sheets as a user sees them, in both appearances, kept for a person to
 // look at. The windows draw with the program's one theme, which follows the shared settings.
 TEST_F(SettingsPagesX11Test, ScreenshotsInBothAppearances)

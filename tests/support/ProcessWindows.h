@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRect>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -30,4 +31,14 @@ inline bool isViewable(const XcbConnection& x, xcb_window_t window)
     const ReplyPointer<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr));
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+// Where the X server shows `window`: its client area in root-window pixels; empty when it is gone.
+inline QRect frameOnServer(const XcbConnection& x, xcb_window_t window)
+{
+    const ReplyPointer<xcb_get_geometry_reply_t> size(
+        xcb_get_geometry_reply(x.get(), xcb_get_geometry(x.get(), window), nullptr));
+    const ReplyPointer<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(x.get(), xcb_translate_coordinates(x.get(), window, x.root(), 0, 0), nullptr));
+    return size && origin ? QRect(origin->dst_x, origin->dst_y, size->width, size->height) : QRect();
 }

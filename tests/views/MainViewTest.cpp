@@ -328,20 +328,29 @@ TEST_F(MainViewTest, ClosingTheMainWindowClosesItsSheet)
     EXPECT_FALSE(model->showingSettings());
 }
 
-// A sheet whose content leaves room: a text, a button and nothing between them.
-TEST(DismissableSheetTest, AClickBesideTheContentClosesTheSheetAndOnItOrTheMarginDoesNot)
+// A sheet whose content leaves room: a text, a button and nothing between them; laid on
+// nothing, or, as the program's sheets are, on a background of their own as large as the whole
+// content, which is the sheet's surface and no content.
+class DismissableSheetTest : public ::testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Surfaces, DismissableSheetTest,
+                         ::testing::Values("Item {", "Rectangle { color: \"white\"",
+                                           "Item { Rectangle { anchors.fill: parent; color: \"white\" }"));
+
+TEST_P(DismissableSheetTest, AClickBesideTheContentClosesTheSheetAndOnItOrTheMarginDoesNot)
 {
     QQmlEngine engine;
     QQmlComponent content(&engine);
-    content.setData(R"(
+    content.setData(QStringLiteral(R"(
         import QtQuick
         import QtQuick.Controls
-        Item {
+        %1
             implicitWidth: 300
             implicitHeight: 200
             Text { objectName: "words"; text: "Some words"; x: 0; y: 0; width: 120; height: 30 }
             Button { objectName: "button"; text: "Press"; x: 200; y: 160; width: 100; height: 40 }
-        })", QUrl());
+        })").arg(QLatin1String(GetParam())).toUtf8(), QUrl());
+    ASSERT_TRUE(content.isReady()) << content.errorString().toStdString();
     QQuickWindow parent;
     parent.show();
     SheetHost host;

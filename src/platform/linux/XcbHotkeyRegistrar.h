@@ -27,6 +27,7 @@ public:
     void uninstall() override;
     // Callable from any thread.
     void releaseActiveGrab() override;
+    bool isHotkeyHeld() const override { return !m_held.isEmpty(); }
 
     // Whether a key event's state holds exactly a grab's modifiers, ignoring Caps Lock, Num Lock
     // (on `numLockMask`) and the XKB layout group.

@@ -23,6 +23,7 @@ Rectangle {
         RowLayout {
             Layout.margins: 24
             Text {
+                objectName: "sheetTitle"
                 text: "Microphone"
                 font: Theme.title2
                 color: Theme.label
