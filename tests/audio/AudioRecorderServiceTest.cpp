@@ -214,7 +214,7 @@ TEST_F(AudioRecorderServiceTest, WithoutABuiltInMicrophoneTheDesktopsDefaultSour
         ASSERT_TRUE(setDefaultSource(source->name()));
         const QUrl url = recorder.startRecording();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !SoundServerStreams::recordedSources().isEmpty(); }, 10000));
-        EXPECT_EQ(SoundServerStreams::recordedSources(), QStringList{source->name()});
+        EXPECT_EQ(SoundServerStreams::recordedSources().join(", ").toStdString(), source->name().toStdString());
         recorder.stopRecording();
         QFile::remove(url.toLocalFile());
     }

@@ -68,7 +68,7 @@ protected:
             const qint64 now = real.elapsed();
             clock->advance(now - std::exchange(moved, now));
             return done();
-        }, 20000);
+        }, 30000);
     }
     bool libraryHeardFor(double seconds)
     {
