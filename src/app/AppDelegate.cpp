@@ -266,14 +266,10 @@ void AppDelegate::togglePlayback()
     AudioPlayerService& library = m_services.library();
     if (!library.currentAudioId())
         return;
-    if (library.isPlaying()) {
-        if (MediaPlayer* player = library.player())
-            player->pause();
-        library.setIsPlaying(false);
-        library.savePlaybackPosition();
-    } else {
+    if (library.isPlaying())
+        library.pause();
+    else
         library.resume();
-    }
 }
 
 bool AppDelegate::handleOverlayKey(QKeyCombination key)

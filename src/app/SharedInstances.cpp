@@ -8,6 +8,7 @@
 #include "app/AppServices.h"
 #include "app/ApplicationActivation.h"
 #include "app/Configuration.h"
+#include "app/PlaybackFocusWiring.h"
 #include "app/ReadAloudEffects.h"
 #include "app/StatusBarController.h"
 #include "foundation/NotificationCenter.h"
@@ -64,6 +65,7 @@
 #include "services/KeyboardShortcutService.h"
 #include "services/NotesService.h"
 #include "services/NotificationService.h"
+#include "services/PlaybackFocus.h"
 #include "services/PrivacyChangeQueue.h"
 #include "services/SupabaseService.h"
 #include "services/UniversalActionService.h"
@@ -226,7 +228,8 @@ ContextDetectionService& ContextDetectionService::shared()
     });
 }
 HotkeyRegistrar& HotkeyRegistrar::system() { return once([] { return new XcbHotkeyRegistrar; }); }
-// Audio playing when the program quits keeps its place, as a pause would keep it.
+// Audio playing when the program quits keeps its place, as a pause would keep it. The library's
+// audio and the read-aloud never sound together: the one started last plays.
 AudioPlayerService& AudioPlayerService::shared()
 {
     return once([] {
@@ -234,6 +237,7 @@ AudioPlayerService& AudioPlayerService::shared()
             new AudioPlayerService(APIService::shared(), [] { return std::make_unique<StreamingMediaPlayer>(); });
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, created,
                          [created] { created->saveBeforeQuit(AudioPlayerService::quitWaitMs); });
+        wirePlaybackFocus(*new PlaybackFocus(created), InstantTTSService::shared(), *created);
         return created;
     });
 }

@@ -22,6 +22,7 @@ QCoro::Task<> AudioPlayerService::play(QString audioId, bool autoPlay)
     setIsLoading(true);
     setErrorMessage(std::nullopt);
     setCurrentAudioId(audioId);
+    emit playStarted();
     // An earlier player plays on until this audio's address is known.
     QPointer<AudioPlayerService> self(this);
     QString failure;
@@ -106,6 +107,14 @@ void AudioPlayerService::resume()
         m_player->setPlaybackRate(m_playbackRate);
     }
     setIsPlaying(true);
+}
+
+void AudioPlayerService::pause()
+{
+    if (m_player)
+        m_player->pause();
+    setIsPlaying(false);
+    savePlaybackPosition();
 }
 
 void AudioPlayerService::skip(double seconds)

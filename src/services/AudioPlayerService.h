@@ -17,8 +17,6 @@ class APIService;
 // A new platform player is made for each audio; the one it replaces is paused, cut off and
 // deleted later, so nothing it still reports reaches the service.
 //
-// The service has no pause of its own: a caller pauses player(), sets isPlaying false and calls
-// savePlaybackPosition().
 class AudioPlayerService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
@@ -51,6 +49,9 @@ public:
     void setupPlayer(const QUrl& url, std::optional<qint64> startPosition, bool autoPlay);
     // Starts or continues playing; isPlaying becomes true, also without a player.
     Q_INVOKABLE void resume();
+    // Pauses the player and saves the position, as the pause key does: a later resume goes on
+    // from here, and so does a later play of the same audio.
+    Q_INVOKABLE void pause();
     // Moves the playhead by `seconds` (negative: back), within the audio.
     Q_INVOKABLE void skip(double seconds);
     // Saves the position, drops the player and forgets the audio.
@@ -65,7 +66,6 @@ public:
     void saveBeforeQuit(qint64 waitMs);
 
     MediaPlayer* player() const { return m_player.get(); }
-    void setIsPlaying(bool playing);
 
     bool isPlaying() const { return m_isPlaying; }
     double currentTime() const { return m_currentTime; }
@@ -85,6 +85,8 @@ signals:
     void isLoadingChanged();
     void errorMessageChanged();
     void currentAudioIdChanged();
+    // play() was called: an audio was asked for, which plays once its address is known.
+    void playStarted();
 
 private:
     void playerReady(double duration, bool seekable, std::optional<qint64> startPosition, bool autoPlay);
@@ -96,6 +98,7 @@ private:
     double withinAudio(double seconds) const;
     QCoro::Task<> sendPosition(QString audioId, qint64 seconds);
 
+    void setIsPlaying(bool playing);
     void setCurrentTime(double seconds);
     void setDuration(double seconds);
     void setIsLoading(bool loading);

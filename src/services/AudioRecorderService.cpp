@@ -177,7 +177,10 @@ QList<AudioRecorderService::CaptureDevice> AudioRecorderService::discoverDevices
         const SourceProperties source = properties.value(id);
         inputs.append(CaptureDevice{id, input.description(), {input.preferredFormat()}, input, source.bus, source.formFactor});
     }
-    return discoveryOrder(inputs, QString::fromUtf8(QMediaDevices::defaultAudioInput().id()));
+    // The default as the desktop has it at this moment: it may have changed since Qt looked.
+    const QString defaultId =
+        PulseSourceProperties::defaultSource().value_or(QString::fromUtf8(QMediaDevices::defaultAudioInput().id()));
+    return discoveryOrder(inputs, defaultId);
 }
 
 // The echo of an output (a sink's monitor) is no microphone, and the desktop's default source

@@ -78,6 +78,7 @@ QStringList InstantTTSService::splitIntoChunks(const QString& text)
 
 void InstantTTSService::startSpeaking(const QString& text)
 {
+    emit readStarted();
     setIsLoading(true);
     stopCurrentPlayback();
     setCurrentText(text);
@@ -239,6 +240,7 @@ void InstantTTSService::finishAllChunks()
 void InstantTTSService::playAudio(const QUrl& url)
 {
     stop();
+    emit readStarted();
     setCurrentAudioUrl(url);
     setIsSpeaking(true);
     setIsPaused(false);

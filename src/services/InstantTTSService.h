@@ -116,6 +116,9 @@ signals:
     void isPreviewPlayingChanged();
     void previewingVoiceIdChanged();
     void currentAudioUrlChanged();
+    // A new read or single audio started (speak, once its turn comes, or playAudio), before
+    // anything of it sounds.
+    void readStarted();
 
     // Intents for the backend: the speech of one chunk of a read.
     void speechRequested(const ChunkRequest& request, const QString& text, const std::optional<QString>& voiceId,

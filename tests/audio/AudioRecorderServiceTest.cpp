@@ -21,6 +21,7 @@
 #include "support/LogCapture.h"
 #include "support/PulseSource.h"
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/SoundServerStreams.h"
 #include "support/ScopedUmask.h"
 #include "support/VirtualScheduler.h"
 
@@ -52,26 +53,16 @@ Probe probe(const QString& path)
                  stream["bits_per_sample"].toInt(), format["format_name"].toString(), format["duration"].toString().toDouble()};
 }
 
-// The sound server's indices of this process's connections (Qt's).
-QStringList soundServerClients()
+bool setDefaultSource(const QString& name)
 {
-    QProcess pactl;
-    pactl.start("pactl", {"-f", "json", "list", "clients"});
-    pactl.waitForFinished(5000);
-    QStringList ours;
-    for (const QJsonValue& client : QJsonDocument::fromJson(pactl.readAllStandardOutput()).array()) {
-        const QString pid = client["properties"]["application.process.id"].toString();
-        if (pid.toLongLong() == QCoreApplication::applicationPid())
-            ours.append(QString::number(client["index"].toInt()));
-    }
-    return ours;
+    return QProcess::execute("pactl", {"set-default-source", name}) == 0;
 }
 
 // Has the server drop this process's connections, through its command-line interface, and
 // returns how many there were.
 qsizetype cutSoundServerConnections()
 {
-    const QStringList clients = soundServerClients();
+    const QStringList clients = SoundServerStreams::ownClients();
     QProcess pactl;
     pactl.start("pactl", {"load-module", "module-cli-protocol-unix"});
     if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
@@ -205,6 +196,30 @@ TEST_F(AudioRecorderServiceTest, SilenceKeepsTheLevelAtZero)
     EXPECT_GT(file.duration, 0.5);
 }
 
+// "Built-in mic (recommended)" with no built-in microphone on the machine records from the
+// desktop's default source as it is when the recording starts, also after the user changed it
+// while the program ran: neither the first source listed nor the default the program saw first.
+TEST_F(AudioRecorderServiceTest, WithoutABuiltInMicrophoneTheDesktopsDefaultSourceIsRecorded)
+{
+    const PulseSource desk = PulseSource::sine("kelvora_test_desk", "Desk Microphone");
+    const PulseSource room = PulseSource::silence("kelvora_test_room", "Room Microphone");
+    ASSERT_TRUE(desk.waitUntilListed() && room.waitUntilListed());
+    const auto sessionDefault = qScopeGuard([] { setDefaultSource("sine"); });
+    AudioRecorderService recorder(settings, granted);
+    ASSERT_EQ(settings.selectedMicrophoneId(), "builtin");
+    ASSERT_EQ(recorder.availableMicrophones().first().id, "sine");
+
+    for (const PulseSource* source : {&room, &desk, &room}) {
+        SCOPED_TRACE(source->name().toStdString());
+        ASSERT_TRUE(setDefaultSource(source->name()));
+        const QUrl url = recorder.startRecording();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !SoundServerStreams::recordedSources().isEmpty(); }, 10000));
+        EXPECT_EQ(SoundServerStreams::recordedSources().join(", ").toStdString(), source->name().toStdString());
+        recorder.stopRecording();
+        QFile::remove(url.toLocalFile());
+    }
+}
+
 // Levels come about 15 times a second at 48 kHz whatever buffers the sound server hands over:
 // from the sine source, which delivers large buffers, and from a source fed at 20 ms latency,
 // which delivers small ones.
@@ -303,7 +318,7 @@ TEST_F(AudioRecorderServiceTest, AStreamTheServerEndsEndsTheRecordingAndKeepsIts
         ASSERT_GT(connections, 0);
     });
     // Qt connects again on its own after a few seconds; the tests that follow need it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return soundServerClients().size() == connections; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SoundServerStreams::ownClients().size() == connections; }, 10000));
 }
 
 TEST_F(AudioRecorderServiceTest, PermissionMustBeAskedAndGranted)

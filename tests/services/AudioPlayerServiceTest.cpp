@@ -78,13 +78,7 @@ protected:
         players.last().playhead = seconds;
         clock->advance(AudioPlayerService::positionIntervalMs);
     }
-    // The pause hotkey's sequence: the service has no pause of its own.
-    void pause()
-    {
-        service->player()->pause();
-        service->setIsPlaying(false);
-        service->savePlaybackPosition();
-    }
+    void pause() { service->pause(); }
 
     FakeMediaPlayers players;
     std::unique_ptr<AudioPlayerService> service;

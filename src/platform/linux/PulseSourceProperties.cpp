@@ -8,8 +8,9 @@ namespace {
 
 // The settings sheet asks while it opens: a server slower than this loses only the subtitles.
 constexpr qint64 kAnswerWaitMs = 250;
-// A recording's start asks once, before it opens its stream.
-constexpr qint64 kPresenceWaitMs = 1000;
+// A recording's start asks which source is the default and whether its source is still there,
+// before it opens its stream: a wrong answer records the wrong microphone.
+constexpr qint64 kRecordingWaitMs = 1000;
 
 QString property(const pa_proplist* properties, const char* key)
 {
@@ -39,7 +40,7 @@ QHash<QString, SourceProperties> PulseSourceProperties::query()
 
 std::optional<bool> PulseSourceProperties::hasSource(const QString& id)
 {
-    PulseConnection pulse(kPresenceWaitMs);
+    PulseConnection pulse(kRecordingWaitMs);
     if (!pulse.isReady())
         return std::nullopt;
     // An unknown name ends the listing with an error (eol < 0), a known one with its entry.
@@ -55,4 +56,19 @@ std::optional<bool> PulseSourceProperties::hasSource(const QString& id)
     if (!pulse.await(pa_context_get_source_info_by_name(pulse.context(), name.constData(), onSource, &found)))
         return std::nullopt;
     return found;
+}
+
+std::optional<QString> PulseSourceProperties::defaultSource()
+{
+    PulseConnection pulse(kRecordingWaitMs);
+    if (!pulse.isReady())
+        return std::nullopt;
+    const auto onServer = [](pa_context*, const pa_server_info* info, void* data) {
+        if (info && info->default_source_name && *info->default_source_name)
+            *static_cast<std::optional<QString>*>(data) = QString::fromUtf8(info->default_source_name);
+    };
+    std::optional<QString> name;
+    if (!pulse.await(pa_context_get_server_info(pulse.context(), onServer, &name)))
+        return std::nullopt;
+    return name;
 }

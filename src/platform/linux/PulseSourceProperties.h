@@ -20,4 +20,8 @@ QHash<QString, SourceProperties> query();
 // did not answer in time. Qt's list of devices follows the server a moment late, and a stream
 // opened on a source that is gone never becomes ready: Qt then waits for it forever.
 std::optional<bool> hasSource(const QString& id);
+// The name of the desktop's default source as the server has it now; nothing when it did not
+// answer in time or has none. Qt's idea of the default is the one it saw first, and may never
+// have been right.
+std::optional<QString> defaultSource();
 } // namespace PulseSourceProperties
