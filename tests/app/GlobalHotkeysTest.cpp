@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 
 #include "app/AppDelegate.h"
+#include "app/PlaybackFocusWiring.h"
 #include "app/ReadAloudEffects.h"
 #include "app/NotificationNames.h"
 #include "foundation/NotificationCenter.h"
@@ -25,6 +26,7 @@
 #include "services/AudioPlayerService.h"
 #include "services/InstantTTSService.h"
 #include "services/NotificationService.h"
+#include "services/PlaybackFocus.h"
 #include "support/FakeNotificationServer.h"
 #include "platform/XTestInjector.h"
 #include "support/BackendSpeech.h"
@@ -34,6 +36,7 @@
 #include "support/LibraryAudioFixture.h"
 #include "support/LogCapture.h"
 #include "support/NotificationRecorder.h"
+#include "support/SoundServerStreams.h"
 #include "support/TemporarySettings.h"
 #include "support/TextFieldProcess.h"
 
@@ -340,6 +343,63 @@ TEST_F(LibraryHotkeyTest, PauseWithNothingReadAloudPausesTheLibraryAudioAndSaves
     for (qsizetype i = firstEvent; i < queued.size(); ++i)
         names.append(queued[i]["event"].toString() + " " + queued[i]["properties"]["hotkey"].toString());
     EXPECT_EQ(names, QStringList({"hotkey_triggered pause_toggle", "hotkey_triggered pause_toggle"}));
+}
+
+// One voice at a time under the pause key: a read started while the library's audio plays takes
+// the sound from it, and the key then pauses and resumes the read while the audio stays paused.
+class OneVoiceHotkeyTest : public LibraryHotkeyTest {
+protected:
+    void SetUp() override
+    {
+        LibraryHotkeyTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        effects = std::make_unique<ReadAloudEffects>(
+            engine, reads, previews, [this](QString text, std::optional<QString> voiceId, std::optional<VoiceSettings> s) {
+                return api->generateInstantTTS(text, voiceId, s);
+            });
+        wirePlaybackFocus(focus, engine, *library);
+        AppServices voices = services();
+        voices.readAloud = [this]() -> InstantTTSService& { return engine; };
+        listening = std::make_unique<AppDelegate>(Desktop{pasteboard, hotkeys, sounds}, center, voices);
+        listening->setupGlobalHotkeys();
+    }
+    void TearDown() override
+    {
+        if (listening)
+            listening->unregisterGlobalHotkeys();
+        engine.stop();
+        LibraryHotkeyTest::TearDown();
+    }
+    bool waitInStep(const std::function<bool()>& done) { return waitInRealStep(*clock, done, 30000); }
+
+    InstantTTSService engine{&local.settings};
+    SinkSpeechOutput reads;
+    FakeSpeechOutput previews;
+    std::unique_ptr<ReadAloudEffects> effects;
+    PlaybackFocus focus;
+    std::unique_ptr<AppDelegate> listening;
+};
+
+TEST_F(OneVoiceHotkeyTest, ThePauseKeyActsOnTheReadThatTookTheSoundFromTheLibraryAudio)
+{
+    const QString audioId = articleAudio();
+    ASSERT_FALSE(audioId.isEmpty());
+    finish(library->play(audioId, true));
+    ASSERT_TRUE(waitInStep([&] { return library->isPlaying() && library->currentTime() >= 1.0; }));
+
+    engine.speak(QStringLiteral("Words read aloud over the audio of the library, one after the other, for a while."));
+    ASSERT_TRUE(waitInStep([&] { return engine.isSpeaking() && reads.currentTime() >= 0.5; }));
+    EXPECT_FALSE(library->isPlaying());
+
+    pressPauseHotkey();
+    ASSERT_TRUE(waitInStep([&] { return engine.isPaused(); }));
+    EXPECT_TRUE(waitInStep([&] { return SoundServerStreams::playingStreams() == 0; })); // nothing sounds
+    EXPECT_FALSE(library->isPlaying());
+
+    pressPauseHotkey();
+    ASSERT_TRUE(waitInStep([&] { return !engine.isPaused() && engine.isSpeaking(); }));
+    EXPECT_FALSE(library->isPlaying());
 }
 
 // The read and pause hotkeys on a real read: the engine speaks through the local backend, as a

@@ -1,7 +1,6 @@
 // One voice at a time, on the test session's sound server: the library's audio (streamed by the
 // media framework) and the read-aloud (the engine's own output) started from the main window's
 // Listen, with the streams counted as the sound server lists them.
-#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -56,20 +55,7 @@ protected:
             library->stop();
     }
 
-    // Runs until `done` holds, the program's clock keeping pace with real time: the sound plays
-    // in real time, and the read-aloud's output takes sound that does not move on for 10 s of
-    // its clock for a stalled server.
-    bool waitInStep(const std::function<bool()>& done)
-    {
-        QElapsedTimer real;
-        real.start();
-        qint64 moved = 0;
-        return QTest::qWaitFor([&] {
-            const qint64 now = real.elapsed();
-            clock->advance(now - std::exchange(moved, now));
-            return done();
-        }, 30000);
-    }
+    bool waitInStep(const std::function<bool()>& done) { return waitInRealStep(*clock, done, 30000); }
     bool libraryHeardFor(double seconds)
     {
         return library->isPlaying() && library->currentTime() >= seconds;
