@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QTest>
 
@@ -13,6 +14,7 @@ class RunningWindowManager {
 public:
     RunningWindowManager()
     {
+        m_rootProperties = rootProperties();
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.setStandardErrorFile(QProcess::nullDevice());
         m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
@@ -26,8 +28,14 @@ public:
         if (!m_process.waitForFinished(10000))
             m_process.kill();
         m_process.waitForFinished(10000);
-        // Gone, so that the windows after it are the desktop's own again.
+        // Gone, so that the windows after it are the desktop's own again: what it announced on
+        // the root window (the active window among them) goes with it.
         (void)QTest::qWaitFor([&] { return !FrameExtentsRequest::windowManagerAnswers(m_x); }, 10000);
+        for (xcb_atom_t property : rootProperties()) {
+            if (!m_rootProperties.contains(property))
+                xcb_delete_property(m_x.get(), m_x.root(), property);
+        }
+        m_x.sync();
     }
     RunningWindowManager(const RunningWindowManager&) = delete;
     RunningWindowManager& operator=(const RunningWindowManager&) = delete;
@@ -52,7 +60,18 @@ private:
         return answered;
     }
 
+    QList<xcb_atom_t> rootProperties() const
+    {
+        xcb_connection_t* c = m_x.get();
+        ReplyPointer<xcb_list_properties_reply_t> list(xcb_list_properties_reply(c, xcb_list_properties(c, m_x.root()), nullptr));
+        if (!list)
+            return {};
+        const xcb_atom_t* atoms = xcb_list_properties_atoms(list.get());
+        return QList<xcb_atom_t>(atoms, atoms + xcb_list_properties_atoms_length(list.get()));
+    }
+
     XcbConnection m_x;
+    QList<xcb_atom_t> m_rootProperties;
     QProcess m_process;
     bool m_started = false;
 };
