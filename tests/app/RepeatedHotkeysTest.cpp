@@ -185,7 +185,7 @@ TEST_F(RepeatedHotkeysTest, AHotkeyHeldLongerStillLeavesTheKeysToTheMenu)
         << "the selection stayed where it was";
     keys.hold({XK_Escape}, holdMs());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !isViewable(x11, overlay) && !overlayGrab.isHeld(); }, 20000)) << log();
-    EXPECT_EQ(terminal->input(), QByteArray());
+    EXPECT_EQ(terminal->input().toHex(' ').toStdString(), "") << log();
     EXPECT_TRUE(terminal->isRunning());
 }
 
