@@ -347,8 +347,9 @@ TEST_F(PermissionExplainerX11Test, TheCardShowsTheIconOfTheApplicationsDesktopEn
     EXPECT_TRUE(waitFor([&] { return image->property("status").toInt() == 1; })); // Image.Ready
 }
 
-// In both appearances: without a compositor the card is square with a drawn edge and nothing
-// black or stepped around it; with one it is rounded and casts its shadow.
+// In both appearances the card keeps its rounded corners: without a compositor the window's shape
+// cuts them, every pixel of its stepped rim the drawn edge and nothing black around it; with one
+// it casts its shadow and no corner shows black or a halo.
 TEST_F(PermissionExplainerX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowedWithOne)
 {
     TextFieldProcess below{{.windowClass = QStringLiteral("kelvora-test-field"), .text = {}, .select = false, .fill = true}};
@@ -373,8 +374,8 @@ TEST_F(PermissionExplainerX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowed
             const QRect area = frame.adjusted(-40, -40, 40, 40).intersected(QGuiApplication::primaryScreen()->geometry());
             const QImage before = screenBefore.copy(area);
             QImage shot;
-            EXPECT_TRUE(panelEdgesShown([&](const std::function<bool()>& done) { return waitFor(done); }, area, before,
-                                        frame, compositing, shot));
+            EXPECT_TRUE(panelEdgesShown([&](const std::function<bool()>& done) { return waitFor(done); },
+                                        [&] { return windowShape(x, *card); }, area, before, frame, 16, compositing, shot));
             keepScreenshot(shot, name);
             explainer.dismiss();
             ASSERT_TRUE(compositor.stop());

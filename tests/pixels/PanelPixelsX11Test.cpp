@@ -1,4 +1,5 @@
 #include "panels/FloatingHUDX11Fixture.h"
+#include "support/BusyTerminal.h"
 #include "support/PixelMeasure.h"
 #include "support/RunningCompositor.h"
 #include "support/ScreenCapture.h"
@@ -88,6 +89,41 @@ TEST_F(PanelPixelsX11Test, TheHUDDrawsNothingOutsideItsWindow)
         }
         reset();
     }
+}
+
+// Over a terminal full of text, with a compositor blending the panel: nothing of that text shows
+// through the pill, and the pill's own text keeps its contrast.
+TEST_F(PanelPixelsX11Test, NoTextBelowShowsThroughAPill)
+{
+    RunningCompositor compositor;
+    ASSERT_TRUE(compositor.started());
+    for (Appearance appearance : {Appearance::Light, Appearance::Dark}) {
+        SCOPED_TRACE(ScreenCapture::nameOf(appearance));
+        ScreenCapture::setAppearance(appearance);
+        reset();
+        BusyTerminal terminal;
+        ASSERT_TRUE(terminal.isReady());
+        hud.handleDictationState(DictationService::State::error("Request timed out. Check your connection and try again."));
+        QQuickItem* title = waitForItem("errorTitle");
+        QQuickItem* surface = item("errorPill");
+        ASSERT_TRUE(title && surface);
+        ASSERT_TRUE(waitFor([&] { return item("pills")->opacity() == 1.0; }));
+        ScreenCapture::waitForFrame(*panel.quickWindow());
+        const QRect frame = pillFrame();
+        const QImage overText = ScreenCapture::settledGrab(frame);
+        ASSERT_TRUE(terminal.clear());
+        const QImage overBlank = ScreenCapture::settledGrab(frame);
+        ASSERT_FALSE(overText.isNull() || overBlank.isNull());
+        keepScreenshot(overText, QStringLiteral("pill-over-text-%1.png").arg(ScreenCapture::nameOf(appearance)));
+        // The pictures are of the pill's frame, the window without its shadow's margin.
+        const QPoint origin(panel.margin(), panel.margin());
+        EXPECT_LE(seenThrough(overText, overBlank, PixelMeasure::sceneRect(surface).translated(-origin), 16), 2)
+            << "levels of the text below seen through the pill";
+        const QRect text = PixelMeasure::textRect(title).translated(-origin);
+        const QColor glass = PixelMeasure::dominant(overText, text.adjusted(-2, -2, 2, 2));
+        EXPECT_GE(PixelMeasure::contrast(PixelMeasure::glyphColour(overText, text, glass), glass), 4.5);
+    }
+    reset();
 }
 
 } // namespace
