@@ -22,6 +22,7 @@
 #include "theme/Theme.h"
 #include "platform/XTestInjector.h"
 #include "platform/linux/MessageBoxAlertPresenter.h"
+#include "support/BusyTerminal.h"
 #include "support/FakeContextProbe.h"
 #include "support/FakePasteboard.h"
 #include "support/LogCapture.h"
@@ -380,6 +381,29 @@ TEST_F(PermissionExplainerX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowed
             explainer.dismiss();
             ASSERT_TRUE(compositor.stop());
         }
+    }
+    AppSettings::shared().setThemeMode(ThemeMode::System);
+}
+
+// Over a terminal full of text, with a compositor blending the card: nothing of that text shows
+// through it.
+TEST_F(PermissionExplainerX11Test, NoTextBelowShowsThroughTheCard)
+{
+    ScopedCompositor compositor(x);
+    ASSERT_TRUE(compositor.start());
+    for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        AppSettings::shared().setThemeMode(mode);
+        BusyTerminal terminal;
+        ASSERT_TRUE(terminal.isReady());
+        explainer.show(QStringLiteral("Firefox"), countCompletion);
+        FloatingPanelWindow* card = waitForCard();
+        ASSERT_TRUE(card);
+        ASSERT_TRUE(card->isCompositing());
+        ScreenCapture::waitForFrame(*card->quickWindow());
+        const int levels = terminal.seenThroughPanel(card->frame(), 16).levels;
+        ASSERT_GE(levels, 0) << "the terminal never blanked or the screen never settled";
+        EXPECT_LE(levels, 2) << "levels of the text below seen through the card";
+        explainer.dismiss();
     }
     AppSettings::shared().setThemeMode(ThemeMode::System);
 }

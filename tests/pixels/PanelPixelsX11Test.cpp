@@ -109,17 +109,13 @@ TEST_F(PanelPixelsX11Test, NoTextBelowShowsThroughAPill)
         ASSERT_TRUE(title && surface);
         ASSERT_TRUE(waitFor([&] { return item("pills")->opacity() == 1.0; }));
         ScreenCapture::waitForFrame(*panel.quickWindow());
-        const QRect frame = pillFrame();
-        const QImage overText = ScreenCapture::settledGrab(frame);
-        ASSERT_TRUE(terminal.clear());
-        const QImage overBlank = ScreenCapture::settledGrab(frame);
-        ASSERT_FALSE(overText.isNull() || overBlank.isNull());
-        keepScreenshot(overText, QStringLiteral("pill-over-text-%1.png").arg(ScreenCapture::nameOf(appearance)));
-        // The pictures are of the pill's frame, the window without its shadow's margin.
-        const QPoint origin(panel.margin(), panel.margin());
-        EXPECT_LE(seenThrough(overText, overBlank, PixelMeasure::sceneRect(surface).translated(-origin), 16), 2)
-            << "levels of the text below seen through the pill";
-        const QRect text = PixelMeasure::textRect(title).translated(-origin);
+        const QRect pill = PixelMeasure::sceneRect(surface).translated(serverFrame().topLeft());
+        const BusyTerminal::Through through = terminal.seenThroughPanel(pill, 16);
+        keepScreenshot(through.overText, QStringLiteral("pill-over-text-%1.png").arg(ScreenCapture::nameOf(appearance)));
+        ASSERT_GE(through.levels, 0) << "the terminal never blanked or the screen never settled";
+        EXPECT_LE(through.levels, 2) << "levels of the text below seen through the pill";
+        const QRect text = PixelMeasure::textRect(title).translated(-PixelMeasure::sceneRect(surface).topLeft());
+        const QImage& overText = through.overText;
         const QColor glass = PixelMeasure::dominant(overText, text.adjusted(-2, -2, 2, 2));
         EXPECT_GE(PixelMeasure::contrast(PixelMeasure::glyphColour(overText, text, glass), glass), 4.5);
     }

@@ -251,12 +251,12 @@ inline QRegion windowShape(const XcbConnection& x, const FloatingPanelWindow& pa
 }
 
 // How much of the window below shows through a panel at `frame` with corners rounded by `radius`:
-// the largest difference of one channel, inside its edge, between pictures over a window full of
-// text (`overText`) and over the same window blank (`overBlank`). Text behind a pane that lets
-// more than a few levels through can be read.
+// the largest difference of one channel, inside its smoothed outline, between pictures over a
+// window full of text (`overText`) and over the same window blank (`overBlank`). Text behind a
+// pane that lets more than a few levels through can be read.
 inline int seenThrough(const QImage& overText, const QImage& overBlank, const QRect& frame, int radius)
 {
-    const QRegion inside = FloatingPanelWindow::roundedRegion(frame.adjusted(2, 2, -2, -2), radius - 2);
+    const QRegion inside = FloatingPanelWindow::roundedRegion(frame.adjusted(3, 3, -3, -3), radius - 3);
     int most = 0;
     for (const QRect& rect : inside) {
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
