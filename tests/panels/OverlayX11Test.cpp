@@ -377,7 +377,9 @@ TEST_F(OverlayX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowedWithOne)
             AppSettings::shared().setThemeMode(mode);
             user.moveTo(400, 300);
             user.sync();
-            // What lies below, as the application draws it itself.
+            // What lies below, as the application draws it itself: beside the pointer, where the
+            // menu shows, in its one colour once it has painted again after a compositor.
+            ASSERT_TRUE(waitFor([&] { return isOneColour(grabScreen(QRect(370, 270, 400, 500))); }));
             const QImage screenBefore = grabScreen(QGuiApplication::primaryScreen()->geometry());
             if (compositing)
                 ASSERT_TRUE(compositor.start());

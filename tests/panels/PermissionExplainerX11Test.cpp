@@ -363,7 +363,11 @@ TEST_F(PermissionExplainerX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowed
                                      .arg(mode == ThemeMode::Dark ? "dark" : "light", compositing ? "compositor" : "opaque");
             SCOPED_TRACE(name.toStdString());
             AppSettings::shared().setThemeMode(mode);
-            // What lies below, as the application draws it itself.
+            // What lies below, as the application draws it itself: the middle of the screen, where
+            // the card shows, in its one colour once it has painted again after a compositor.
+            QRect middle(QPoint(), QSize(440, 480));
+            middle.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+            ASSERT_TRUE(waitFor([&] { return isOneColour(grabScreen(middle)); }));
             const QImage screenBefore = grabScreen(QGuiApplication::primaryScreen()->geometry());
             if (compositing)
                 ASSERT_TRUE(compositor.start());
