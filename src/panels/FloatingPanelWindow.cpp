@@ -150,20 +150,33 @@ QRect FloatingPanelWindow::bottomCentre(QSize size, QRect workArea)
 
 QRegion FloatingPanelWindow::pillRegion(QSize size)
 {
-    return roundedRegion(QRect(QPoint(0, 0), size), std::min(size.width(), size.height()) / 2);
+    return roundedRegion(QRectF(QPointF(0, 0), size), std::min(size.width(), size.height()) / 2.0);
 }
 
-QRegion FloatingPanelWindow::roundedRegion(const QRect& rect, int radius)
+QRegion FloatingPanelWindow::roundedRegion(const QRectF& rect, double radius)
 {
-    // Rows of the rounded corners, each as wide as the circle is at that height.
-    radius = std::clamp(radius, 0, std::min(rect.width(), rect.height()) / 2);
-    QRegion region(rect.x(), rect.y() + radius, rect.width(), rect.height() - 2 * radius);
-    for (int row = 0; row < radius; ++row) {
-        const double dy = radius - row - 0.5;
-        const int inset = qRound(radius - std::sqrt(double(radius) * radius - dy * dy));
-        const QRect line(rect.x() + inset, rect.y() + row, rect.width() - 2 * inset, 1);
-        region += line;
-        region += line.translated(0, rect.height() - 1 - 2 * row);
+    const QRect touched = rect.toAlignedRect();
+    radius = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
+    if (radius <= 0)
+        return touched;
+    const double reach = radius + edgeReach;
+    // The corners' circles: their centres, `radius` in from the rectangle's sides.
+    const double left = rect.left() + radius;
+    const double right = rect.right() - radius;
+    const double top = rect.top() + radius;
+    const double bottom = rect.bottom() - radius;
+    QRegion region;
+    for (int y = touched.top(); y <= touched.bottom(); ++y) {
+        const double centreY = y + 0.5;
+        const double dy = centreY < top ? top - centreY : centreY > bottom ? centreY - bottom : 0.0;
+        if (dy > reach)
+            continue;
+        // How far past the circles' centres this row reaches, to either side.
+        const double dx = dy > 0 ? std::sqrt(reach * reach - dy * dy) : reach;
+        const int first = std::max(touched.left(), int(std::ceil(left - dx - 0.5)));
+        const int last = std::min(touched.right(), int(std::floor(right + dx - 0.5)));
+        if (last >= first)
+            region += QRect(first, y, last - first + 1, 1);
     }
     return region;
 }
@@ -176,8 +189,7 @@ void FloatingPanelWindow::setShapes(const QVariantList& shapes)
         const QVariantMap map = shape.toMap();
         const QRectF rect(map.value(QStringLiteral("x")).toDouble(), map.value(QStringLiteral("y")).toDouble(),
                           map.value(QStringLiteral("width")).toDouble(), map.value(QStringLiteral("height")).toDouble());
-        const int radius = m_isCompositing ? qCeil(map.value(QStringLiteral("radius")).toDouble()) : 0;
-        const QRegion rounded = roundedRegion(rect.toAlignedRect(), radius);
+        const QRegion rounded = roundedRegion(rect, map.value(QStringLiteral("radius")).toDouble());
         region += rounded;
         if (map.value(QStringLiteral("input"), true).toBool())
             input += rounded;
@@ -243,10 +255,7 @@ QRegion FloatingPanelWindow::inputShape() const
 
 QRegion FloatingPanelWindow::outline() const
 {
-    const QRect whole(QPoint(0, 0), m_size);
-    if (!m_isCompositing)
-        return whole;
-    return m_cornerRadius ? roundedRegion(whole, *m_cornerRadius) : pillRegion(m_size);
+    return m_cornerRadius ? roundedRegion(QRectF(QPointF(0, 0), m_size), *m_cornerRadius) : pillRegion(m_size);
 }
 
 void FloatingPanelWindow::layout(QSize size, int durationMs)

@@ -21,10 +21,11 @@ class XcbConnection;
 // focus (override-redirect, input hint off), shown without activation, so the application the
 // user types into keeps the keyboard. With a compositor the window is translucent, fades, and
 // reaches `shadowMargin` beyond the panel on every side for the shadow the content draws there.
-// Without one transparent pixels would show black and a one-bit shape cannot smooth a rounded
-// corner, so the window is cut to the surfaces' rectangles, drawn with square corners and
-// filled with the edge colour wherever no surface covers it; it shows or hides at once. Where
-// it takes clicks, only the surfaces take them.
+// Without one transparent pixels would show black, so the window is cut by a one-bit shape to
+// the surfaces' outlines, rounded corners and all, and filled with the edge colour wherever no
+// surface covers it: a shape cannot smooth a curve, so its stepped outermost pixels all show the
+// edge's one colour, never black nor a blend with it. It shows or hides at once. Where it takes
+// clicks, only the surfaces take them.
 //
 // The content is one QML item of the program's module; it reads `panel` (this window: the
 // pill's size, its opacity and the durations of their changes) and whatever it was given.
@@ -51,8 +52,7 @@ public:
     void centre(QSize size);
     // Gives the window that frame, at once.
     void place(QRect frame) { setFrame(frame.size(), frame); }
-    // The corners of the window's shape; fully rounded ends (a pill) until set. Only a
-    // compositor rounds them.
+    // The corners of the window's shape; fully rounded ends (a pill) until set.
     void setCornerRadius(int radius);
     // Room for the panel's shadow on each side, used while a compositor runs.
     void setShadowMargin(int margin);
@@ -82,8 +82,13 @@ public:
     static QRect bottomCentre(QSize size, QRect workArea);
     // The pill drawn in a window of `size`: a rectangle with fully rounded ends.
     static QRegion pillRegion(QSize size);
-    // `rect` with its corners rounded by `radius` (at most half its shorter side).
-    static QRegion roundedRegion(const QRect& rect, int radius);
+    // The pixels a one-bit shape keeps of `rect` with its corners rounded by `radius` (at most
+    // half its shorter side): every pixel the rectangle touches, but at a corner only those whose
+    // centre lies within `radius + edgeReach` of the corner's circle. Reaching a little past the
+    // drawn curve puts every outermost pixel of the shape on the surface's edge line, clear of the
+    // smoothed step from the line to the surface inside it.
+    static QRegion roundedRegion(const QRectF& rect, double radius);
+    static constexpr double edgeReach = 0.75;
     // The surfaces the content draws, each a map of x, y, width, height, radius and whether it
     // takes clicks ("input", true unless said); the window is cut to them (or to the pill of its
     // size while there are none). Hints that only show take no clicks, so that they never

@@ -1,9 +1,10 @@
 import QtQuick
 import Kelvora
 
-// The panels' glass: translucent with a thin outline, rounded corners and a shadow where a
-// compositor blends it; opaque and square with a drawn edge where none does, since the window
-// is cut to every visible surface by a shape that cannot smooth a curve.
+// The panels' glass: opaque, as nothing blurs what lies below on X11 and text seen through a
+// clear pane would read as a second text; rounded, with a thin outline and a shadow where a
+// compositor blends it; where none does, the window is cut to the same rounded shape by a
+// one-bit mask and the outline is the opaque edge colour that fills the mask's stepped rim.
 Rectangle {
     property color outline: Theme.materialPrimary
     property real outlineOpacity: 0.1
@@ -15,8 +16,8 @@ Rectangle {
     // A surface that only shows (a hint) leaves clicks to what lies below.
     property bool takesClicks: true
 
-    radius: Theme.isCompositing ? cornerRadius : 0
-    antialiasing: Theme.isCompositing
+    radius: cornerRadius
+    antialiasing: true
     color: Theme.materialSurface
     border.width: Theme.isCompositing ? (outlineOpacity > 0 ? 0.5 : 0) : 1
     border.color: Theme.isCompositing ? Qt.rgba(outline.r, outline.g, outline.b, outlineOpacity) : Theme.materialEdge

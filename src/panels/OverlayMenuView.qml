@@ -20,12 +20,12 @@ Item {
     Rectangle {
         id: background
         anchors.fill: parent
-        // Rounded, outlined faintly and shadowed where a compositor blends the panel; square
-        // with a drawn edge where none does.
-        radius: Theme.isCompositing ? 12 : 0
-        antialiasing: Theme.isCompositing
-        color: Theme.isCompositing ? Qt.rgba(Theme.windowBackground.r, Theme.windowBackground.g,
-                                             Theme.windowBackground.b, 0.92) : Theme.windowBackground
+        // Opaque, so that no text of the window below reads through it; outlined faintly and
+        // shadowed where a compositor blends the panel; where none does, the window's shape
+        // rounds it and the opaque edge colour outlines it.
+        radius: 12
+        antialiasing: true
+        color: Theme.windowBackground
         border.width: 1
         border.color: Theme.isCompositing ? Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.1)
                                           : Theme.materialEdge

@@ -168,13 +168,7 @@ void Theme::setCompositing(bool compositing)
         emit isCompositingChanged();
 }
 
-QColor Theme::materialSurface() const
-{
-    QColor surface = pick(isDark(), 0xff26262a, 0xfff6f6f6);
-    if (m_isCompositing)
-        surface.setAlpha(224);
-    return surface;
-}
+QColor Theme::materialSurface() const { return pick(isDark(), 0xff26262a, 0xfff6f6f6); }
 
 // Darker than the general secondary label, so that small text keeps 4.5:1 on the glass.
 QColor Theme::materialLabel() const { return pick(isDark(), 0xebffffff, 0xe0000000); }

@@ -132,14 +132,16 @@ public:
     // they show black, so floating panels draw opaque.
     bool isCompositing() const { return m_isCompositing; }
     void setCompositing(bool compositing);
-    // The glass of floating panels, light or dark with the appearance: translucent with a
-    // compositor, opaque without.
+    // The glass of floating panels, light or dark with the appearance. Opaque even where a
+    // compositor could blend it: X11 blurs nothing below a window, so the text of the window
+    // behind would read through a translucent pane.
     QColor materialSurface() const;
     // Text and symbols on the material surface.
     QColor materialLabel() const;
     QColor materialSecondaryLabel() const;
     // The opaque line around a panel where no compositor runs: it sets the panel apart from
-    // whatever lies below, and fills the window's edge pixels, so no corner shows stair-steps.
+    // whatever lies below, and fills the stepped rim of the window's one-bit shape in one
+    // colour, so a rounded corner shows no black and no blend with it.
     QColor materialEdge() const;
     // The opaque ink that panels tint their fills and outlines with, at an opacity of their own.
     QColor materialPrimary() const;

@@ -346,8 +346,9 @@ TEST_F(OverlayX11Test, TakingTheKeyboardIsNoActivation)
     EXPECT_EQ(changes.count(), 0);
 }
 
-// In both appearances: without a compositor the menu is square with a drawn edge and nothing
-// black or stepped around it; with one it is rounded and casts its shadow.
+// In both appearances the menu keeps its rounded corners: without a compositor the window's shape
+// cuts them, every pixel of its stepped rim the drawn edge and nothing black around it; with one
+// it casts its shadow and no corner shows black or a halo.
 TEST_F(OverlayX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowedWithOne)
 {
     ScopedCompositor compositor(x);
@@ -360,7 +361,9 @@ TEST_F(OverlayX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowedWithOne)
             AppSettings::shared().setThemeMode(mode);
             user.moveTo(400, 300);
             user.sync();
-            // What lies below, as the application draws it itself.
+            // What lies below, as the application draws it itself: beside the pointer, where the
+            // menu shows, in its one colour once it has painted again after a compositor.
+            ASSERT_TRUE(waitFor([&] { return isOneColour(grabScreen(QRect(370, 270, 400, 500))); }));
             const QImage screenBefore = grabScreen(QGuiApplication::primaryScreen()->geometry());
             if (compositing)
                 ASSERT_TRUE(compositor.start());
@@ -371,8 +374,8 @@ TEST_F(OverlayX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowedWithOne)
             const QRect area = frame.adjusted(-24, -24, 24, 24).intersected(QGuiApplication::primaryScreen()->geometry());
             const QImage before = screenBefore.copy(area);
             QImage shot;
-            EXPECT_TRUE(panelEdgesShown([&](const std::function<bool()>& done) { return waitFor(done); }, area, before,
-                                        frame, compositing, shot));
+            EXPECT_TRUE(panelEdgesShown([&](const std::function<bool()>& done) { return waitFor(done); },
+                                        [&] { return windowShape(x, *panel); }, area, before, frame, 12, compositing, shot));
             keepScreenshot(shot, name);
             overlay.hide();
             clock.advance(1000);

@@ -23,6 +23,7 @@
 #include "theme/Theme.h"
 #include "platform/XTestInjector.h"
 #include "platform/linux/MessageBoxAlertPresenter.h"
+#include "support/BusyTerminal.h"
 #include "support/FakeContextProbe.h"
 #include "support/FakePasteboard.h"
 #include "support/LogCapture.h"
@@ -380,8 +381,9 @@ TEST_F(PermissionExplainerX11Test, TheIconRowLeadsFromKelvoraToTheApplicationAnd
     keepScreenshot(grabScreen(card->frame().adjusted(-10, -10, 10, 10)), "explainer-icon-row.png");
 }
 
-// In both appearances: without a compositor the card is square with a drawn edge and nothing
-// black or stepped around it; with one it is rounded and casts its shadow.
+// In both appearances the card keeps its rounded corners: without a compositor the window's shape
+// cuts them, every pixel of its stepped rim the drawn edge and nothing black around it; with one
+// it casts its shadow and no corner shows black or a halo.
 TEST_F(PermissionExplainerX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowedWithOne)
 {
     TextFieldProcess below{{.windowClass = QStringLiteral("kelvora-test-field"), .text = {}, .select = false, .fill = true}};
@@ -394,7 +396,11 @@ TEST_F(PermissionExplainerX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowed
                                      .arg(mode == ThemeMode::Dark ? "dark" : "light", compositing ? "compositor" : "opaque");
             SCOPED_TRACE(name.toStdString());
             AppSettings::shared().setThemeMode(mode);
-            // What lies below, as the application draws it itself.
+            // What lies below, as the application draws it itself: the middle of the screen, where
+            // the card shows, in its one colour once it has painted again after a compositor.
+            QRect middle(QPoint(), QSize(440, 480));
+            middle.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+            ASSERT_TRUE(waitFor([&] { return isOneColour(grabScreen(middle)); }));
             const QImage screenBefore = grabScreen(QGuiApplication::primaryScreen()->geometry());
             if (compositing)
                 ASSERT_TRUE(compositor.start());
@@ -406,12 +412,35 @@ TEST_F(PermissionExplainerX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowed
             const QRect area = frame.adjusted(-40, -40, 40, 40).intersected(QGuiApplication::primaryScreen()->geometry());
             const QImage before = screenBefore.copy(area);
             QImage shot;
-            EXPECT_TRUE(panelEdgesShown([&](const std::function<bool()>& done) { return waitFor(done); }, area, before,
-                                        frame, compositing, shot));
+            EXPECT_TRUE(panelEdgesShown([&](const std::function<bool()>& done) { return waitFor(done); },
+                                        [&] { return windowShape(x, *card); }, area, before, frame, 16, compositing, shot));
             keepScreenshot(shot, name);
             explainer.dismiss();
             ASSERT_TRUE(compositor.stop());
         }
+    }
+    AppSettings::shared().setThemeMode(ThemeMode::System);
+}
+
+// Over a terminal full of text, with a compositor blending the card: nothing of that text shows
+// through it.
+TEST_F(PermissionExplainerX11Test, NoTextBelowShowsThroughTheCard)
+{
+    ScopedCompositor compositor(x);
+    ASSERT_TRUE(compositor.start());
+    for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        AppSettings::shared().setThemeMode(mode);
+        BusyTerminal terminal;
+        ASSERT_TRUE(terminal.isReady());
+        explainer.show(QStringLiteral("Firefox"), countCompletion);
+        FloatingPanelWindow* card = waitForCard();
+        ASSERT_TRUE(card);
+        ASSERT_TRUE(card->isCompositing());
+        ScreenCapture::waitForFrame(*card->quickWindow());
+        const int levels = terminal.seenThroughPanel(card->frame(), 16).levels;
+        ASSERT_GE(levels, 0) << "the terminal never blanked or the screen never settled";
+        EXPECT_LE(levels, 2) << "levels of the text below seen through the card";
+        explainer.dismiss();
     }
     AppSettings::shared().setThemeMode(ThemeMode::System);
 }

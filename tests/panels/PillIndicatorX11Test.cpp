@@ -348,10 +348,10 @@ TEST_F(PillIndicatorX11Test, TheSilenceBubbleAndTheLongestProgressShowWhole)
     AppSettings::shared().setThemeMode(ThemeMode::System);
 }
 
-// The panel's edges in both appearances: without a compositor a square surface whose every edge
-// pixel is the drawn edge (no black outline, no stair-steps of a one-bit mask); with one, the
-// rounded pill and the shadow it casts, the undo bar inside its corners. Text is grey, never
-// fringed in colour.
+// The panel's edges in both appearances: the pill keeps its rounded corners, without a
+// compositor cut by the window's shape with every pixel of its stepped rim the drawn edge (no
+// black, no blend with it), with one smoothed and shadowed without a halo; the undo bar stays
+// inside its corners. Text is grey, never fringed in colour.
 TEST_F(PillIndicatorX11Test, EdgesAreCleanWithoutACompositorAndShadowedWithOne)
 {
     ScopedCompositor compositor(x);
@@ -386,12 +386,8 @@ TEST_F(PillIndicatorX11Test, EdgesAreCleanWithoutACompositorAndShadowedWithOne)
 
             // The whole panel with 16 pixels around it, once the screen shows it whole.
             QImage shot;
-            const QColor edge = Theme::shared().materialEdge();
-            waitFor([&] {
-                shot = grabScreen(area);
-                return compositing ? shadowBelow(shot, before, area, frame) > 6
-                                   : strayEdgePixels(shot, before, area, frame, edge) == 0;
-            });
+            EXPECT_TRUE(panelEdgesShown([&](const std::function<bool()>& done) { return waitFor(done); },
+                                        [&] { return windowShape(x, panel); }, area, before, frame, 12, compositing, shot));
             keepScreenshot(shot, "hud-edges-" + name + ".png");
             const auto at = [&](QPoint screen) { return shot.pixelColor(screen - area.topLeft()); };
             const QColor surface = at(frame.topLeft() + QPoint(110, 28));
@@ -399,8 +395,6 @@ TEST_F(PillIndicatorX11Test, EdgesAreCleanWithoutACompositorAndShadowedWithOne)
 
             if (!compositing) {
                 EXPECT_EQ(serverFrame(), frame) << "no room for a shadow";
-                EXPECT_EQ(panel.shape(), QRegion(QRect(QPoint(), HUD::cancelledSize)));
-                EXPECT_EQ(strayEdgePixels(shot, before, area, frame, edge), 0);
             } else {
                 EXPECT_EQ(pillFrame(), frame);
                 // Darker just below the pill than far from it.
@@ -416,8 +410,7 @@ TEST_F(PillIndicatorX11Test, EdgesAreCleanWithoutACompositorAndShadowedWithOne)
             const QRect barRect = inWindow(bar).toAlignedRect();
             const QRect pillRect = inWindow(pill).toAlignedRect();
             EXPECT_EQ(barRect.width(), qRound(inWindow(in(pill, "undoArea")).width()));
-            const int corner = compositing ? 12 : 0;
-            EXPECT_TRUE(QRegion(barRect).subtracted(FloatingPanelWindow::roundedRegion(pillRect, corner)).isEmpty());
+            EXPECT_TRUE(QRegion(barRect).subtracted(FloatingPanelWindow::roundedRegion(pillRect, 12)).isEmpty());
 
             // Grey text: the label "Cancelled" on the left of the pill, no more coloured than
             // the glass it is drawn on.

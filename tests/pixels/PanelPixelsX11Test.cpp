@@ -1,4 +1,5 @@
 #include "panels/FloatingHUDX11Fixture.h"
+#include "support/BusyTerminal.h"
 #include "support/PixelMeasure.h"
 #include "support/RunningCompositor.h"
 #include "support/ScreenCapture.h"
@@ -88,6 +89,37 @@ TEST_F(PanelPixelsX11Test, TheHUDDrawsNothingOutsideItsWindow)
         }
         reset();
     }
+}
+
+// Over a terminal full of text, with a compositor blending the panel: nothing of that text shows
+// through the pill, and the pill's own text keeps its contrast.
+TEST_F(PanelPixelsX11Test, NoTextBelowShowsThroughAPill)
+{
+    RunningCompositor compositor;
+    ASSERT_TRUE(compositor.started());
+    for (Appearance appearance : {Appearance::Light, Appearance::Dark}) {
+        SCOPED_TRACE(ScreenCapture::nameOf(appearance));
+        ScreenCapture::setAppearance(appearance);
+        reset();
+        BusyTerminal terminal;
+        ASSERT_TRUE(terminal.isReady());
+        hud.handleDictationState(DictationService::State::error("Request timed out. Check your connection and try again."));
+        QQuickItem* title = waitForItem("errorTitle");
+        QQuickItem* surface = item("errorPill");
+        ASSERT_TRUE(title && surface);
+        ASSERT_TRUE(waitFor([&] { return item("pills")->opacity() == 1.0; }));
+        ScreenCapture::waitForFrame(*panel.quickWindow());
+        const QRect pill = PixelMeasure::sceneRect(surface).translated(serverFrame().topLeft());
+        const BusyTerminal::Through through = terminal.seenThroughPanel(pill, 16);
+        keepScreenshot(through.overText, QStringLiteral("pill-over-text-%1.png").arg(ScreenCapture::nameOf(appearance)));
+        ASSERT_GE(through.levels, 0) << "the terminal never blanked or the screen never settled";
+        EXPECT_LE(through.levels, 2) << "levels of the text below seen through the pill";
+        const QRect text = PixelMeasure::textRect(title).translated(-PixelMeasure::sceneRect(surface).topLeft());
+        const QImage& overText = through.overText;
+        const QColor glass = PixelMeasure::dominant(overText, text.adjusted(-2, -2, 2, 2));
+        EXPECT_GE(PixelMeasure::contrast(PixelMeasure::glyphColour(overText, text, glass), glass), 4.5);
+    }
+    reset();
 }
 
 } // namespace
