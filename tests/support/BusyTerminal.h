@@ -48,12 +48,12 @@ public:
         // Until a compositor has drawn the panel's first frame, the terminal shows there.
         Through through;
         QTest::qWaitFor([&] {
-            through.overText = ScreenCapture::settledGrab(frame);
+            through.overText = ScreenCapture::steadyGrab(frame);
             return !through.overText.isNull() && PixelMeasure::dominant(through.overText, through.overText.rect()) != background;
         }, 20000);
         if (!clear())
             return through;
-        const QImage overBlank = ScreenCapture::settledGrab(frame);
+        const QImage overBlank = ScreenCapture::steadyGrab(frame);
         if (!through.overText.isNull() && !overBlank.isNull())
             through.levels = seenThrough(through.overText, overBlank, QRect(QPoint(), frame.size()), radius);
         return through;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickWindow>
@@ -58,6 +59,24 @@ inline QImage settledGrab(const QRect& area)
         return false;
     }, 5000);
     return settled ? latest : QImage();
+}
+
+// `area` once it has stayed the same for `steadyMs` of real time: a busy machine can leave two
+// quick grabs alike in the middle of a fade or a resize.
+inline QImage steadyGrab(const QRect& area, int steadyMs = 500)
+{
+    QImage previous = grabRoot(area);
+    QElapsedTimer unchanged;
+    unchanged.start();
+    const bool steady = QTest::qWaitFor([&] {
+        QImage latest = grabRoot(area);
+        if (latest != previous) {
+            previous = std::move(latest);
+            unchanged.restart();
+        }
+        return !previous.isNull() && unchanged.elapsed() >= steadyMs;
+    }, 20000);
+    return steady ? previous : QImage();
 }
 
 // `window`'s frame on the screen, drawn and settled.
