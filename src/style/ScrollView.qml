@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Templates as T
 
+// Tab onto a control below the fold (or above it) scrolls it into view, as a keyboard user
+// expects of every scrolling page and sheet; a click does not scroll what it was made on.
 T.ScrollView {
     id: control
 
@@ -23,5 +25,33 @@ T.ScrollView {
         y: control.height - height
         width: control.availableWidth
         active: control.ScrollBar.vertical.active
+    }
+
+    function revealFocus() {
+        const item = control.Window.activeFocusItem;
+        const flickable = control.contentItem;
+        if (!item || !flickable || !flickable.contentItem || item.focusReason === Qt.MouseFocusReason)
+            return;
+        let inside = false;
+        for (let above = item.parent; above && !inside; above = above.parent)
+            inside = above === flickable.contentItem;
+        if (!inside)
+            return;
+        const margin = 8;
+        const rect = item.mapToItem(flickable.contentItem, 0, 0, item.width, item.height);
+        const top = flickable.contentY;
+        const bottom = top + flickable.height;
+        let wanted = top;
+        if (rect.height + 2 * margin > flickable.height || rect.y - margin < top)
+            wanted = rect.y - margin;
+        else if (rect.y + rect.height + margin > bottom)
+            wanted = rect.y + rect.height + margin - flickable.height;
+        const largest = Math.max(0, flickable.contentHeight - flickable.height);
+        flickable.contentY = Math.max(0, Math.min(wanted, largest));
+    }
+
+    Connections {
+        target: control.Window.window
+        function onActiveFocusItemChanged() { control.revealFocus() }
     }
 }
