@@ -46,11 +46,16 @@ T.ScrollView {
             wanted = rect.y - margin;
         else if (rect.y + rect.height + margin > bottom)
             wanted = rect.y + rect.height + margin - flickable.height;
-        const largest = Math.max(0, flickable.contentHeight - flickable.height);
-        flickable.contentY = Math.max(0, Math.min(wanted, largest));
+        // A list's content may start above zero (originY), and its margins scroll too.
+        const first = flickable.originY - flickable.topMargin;
+        const last = Math.max(first, flickable.originY + flickable.contentHeight + flickable.bottomMargin - flickable.height);
+        if (wanted !== top)
+            flickable.contentY = Math.max(first, Math.min(wanted, last));
     }
 
-    Connections {
+    // Held in a property: an object among the view's children would take the place of the
+    // list or flickable a page puts in it, which the view then wraps in a flickable of its own.
+    readonly property Connections focusFollower: Connections {
         target: control.Window.window
         function onActiveFocusItemChanged() { control.revealFocus() }
     }
