@@ -213,6 +213,9 @@ Rectangle {
                         interactive: false
                         model: homeModel.readRowModel
                         onActivated: index => home.showPreview(homeModel.itemOf(readList.itemAtIndex(index).read), true)
+                        // New reads push the rows down: Tab comes back to the newest, not to
+                        // where an earlier row has moved.
+                        onCurrentIndexChanged: if (!activeFocus && currentIndex > 0) currentIndex = 0
                         delegate: LibraryPreviewRow {
                             required property QtObject object
                             required property int index

@@ -713,7 +713,9 @@ TEST_F(MainWindowKeysTest, HomesRecentReadsOpenTheirPreviewByKeys)
     ASSERT_TRUE(QTest::qWaitFor([&] { return (list = find("recentReadsList")) && list->property("count").toInt() == 3; }, 10000));
     bringToFront(&host->window);
     ASSERT_TRUE(hand.tabTo(list));
+    EXPECT_EQ(currentIndex(list), 0) << "Tab comes onto the newest read";
     EXPECT_TRUE(faultsOfFocus().isEmpty()) << qPrintable(faultsOfFocus());
+    ScreenCapture::keepBoth(host->window, QStringLiteral("home-recent-reads-focus"));
     ASSERT_TRUE(hand.press({XK_Down}));
     ASSERT_TRUE(hand.press({XK_Down}));
     ASSERT_TRUE(hand.press({XK_Down}));
@@ -754,7 +756,7 @@ TEST_F(MainWindowKeysTest, HomesRecentReadsOpenTheirPreviewByKeys)
         ASSERT_TRUE(hand.press({stroke.key}));
         EXPECT_TRUE(stroke.moved(from, contentY())) << "key " << stroke.key << ": from " << from << " to " << contentY();
         if (stroke.key == XK_End)
-            ScreenCapture::keep(ScreenCapture::grabWindow(host->window), QStringLiteral("home-preview-at-its-end"));
+            ScreenCapture::keepBoth(host->window, QStringLiteral("home-preview-at-its-end"));
     }
 
     QQuickItem* preview = find("previewSheet");
