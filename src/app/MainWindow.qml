@@ -35,6 +35,15 @@ ApplicationWindow {
             id: menuTitle
             objectName: "menuTitle"
             highlighted: menuTitle.menu !== null && menuTitle.menu.visible
+            // A screen reader hears a menu, by its title without the "&" of its access key. Qt
+            // says a menu bar of the title itself, whatever it is told: that one stays out of
+            // the tree.
+            Accessible.ignored: true
+            Item {
+                anchors.fill: parent
+                Accessible.role: Accessible.PopupMenu
+                Accessible.name: menuTitle.text.replace(/&(.)/g, "$1")
+            }
         }
 
         Menu {

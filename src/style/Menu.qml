@@ -19,6 +19,18 @@ T.Menu {
 
     delegate: MenuItem {}
 
+    // A screen reader names the menu by its title without the "&" of an access key, or, for a
+    // menu without one, as the actions it offers. It speaks for the item the menu draws in,
+    // which QML reaches only as the content's parent.
+    readonly property string accessibleName: title !== "" ? title.replace(/&(.)/g, "$1") : "Actions"
+    onAccessibleNameChanged: control.nameItem()
+    onContentItemChanged: control.nameItem()
+    function nameItem() {
+        const item = control.contentItem ? control.contentItem.parent : null;
+        if (item && "title" in item)
+            item.title = control.accessibleName;
+    }
+
     contentItem: ListView {
         implicitHeight: contentHeight
         model: control.contentModel

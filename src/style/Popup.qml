@@ -13,6 +13,17 @@ T.Popup {
 
     padding: 12
 
+    // What a screen reader calls the pop-up: it speaks for the item the pop-up draws in, which
+    // QML reaches only as the content's parent.
+    property string accessibleName: ""
+    onAccessibleNameChanged: control.nameItem()
+    onContentItemChanged: control.nameItem()
+    function nameItem() {
+        const item = control.contentItem ? control.contentItem.parent : null;
+        if (item && "title" in item)
+            item.title = control.accessibleName;
+    }
+
     background: Rectangle {
         radius: 10
         color: Theme.menuBackground

@@ -12,6 +12,9 @@ T.ScrollBar {
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding)
 
+    // Said with its role: "Vertical scroll bar".
+    Accessible.name: orientation === Qt.Vertical ? "Vertical" : "Horizontal"
+
     padding: 2
     visible: control.policy !== T.ScrollBar.AlwaysOff && control.size < 1.0
     minimumSize: orientation === Qt.Horizontal ? height / width : width / height

@@ -66,12 +66,18 @@ Rectangle {
                 objectName: "bellButton"
                 symbol: "bell"
                 help: "Notifications"
-                onClicked: layoutState.toggleNotifications()
+                // Space on the bell the keyboard reached: the keyboard goes on into the popover.
+                onClicked: {
+                    popover.openedByKeyboard = bell.visualFocus;
+                    layoutState.toggleNotifications();
+                }
 
                 NotificationsPopover {
+                    id: popover
                     x: (bell.width - width) / 2
                     y: bell.height + 4
                     model: layoutState
+                    onClosed: if (openedByKeyboard) bell.forceActiveFocus(Qt.TabFocusReason)
                 }
             }
             ToolbarButton {
@@ -219,15 +225,15 @@ Rectangle {
             anchors.fill: previewSheet
             visible: previewSheet.item !== null
         }
+        // The keyboard moves into the preview, once it shows: Tab goes round its buttons, the
+        // page under the backdrop being out of reach.
         Loader {
             id: previewSheet
             objectName: "previewSheet"
             anchors.centerIn: parent
             active: layoutState.showsPreview
             sourceComponent: previewSheetComponent
-            // The keyboard moves into the preview: Tab goes round its buttons, the page under
-            // the backdrop being out of reach.
-            onLoaded: item.nextItemInFocusChain(true).forceActiveFocus()
+            onLoaded: Qt.callLater(item.focusFirstControl)
         }
         Shortcut {
             objectName: "previewEscape"
@@ -237,11 +243,36 @@ Rectangle {
         }
     }
 
+    // Where the keyboard was when Home asked for the preview, and whether it asked by keyboard:
+    // the focus goes back there when the preview closes, with its ring if the keyboard opened it.
+    property Item previewOpener: null
+    property bool previewByKeyboard: false
+    function openPreview(item, byKeyboard) {
+        layout.previewOpener = layout.Window.activeFocusItem;
+        layout.previewByKeyboard = byKeyboard;
+        layoutState.showPreview(item);
+    }
+    Connections {
+        target: layoutState
+        function onPreviewItemChanged() {
+            const opener = layout.previewOpener;
+            if (layoutState.showsPreview || !opener)
+                return;
+            layout.previewOpener = null;
+            // Once the page under the backdrop takes the keyboard again.
+            Qt.callLater(() => {
+                if (opener && opener.visible && opener.enabled)
+                    opener.forceActiveFocus(layout.previewByKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason);
+            });
+        }
+    }
+
     // The library's preview sheet, for the item Home handed over.
     property Component previewSheetComponent: Component {
         ContentPreviewSheet {
             // Nothing of the sheet reaches its corners, so rounding the surface rounds it.
             radius: 12
+            openedByKeyboard: layout.previewByKeyboard
             viewModel: layoutState.makePreviewSheet()
             onPlay: layoutState.playPreviewItem()
             onReadInCalmMode: layoutState.readPreviewItemInCalmMode()
@@ -258,7 +289,7 @@ Rectangle {
             contentStore: layout.contentStore
             instantTTS: layout.readAloud
             settings: layout.settings
-            onShowPreview: item => layoutState.showPreview(item)
+            onShowPreview: (item, byKeyboard) => layout.openPreview(item, byKeyboard)
         }
     }
     Component {

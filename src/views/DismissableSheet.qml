@@ -31,11 +31,14 @@ Window {
 
     // The sheet opens with the keyboard on its first field, so that typing starts there, or on
     // its first control where it has no field, so that Tab starts there; without a ring, as the
-    // pointer may have opened it. A sheet that gives the focus to an item of its own keeps it.
+    // pointer may have opened it. A sheet that gives the focus to an item of its own keeps it;
+    // one that knows its first useful control (`focusFirstControl`) puts it there.
     function focusFirstControl() {
         const sheet = loader.item;
         if (!sheet || (frame.activeFocusItem && frame.activeFocusItem !== sheet && frame.activeFocusItem !== loader))
             return;
+        if (typeof sheet.focusFirstControl === "function")
+            return sheet.focusFirstControl();
         let first = null;
         for (let at = sheet.nextItemInFocusChain(true); at && at !== first && frame.holds(sheet, at); at = at.nextItemInFocusChain(true)) {
             if ("cursorPosition" in at && !at.readOnly)

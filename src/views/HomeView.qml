@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Kelvora
 
 // The Home page: a greeting, the Dictate and Listen cards, and the three latest dictations and
-// reads. A read's click asks the layout for its preview.
+// reads. A read's click, or Return or Space on it, asks the layout for its preview.
 Rectangle {
     id: home
 
@@ -15,7 +15,8 @@ Rectangle {
     property InstantTTSService instantTTS: null
     property AppSettings settings: null
 
-    signal showPreview(var item)
+    // `byKeyboard`: Return or Space asked for it, and the keyboard follows into the preview.
+    signal showPreview(var item, bool byKeyboard)
 
     color: Theme.textBackground
 
@@ -45,6 +46,8 @@ Rectangle {
             Layout.fillWidth: true
             Text {
                 text: section.title
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
                 font.capitalization: Font.AllUppercase
@@ -104,12 +107,16 @@ Rectangle {
                 Text {
                     objectName: "greeting"
                     text: homeModel.greeting
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     font.pixelSize: 32
                     font.weight: Font.DemiBold
                     color: Theme.label
                 }
                 Text {
                     text: "What would you like to do?"
+                    Accessible.role: Accessible.Paragraph
+                    Accessible.name: text
                     font.pixelSize: 17
                     color: Theme.secondaryLabel
                 }
@@ -194,21 +201,29 @@ Rectangle {
                     title: "Recent Reads"
                     viewAllName: "viewAllReads"
                     tab: MainViewModel.Library
-                    Repeater {
-                        id: readRows
+                    // One stop of the Tab order, walked by the arrows like every list of rows.
+                    RowList {
+                        id: readList
+                        objectName: "recentReadsList"
+                        Accessible.role: Accessible.List
+                        Accessible.name: "Recent Reads"
+                        width: parent ? parent.width : 0
+                        height: contentHeight
+                        // The page scrolls, not the three rows.
+                        interactive: false
                         model: homeModel.readRowModel
-                        delegate: Column {
-                            id: readEntry
+                        onActivated: index => home.showPreview(homeModel.itemOf(readList.itemAtIndex(index).read), true)
+                        // New reads push the rows down: Tab comes back to the newest, not to
+                        // where an earlier row has moved.
+                        onCurrentIndexChanged: if (!activeFocus && currentIndex > 0) currentIndex = 0
+                        delegate: LibraryPreviewRow {
                             required property QtObject object
                             required property int index
-                            width: parent ? parent.width : 0
-                            LibraryPreviewRow {
-                                objectName: "readRow" + readEntry.index
-                                width: parent.width
-                                read: readEntry.object
-                                onTapped: home.showPreview(homeModel.itemOf(read))
-                            }
-                            Divider { shown: readEntry.index < readRows.count - 1 }
+                            objectName: "readRow" + index
+                            width: readList.width
+                            read: object
+                            divided: index < readList.count - 1
+                            onTapped: home.showPreview(homeModel.itemOf(read), false)
                         }
                     }
                 }
@@ -238,6 +253,8 @@ Rectangle {
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
                             text: "Get started"
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
                             font.pixelSize: 17
                             font.weight: Font.Medium
                             color: Theme.label
@@ -247,6 +264,8 @@ Rectangle {
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
                             text: "Dictate your thoughts or add something to read"
+                            Accessible.role: Accessible.Paragraph
+                            Accessible.name: text
                             font.pixelSize: 14
                             color: Theme.secondaryLabel
                         }

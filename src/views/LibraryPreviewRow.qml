@@ -9,6 +9,8 @@ Rectangle {
     id: rowView
 
     required property LibraryPreviewRowModel read
+    // A divider under it, inset past the symbol, where another row follows.
+    property bool divided: false
 
     signal tapped()
     Accessible.role: Accessible.ListItem
@@ -16,7 +18,7 @@ Rectangle {
     Accessible.description: [read.wordCountText, read.timeText].join(", ")
     Accessible.onPressAction: rowView.tapped()
 
-    implicitHeight: rowLayout.implicitHeight + 24
+    implicitHeight: rowLayout.implicitHeight + 24 + (divided ? 1 : 0)
     color: read.isHovered ? Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.02) : "transparent"
 
     HoverHandler {
@@ -26,10 +28,20 @@ Rectangle {
         onTapped: rowView.tapped()
     }
 
+    Rectangle {
+        visible: rowView.divided
+        x: 44
+        width: parent.width - 44
+        height: 1
+        anchors.bottom: parent.bottom
+        color: Theme.separator
+    }
+
     RowLayout {
         id: rowLayout
         anchors.fill: parent
         anchors.margins: 12
+        anchors.bottomMargin: 12 + (rowView.divided ? 1 : 0)
         spacing: 12
 
         Rectangle {

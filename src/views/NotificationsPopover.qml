@@ -8,8 +8,11 @@ import Kelvora
 Popup {
     id: popover
     objectName: "notificationsPopover"
+    accessibleName: "Notifications"
 
     required property AppLayoutModel model
+    // Space on the bell opened it: the keyboard lands on its button with the ring on it.
+    property bool openedByKeyboard: false
 
     visible: model.showNotifications
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
@@ -27,6 +30,7 @@ Popup {
         border.color: Theme.separator
     }
     onClosed: model.closeNotifications()
+    onOpened: celebrate.forceActiveFocus(openedByKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
 
     contentItem: ColumnLayout {
         spacing: 16
@@ -47,6 +51,7 @@ Popup {
             color: Theme.secondaryLabel
         }
         AbstractButton {
+            id: celebrate
             objectName: "celebrateButton"
             Accessible.name: "Celebrate zero notifications"
             Layout.alignment: Qt.AlignHCenter

@@ -15,6 +15,13 @@ Rectangle {
 
     color: Theme.textBackground
 
+    // Whether Return or Space opened the preview, which then shows its focus ring.
+    property bool previewByKeyboard: false
+    function openPreview(index, byKeyboard) {
+        page.previewByKeyboard = byKeyboard;
+        saved.select(index);
+    }
+
     SavedViewModel {
         id: saved
         objectName: "savedViewModel"
@@ -108,7 +115,7 @@ Rectangle {
         RowList {
             id: list
             objectName: "savedList"
-            onActivated: index => saved.select(index)
+            onActivated: index => page.openPreview(index, true)
             openMenu: () => currentItem.openMenu()
             visible: saved.shown === SavedViewModel.List
             Layout.fillWidth: true
@@ -131,13 +138,13 @@ Rectangle {
                 Accessible.role: Accessible.ListItem
                 Accessible.name: title
                 Accessible.description: [wordCountText, timeText].join(", ")
-                Accessible.onPressAction: saved.select(row.index)
+                Accessible.onPressAction: page.openPreview(row.index, false)
                 width: list.width
                 implicitHeight: rowLayout.implicitHeight + 24
                 color: "transparent"
 
                 TapHandler {
-                    onTapped: saved.select(row.index)
+                    onTapped: page.openPreview(row.index, false)
                 }
                 TapHandler {
                     acceptedButtons: Qt.RightButton
@@ -278,6 +285,7 @@ Rectangle {
         title: saved.previewTitle
         sheet: Component {
             ContentPreviewSheet {
+                openedByKeyboard: page.previewByKeyboard
                 viewModel: saved.makePreviewSheet()
                 onPlay: saved.playSelected()
                 onReadInCalmMode: saved.readSelectedInCalmMode()

@@ -2,11 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Kelvora
 
 // One row of the sidebar: a symbol, and while expanded the label and an optional "Beta" badge.
-// Collapsed, the label moves into the tooltip.
-AbstractButton {
+// Collapsed, the label moves into the tooltip. A screen reader hears a tab, and whether it is
+// the selected one.
+T.TabButton {
     id: button
 
     property string title
@@ -15,6 +17,10 @@ AbstractButton {
     property bool isCollapsed: false
     property bool isBeta: false
     Accessible.name: title
+    Accessible.selectable: true
+    Accessible.selected: isSelected
+    // Chosen by the page it shows, not by a click of its own.
+    checkable: false
 
     hoverEnabled: true
     clip: true
@@ -87,5 +93,6 @@ AbstractButton {
             }
         }
     }
-    FocusRing {}
+    // Inside the edge: the button clips what stands outside it.
+    FocusRing { outset: 0 }
 }

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -18,6 +19,7 @@
 #include "support/FakeKeyEventMonitor.h"
 #include "support/MainViewFixture.h"
 #include "support/OpenSheet.h"
+#include "support/RunningInstance.h"
 #include "support/VirtualScheduler.h"
 #include "views/AppLayout.h"
 #include "views/LoginView.h"
@@ -41,27 +43,37 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host->window, 10000));
     }
 
-    // Every control shown in the program's windows has a name; the names of `expected` are among
-    // them, which also shows that the walk reached the screen.
-    void expectNamed(const QString& screen, const QStringList& expected)
+    // Every control shown in the program's windows has a name, and so has every menu, popover
+    // and scroll bar; no text says it takes the focus; the names of `expected` are among them,
+    // which also shows that the walk reached the screen. Returns what the walk found.
+    QList<AccessibleNode> expectNamed(const QString& screen, const QStringList& expected)
     {
         SCOPED_TRACE(screen.toStdString());
         const std::optional<QList<AccessibleNode>> nodes = walkOwnAccessibleTree(bus->address());
-        ASSERT_TRUE(nodes) << "the accessibility registry does not list this program";
+        EXPECT_TRUE(nodes) << "the accessibility registry does not list this program";
+        if (!nodes)
+            return {};
+        static const QSet<QString> named{QStringLiteral("menu"), QStringLiteral("popup menu"),
+                                         QStringLiteral("scroll bar"), QStringLiteral("dialog")};
         QStringList unnamed;
         QStringList roleless;
+        QStringList focusableTexts;
         QSet<QString> names;
         for (const AccessibleNode& node : *nodes) {
             names.insert(node.name);
-            if (isControlRole(node.role) && node.name.trimmed().isEmpty())
+            if ((isControlRole(node.role) || named.contains(node.role)) && node.name.trimmed().isEmpty())
                 unnamed.append(node.where() + itemAt(node.extents));
             if (node.role == QLatin1String("unknown") && !node.name.isEmpty())
                 roleless.append(node.where() + QStringLiteral(" \"") + node.name + QLatin1Char('"'));
+            if ((node.role == QLatin1String("label") || node.role == QLatin1String("heading")) && node.has(AccessibleNode::focusable))
+                focusableTexts.append(node.where() + QStringLiteral(" \"") + node.name + QLatin1Char('"'));
         }
         EXPECT_TRUE(unnamed.isEmpty()) << "controls without a name:\n" << unnamed.join('\n').toStdString();
         EXPECT_TRUE(roleless.isEmpty()) << "named objects without a role:\n" << roleless.join('\n').toStdString();
+        EXPECT_TRUE(focusableTexts.isEmpty()) << "texts said to take the focus:\n" << focusableTexts.join('\n').toStdString();
         for (const QString& name : expected)
             EXPECT_TRUE(names.contains(name)) << "nothing is named \"" << name.toStdString() << '"';
+        return *nodes;
     }
 
     // The object names of the shown item drawn at `extents` and of its ancestors, which tell a
@@ -159,8 +171,38 @@ TEST_F(AccessibleNamesTest, MainWindowPages)
     };
     for (const auto& page : pages) {
         model->setCurrentView(page.page);
-        ASSERT_NO_FATAL_FAILURE(expectNamed(rawValue(page.page), page.names));
+        const QList<AccessibleNode> nodes = expectNamed(rawValue(page.page), page.names);
+        // The sidebar's pages are tabs, the shown one selected.
+        QStringList tabs;
+        for (const AccessibleNode& node : nodes) {
+            if (node.role == QLatin1String("page tab") && node.has(AccessibleNode::selected))
+                tabs.append(node.name);
+        }
+        EXPECT_EQ(tabs, QStringList{rawValue(page.page)}) << "selected tabs on " << qPrintable(rawValue(page.page));
     }
+
+    // Home's greeting and section titles are headings, its other texts read as texts.
+    model->setCurrentView(Tab::Home);
+    const QString greeting = find("greeting")->property("text").toString();
+    QStringList headings;
+    for (const AccessibleNode& node : expectNamed("the home texts", {"What would you like to do?"})) {
+        if (node.role == QLatin1String("heading"))
+            headings.append(node.name);
+    }
+    EXPECT_EQ(headings, (QStringList{greeting, "Recent Dictations", "Recent Reads"}));
+
+    // The preview's text is read, not only its buttons.
+    auto* layout = find("appLayout")->property("layoutModel").value<AppLayout*>();
+    ASSERT_TRUE(layout);
+    ContentItem read;
+    read.id = QStringLiteral("c-9");
+    read.title = QStringLiteral("Reading slowly");
+    read.cleanText = QStringLiteral("Some words to read.");
+    read.aiSummary = QStringLiteral("A short summary.");
+    layout->showPreview(QVariant::fromValue(read));
+    ASSERT_NO_FATAL_FAILURE(expectNamed("the preview", {"Reading slowly", "Summary", "A short summary.", "Preview",
+                                                         "Some words to read.", "Read in Calm Mode", "Listen"}));
+    layout->closePreview();
 
     model->setCurrentView(Tab::Dictation);
     ASSERT_TRUE(host->click(QStringLiteral("subTab_Vocabulary")));
@@ -171,15 +213,56 @@ TEST_F(AccessibleNamesTest, MainWindowPages)
     ASSERT_NO_FATAL_FAILURE(expectNamed("the account menu", {"Logout"}));
     QTest::keyClick(&host->window, Qt::Key_Escape);
 
-    auto* layout = find("appLayout")->property("layoutModel").value<AppLayout*>();
-    ASSERT_TRUE(layout);
     layout->setShowNotifications(true);
-    ASSERT_NO_FATAL_FAILURE(expectNamed("the notifications popover", {"Celebrate zero notifications"}));
+    ASSERT_NO_FATAL_FAILURE(expectNamed("the notifications popover", {"Notifications", "You have no notifications",
+                                                                      "Celebrate zero notifications"}));
     layout->setShowNotifications(false);
 
     tts.speak(QStringLiteral("Some text to read."));
     clock->runPending();
     ASSERT_NO_FATAL_FAILURE(expectNamed("the player bar", {"Pause", "Close"}));
+}
+
+QString namesOf(const QList<AccessibleNode>& nodes)
+{
+    QStringList lines;
+    for (const AccessibleNode& node : nodes)
+        lines.append(node.where() + QStringLiteral(" \"") + node.name + QLatin1Char('"'));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The program's own window: the titles of its menu bar are menus, named without the "&" that
+// marks their access key.
+TEST_F(AccessibleNamesTest, MenuBarTitles)
+{
+    QTemporaryDir home;
+    QProcessEnvironment environment;
+    for (const char* folder : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        environment.insert(folder, home.filePath(folder));
+    // Nothing leaves the machine: no service answers there.
+    for (const char* service : {"KELVORA_API_URL", "KELVORA_AUTH_URL", "KELVORA_ANALYTICS_URL"})
+        environment.insert(service, "http://127.0.0.1:9");
+    // Its accessibility on, as a screen reader running on the desktop turns it on.
+    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    RunningInstance program(environment);
+    ASSERT_TRUE(program.start());
+    const auto menus = [](const QList<AccessibleNode>& nodes) {
+        QStringList found;
+        for (const AccessibleNode& node : nodes) {
+            if (node.role == QLatin1String("menu") || node.role == QLatin1String("popup menu"))
+                found.append(node.name);
+        }
+        return found;
+    };
+    std::optional<QList<AccessibleNode>> nodes;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        nodes = walkAccessibleTree(bus->address(), program.process.processId());
+        return nodes && menus(*nodes).size() >= 2;
+    }, 20000)) << (nodes ? "" : "the program is not on the accessibility bus") << qPrintable(namesOf(nodes.value_or(QList<AccessibleNode>())));
+    EXPECT_EQ(menus(*nodes), (QStringList{"Kelvora", "Edit"}));
+    const QRegularExpression accessKey(QStringLiteral("&\\S"));
+    for (const AccessibleNode& node : *nodes)
+        EXPECT_FALSE(accessKey.match(node.name).hasMatch()) << qPrintable(node.where()) << " \"" << qPrintable(node.name) << '"';
 }
 
 // Every tab of the settings window, and the sheets its rows open.

@@ -21,6 +21,7 @@
 #include "support/OpenSheet.h"
 #include "support/PixelMeasure.h"
 #include "support/ScreenCapture.h"
+#include "support/TabWalk.h"
 #include "views/AppLayout.h"
 #include "views/LoginView.h"
 #include "views/SheetHost.h"
@@ -117,6 +118,17 @@ protected:
         }
         return {double(count[0]) / edge.width(), double(count[1]) / edge.width(), double(count[2]) / edge.height(),
                 double(count[3]) / edge.height()};
+    }
+
+    // A dictation of a minute ago in the history.
+    void addDictation()
+    {
+        DictationHistoryItem item;
+        item.id = QUuid::createUuid();
+        item.polishedText = item.rawTranscript = QStringLiteral("Remember the milk.");
+        item.createdAt = clock->now().addSecs(-60);
+        history->addItem(item);
+        clock->runPending();
     }
 
     KeyReleaseCounter releases{Qt::Key_V};
@@ -336,9 +348,19 @@ int currentIndex(QQuickItem* list) { return list->property("currentIndex").toInt
 
 bool holds(QQuickItem* ancestor, QQuickItem* item) { return item && (item == ancestor || ancestor->isAncestorOf(item)); }
 
+// Where the keyboard is in the window in front, and whether the user sees it there with its ring.
+QString faultsOfFocus()
+{
+    auto* window = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow());
+    QQuickItem* focused = window ? window->activeFocusItem() : nullptr;
+    const QStringList faults = TabWalk::faultsAt(focused, QImage(), {});
+    return faults.isEmpty() ? QString() : TabWalk::labelOf(focused) + QStringLiteral(": ") + faults.join(QStringLiteral(", "));
+}
+
 // A list of rows is one stop of the Tab order: its arrows walk the rows, with the ring on the
-// one they reach and the view following it; Return opens that row as a click does; one Tab
-// leaves the list and Shift+Tab comes back to it.
+// one they reach and the view following it; Return opens that row as a click does, with the
+// keyboard on the preview's first button, ringed; one Tab leaves the list and Shift+Tab comes
+// back to it.
 TEST_F(MainWindowKeysTest, ArrowKeysWalkTheRowsOfAList)
 {
     fillStore(*store, clock->now());
@@ -410,6 +432,10 @@ TEST_F(MainWindowKeysTest, ArrowKeysWalkTheRowsOfAList)
         ASSERT_TRUE(shownTitle);
         EXPECT_EQ(shownTitle->property("text").toString(), title);
         bringToFront(preview->window());
+        QQuickItem* first = findUnder<QQuickItem>(preview->window(), QStringLiteral("previewReadButton"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview->window()->activeFocusItem() == first; }, 10000))
+            << "the keyboard is on " << qPrintable(TabWalk::labelOf(preview->window()->activeFocusItem()));
+        EXPECT_TRUE(faultsOfFocus().isEmpty()) << qPrintable(faultsOfFocus());
         keys.hold({XK_Escape}, 150);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->window(); }, 10000));
         bringToFront(&host->window);
@@ -624,12 +650,7 @@ TEST_F(MainWindowKeysTest, TheModesAreChosenAndEditedByKeys)
 // while the keyboard is on them.
 TEST_F(MainWindowKeysTest, TabShowsADictationsActionsWithoutThePointer)
 {
-    DictationHistoryItem item;
-    item.id = QUuid::createUuid();
-    item.polishedText = item.rawTranscript = QStringLiteral("Remember the milk.");
-    item.createdAt = clock->now().addSecs(-60);
-    history->addItem(item);
-    clock->runPending();
+    addDictation();
     model->setCurrentView(MainView::SidebarTab::Home);
     QQuickItem* copy = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -641,6 +662,151 @@ TEST_F(MainWindowKeysTest, TabShowsADictationsActionsWithoutThePointer)
     ASSERT_TRUE(hand.tabTo(copy));
     EXPECT_EQ(copy->parentItem()->opacity(), 1);
     EXPECT_GT(ringPixels(copy), ringPerimeter(copy) / 2);
+}
+
+// Once round each page with Tab, in both appearances: every stop is shown, on top, in view and
+// ringed; Home's recent reads are one of them.
+TEST_F(MainWindowKeysTest, TabGoesRoundEachPageWithEveryStopSeen)
+{
+    fillStore(*store, clock->now());
+    addDictation();
+    const struct {
+        MainView::SidebarTab page;
+        const char* list;
+    } pages[] = {
+        {MainView::SidebarTab::Home, "recentReadsList"},
+        {MainView::SidebarTab::Saved, "savedList"},
+        {MainView::SidebarTab::Library, "libraryList"},
+    };
+    for (const auto appearance : {ScreenCapture::Appearance::Light, ScreenCapture::Appearance::Dark}) {
+        ScreenCapture::setAppearance(appearance);
+        for (const auto& page : pages) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(page.list, ScreenCapture::nameOf(appearance)).toStdString());
+            model->setCurrentView(page.page);
+            QQuickItem* list = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (list = find(page.list)) && list->isVisible() && list->property("count").toInt() > 0; }, 10000));
+            bringToFront(&host->window);
+            ASSERT_TRUE(hand.tabTo(find("sidebarToggle")));
+            const QList<TabWalk::Stop> stops = TabWalk::walk(hand, {.most = 60});
+            EXPECT_TRUE(TabWalk::faultsOf(stops).isEmpty()) << qPrintable(TabWalk::faultsOf(stops));
+            EXPECT_TRUE(std::any_of(stops.cbegin(), stops.cend(), [&](const TabWalk::Stop& stop) { return holds(list, stop.item); }))
+                << qPrintable(TabWalk::labelsOf(stops).join('\n'));
+        }
+    }
+}
+
+// Home's recent reads by keys alone: the arrows walk them, Return opens the preview with the
+// keyboard on its first button, ringed; the keys scroll its text to its very end; Tab goes
+// round the preview's buttons only; Escape gives the row back its ring.
+TEST_F(MainWindowKeysTest, HomesRecentReadsOpenTheirPreviewByKeys)
+{
+    fillStore(*store, clock->now());
+    ContentItem longRead;
+    longRead.id = QStringLiteral("long-read");
+    longRead.title = QStringLiteral("A long read");
+    longRead.cleanText = QStringLiteral("The text of a long read. ").repeated(40);
+    longRead.aiSummary = QStringLiteral("A sentence of the summary, which goes on. ").repeated(30);
+    longRead.createdAt = clock->now().toUTC().toString(Qt::ISODateWithMs);
+    store->addContent(longRead);
+    model->setCurrentView(MainView::SidebarTab::Home);
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (list = find("recentReadsList")) && list->property("count").toInt() == 3; }, 10000));
+    bringToFront(&host->window);
+    ASSERT_TRUE(hand.tabTo(list));
+    EXPECT_EQ(currentIndex(list), 0) << "Tab comes onto the newest read";
+    EXPECT_TRUE(faultsOfFocus().isEmpty()) << qPrintable(faultsOfFocus());
+    ScreenCapture::keepBoth(host->window, QStringLiteral("home-recent-reads-focus"));
+    ASSERT_TRUE(hand.press({XK_Down}));
+    ASSERT_TRUE(hand.press({XK_Down}));
+    ASSERT_TRUE(hand.press({XK_Down}));
+    EXPECT_EQ(currentIndex(list), 2);
+    ASSERT_TRUE(hand.press({XK_Home}));
+    EXPECT_EQ(currentIndex(list), 0);
+
+    keys.hold({XK_Return}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layout()->showsPreview() && find("previewReadButton"); }, 10000));
+    EXPECT_EQ(find("previewTitle")->property("text").toString(), "A long read");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->window.activeFocusItem() == find("previewReadButton"); }, 10000))
+        << qPrintable(TabWalk::labelOf(host->window.activeFocusItem()));
+    EXPECT_TRUE(faultsOfFocus().isEmpty()) << qPrintable(faultsOfFocus());
+
+    // The text scrolls by keys, down to its last line.
+    QQuickItem* scroll = find("previewScroll")->property("contentItem").value<QQuickItem*>();
+    QQuickItem* last = find("previewExcerpt");
+    ASSERT_TRUE(scroll && last);
+    const auto contentY = [&] { return scroll->property("contentY").toReal(); };
+    const auto lastLineShown = [&] {
+        const QRectF shown = last->mapRectToItem(scroll, QRectF(0, 0, last->width(), last->height()));
+        return shown.bottom() <= scroll->height() + 0.5;
+    };
+    EXPECT_FALSE(lastLineShown());
+    const struct {
+        xcb_keysym_t key;
+        std::function<bool(qreal, qreal)> moved; // from the scroll before to the one after
+    } strokes[] = {
+        {XK_Down, [](qreal from, qreal to) { return to > from; }},
+        {XK_Page_Down, [&](qreal from, qreal to) { return to > from + scroll->height() / 2; }},
+        {XK_Up, [](qreal from, qreal to) { return to < from; }},
+        {XK_End, [&](qreal, qreal) { return lastLineShown(); }},
+        {XK_Page_Up, [](qreal from, qreal to) { return to < from; }},
+        {XK_Home, [](qreal, qreal to) { return to == 0; }},
+    };
+    for (const auto& stroke : strokes) {
+        const qreal from = contentY();
+        ASSERT_TRUE(hand.press({stroke.key}));
+        EXPECT_TRUE(stroke.moved(from, contentY())) << "key " << stroke.key << ": from " << from << " to " << contentY();
+        if (stroke.key == XK_End)
+            ScreenCapture::keepBoth(host->window, QStringLiteral("home-preview-at-its-end"));
+    }
+
+    QQuickItem* preview = find("previewSheet");
+    const QList<TabWalk::Stop> stops = TabWalk::walk(hand);
+    EXPECT_TRUE(TabWalk::faultsOf(stops).isEmpty()) << qPrintable(TabWalk::faultsOf(stops));
+    for (const TabWalk::Stop& stop : stops)
+        EXPECT_TRUE(stop.item && preview->isAncestorOf(stop.item)) << qPrintable(stop.label);
+    EXPECT_EQ(stops.size(), 3) << qPrintable(TabWalk::labelsOf(stops).join(", "));
+
+    keys.hold({XK_Escape}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !layout()->showsPreview(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->hasActiveFocus(); }, 10000)) << "the keyboard is back on the list";
+    EXPECT_EQ(currentIndex(list), 0);
+    EXPECT_TRUE(faultsOfFocus().isEmpty()) << qPrintable(faultsOfFocus());
+}
+
+// A preview or popover takes the keyboard onto its first control: with the ring when a key
+// opened it, without one after a click, and never leaving it on something hidden.
+TEST_F(MainWindowKeysTest, WhatOpensOverTheWindowTakesTheKeyboard)
+{
+    fillStore(*store, clock->now());
+    model->setCurrentView(MainView::SidebarTab::Home);
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = find("readRow0")) && row->isVisible(); }, 10000));
+    bringToFront(&host->window);
+    ASSERT_TRUE(hand.tabTo(find("sidebarToggle")));
+    clickOnScreen(row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layout()->showsPreview() && find("previewReadButton"); }, 10000));
+    QQuickItem* first = find("previewReadButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->window.activeFocusItem() == first; }, 10000))
+        << "the keyboard is on " << qPrintable(TabWalk::labelOf(host->window.activeFocusItem()));
+    EXPECT_FALSE(first->property("visualFocus").toBool()) << "a click shows no ring";
+    keys.hold({XK_Escape}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !layout()->showsPreview(); }, 10000));
+
+    // The bell's popover, opened by Space, and closed by Escape back onto the bell.
+    QQuickItem* bell = find("bellButton");
+    ASSERT_TRUE(hand.tabTo(bell));
+    ASSERT_TRUE(hand.press({XK_space}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layout()->showNotifications(); }, 10000));
+    QQuickItem* celebrate = find("celebrateButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->window.activeFocusItem() == celebrate; }, 10000))
+        << "the keyboard is on " << qPrintable(TabWalk::labelOf(host->window.activeFocusItem()));
+    EXPECT_TRUE(faultsOfFocus().isEmpty()) << qPrintable(faultsOfFocus());
+    ASSERT_TRUE(hand.press({XK_Tab}));
+    EXPECT_EQ(host->window.activeFocusItem(), celebrate) << "Tab stays in the popover";
+    ASSERT_TRUE(hand.press({XK_Escape}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !layout()->showNotifications(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bell->hasActiveFocus(); }, 10000)) << "the keyboard is back on the bell";
+    EXPECT_TRUE(faultsOfFocus().isEmpty()) << qPrintable(faultsOfFocus());
 }
 
 } // namespace

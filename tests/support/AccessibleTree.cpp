@@ -68,15 +68,15 @@ public:
                                            : reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
     }
 
-    bool showing(const Reference& object) const
+    quint64 states(const Reference& object) const
     {
         const QDBusMessage reply = call(object, accessibleInterface, QStringLiteral("GetState"));
         if (reply.arguments().isEmpty())
-            return false;
-        const QList<uint> states = qdbus_cast<QList<uint>>(reply.arguments().constFirst());
-        const uint low = states.value(0);
-        return (low & (1u << showingBit)) && (low & (1u << visibleBit));
+            return 0;
+        const QList<uint> words = qdbus_cast<QList<uint>>(reply.arguments().constFirst());
+        return quint64(words.value(0)) | quint64(words.value(1)) << 32;
     }
+    bool showing(quint64 states) const { return (states & (1u << showingBit)) && (states & (1u << visibleBit)); }
 
     QRect extents(const Reference& object) const
     {
@@ -102,10 +102,11 @@ public:
     // Depth first; `ancestors` as `role "name"`. The texts of a node's labels are added to it.
     void walk(const Reference& object, const QStringList& ancestors, QList<AccessibleNode>& into) const
     {
-        if (!showing(object))
+        const quint64 state = states(object);
+        if (!showing(state))
             return;
         AccessibleNode node{text(object, "GetRoleName"), property(object, "Name"), property(object, "Description"),
-                            ancestors, {}, extents(object)};
+                            ancestors, {}, extents(object), state};
         const qsizetype index = into.size();
         into.append(node);
         const QStringList below = ancestors + QStringList{

@@ -18,6 +18,11 @@ struct AccessibleNode {
     QStringList texts;
     // Where it is drawn, in its window's coordinates.
     QRect extents;
+    // Its AT-SPI state set, one bit a state (`AccessibleNode::selected`, ...).
+    quint64 states = 0;
+
+    enum State { focusable = 11, selected = 23 };
+    bool has(State state) const { return states & (quint64(1) << state); }
 
     // "window "Kelvora" / panel / push button" with the texts inside, for failure messages.
     QString where() const;

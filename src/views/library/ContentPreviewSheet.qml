@@ -17,6 +17,44 @@ Rectangle {
     signal play()
     signal readInCalmMode()
 
+    // Its presenter puts the keyboard on its first useful button once it shows: with the ring
+    // when Return or Space opened it, without one after a click.
+    property bool openedByKeyboard: false
+    function focusFirstControl() {
+        readButton.forceActiveFocus(sheet.openedByKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason);
+        sheet.ringOnArrival = sheet.openedByKeyboard;
+    }
+    // A sheet's window coming to the front gives the focus again, for that reason, which hides
+    // the ring: the ring the key asked for stays.
+    property bool ringOnArrival: false
+    Connections {
+        target: readButton
+        enabled: sheet.ringOnArrival
+        function onFocusReasonChanged() {
+            if (readButton.focusReason !== Qt.ActiveWindowFocusReason)
+                return;
+            sheet.ringOnArrival = false;
+            readButton.focusReason = Qt.TabFocusReason;
+        }
+    }
+
+    // The arrows, the page keys, Home and End scroll the text, from whichever button the
+    // keyboard is on.
+    Keys.onPressed: event => {
+        const flickable = scroller.contentItem;
+        const line = 40;
+        const page = Math.max(line, flickable.height - line);
+        const steps = {
+            [Qt.Key_Up]: -line, [Qt.Key_Down]: line, [Qt.Key_PageUp]: -page, [Qt.Key_PageDown]: page,
+            [Qt.Key_Home]: -flickable.contentHeight, [Qt.Key_End]: flickable.contentHeight
+        };
+        if (!(event.key in steps) || event.modifiers & ~Qt.KeypadModifier)
+            return;
+        const largest = Math.max(0, flickable.contentHeight - flickable.height);
+        flickable.contentY = Math.max(0, Math.min(largest, flickable.contentY + steps[event.key]));
+        event.accepted = true;
+    }
+
     implicitWidth: 480
     implicitHeight: 520
     // A card of its own over the sheet's frame: the text runs to its edges, and on the frame's
@@ -69,6 +107,8 @@ Rectangle {
                     objectName: "previewTitle"
                     Layout.fillWidth: true
                     text: sheet.viewModel?.displayTitle ?? ""
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 22
@@ -134,6 +174,8 @@ Rectangle {
                             elide: Text.ElideRight
                             text: modelData
                             textFormat: Text.PlainText
+                            Accessible.role: Accessible.Paragraph
+                            Accessible.name: text
                             font: Theme.caption
                             color: Theme.accent
                         }
@@ -155,6 +197,8 @@ Rectangle {
                     spacing: 8
                     Text {
                         text: "Summary"
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
                         font.pixelSize: Theme.caption.pixelSize
                         font.capitalization: Font.AllUppercase
                         color: Theme.secondaryLabel
@@ -163,6 +207,8 @@ Rectangle {
                         objectName: "previewSummary"
                         Layout.fillWidth: true
                         text: sheet.viewModel?.summary ?? ""
+                        Accessible.role: Accessible.Paragraph
+                        Accessible.name: text
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font: Theme.body
@@ -178,6 +224,8 @@ Rectangle {
                     spacing: 8
                     Text {
                         text: "Preview"
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
                         font.pixelSize: Theme.caption.pixelSize
                         font.capitalization: Font.AllUppercase
                         color: Theme.secondaryLabel
@@ -186,6 +234,8 @@ Rectangle {
                         objectName: "previewExcerpt"
                         Layout.fillWidth: true
                         text: sheet.viewModel?.excerpt ?? ""
+                        Accessible.role: Accessible.Paragraph
+                        Accessible.name: text
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         maximumLineCount: 10
@@ -208,6 +258,7 @@ Rectangle {
             spacing: 12
 
             LibraryButton {
+                id: readButton
                 objectName: "previewReadButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1

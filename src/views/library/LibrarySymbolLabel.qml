@@ -28,5 +28,7 @@ Row {
         font: label.font
         color: label.color
         textFormat: Text.PlainText
+        Accessible.role: Accessible.Paragraph
+        Accessible.name: text
     }
 }

@@ -18,6 +18,13 @@ Rectangle {
 
     color: Theme.textBackground
 
+    // Whether Return or Space opened the preview, which then shows its focus ring.
+    property bool previewByKeyboard: false
+    function openPreview(row, byKeyboard) {
+        page.previewByKeyboard = byKeyboard;
+        library.previewRow(row);
+    }
+
     LibraryViewModel {
         id: library
         objectName: "libraryViewModel"
@@ -74,6 +81,7 @@ Rectangle {
                     Menu {
                         id: accountMenu
                         objectName: "accountMenu"
+                        title: "Account"
                         MenuItem {
                             objectName: "logoutButton"
                             text: "Logout"
@@ -254,7 +262,7 @@ Rectangle {
             RowList {
                 id: list
                 objectName: "libraryList"
-                onActivated: index => library.previewRow(index)
+                onActivated: index => page.openPreview(index, true)
                 openMenu: index => {
                     rowMenu.row = index;
                     rowMenu.popup(list.currentItem, 16, list.currentItem.height / 2);
@@ -292,7 +300,7 @@ Rectangle {
                     isSelected: model.isSelected
                     Component.onCompleted: library.rowAppeared(index)
                     ListView.onReused: library.rowAppeared(index)
-                    onClicked: library.previewRow(index)
+                    onClicked: page.openPreview(index, false)
                     onMenuRequested: position => {
                         rowMenu.row = index;
                         rowMenu.popup(rowDelegate, position);
@@ -348,7 +356,7 @@ Rectangle {
         id: rowMenu
         objectName: "rowMenu"
         property int row: -1
-        MenuItem { objectName: "menuPreview"; text: "Preview"; onTriggered: library.previewRow(rowMenu.row) }
+        MenuItem { objectName: "menuPreview"; text: "Preview"; onTriggered: page.openPreview(rowMenu.row, false) }
         MenuItem { objectName: "menuListen"; text: "Listen"; onTriggered: library.listenRow(rowMenu.row) }
         MenuItem {
             objectName: "menuReadInCalmMode"
@@ -371,6 +379,7 @@ Rectangle {
         title: "Preview"
         sheet: Component {
             ContentPreviewSheet {
+                openedByKeyboard: page.previewByKeyboard
                 viewModel: library.makePreviewSheet()
                 onPlay: library.previewPlay()
                 onReadInCalmMode: library.previewReadInCalmMode()
