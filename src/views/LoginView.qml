@@ -112,6 +112,8 @@ Item {
                 text: qsTr("Welcome back")
                 font: Theme.title
                 color: Theme.label
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter
@@ -302,11 +304,10 @@ Item {
                             sourceSize: Qt.size(14, 14)
                             color: Theme.red
                         }
-                        Text {
+                        Announcement {
                             objectName: "errorMessage"
                             Layout.fillWidth: true
                             text: model.errorMessage
-                            wrapMode: Text.Wrap
                             font: Theme.caption
                             color: Theme.red
                         }

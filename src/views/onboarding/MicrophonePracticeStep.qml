@@ -88,6 +88,8 @@ Item {
             textFormat: Text.StyledText
             text: qsTr("Press <b>Right Ctrl</b> to start, speak, then <b>Right Ctrl</b> again to stop:")
             color: Theme.secondaryLabel
+            // A screen reader says the words; the bold marks are only for the eye.
+            Accessible.name: text.replace(/<[^>]*>/g, "")
         }
         Label {
             Layout.fillWidth: true

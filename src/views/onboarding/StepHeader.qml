@@ -21,12 +21,15 @@ ColumnLayout {
         source: IconTable.source(parent.symbol)
         color: Theme.accent
     }
-    Label {
+    // A Label would set its own role over the heading's.
+    Text {
         id: titleLabel
         Layout.alignment: Qt.AlignHCenter
         font.pixelSize: parent.titleFont.pixelSize
         font.weight: Font.DemiBold
         color: Theme.label
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
     }
     Label {
         id: subtitleLabel
