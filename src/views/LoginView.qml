@@ -107,13 +107,10 @@ Item {
                 Layout.preferredWidth: 48
                 Layout.preferredHeight: 48
             }
-            Text {
+            Heading {
                 Layout.alignment: Qt.AlignHCenter
                 text: qsTr("Welcome back")
                 font: Theme.title
-                color: Theme.label
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter

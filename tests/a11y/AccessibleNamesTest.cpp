@@ -147,7 +147,8 @@ TEST_F(AccessibleNamesTest, SignInAndOnboarding)
         {{"Continue"}, {{"Welcome to Kelvora", "heading"}}},
         {{"Email", "Continue"}, {}},
         {{"Enable Accessibility", "Open Settings", "Back"}, {}},
-        {{"Back", "Skip practice", "Press Right Ctrl to start, speak, then Right Ctrl again to stop:"}, {}},
+        {{"Back", "Skip practice", "Press Right Ctrl to start, speak, then Right Ctrl again to stop:"},
+         {{"Try it out", "heading"}}},
         {{"What data do we access?", "Skip", "Get Started"}, {}},
     };
     for (int step = 0; step < 5; ++step) {

@@ -88,14 +88,10 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: 24
-            // A Label would set its own role over the heading's.
-            Text {
+            Heading {
                 text: qsTr("How Browser Access Works")
                 font.pixelSize: Theme.title2.pixelSize
                 font.weight: Font.DemiBold
-                color: Theme.label
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
             }
             Item { Layout.fillWidth: true }
             AbstractButton {

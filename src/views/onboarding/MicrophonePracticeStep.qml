@@ -75,12 +75,11 @@ Item {
                 color: Theme.green
             }
         }
-        Label {
+        Heading {
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Try it out")
             font.pixelSize: Theme.title2.pixelSize
             font.weight: Font.DemiBold
-            color: Theme.label
         }
         Label {
             Layout.fillWidth: true

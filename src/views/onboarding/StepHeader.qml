@@ -21,15 +21,11 @@ ColumnLayout {
         source: IconTable.source(parent.symbol)
         color: Theme.accent
     }
-    // A Label would set its own role over the heading's.
-    Text {
+    Heading {
         id: titleLabel
         Layout.alignment: Qt.AlignHCenter
         font.pixelSize: parent.titleFont.pixelSize
         font.weight: Font.DemiBold
-        color: Theme.label
-        Accessible.role: Accessible.Heading
-        Accessible.name: text
     }
     Label {
         id: subtitleLabel
