@@ -39,11 +39,14 @@ Item {
     }
 
     property bool ringOpenerOnReturn: false
+    // Once, when the window has the focus again (a click elsewhere meanwhile ends the wait).
     function ringOpenerIfBack() {
-        if (!securityInfoButton.activeFocus)
+        const focused = step.Window.activeFocusItem;
+        if (!focused)
             return;
-        securityInfoButton.focusReason = Qt.TabFocusReason;
         step.ringOpenerOnReturn = false;
+        if (focused === securityInfoButton)
+            securityInfoButton.focusReason = Qt.TabFocusReason;
     }
     Connections {
         target: step.ringOpenerOnReturn ? step.Window.window : null
