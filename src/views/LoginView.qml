@@ -107,11 +107,10 @@ Item {
                 Layout.preferredWidth: 48
                 Layout.preferredHeight: 48
             }
-            Text {
+            Heading {
                 Layout.alignment: Qt.AlignHCenter
                 text: qsTr("Welcome back")
                 font: Theme.title
-                color: Theme.label
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter
@@ -302,11 +301,10 @@ Item {
                             sourceSize: Qt.size(14, 14)
                             color: Theme.red
                         }
-                        Text {
+                        Announcement {
                             objectName: "errorMessage"
                             Layout.fillWidth: true
                             text: model.errorMessage
-                            wrapMode: Text.Wrap
                             font: Theme.caption
                             color: Theme.red
                         }

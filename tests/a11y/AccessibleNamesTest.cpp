@@ -23,6 +23,7 @@
 #include "support/VirtualScheduler.h"
 #include "views/AppLayout.h"
 #include "views/LoginView.h"
+#include "views/SheetHost.h"
 
 namespace {
 
@@ -43,10 +44,13 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host->window, 10000));
     }
 
-    // Every control shown in the program's windows has a name, and so has every menu, popover
-    // and scroll bar; no text says it takes the focus; the names of `expected` are among them,
-    // which also shows that the walk reached the screen. Returns what the walk found.
-    QList<AccessibleNode> expectNamed(const QString& screen, const QStringList& expected)
+    // Every control shown in the program's windows has a name, said as plain words (no markup,
+    // no mnemonic "&"), and so has every menu, popover and scroll bar; no text says it takes the
+    // focus; the names of `expected` are among them, which also shows that the walk reached the
+    // screen. `roles` are names that must be there with that role, such as a heading, or a
+    // message a screen reader speaks as it appears. Returns what the walk found.
+    QList<AccessibleNode> expectNamed(const QString& screen, const QStringList& expected,
+                                      const QMap<QString, QString>& roles = {})
     {
         SCOPED_TRACE(screen.toStdString());
         const std::optional<QList<AccessibleNode>> nodes = walkOwnAccessibleTree(bus->address());
@@ -55,24 +59,38 @@ protected:
             return {};
         static const QSet<QString> named{QStringLiteral("menu"), QStringLiteral("popup menu"),
                                          QStringLiteral("scroll bar"), QStringLiteral("dialog")};
+        static const QRegularExpression markup(QStringLiteral("<[a-zA-Z/][^>]*>|&[^\\s]"));
         QStringList unnamed;
         QStringList roleless;
         QStringList focusableTexts;
+        QStringList marked;
         QSet<QString> names;
+        QMap<QString, QString> found;
         for (const AccessibleNode& node : *nodes) {
             names.insert(node.name);
+            if (roles.contains(node.name) && !found.contains(node.name))
+                found[node.name] = node.role;
+            if (roles.value(node.name) == node.role)
+                found[node.name] = node.role;
             if ((isControlRole(node.role) || named.contains(node.role)) && node.name.trimmed().isEmpty())
                 unnamed.append(node.where() + itemAt(node.extents));
             if (node.role == QLatin1String("unknown") && !node.name.isEmpty())
                 roleless.append(node.where() + QStringLiteral(" \"") + node.name + QLatin1Char('"'));
             if ((node.role == QLatin1String("label") || node.role == QLatin1String("heading")) && node.has(AccessibleNode::focusable))
                 focusableTexts.append(node.where() + QStringLiteral(" \"") + node.name + QLatin1Char('"'));
+            if (node.name.contains(markup))
+                marked.append(node.where() + QStringLiteral(" \"") + node.name + QLatin1Char('"'));
         }
         EXPECT_TRUE(unnamed.isEmpty()) << "controls without a name:\n" << unnamed.join('\n').toStdString();
         EXPECT_TRUE(roleless.isEmpty()) << "named objects without a role:\n" << roleless.join('\n').toStdString();
         EXPECT_TRUE(focusableTexts.isEmpty()) << "texts said to take the focus:\n" << focusableTexts.join('\n').toStdString();
+        EXPECT_TRUE(marked.isEmpty()) << "names with markup:\n" << marked.join('\n').toStdString();
         for (const QString& name : expected)
             EXPECT_TRUE(names.contains(name)) << "nothing is named \"" << name.toStdString() << '"';
+        for (auto role = roles.cbegin(); role != roles.cend(); ++role) {
+            EXPECT_EQ(found.value(role.key(), QStringLiteral("(nothing)")), role.value())
+                << "the role of \"" << role.key().toStdString() << '"';
+        }
         return *nodes;
     }
 
@@ -116,7 +134,7 @@ TEST_F(AccessibleNamesTest, SignInAndOnboarding)
 {
     waitUntilReady();
     ASSERT_TRUE(shows(Screen::SignIn));
-    ASSERT_NO_FATAL_FAILURE(expectNamed("the email step", {"Email", "Continue"}));
+    ASSERT_NO_FATAL_FAILURE(expectNamed("the email step", {"Email", "Continue"}, {{"Welcome back", "heading"}}));
 
     auto* login = host->findObject<LoginView>(QStringLiteral("loginViewModel"));
     ASSERT_TRUE(login);
@@ -125,19 +143,41 @@ TEST_F(AccessibleNamesTest, SignInAndOnboarding)
     ASSERT_TRUE(QTest::qWaitFor([&] { return login->showOTPInput() && !login->isLoading(); }, 10000));
     ASSERT_NO_FATAL_FAILURE(expectNamed("the code step", {"Verification code", "Verify", "Use a different email"}));
 
+    // A wrong code: the error is there as a notification, which Orca speaks as it shows.
+    login->setOtpCode(QStringLiteral("000000"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login->hasError() && !login->isLoading(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(
+        expectNamed("a wrong code", {}, {{"Invalid verification code", "notification"}, {"Welcome back", "heading"}}));
+
     ASSERT_FALSE(signIn().isEmpty());
     ASSERT_TRUE(shows(Screen::Onboarding));
     auto* onboarding = host->findObject<OnboardingViewModel>(QStringLiteral("onboardingViewModel"));
     ASSERT_TRUE(onboarding);
-    const QStringList pages[] = {{"Continue"},
-                                 {"Email", "Continue"},
-                                 {"Enable Accessibility", "Open Settings", "Back"},
-                                 {"Back", "Skip practice"},
-                                 {"What data do we access?", "Skip", "Get Started"}};
+    const struct {
+        QStringList names;
+        QMap<QString, QString> roles;
+    } pages[] = {
+        {{"Continue"}, {{"Welcome to Kelvora", "heading"}}},
+        {{"Email", "Continue"}, {}},
+        {{"Enable Accessibility", "Open Settings", "Back"}, {}},
+        {{"Back", "Skip practice", "Press Right Ctrl to start, speak, then Right Ctrl again to stop:"},
+         {{"Try it out", "heading"}}},
+        {{"What data do we access?", "Skip", "Get Started"}, {}},
+    };
     for (int step = 0; step < 5; ++step) {
         onboarding->setCurrentStep(step);
-        ASSERT_NO_FATAL_FAILURE(expectNamed(QStringLiteral("onboarding page %1").arg(step + 1), pages[step]));
+        ASSERT_NO_FATAL_FAILURE(
+            expectNamed(QStringLiteral("onboarding page %1").arg(step + 1), pages[step].names, pages[step].roles));
     }
+
+    // The data-access sheet: its sections are a named stop, under the sheet's heading.
+    auto* sheetHost = host->root()->findChild<SheetHost*>(QStringLiteral("securityInfoSheetHost"));
+    ASSERT_TRUE(sheetHost);
+    ASSERT_TRUE(host->click(QStringLiteral("securityInfoButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetHost->window() && sheetHost->window()->isExposed(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(expectNamed("the data-access sheet", {"Close", "Read our Privacy Policy", "Got it"},
+                                        {{"How Browser Access Works", "heading"}}));
+    sheetHost->setPresented(false);
 }
 
 // Each page of the signed-in window with rows in its lists, the sidebar and the toolbar beside

@@ -11,8 +11,11 @@
 #include "support/KeyboardBundle.h"
 #include "support/LogCapture.h"
 #include "support/MainViewFixture.h"
+#include "support/RunningWindowManager.h"
 #include "support/ScratchHome.h"
+#include "support/TabWalk.h"
 #include "support/VirtualWait.h"
+#include "views/LoginView.h"
 #include "views/SheetHost.h"
 #include "views/onboarding/OnboardingViewModel.h"
 
@@ -276,6 +279,88 @@ TEST_F(OnboardingWindowTest, ABrowserThatCannotBeReadAsksForManualSetup)
         click(closer, sheetHost->window());
         ASSERT_TRUE(waitFor([&] { return !sheetHost->window() && !sheetHost->isPresented(); })) << closer;
     }
+}
+
+// A keyboard-only user goes round the sign-in's two steps and each page by Tab, every stop shown,
+// in view and ringed. The data-access sheet, opened by Space, starts on its sections with a ring,
+// where the arrows scroll them; Tab reaches every control in it; Escape or its Close button give
+// the focus back to the button that opened it, ringed.
+TEST_F(OnboardingWindowTest, TabGoesRoundEveryScreenWithTheFocusSeen)
+{
+    // A desktop's window manager gives the keyboard back to the window below a closed sheet.
+    RunningWindowManager windowManager;
+    ASSERT_TRUE(windowManager.started());
+    waitUntilReady();
+    ASSERT_TRUE(shows(Screen::SignIn));
+    host->window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host->window));
+    KeyStrokes hand;
+    const auto walkRound = [&](const QString& screen, QQuickWindow* window) {
+        nextFrame(window);
+        const QList<TabWalk::Stop> stops = TabWalk::walk(hand);
+        EXPECT_EQ(TabWalk::faultsOf(stops), "") << screen.toStdString() << ": " << TabWalk::labelsOf(stops).join(" | ").toStdString();
+        return stops;
+    };
+    auto* login = host->findObject<LoginView>(QStringLiteral("loginViewModel"));
+    ASSERT_TRUE(login);
+    login->setEmail(QStringLiteral("ada@example.org"));
+    EXPECT_EQ(walkRound("the email step", &host->window).size(), 2);
+    login->sendCode();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login->showOTPInput() && !login->isLoading(); }, 10000));
+    EXPECT_EQ(walkRound("the code step", &host->window).size(), 2);
+
+    ASSERT_FALSE(signIn().isEmpty());
+    ASSERT_TRUE(shows(Screen::Onboarding));
+    onboarding = host->findObject<OnboardingViewModel>(QStringLiteral("onboardingViewModel"));
+    ASSERT_TRUE(onboarding);
+    // The account page passes on by itself for a signed-in user.
+    for (int page : {0, 2, 3, 4}) {
+        onboarding->setCurrentStep(page);
+        walkRound(QStringLiteral("page %1").arg(page), &host->window);
+    }
+
+    auto* sheetHost = host->root()->findChild<SheetHost*>(QStringLiteral("securityInfoSheetHost"));
+    QQuickItem* opener = find("securityInfoButton");
+    const auto openByKeyboard = [&]() -> QQuickWindow* {
+        if (!hand.tabTo(opener) || !hand.press({XK_space}))
+            return nullptr;
+        if (!QTest::qWaitFor([&] { return sheetHost->window() && QGuiApplication::focusWindow() == sheetHost->window(); }, 10000))
+            return nullptr;
+        return sheetHost->window();
+    };
+    const auto focusCameBack = [&](const char* how) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheetHost->window() && opener->hasActiveFocus(); }, 10000)) << how;
+        nextFrame(&host->window);
+        EXPECT_TRUE(opener->findChild<QQuickItem*>(QStringLiteral("focusRing"))->isVisible()) << how;
+    };
+
+    QQuickWindow* sheet = openByKeyboard();
+    ASSERT_TRUE(sheet);
+    QQuickItem* sections = findIn(sheet->contentItem(), "securityInfoSections");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sections->hasActiveFocus(); }, 10000))
+        << TabWalk::labelOf(sheet->activeFocusItem()).toStdString();
+    nextFrame(sheet);
+    EXPECT_EQ(TabWalk::faultsAt(sections, QImage(), {}), QStringList()) << "the first stop in the sheet";
+    auto* flickable = qobject_cast<QQuickItem*>(sections->property("contentItem").value<QObject*>());
+    ASSERT_TRUE(flickable);
+    ASSERT_TRUE(hand.press({XK_Page_Down}));
+    EXPECT_GT(flickable->property("contentY").toDouble(), 100) << "Page Down reads on";
+    ASSERT_TRUE(hand.press({XK_Home}));
+    EXPECT_EQ(flickable->property("contentY").toDouble(), 0);
+
+    const QList<TabWalk::Stop> stops = walkRound("the data-access sheet", sheet);
+    EXPECT_TRUE(TabWalk::reaches(stops, findIn(sheet->contentItem(), "privacyPolicyButton")))
+        << TabWalk::labelsOf(stops).join(" | ").toStdString();
+    EXPECT_EQ(stops.size(), 4) << TabWalk::labelsOf(stops).join(" | ").toStdString();
+    // The release may reach the window below once the sheet has gone: wait for that instead.
+    hand.press({XK_Escape});
+    focusCameBack("Escape");
+
+    sheet = openByKeyboard();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(hand.tabTo(findIn(sheet->contentItem(), "securityInfoCloseButton")));
+    hand.press({XK_space});
+    focusCameBack("Close");
 }
 
 // Every page, the manual-setup block and the data-access sheet, in both appearances: no text is

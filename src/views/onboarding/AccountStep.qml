@@ -59,7 +59,7 @@ Item {
                 text: account.isLoading ? qsTr("Sending...") : qsTr("Continue")
                 onClicked: account.sendMagicLink()
             }
-            Label {
+            Announcement {
                 objectName: "accountError"
                 visible: account.hasError
                 Layout.alignment: Qt.AlignHCenter

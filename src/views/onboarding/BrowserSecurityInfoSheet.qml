@@ -11,8 +11,26 @@ Rectangle {
     objectName: "browserSecurityInfoSheet"
 
     property OnboardingViewModel onboarding: null
+    // Opened from the keyboard: the sections take the focus with its ring, ready for the
+    // arrows, and Tab goes on from there.
+    property bool openedByKeyboard: false
 
     signal dismiss()
+
+    // A window hands the focus to its items only once it is active, and then without the reason
+    // a ring shows for: the sections take it, ringed, once it has arrived (the frame would put it
+    // on Close).
+    property bool keyboardFocusPlaced: false
+    Connections {
+        target: sheet.openedByKeyboard && !sheet.keyboardFocusPlaced ? sheet.Window.window : null
+        function onActiveFocusItemChanged() {
+            if (!sheet.Window.activeFocusItem)
+                return;
+            sheet.keyboardFocusPlaced = true;
+            sections.forceActiveFocus(Qt.TabFocusReason);
+            sections.focusReason = Qt.TabFocusReason;
+        }
+    }
 
     implicitWidth: 500
     implicitHeight: 550
@@ -70,11 +88,10 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: 24
-            Label {
+            Heading {
                 text: qsTr("How Browser Access Works")
                 font.pixelSize: Theme.title2.pixelSize
                 font.weight: Font.DemiBold
-                color: Theme.label
             }
             Item { Layout.fillWidth: true }
             AbstractButton {
@@ -97,12 +114,44 @@ Rectangle {
         }
         Divider {}
         ScrollView {
+            id: sections
             objectName: "securityInfoSections"
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth
             ScrollBar.vertical.policy: ScrollBar.AsNeeded
             clip: true
+            // The sections are taller than the room between header and footer: a keyboard user
+            // stops here to read them, arrows and page keys moving the text.
+            focusPolicy: Qt.TabFocus
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Pane
+            Accessible.name: qsTr("How Browser Access Works")
+
+            function scrollBy(distance) {
+                const flickable = contentItem;
+                const bottom = Math.max(0, flickable.contentHeight - flickable.height);
+                flickable.contentY = Math.max(0, Math.min(bottom, flickable.contentY + distance));
+            }
+            Keys.onPressed: event => {
+                const line = 40;
+                const page = Math.max(line, height - line);
+                switch (event.key) {
+                case Qt.Key_Up: scrollBy(-line); break;
+                case Qt.Key_Down: scrollBy(line); break;
+                case Qt.Key_PageUp: scrollBy(-page); break;
+                case Qt.Key_PageDown: case Qt.Key_Space: scrollBy(page); break;
+                case Qt.Key_Home: scrollBy(-contentHeight); break;
+                case Qt.Key_End: scrollBy(contentHeight); break;
+                default: return;
+                }
+                event.accepted = true;
+            }
+            // Inside the edge, behind the text: the area clips what it holds, and the dividers
+            // run along it.
+            background: FocusRing {
+                outset: -2
+            }
 
             ColumnLayout {
                 width: parent.width
@@ -162,6 +211,10 @@ Rectangle {
                     AbstractButton {
                         objectName: "privacyPolicyButton"
                         Accessible.name: qsTr("Read our Privacy Policy")
+                        // The sections are a focus scope, which would hand the focus straight
+                        // back here when Tab next comes to them, skipping the stop that
+                        // scrolls the text: Tab onward leaves nothing behind in the scope.
+                        onActiveFocusChanged: if (!activeFocus && Window.active) focus = false
                         onClicked: Qt.openUrlExternally(sheet.onboarding.privacyPolicyUrl())
                         contentItem: RowLayout {
                             spacing: 6

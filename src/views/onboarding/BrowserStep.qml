@@ -12,6 +12,8 @@ Item {
     required property OnboardingViewModel onboarding
     readonly property int status: onboarding.browserStatus
     property bool showSecurityInfo: false
+    // Whether the sheet was opened from the keyboard rather than by a click.
+    property bool securityInfoByKeyboard: false
 
     SheetHost {
         objectName: "securityInfoSheetHost"
@@ -21,9 +23,34 @@ Item {
         sheet: Component {
             BrowserSecurityInfoSheet {
                 onboarding: step.onboarding
+                openedByKeyboard: step.securityInfoByKeyboard
             }
         }
-        onDismissed: step.showSecurityInfo = false
+        // The keyboard user goes on from the button that opened the sheet, ringed: the window
+        // gives the focus back, once it is active again, without the reason a ring shows for.
+        onDismissed: {
+            step.showSecurityInfo = false;
+            if (!step.securityInfoByKeyboard)
+                return;
+            securityInfoButton.forceActiveFocus(Qt.TabFocusReason);
+            step.ringOpenerOnReturn = true;
+            step.ringOpenerIfBack();
+        }
+    }
+
+    property bool ringOpenerOnReturn: false
+    // Once, when the window has the focus again (a click elsewhere meanwhile ends the wait).
+    function ringOpenerIfBack() {
+        const focused = step.Window.activeFocusItem;
+        if (!focused)
+            return;
+        step.ringOpenerOnReturn = false;
+        if (focused === securityInfoButton)
+            securityInfoButton.focusReason = Qt.TabFocusReason;
+    }
+    Connections {
+        target: step.ringOpenerOnReturn ? step.Window.window : null
+        function onActiveFocusItemChanged() { step.ringOpenerIfBack() }
     }
 
     Connections {
@@ -123,10 +150,14 @@ Item {
             }
         }
         AbstractButton {
+            id: securityInfoButton
             objectName: "securityInfoButton"
             Accessible.name: qsTr("What data do we access?")
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 4
+            hoverEnabled: true
+            // A press under the pointer is a click, as for the focus ring.
+            onPressed: step.securityInfoByKeyboard = !hovered
             onClicked: step.showSecurityInfo = true
             contentItem: RowLayout {
                 spacing: 4

@@ -75,12 +75,11 @@ Item {
                 color: Theme.green
             }
         }
-        Label {
+        Heading {
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Try it out")
             font.pixelSize: Theme.title2.pixelSize
             font.weight: Font.DemiBold
-            color: Theme.label
         }
         Label {
             Layout.fillWidth: true
@@ -88,6 +87,8 @@ Item {
             textFormat: Text.StyledText
             text: qsTr("Press <b>Right Ctrl</b> to start, speak, then <b>Right Ctrl</b> again to stop:")
             color: Theme.secondaryLabel
+            // A screen reader says the words; the bold marks are only for the eye.
+            Accessible.name: text.replace(/<[^>]*>/g, "")
         }
         Label {
             Layout.fillWidth: true

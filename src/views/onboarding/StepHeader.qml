@@ -21,12 +21,11 @@ ColumnLayout {
         source: IconTable.source(parent.symbol)
         color: Theme.accent
     }
-    Label {
+    Heading {
         id: titleLabel
         Layout.alignment: Qt.AlignHCenter
         font.pixelSize: parent.titleFont.pixelSize
         font.weight: Font.DemiBold
-        color: Theme.label
     }
     Label {
         id: subtitleLabel
