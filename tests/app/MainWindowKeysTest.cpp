@@ -693,6 +693,11 @@ TEST_F(MainWindowKeysTest, TheModesListIsOneStopWhateverThePointerRestsOn)
     EXPECT_EQ(TabWalk::labelsOf(stops).join(" | ").toStdString(),
               "\"Close\" (SheetCloseButton closeButton) | \"Default\" (DictationModeRow modeRow_0) | "
               "\"Edit Default\" (AbstractButton editButton) | \"Create new mode\" (SheetHeaderButton createButton)");
+    const QList<TabWalk::Stop> back = TabWalk::walk(hand, {.backwards = true});
+    EXPECT_EQ(TabWalk::faultsOf(back).toStdString(), "");
+    EXPECT_EQ(TabWalk::labelsOf(back).join(" | ").toStdString(),
+              "\"Create new mode\" (SheetHeaderButton createButton) | \"Edit Default\" (AbstractButton editButton) | "
+              "\"Default\" (DictationModeRow modeRow_0) | \"Close\" (SheetCloseButton closeButton)");
 
     ASSERT_TRUE(hand.tabTo(list));
     for (int i = 0; i < 3; ++i)

@@ -102,6 +102,8 @@ AbstractButton {
                 Accessible.name: "Edit " + (row.entry?.name ?? "")
                 // Tab reaches the buttons of the keyboard's row only; a click reaches any.
                 focusPolicy: row.keyboardCurrent ? Qt.StrongFocus : Qt.ClickFocus
+                // The list takes Tab and Shift+Tab, which go on from its current row's buttons.
+                Keys.forwardTo: row.ListView.view ? [row.ListView.view] : []
                 implicitWidth: 20
                 implicitHeight: 20
                 onClicked: row.edit()
@@ -116,6 +118,8 @@ AbstractButton {
                 objectName: "deleteButton"
                 Accessible.name: "Delete " + (row.entry?.name ?? "")
                 focusPolicy: row.keyboardCurrent ? Qt.StrongFocus : Qt.ClickFocus
+                // The list takes Tab and Shift+Tab, which go on from its current row's buttons.
+                Keys.forwardTo: row.ListView.view ? [row.ListView.view] : []
                 visible: !row.entry?.isBuiltIn
                 implicitWidth: 20
                 implicitHeight: 20

@@ -34,6 +34,14 @@ Rectangle {
                 ToolTip.visible: hovered
                 ToolTip.text: "Create new mode"
                 hoverEnabled: true
+                // Shift+Tab from the first control comes round to the list, from below: to the
+                // last button of its current row, which shows once the list has the keyboard.
+                Keys.onBacktabPressed: event => {
+                    if (!list.currentItem)
+                        return event.accepted = false;
+                    list.currentItem.forceActiveFocus(Qt.BacktabFocusReason);
+                    list.lastStopOfCurrentRow().forceActiveFocus(Qt.BacktabFocusReason);
+                }
                 onClicked: {
                     list.keptIndex = list.currentIndex;
                     sheet.viewModel.create();
@@ -71,6 +79,9 @@ Rectangle {
             onCurrentIndexChanged: if (activeFocus) keyboardLeads = true
             onModelChanged: keepPlace()
             onActivated: index => sheet.viewModel.select(index)
+            // The active row's outline is in the accent: the ring stands outside it, in the
+            // margin the rows have around them.
+            ringOutset: 3
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
