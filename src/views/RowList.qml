@@ -19,6 +19,10 @@ ListView {
     // A row chosen with the pointer takes no ring, even where the page gives the list the focus
     // on a click; the next key brings it back.
     property bool pointerChose: false
+    // How far the ring stands out from the current row; inside it (0) where the list's clip
+    // would cut a ring outside, out where the rows have room around them and an edge of their
+    // own in the accent that a ring inside would hide.
+    property real ringOutset: 0
 
     activeFocusOnTab: count > 0
     keyNavigationEnabled: false
@@ -39,8 +43,10 @@ ListView {
         const from = item === list.currentItem ? list : item;
         for (let at = from.nextItemInFocusChain(forward), steps = 0; at && at !== from && steps < 10000; at = at.nextItemInFocusChain(forward), ++steps) {
             const row = list.rowOf(at);
+            // Going back, the window's order skips the list that holds `from`: from the current
+            // row's first button, the way back out of the list leads through the list itself.
             if (at === list ? from !== list : row === null ? !list.holds(at) : row === list.currentItem && at !== row)
-                return at;
+                return !forward && from !== list && !list.holds(at) ? list : at;
         }
         return null;
     }
@@ -121,8 +127,10 @@ ListView {
         list.pointerChose = false;
         if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
             const next = list.nextStop(Window.activeFocusItem, event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier));
-            if (next)
-                next.forceActiveFocus(event.key === Qt.Key_Tab ? Qt.TabFocusReason : Qt.BacktabFocusReason);
+            // Back from a row's button to the list is back to its current row.
+            const stop = next === list && list.currentItem ? list.currentItem : next;
+            if (stop)
+                stop.forceActiveFocus(event.key === Qt.Key_Tab ? Qt.TabFocusReason : Qt.BacktabFocusReason);
             event.accepted = true;
         } else if (list.count > 0 && list.takes(event)) {
             event.accepted = true;
@@ -133,6 +141,10 @@ ListView {
     onActiveFocusChanged: {
         if (!activeFocus)
             pointerChose = false;
+        // Left from a row's button, the list still holds that button as its focus: the next
+        // Tab into the list comes to the current row instead.
+        if (!activeFocus && currentItem)
+            currentItem.focus = true;
         if (activeFocus && count > 0 && (!currentItem
                 || currentItem.y + currentItem.height <= contentY || currentItem.y >= contentY + height))
             currentIndex = firstShownRow();
@@ -162,6 +174,6 @@ ListView {
     FocusRing {
         parent: list.currentItem
         shown: list.keyboardOnList() && !list.pointerChose
-        outset: 0
+        outset: list.ringOutset
     }
 }

@@ -20,6 +20,7 @@
 #include "support/MainViewFixture.h"
 #include "support/OpenSheet.h"
 #include "support/RunningInstance.h"
+#include "support/UserModes.h"
 #include "support/VirtualScheduler.h"
 #include "views/AppLayout.h"
 #include "views/LoginView.h"
@@ -334,18 +335,24 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
     }
 
     ASSERT_TRUE(settings.click(QStringLiteral("tabRow_General")));
+    const UserModes loud({QStringLiteral("Loud mode")});
     const struct {
         const char* sheet;
         QStringList names;
     } sheets[] = {
         {"shortcutsSheet", {"Add shortcut"}},
-        {"modesSheet", {"Create new mode"}},
+        // The row buttons name their mode: the keyboard is on the last one, so they show.
+        {"modesSheet", {"Create new mode", "Edit Loud mode", "Delete Loud mode"}},
         {"microphoneSheet", {"Close"}},
         {"languageSheet", {"Auto-detect"}},
     };
     for (const auto& sheet : sheets) {
         QQuickWindow* window = openSheet(&settings.window, QString::fromLatin1(sheet.sheet));
         ASSERT_TRUE(window) << sheet.sheet;
+        if (QQuickItem* list = QuickWindowHost::find(window->contentItem(), QStringLiteral("modesList"))) {
+            list->setProperty("currentIndex", list->property("count").toInt() - 1);
+            list->forceActiveFocus(Qt::TabFocusReason);
+        }
         ASSERT_NO_FATAL_FAILURE(expectNamed(sheet.sheet, sheet.names));
         ASSERT_TRUE(closeSheet(&settings.window, QString::fromLatin1(sheet.sheet)));
     }

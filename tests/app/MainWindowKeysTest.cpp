@@ -22,6 +22,7 @@
 #include "support/PixelMeasure.h"
 #include "support/ScreenCapture.h"
 #include "support/TabWalk.h"
+#include "support/UserModes.h"
 #include "views/AppLayout.h"
 #include "views/LoginView.h"
 #include "views/SheetHost.h"
@@ -90,6 +91,20 @@ protected:
             }
         }
         return count;
+    }
+    // The settings' modes sheet, in front.
+    QQuickWindow* openModes()
+    {
+        QQuickWindow* modes = nullptr;
+        EXPECT_TRUE(host->click("settingsButton"));
+        auto* settings = findUnder<SheetHost>(host->root(), QStringLiteral("settingsSheet"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return settings->window() && sheetSettled(settings->window()); }, 10000));
+        if (settings->window())
+            modes = openSheet(settings->window(), QStringLiteral("modesSheet"));
+        EXPECT_TRUE(modes);
+        if (modes)
+            bringToFront(modes);
+        return modes;
     }
     static int ringPerimeter(QQuickItem* item) { return int(2 * (item->width() + item->height())); }
     // Of each edge of `item`, the part a ring drawn just inside it covers in the accent, from 0 to
@@ -621,12 +636,8 @@ TEST_F(MainWindowKeysTest, EscapeClosesTheMenuAndNotTheWindowUnderIt)
 // goes on to the current mode's edit button, which shows for it without the pointer.
 TEST_F(MainWindowKeysTest, TheModesAreChosenAndEditedByKeys)
 {
-    ASSERT_TRUE(host->click("settingsButton"));
-    auto* settings = findUnder<SheetHost>(host->root(), QStringLiteral("settingsSheet"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->window() && sheetSettled(settings->window()); }, 10000));
-    QQuickWindow* modes = openSheet(settings->window(), QStringLiteral("modesSheet"));
+    QQuickWindow* modes = openModes();
     ASSERT_TRUE(modes);
-    bringToFront(modes);
     QQuickItem* list = findUnder<QQuickItem>(modes, QStringLiteral("modesList"));
     ASSERT_TRUE(list && list->property("count").toInt() > 1);
     ASSERT_TRUE(hand.tabTo(list));
@@ -643,7 +654,119 @@ TEST_F(MainWindowKeysTest, TheModesAreChosenAndEditedByKeys)
     EXPECT_EQ(edit->objectName(), "editButton");
     auto* editor = findUnder<SheetHost>(modes, QStringLiteral("modeEditorSheet"));
     keys.hold({XK_space}, 150);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->window() && editor->window()->isExposed(); }, 10000)) << "Space on Edit opens the editor";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window() && editor->window()->isExposed(); }, 10000)) << "Space on Edit opens the editor";
+
+    // The editor of a built-in mode, whose name is fixed: round its controls, each ringed and in view.
+    QQuickWindow* sheet = editor->window();
+    bringToFront(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->activeFocusItem() && sheet->activeFocusItem()->objectName() == "promptEditor"; }, 10000));
+    const QList<TabWalk::Stop> stops = TabWalk::walk(hand);
+    EXPECT_EQ(TabWalk::faultsOf(stops).toStdString(), "");
+    EXPECT_EQ(TabWalk::labelsOf(stops).join(" | ").toStdString(),
+              "\"Cancel\" (Button cancelButton) | \"Save\" (Button confirmButton) | \"Close\" (SheetCloseButton closeButton) | "
+              "\"Transformation Prompt\" (TextArea promptEditor)");
+
+    // Escape closes it, and the keyboard is back on the edit button, ringed.
+    const QImage before = ScreenCapture::grabWindow(*modes);
+    QPointer<QQuickWindow> open(sheet);
+    keys.hold({XK_Escape}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open.isNull() && QGuiApplication::focusWindow() == modes; }, 10000))
+        << "the keyboard is on " << (QGuiApplication::focusWindow() ? qPrintable(QGuiApplication::focusWindow()->title()) : "no window");
+    EXPECT_EQ(modes->activeFocusItem(), edit);
+    EXPECT_EQ(TabWalk::faultsAt(edit, before, {}), QStringList());
+}
+
+// Whether the Edit button of each row shows, in the list's order.
+QList<bool> editShown(QQuickItem* list)
+{
+    QList<bool> shown;
+    for (int i = 0; i < list->property("count").toInt(); ++i) {
+        QQuickItem* row = QuickWindowHost::find(list, QStringLiteral("modeRow_%1").arg(i));
+        QQuickItem* edit = row ? QuickWindowHost::find(row, QStringLiteral("editButton")) : nullptr;
+        shown.append(edit && edit->isVisible());
+    }
+    return shown;
+}
+QString currentModeName(QQuickItem* list)
+{
+    auto* row = list->property("currentItem").value<QQuickItem*>();
+    return row ? row->property("entry").toMap().value(QStringLiteral("name")).toString() : QString();
+}
+
+// The modes list with the pointer resting over it, as a hand leaves the mouse: Tab stops once on
+// the list, then on the ringed row's buttons, then goes on round the sheet; only the ringed
+// row shows its buttons; a delete by keyboard leaves the ring where the deleted row was.
+TEST_F(MainWindowKeysTest, TheModesListIsOneStopWhateverThePointerRestsOn)
+{
+    const UserModes loud({QStringLiteral("Loud mode"), QStringLiteral("Quiet mode")});
+    QQuickWindow* modes = openModes();
+    ASSERT_TRUE(modes);
+    QQuickItem* list = findUnder<QQuickItem>(modes, QStringLiteral("modesList"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("count").toInt() == 5; }, 10000));
+    const auto rest = [&](int index) {
+        QQuickItem* row = QuickWindowHost::find(list, QStringLiteral("modeRow_%1").arg(index));
+        ASSERT_TRUE(row);
+        const QPoint at = modes->mapToGlobal(row->mapToScene(QPointF(row->width() / 3, row->height() / 2)).toPoint());
+        keys.moveTo(at.x(), at.y());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row->property("hovered").toBool(); }, 10000));
+    };
+    ASSERT_NO_FATAL_FAILURE(rest(1));
+
+    const QList<TabWalk::Stop> stops = TabWalk::walk(hand);
+    EXPECT_EQ(TabWalk::faultsOf(stops).toStdString(), "");
+    EXPECT_EQ(TabWalk::labelsOf(stops).join(" | ").toStdString(),
+              "\"Close\" (SheetCloseButton closeButton) | \"Default\" (DictationModeRow modeRow_0) | "
+              "\"Edit Default\" (AbstractButton editButton) | \"Create new mode\" (SheetHeaderButton createButton)");
+    const QList<TabWalk::Stop> back = TabWalk::walk(hand, {.backwards = true});
+    EXPECT_EQ(TabWalk::faultsOf(back).toStdString(), "");
+    EXPECT_EQ(TabWalk::labelsOf(back).join(" | ").toStdString(),
+              "\"Create new mode\" (SheetHeaderButton createButton) | \"Edit Default\" (AbstractButton editButton) | "
+              "\"Default\" (DictationModeRow modeRow_0) | \"Close\" (SheetCloseButton closeButton)");
+
+    ASSERT_TRUE(hand.tabTo(list));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(hand.press({XK_Down}));
+    EXPECT_EQ(editShown(list), QList<bool>({false, false, false, true, false})) << "the pointer rests on the second row";
+    ASSERT_NO_FATAL_FAILURE(rest(2));
+    EXPECT_EQ(editShown(list), QList<bool>({false, false, true, true, false})) << "the pointer moved to the third row";
+
+    const struct {
+        const char* deleted;
+        int index; // of the ring afterwards
+        const char* ringed;
+    } deletes[] = {{"Loud mode", 3, "Quiet mode"}, {"Quiet mode", 2, "Notes"}};
+    for (const auto& d : deletes) {
+        SCOPED_TRACE(d.deleted);
+        ASSERT_TRUE(hand.tabTo(list));
+        ASSERT_TRUE(hand.press({XK_Tab}));
+        ASSERT_TRUE(hand.press({XK_Tab}));
+        ASSERT_EQ(TabWalk::labelOf(modes->activeFocusItem()).toStdString(),
+                  QStringLiteral("\"Delete %1\" (AbstractButton deleteButton)").arg(d.deleted).toStdString());
+        const QImage before = ScreenCapture::grabWindow(*modes);
+        ASSERT_TRUE(hand.press({XK_space}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return currentModeName(list) == d.ringed; }, 10000)) << qPrintable(currentModeName(list));
+        EXPECT_EQ(currentIndex(list), d.index);
+        EXPECT_EQ(modes->activeFocusItem(), list->property("currentItem").value<QQuickItem*>()) << qPrintable(TabWalk::labelOf(modes->activeFocusItem()));
+        EXPECT_EQ(TabWalk::faultsAt(modes->activeFocusItem(), before, {}), QStringList());
+    }
+
+    // A mode saved in the editor, opened and closed by keys: the ring is back on its row.
+    ASSERT_TRUE(hand.press({XK_Tab}));
+    auto* editor = findUnder<SheetHost>(modes, QStringLiteral("modeEditorSheet"));
+    keys.hold({XK_space}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window() && QGuiApplication::focusWindow() == editor->window(); }, 10000));
+    QPointer<QQuickWindow> open(editor->window());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open->activeFocusItem() && open->activeFocusItem()->objectName() == "promptEditor"; }, 10000));
+    ASSERT_TRUE(hand.press({XK_period}));
+    ASSERT_TRUE(hand.tabTo(findUnder<QQuickItem>(open, QStringLiteral("confirmButton"))));
+    const QImage before = ScreenCapture::grabWindow(*modes);
+    keys.hold({XK_space}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open.isNull() && QGuiApplication::focusWindow() == modes; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modes->activeFocusItem() == list->property("currentItem").value<QQuickItem*>(); }, 10000))
+        << qPrintable(TabWalk::labelOf(modes->activeFocusItem()));
+    EXPECT_EQ(currentModeName(list), "Notes");
+    EXPECT_EQ(TabWalk::faultsAt(modes->activeFocusItem(), before, {}), QStringList());
 }
 
 // Tab reaches a dictation's actions with the pointer elsewhere, and they show, with the ring,

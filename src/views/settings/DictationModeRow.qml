@@ -6,15 +6,23 @@ import Kelvora
 
 // One dictation mode: a click selects it; while hovered or the keyboard's current row, edit and
 // (for the user's own modes) delete buttons show, and a click on them runs only their own action.
+// The row is no Tab stop of its own: its list is, and the buttons of its current row.
 AbstractButton {
     id: row
     // One entry of the modes sheet's rows.
     required property var entry
     required property bool isActive
+    // The list has the keyboard and this is its current row, ringed or with a button focused.
+    property bool keyboardCurrent: false
+    // A key moved the list's ring since the pointer last moved: the row under a resting pointer
+    // then shows nothing of its own, so that the buttons shown are those of the ringed row.
+    property bool keyboardLeads: false
+    readonly property bool showsActions: keyboardCurrent || hovered && !keyboardLeads
     signal select()
     signal edit()
     signal remove()
 
+    focusPolicy: Qt.NoFocus
     hoverEnabled: true
     topPadding: 14
     bottomPadding: 14
@@ -88,11 +96,14 @@ AbstractButton {
         }
         RowLayout {
             spacing: 8
-            // Also on the row the keyboard is on, so that Tab reaches them.
-            visible: row.hovered || (row.ListView.isCurrentItem && row.ListView.view.activeFocus)
+            visible: row.showsActions
             AbstractButton {
                 objectName: "editButton"
-                Accessible.name: "Edit"
+                Accessible.name: "Edit " + (row.entry?.name ?? "")
+                // Tab reaches the buttons of the keyboard's row only; a click reaches any.
+                focusPolicy: row.keyboardCurrent ? Qt.StrongFocus : Qt.ClickFocus
+                // The list takes Tab and Shift+Tab, which go on from its current row's buttons.
+                Keys.forwardTo: row.ListView.view ? [row.ListView.view] : []
                 implicitWidth: 20
                 implicitHeight: 20
                 onClicked: row.edit()
@@ -105,7 +116,10 @@ AbstractButton {
             }
             AbstractButton {
                 objectName: "deleteButton"
-                Accessible.name: "Delete"
+                Accessible.name: "Delete " + (row.entry?.name ?? "")
+                focusPolicy: row.keyboardCurrent ? Qt.StrongFocus : Qt.ClickFocus
+                // The list takes Tab and Shift+Tab, which go on from its current row's buttons.
+                Keys.forwardTo: row.ListView.view ? [row.ListView.view] : []
                 visible: !row.entry?.isBuiltIn
                 implicitWidth: 20
                 implicitHeight: 20
@@ -127,5 +141,4 @@ AbstractButton {
             Layout.preferredHeight: 18
         }
     }
-    FocusRing {}
 }
