@@ -11,6 +11,8 @@ Item {
     objectName: "settingsHost"
 
     required property FocusReaderViewModel view
+    // Where the keys go when the panel opens from the keyboard.
+    readonly property Item firstControl: smaller
 
     MouseArea {
         objectName: "settingsBackdrop"
@@ -87,6 +89,7 @@ Item {
                     Caption { objectName: "fontSizeCaption"; text: qsTr("Font Size") }
                     RowLayout {
                         Button {
+                            id: smaller
                             objectName: "fontSizeMinus"
                             faceColor: palette.button
                             inkColor: palette.buttonText
