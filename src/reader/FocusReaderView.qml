@@ -61,9 +61,9 @@ Rectangle {
         const holder = root[piece + "Holder"]
         root[piece + "Holder"] = shown ? lastHolder : null
         if (shown)
-            Qt.callLater(() => enter(piece))
+            Qt.callLater(root.enter, piece)
         else
-            Qt.callLater(() => giveBack(holder))
+            Qt.callLater(root.giveBack, holder)
     }
     // A piece opened from a control (a toolbar button the keyboard is on) takes the keys on its
     // first control, ringed; one opened while the text had them leaves them there, as the text
@@ -236,7 +236,8 @@ Rectangle {
                 Layout.fillHeight: true
                 padding: 0
                 focus: true
-                focusPolicy: root.dimmed ? Qt.NoFocus : Qt.TabFocus
+                // Under a dimming card it is no stop, once the keys have left it.
+                focusPolicy: root.dimmed && !activeFocus ? Qt.NoFocus : Qt.TabFocus
                 Accessible.role: Accessible.Document
                 Accessible.name: root.controller.title !== "" ? root.controller.title : qsTr("Article")
                 ReaderFocusRing {

@@ -134,8 +134,9 @@ Item {
                         model: host.view.fontOptions
                         textRole: "name"
                         valueRole: "fontName"
-                        // A stored face that no option names selects no row.
-                        currentIndex: indexOfValue(host.view.fontFamily)
+                        // A stored face that no option names selects no row. The options come after
+                        // the binding first runs: it runs again once they are there.
+                        currentIndex: count > 0 ? indexOfValue(host.view.fontFamily) : -1
                         displayText: currentIndex >= 0 ? currentText : host.view.fontFamily
                         onActivated: host.view.chooseFont(currentValue)
                         // A list opened by a click takes the keys, as one opened from the keyboard
