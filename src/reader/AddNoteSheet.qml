@@ -9,6 +9,10 @@ Item {
     objectName: "addNoteSheet"
 
     required property FocusReaderViewModel view
+    // The editor has the keys as the card opens, however it was opened: it is there to be
+    // written in.
+    readonly property Item firstControl: editor
+    readonly property bool takesKeys: true
 
     Rectangle {
         objectName: "addNoteBackdrop"
@@ -66,7 +70,16 @@ Item {
             ScrollView {
                 width: parent.width
                 height: 150
-                background: Rectangle { radius: 8; color: Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.1) }
+                // The editor's own ring would fall outside the view, which clips it: the view's
+                // edge wears it.
+                background: Rectangle {
+                    radius: 8
+                    color: Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.1)
+                    border.width: 2
+                    border.color: editor.activeFocus && (editor.focusReason === Qt.TabFocusReason
+                                                         || editor.focusReason === Qt.BacktabFocusReason)
+                                  ? Theme.accent : "transparent"
+                }
                 TextArea {
                     id: editor
                     objectName: "noteEditor"
@@ -78,7 +91,6 @@ Item {
                     background: null
                     text: sheet.view.noteContent
                     onTextChanged: sheet.view.noteContent = text
-                    Component.onCompleted: forceActiveFocus()
                 }
             }
 

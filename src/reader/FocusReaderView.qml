@@ -16,9 +16,16 @@ Rectangle {
 
     color: view.backgroundColor
 
-    // The keys go back to the text whenever what held them goes away (a panel, the menu, the
-    // hidden toolbar), so that they scroll again without a click; a toolbar button the user
-    // tabbed to keeps them.
+    // What lies on top takes the keys. The settings card and the Add Note card dim everything
+    // under them; the notes column hides the toolbar's buttons and the theme dots but leaves the
+    // text beside it. Tab goes round what is on top only, and a control under a piece can
+    // neither be reached nor pressed.
+    readonly property bool dimmed: view.showSettings || view.showAddNote
+    readonly property bool barsCovered: view.showNotes || dimmed
+
+    // The keys go back to the text whenever what held them goes away (the hidden toolbar, a
+    // piece opened from the text), so that they scroll again without a click; a toolbar button
+    // the user tabbed to keeps them.
     function keepReading() {
         if (root.view.showAddNote || root.view.screen !== FocusReaderViewModel.Reading)
             return
@@ -26,13 +33,68 @@ Rectangle {
             if (item === toolbar && toolbar.visible)
                 return
         }
-        column.forceActiveFocus()
+        textStop.forceActiveFocus()
+    }
+    function holdsText(item) {
+        for (; item; item = item.parent) {
+            if (item === textStop)
+                return true
+        }
+        return false
+    }
+
+    // The Tab stop or the text that last had the keys: the piece that opens over it gives them
+    // back when it closes. What holds them for a moment while a covered control lets go, or a
+    // closed piece is taken down, is not one.
+    property Item lastHolder: null
+    Window.onActiveFocusItemChanged: {
+        const item = root.Window.activeFocusItem
+        if (item && (item.activeFocusOnTab || holdsText(item)))
+            lastHolder = item
+    }
+    // For each open piece, what had the keys when it opened.
+    property Item notesHolder: null
+    property Item settingsHolder: null
+    property Item addNoteHolder: null
+    property Item aiActionsHolder: null
+    function pieceShown(piece, shown) {
+        const holder = root[piece + "Holder"]
+        root[piece + "Holder"] = shown ? lastHolder : null
+        if (shown)
+            Qt.callLater(root.enter, piece)
+        else
+            Qt.callLater(root.giveBack, holder)
+    }
+    // A piece opened from a control (a toolbar button the keyboard is on) takes the keys on its
+    // first control, ringed; one opened while the text had them leaves them there, as the text
+    // stays in sight, unless the piece is there to be written in.
+    function enter(piece) {
+        const host = piece === "notes" ? notesHost : piece === "settings" ? settingsHost
+                   : piece === "addNote" ? addNoteHost : null
+        const first = host && host.item ? host.item.firstControl : null
+        if (!first)
+            return
+        if (!holdsText(root[piece + "Holder"]))
+            first.forceActiveFocus(Qt.TabFocusReason)
+        else if (host.item.takesKeys)
+            first.forceActiveFocus()
+    }
+    function giveBack(holder) {
+        if (holder && !holdsText(holder) && holder.visible && holder.enabled)
+            holder.forceActiveFocus(Qt.TabFocusReason)
+        else
+            keepReading()
     }
     Connections {
         target: root.view
-        function onShowSettingsChanged() { if (!root.view.showSettings) Qt.callLater(root.keepReading) }
-        function onShowNotesChanged() { if (!root.view.showNotes) Qt.callLater(root.keepReading) }
-        function onShowAddNoteChanged() { if (!root.view.showAddNote) Qt.callLater(root.keepReading) }
+        function onShowSettingsChanged() { root.pieceShown("settings", root.view.showSettings) }
+        function onShowNotesChanged() { root.pieceShown("notes", root.view.showNotes) }
+        function onShowAddNoteChanged() { root.pieceShown("addNote", root.view.showAddNote) }
+        // The menu opens once what had the keys is known: it takes them as it opens.
+        function onShowAIActionsChanged() {
+            root.pieceShown("aiActions", root.view.showAIActions)
+            aiActionsMenu.visible = root.view.showAIActions
+        }
         function onShowToolbarChanged() { if (!root.view.showToolbar) Qt.callLater(root.keepReading) }
         function onScreenChanged() { Qt.callLater(root.keepReading) }
     }
@@ -103,6 +165,7 @@ Rectangle {
                 RowLayout {
                     id: toolbarRow
                     anchors.fill: parent
+                    enabled: !root.barsCovered
                     anchors.leftMargin: 20
                     anchors.rightMargin: 20
                     spacing: 16
@@ -143,11 +206,7 @@ Rectangle {
                             actions: root.aiActions
                             x: aiActionsButton.width - width
                             y: aiActionsButton.height
-                            visible: root.view.showAIActions
-                            onClosed: {
-                                root.view.showAIActions = false
-                                Qt.callLater(root.keepReading)
-                            }
+                            onClosed: root.view.showAIActions = false
                         }
                     }
                     ToolbarButton {
@@ -168,156 +227,169 @@ Rectangle {
                 }
             }
 
-            ListView {
-                id: column
-                objectName: "articleColumn"
+            // The text is one Tab stop, ringed when the keyboard brings the focus to it; the keys
+            // start here.
+            Control {
+                id: textStop
+                objectName: "articleStop"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                model: root.view.paragraphs
-                spacing: root.view.fontSize * 0.8
-                readonly property real margin: root.view.sideMargin(width, root.view.maxWidth)
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
-
-                // The keys start here; the list's own key navigation would move a current item
-                // instead of the text.
+                padding: 0
                 focus: true
-                activeFocusOnTab: true
-                keyNavigationEnabled: false
+                // Under a dimming card it is no stop, once the keys have left it.
+                focusPolicy: root.dimmed && !activeFocus ? Qt.NoFocus : Qt.TabFocus
                 Accessible.role: Accessible.Document
                 Accessible.name: root.controller.title !== "" ? root.controller.title : qsTr("Article")
-                onMovementStarted: {
-                    atBottom = false
-                    root.view.scroll.stop()
-                }
-                Connections {
-                    target: root.view.scroll
-                    function onPositionChanged() { column.contentY = root.view.scroll.position }
-                    function onReachedTop() { column.showBeginning() }
-                    function onReachedBottom() {
-                        column.atBottom = true
-                        column.showEnd()
-                    }
-                }
-                // After a glide across paragraphs the list had only guessed the heights of, it
-                // lays them out on arrival and moves where its content begins and ends; its own
-                // positioning can then leave the view where the content was before, above its
-                // start or past its end, over nothing. The view goes to the end it now has.
-                function showBeginning() {
-                    positionViewAtBeginning()
-                    if (contentY < originY)
-                        contentY = originY
-                }
-                function showEnd() {
-                    positionViewAtEnd()
-                    const end = Math.max(originY, originY + contentHeight - height)
-                    if (contentY > end)
-                        contentY = end
-                }
-                // After End the view stays on the end while the last paragraphs it has just laid
-                // out take their line spacing and grow, until a key or the pointer moves it.
-                property bool atBottom: false
-                onContentHeightChanged: if (atBottom) Qt.callLater(column.showEnd)
-
-                // The view keeps to the top of the text until the reader scrolls away: a title that
-                // arrives after the list exists, or a larger size, grows the header upwards, and the
-                // view would stay where the old header began, with the title under the toolbar.
-                // A jump away from the top (a key, a restored place) can move the origin before the
-                // list reports its new position: only a view still where the old origin was follows.
-                property bool atTop: true
-                property real lastOriginY: 0
-                onContentYChanged: atTop = contentY <= originY
-                onOriginYChanged: {
-                    if (atTop && contentY <= lastOriginY)
-                        contentY = originY
-                    lastOriginY = originY
+                ReaderFocusRing {
+                    control: textStop
+                    anchors.margins: 2
+                    z: 1
                 }
 
-                header: Column {
-                    x: column.margin
-                    width: column.width - 2 * column.margin
-                    topPadding: 40
-                    bottomPadding: column.count > 0 ? 24 : 40
-                    spacing: 24
-                    Text {
-                        objectName: "articleTitle"
-                        width: parent.width
-                        visible: root.controller.title !== ""
-                        text: root.controller.title
-                        wrapMode: Text.Wrap
-                        font.family: root.view.fontFamily
-                        font.pixelSize: root.view.fontSize + 12
-                        font.bold: true
-                        color: root.view.textColor
+                contentItem: ListView {
+                    id: column
+                    objectName: "articleColumn"
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: root.view.paragraphs
+                    spacing: root.view.fontSize * 0.8
+                    readonly property real margin: root.view.sideMargin(width, root.view.maxWidth)
+                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
+
+                    // The list's own key navigation would move a current item instead of the text.
+                    keyNavigationEnabled: false
+                    onMovementStarted: {
+                        atBottom = false
+                        root.view.scroll.stop()
                     }
-                    Text {
-                        objectName: "sourceLink"
-                        visible: root.view.sourceLabel !== ""
-                        text: root.view.sourceLabel
-                        font: Theme.caption
-                        color: root.view.secondaryTextColor
-                        Accessible.role: Accessible.Link
-                        Accessible.name: text
-                        Accessible.onPressAction: root.view.openSource()
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: root.view.openSource()
+                    Connections {
+                        target: root.view.scroll
+                        function onPositionChanged() { column.contentY = root.view.scroll.position }
+                        function onReachedTop() { column.showBeginning() }
+                        function onReachedBottom() {
+                            column.atBottom = true
+                            column.showEnd()
                         }
                     }
-                }
-                footer: Item { width: 1; height: 40 }
-
-                delegate: Item {
-                    id: paragraph
-                    required property int index
-                    required property string paragraphText
-                    required property string kind
-                    required property bool unbroken
-                    readonly property bool heading: kind === "heading"
-                    readonly property bool listItem: kind === "listItem"
-                    // A heading has no line spacing; the others get it on every line but the last.
-                    readonly property real distance: heading ? 0 : root.view.lineDistance
-
-                    x: column.margin
-                    width: column.width - 2 * column.margin
-                    height: body.y + body.height
-
-                    Text {
-                        id: bullet
-                        visible: paragraph.listItem
-                        text: "\u2022"
-                        font.family: root.view.fontFamily
-                        font.pixelSize: root.view.fontSize
-                        color: root.view.secondaryTextColor
+                    // After a glide across paragraphs the list had only guessed the heights of, it
+                    // lays them out on arrival and moves where its content begins and ends; its own
+                    // positioning can then leave the view where the content was before, above its
+                    // start or past its end, over nothing. The view goes to the end it now has.
+                    function showBeginning() {
+                        positionViewAtBeginning()
+                        if (contentY < originY)
+                            contentY = originY
                     }
-                    TextEdit {
-                        id: body
-                        objectName: "paragraph_" + paragraph.index
-                        x: paragraph.listItem ? bullet.width + 8 : 0
-                        y: paragraph.heading && paragraph.index > 0 ? 8 : 0
-                        width: parent.width - x
-                        height: Math.max(0, implicitHeight - paragraph.distance)
-                        text: paragraph.paragraphText
-                        textFormat: TextEdit.PlainText
-                        readOnly: true
-                        selectByMouse: true
-                        selectByKeyboard: true
-                        wrapMode: paragraph.unbroken ? TextEdit.WrapAnywhere : TextEdit.Wrap
-                        font.family: root.view.fontFamily
-                        font.pixelSize: paragraph.heading ? root.view.fontSize + 4 : root.view.fontSize
-                        font.weight: paragraph.heading ? root.view.headingWeight : Font.Normal
-                        color: root.view.textColor
-                        selectionColor: root.view.selectionColor
-                        selectedTextColor: root.view.backgroundColor
-                        // Before the paragraph's own cursor keys, which would move a caret instead.
-                        Keys.onPressed: (event) => event.accepted = root.glide(event)
-                        onTextChanged: root.view.applyLineDistance(textDocument, paragraph.distance)
-                        Component.onCompleted: root.view.applyLineDistance(textDocument, paragraph.distance)
-                        Connections {
-                            target: root.view
-                            function onStyleChanged() { root.view.applyLineDistance(body.textDocument, paragraph.distance) }
+                    function showEnd() {
+                        positionViewAtEnd()
+                        const end = Math.max(originY, originY + contentHeight - height)
+                        if (contentY > end)
+                            contentY = end
+                    }
+                    // After End the view stays on the end while the last paragraphs it has just laid
+                    // out take their line spacing and grow, until a key or the pointer moves it.
+                    property bool atBottom: false
+                    onContentHeightChanged: if (atBottom) Qt.callLater(column.showEnd)
+
+                    // The view keeps to the top of the text until the reader scrolls away: a title that
+                    // arrives after the list exists, or a larger size, grows the header upwards, and the
+                    // view would stay where the old header began, with the title under the toolbar.
+                    // A jump away from the top (a key, a restored place) can move the origin before the
+                    // list reports its new position: only a view still where the old origin was follows.
+                    property bool atTop: true
+                    property real lastOriginY: 0
+                    onContentYChanged: atTop = contentY <= originY
+                    onOriginYChanged: {
+                        if (atTop && contentY <= lastOriginY)
+                            contentY = originY
+                        lastOriginY = originY
+                    }
+
+                    header: Column {
+                        x: column.margin
+                        width: column.width - 2 * column.margin
+                        topPadding: 40
+                        bottomPadding: column.count > 0 ? 24 : 40
+                        spacing: 24
+                        Text {
+                            objectName: "articleTitle"
+                            width: parent.width
+                            visible: root.controller.title !== ""
+                            text: root.controller.title
+                            wrapMode: Text.Wrap
+                            font.family: root.view.fontFamily
+                            font.pixelSize: root.view.fontSize + 12
+                            font.bold: true
+                            color: root.view.textColor
+                        }
+                        Text {
+                            objectName: "sourceLink"
+                            visible: root.view.sourceLabel !== ""
+                            text: root.view.sourceLabel
+                            font: Theme.caption
+                            color: root.view.secondaryTextColor
+                            Accessible.role: Accessible.Link
+                            Accessible.name: text
+                            Accessible.onPressAction: root.view.openSource()
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: root.view.openSource()
+                            }
+                        }
+                    }
+                    footer: Item { width: 1; height: 40 }
+
+                    delegate: Item {
+                        id: paragraph
+                        required property int index
+                        required property string paragraphText
+                        required property string kind
+                        required property bool unbroken
+                        readonly property bool heading: kind === "heading"
+                        readonly property bool listItem: kind === "listItem"
+                        // A heading has no line spacing; the others get it on every line but the last.
+                        readonly property real distance: heading ? 0 : root.view.lineDistance
+
+                        x: column.margin
+                        width: column.width - 2 * column.margin
+                        height: body.y + body.height
+
+                        Text {
+                            id: bullet
+                            visible: paragraph.listItem
+                            text: "\u2022"
+                            font.family: root.view.fontFamily
+                            font.pixelSize: root.view.fontSize
+                            color: root.view.secondaryTextColor
+                        }
+                        TextEdit {
+                            id: body
+                            objectName: "paragraph_" + paragraph.index
+                            x: paragraph.listItem ? bullet.width + 8 : 0
+                            y: paragraph.heading && paragraph.index > 0 ? 8 : 0
+                            width: parent.width - x
+                            height: Math.max(0, implicitHeight - paragraph.distance)
+                            text: paragraph.paragraphText
+                            textFormat: TextEdit.PlainText
+                            readOnly: true
+                            selectByMouse: true
+                            selectByKeyboard: true
+                            wrapMode: paragraph.unbroken ? TextEdit.WrapAnywhere : TextEdit.Wrap
+                            font.family: root.view.fontFamily
+                            font.pixelSize: paragraph.heading ? root.view.fontSize + 4 : root.view.fontSize
+                            font.weight: paragraph.heading ? root.view.headingWeight : Font.Normal
+                            color: root.view.textColor
+                            selectionColor: root.view.selectionColor
+                            selectedTextColor: root.view.backgroundColor
+                            // Before the paragraph's own cursor keys, which would move a caret instead.
+                            Keys.onPressed: (event) => event.accepted = root.glide(event)
+                            onTextChanged: root.view.applyLineDistance(textDocument, paragraph.distance)
+                            Component.onCompleted: root.view.applyLineDistance(textDocument, paragraph.distance)
+                            Connections {
+                                target: root.view
+                                function onStyleChanged() { root.view.applyLineDistance(body.textDocument, paragraph.distance) }
+                            }
                         }
                     }
                 }
@@ -342,6 +414,7 @@ Rectangle {
                     Item { Layout.fillWidth: true }
                     Row {
                         spacing: 8
+                        enabled: !root.barsCovered
                         Repeater {
                             model: root.view.themes
                             delegate: Rectangle {
@@ -375,17 +448,22 @@ Rectangle {
         // Over the reading layout, hidden while a text is fetched: the notes panel, the reading
         // settings above it, and the Add Note card on top.
         Loader {
+            id: notesHost
             objectName: "notesHost"
             anchors.fill: parent
+            enabled: !root.dimmed
             active: root.view.showNotes && !root.controller.isLoading
             sourceComponent: ReaderNotesPanel { view: root.view }
         }
         Loader {
+            id: settingsHost
             anchors.fill: parent
+            enabled: !root.view.showAddNote
             active: root.view.showSettings && !root.controller.isLoading
             sourceComponent: ReaderSettingsPanel { view: root.view }
         }
         Loader {
+            id: addNoteHost
             objectName: "addNoteHost"
             anchors.fill: parent
             active: root.view.showAddNote && !root.controller.isLoading

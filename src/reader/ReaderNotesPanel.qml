@@ -10,6 +10,8 @@ Item {
     objectName: "notesPanel"
 
     required property FocusReaderViewModel view
+    // Where the keys go when the panel opens from the keyboard.
+    readonly property Item firstControl: headerButtons.count > 0 ? headerButtons.itemAt(0) : null
 
     // The shadow the column casts towards the text.
     Rectangle {
@@ -56,6 +58,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 4
                 Repeater {
+                    id: headerButtons
                     model: [{ name: "notesAddButton", symbol: "plus", label: qsTr("Add Note") },
                             { name: "notesCloseButton", symbol: "xmark", label: qsTr("Close Notes") }]
                     delegate: ToolButton {

@@ -11,6 +11,8 @@ Item {
     objectName: "settingsHost"
 
     required property FocusReaderViewModel view
+    // Where the keys go when the panel opens from the keyboard.
+    readonly property Item firstControl: smaller
 
     MouseArea {
         objectName: "settingsBackdrop"
@@ -87,6 +89,7 @@ Item {
                     Caption { objectName: "fontSizeCaption"; text: qsTr("Font Size") }
                     RowLayout {
                         Button {
+                            id: smaller
                             objectName: "fontSizeMinus"
                             faceColor: palette.button
                             inkColor: palette.buttonText
@@ -131,8 +134,9 @@ Item {
                         model: host.view.fontOptions
                         textRole: "name"
                         valueRole: "fontName"
-                        // A stored face that no option names selects no row.
-                        currentIndex: indexOfValue(host.view.fontFamily)
+                        // A stored face that no option names selects no row. The options come after
+                        // the binding first runs: it runs again once they are there.
+                        currentIndex: count > 0 ? indexOfValue(host.view.fontFamily) : -1
                         displayText: currentIndex >= 0 ? currentText : host.view.fontFamily
                         onActivated: host.view.chooseFont(currentValue)
                         // A list opened by a click takes the keys, as one opened from the keyboard

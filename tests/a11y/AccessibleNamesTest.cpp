@@ -396,6 +396,9 @@ TEST_F(AccessibleNamesTest, ReaderAndItsPanels)
     view->setShowAIActions(true);
     ASSERT_NO_FATAL_FAILURE(
         expectNamed("the AI actions menu", {"Open in ChatGPT", "Open in Claude", "Copy for AI", "Summarize"}));
+    view->setShowAIActions(false);
+    view->setShowAddNote(true);
+    ASSERT_NO_FATAL_FAILURE(expectNamed("the Add Note card", {"Close", "Note", "Cancel", "Save Note"}));
 }
 
 } // namespace

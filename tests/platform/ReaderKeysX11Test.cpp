@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "reader/FocusReaderView.h"
+#include "support/KeyStrokes.h"
 #include "support/LongTexts.h"
 #include "support/QuickWindowHost.h"
 #include "support/ReaderScreenFixture.h"
 #include "support/ScreenInk.h"
+#include "support/TabWalk.h"
 
 namespace {
 
@@ -92,6 +94,41 @@ protected:
         return nullptr;
     }
 
+    // Tab to the button named `name` and Space on it, as a keyboard user opens a piece.
+    void pressFromKeyboard(const char* name)
+    {
+        QQuickItem* button = item(name);
+        ASSERT_TRUE(button) << name;
+        ASSERT_TRUE(hand.tabTo(button)) << name << " is no Tab stop";
+        ASSERT_TRUE(hand.press({XK_space}));
+    }
+    // The keys are on `name`, and the user sees it: a ring drawn round it on the screen.
+    static void expectRingedFocus(const char* name)
+    {
+        QQuickItem* target = item(name);
+        ASSERT_TRUE(target) << name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return target->hasActiveFocus(); }, 10000))
+            << "the keys are on " << qPrintable(TabWalk::labelOf(readerWindow()->activeFocusItem())) << ", not " << name;
+        // The ring's frame is drawn by the next one.
+        QSignalSpy drawn(readerWindow(), &QQuickWindow::frameSwapped);
+        readerWindow()->update();
+        ASSERT_TRUE(drawn.wait(10000));
+        EXPECT_TRUE(TabWalk::faultsAt(target, QImage(), {}).isEmpty())
+            << name << ": " << qPrintable(TabWalk::faultsAt(target, QImage(), {}).join(", "));
+    }
+    // A walk round the window by Tab from where the keys are: no stop hidden, covered by
+    // `cover`, out of view or without its ring.
+    QList<TabWalk::Stop> walkAround(QQuickItem* cover = nullptr)
+    {
+        TabWalk::Options options;
+        if (cover)
+            options.covers = {cover};
+        const QList<TabWalk::Stop> stops = TabWalk::walk(hand, options);
+        EXPECT_TRUE(TabWalk::faultsOf(stops).isEmpty()) << qPrintable(TabWalk::faultsOf(stops));
+        return stops;
+    }
+
+    KeyStrokes hand;
 };
 
 // The reader's keys move a long article by a line, by a page less a line that stays in sight,
@@ -329,10 +366,8 @@ TEST_F(ReaderKeysX11Test, EscapeClosesTheTopmostPieceThenTheReader)
         {"reading settings over the notes panel", [&] {
              clickOn("notesButton");
              ASSERT_TRUE(waitForItem("notesPanel"));
-             // The panel covers the toolbar's end: back from the text to its last button.
-             pointer.hold({XK_Shift_L, XK_Tab}, 150);
-             ASSERT_TRUE(QTest::qWaitFor([] { return item("readingSettingsButton")->hasActiveFocus(); }, 10000));
-             pointer.hold({XK_space}, 150);
+             // The panel covers the Reading Settings button: only the program opens both.
+             readerView()->setShowSettings(true);
          }, {{"notes"}, {}}},
     };
     for (const Case& c : cases) {
@@ -357,6 +392,111 @@ TEST_F(ReaderKeysX11Test, EscapeClosesTheTopmostPieceThenTheReader)
     // With nothing over the text, Escape closes the reader.
     pointer.hold({XK_Escape}, 150);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !reader.isShowing(); }, 10000));
+}
+
+// A keyboard user's walks round the reader by Tab: the text, the toolbar and the theme dots, then
+// each piece opened from the keyboard. Every stop is shown, in view and ringed, and Tab keeps to
+// what is on top: no stop lies under the piece. Closing a piece, by Escape or by its own button,
+// gives the keys back to the button that opened it, ringed.
+TEST_F(ReaderKeysX11Test, TabKeepsToWhatIsOnTopAndClosingGivesTheKeysBack)
+{
+    ASSERT_NO_FATAL_FAILURE(openLongArticle(false));
+    ASSERT_NO_FATAL_FAILURE(pointerInside());
+
+    const QList<TabWalk::Stop> reading = walkAround();
+    const QStringList everyStop{"articleStop", "listenButton", "addNoteButton", "aiActionsButton", "notesButton",
+                                "readingSettingsButton", "themeDot_light", "themeDot_sepia", "themeDot_dark"};
+    EXPECT_EQ(reading.size(), everyStop.size()) << qPrintable(TabWalk::labelsOf(reading).join('\n'));
+    for (const QString& name : everyStop)
+        EXPECT_TRUE(TabWalk::reaches(reading, item(name))) << qPrintable(name) << " is no Tab stop";
+
+    // A note, written and saved from the keyboard, for the notes panel to hold.
+    ASSERT_NO_FATAL_FAILURE(pressFromKeyboard("addNoteButton"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return item("noteEditor") && item("noteEditor")->hasActiveFocus(); }, 10000));
+    for (xcb_keysym_t letter : {XK_c, XK_a, XK_l, XK_m})
+        ASSERT_TRUE(hand.press({letter}));
+    const QList<TabWalk::Stop> sheet = walkAround(item("addNoteSheet"));
+    EXPECT_TRUE(TabWalk::reaches(sheet, item("saveNoteButton")));
+    ASSERT_NO_FATAL_FAILURE(pressFromKeyboard("saveNoteButton"));
+    // The notes list takes the saved note on the next turn of the (virtual) clock.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        clock->advance(10);
+        return readerView()->notesCount() == 1;
+    }, 10000));
+    ASSERT_NO_FATAL_FAILURE(expectRingedFocus("addNoteButton"));
+
+    struct Case {
+        const char* name;
+        const char* opener;
+        // Where the keys land as the piece opens, and what the piece is.
+        const char* first;
+        const char* piece;
+        // A button of the piece that closes it; none closes it by Escape.
+        const char* closer;
+    };
+    const Case cases[] = {
+        {"notes panel by Escape", "notesButton", "notesAddButton", "notesColumn", nullptr},
+        {"notes panel by its close button", "notesButton", "notesAddButton", "notesColumn", "notesCloseButton"},
+        {"reading settings by Escape", "readingSettingsButton", "fontSizeMinus", "settingsHost", nullptr},
+        {"Add Note card by its close button", "addNoteButton", "noteEditor", "addNoteSheet", "addNoteCloseButton"},
+        {"Add Note card from the notes panel", "notesAddButton", "noteEditor", "addNoteSheet", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (QString::fromLatin1(c.opener) == "notesAddButton") {
+            ASSERT_NO_FATAL_FAILURE(pressFromKeyboard("notesButton"));
+        }
+        ASSERT_NO_FATAL_FAILURE(pressFromKeyboard(c.opener));
+        QQuickItem* piece = waitForItem(c.piece);
+        ASSERT_TRUE(piece);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item(c.first)->hasActiveFocus(); }, 10000))
+            << "the keys stayed on " << qPrintable(TabWalk::labelOf(readerWindow()->activeFocusItem()));
+        const QList<TabWalk::Stop> stops = walkAround(piece);
+        for (const char* under : {"listenButton", "readingSettingsButton", "themeDot_dark"})
+            EXPECT_FALSE(TabWalk::reaches(stops, item(under))) << under;
+        // The reader's own watch takes Escape before the window hears it: no release to wait for.
+        if (c.closer) {
+            ASSERT_NO_FATAL_FAILURE(pressFromKeyboard(c.closer));
+        } else {
+            hand.keys().hold({XK_Escape}, 150);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !item(c.piece); }, 10000));
+        ASSERT_NO_FATAL_FAILURE(expectRingedFocus(c.opener));
+        if (QString::fromLatin1(c.opener) == "notesAddButton") {
+            hand.keys().hold({XK_Escape}, 150);
+            ASSERT_TRUE(QTest::qWaitFor([] { return !item("notesColumn"); }, 10000));
+        }
+    }
+
+    // The AI actions menu, opened from the keyboard: Tab keeps to its entries, and Escape gives
+    // the keys back to its button.
+    ASSERT_NO_FATAL_FAILURE(pressFromKeyboard("aiActionsButton"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return menuItem("copyForAI"); }, 10000));
+    QQuickItem* menu = menuItem("copyForAI");
+    while (menu && !menu->inherits("QQuickPopupItem"))
+        menu = menu->parentItem();
+    ASSERT_TRUE(menu);
+    for (const TabWalk::Stop& stop : walkAround(menu))
+        EXPECT_TRUE(stop.item && menu->isAncestorOf(stop.item)) << qPrintable(stop.label) << " is outside the menu";
+    hand.keys().hold({XK_Escape}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !menuItem("copyForAI"); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(expectRingedFocus("aiActionsButton"));
+}
+
+// Space on a control a piece has come to cover does nothing: the keys were on "Reading
+// Settings" when the pointer opened the notes panel over it.
+TEST_F(ReaderKeysX11Test, SpaceOnACoveredControlDoesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(openLongArticle(false));
+    ASSERT_NO_FATAL_FAILURE(pointerInside());
+    ASSERT_TRUE(hand.press({XK_Shift_L, XK_Tab}));
+    ASSERT_TRUE(item("readingSettingsButton")->hasActiveFocus());
+    const QPoint notesButton = onScreen(item("notesButton"));
+    pointer.click(notesButton.x(), notesButton.y());
+    ASSERT_TRUE(waitForItem("notesColumn"));
+    ASSERT_TRUE(hand.press({XK_space}));
+    EXPECT_FALSE(readerView()->showSettings()) << "Space pressed the hidden Reading Settings";
+    EXPECT_FALSE(item("readingSettingsButton")->hasActiveFocus());
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "services/NotesService.h"
 #include "services/InstantTTSService.h"
 #include "support/FakeSoundPlayer.h"
+#include "support/KeyStrokes.h"
 #include "support/QuickWindowHost.h"
 #include "support/ReaderOnScreen.h"
 #include "support/TemporarySettings.h"
@@ -241,6 +242,61 @@ TEST_F(ReaderPanelsX11Test, EscapeInTheFontListClosesOnlyTheList)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !readerView()->showSettings(); }, 10000));
         EXPECT_TRUE(reader.isShowing());
     }
+}
+
+// Every reading setting by keyboard alone, from the toolbar: the card opens with the keys on its
+// first button; the font list opens with Space, its rows are walked by arrows and Return chooses
+// one; the sliders move a step with the arrows and store it; Space on a tile picks its theme.
+TEST_F(ReaderPanelsX11Test, EverySettingByKeyboard)
+{
+    open();
+    readerWindow()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == readerWindow(); }, 10000));
+    // The pointer rests on the text, away from the list's rows, which it would highlight.
+    const QPoint resting = onScreen(item("paragraph_0"));
+    pointer.moveTo(resting.x(), resting.y());
+    KeyStrokes hand;
+    ASSERT_TRUE(hand.tabTo(item("readingSettingsButton")));
+    ASSERT_TRUE(hand.press({XK_space}));
+    ASSERT_TRUE(waitForItem("settingsCard"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("fontSizeMinus")->property("visualFocus").toBool(); }, 10000));
+
+    ASSERT_TRUE(hand.tabTo(item("fontPicker")));
+    ASSERT_TRUE(hand.press({XK_space}));
+    QObject* list = item("fontPicker")->property("popup").value<QObject*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("opened").toBool(); }, 10000));
+    // The list opens on the stored font; Down goes to the next one.
+    EXPECT_EQ(item("fontPicker")->property("highlightedIndex").toInt(), 0);
+    ASSERT_TRUE(hand.press({XK_Down}));
+    EXPECT_EQ(item("fontPicker")->property("highlightedIndex").toInt(), 1);
+    ASSERT_TRUE(hand.press({XK_Return}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.settings.focusReaderFontFamily() == "Palatino"; }, 10000))
+        << qPrintable(store.settings.focusReaderFontFamily());
+    EXPECT_TRUE(item("fontPicker")->hasActiveFocus()) << "the keys left the font list's button";
+
+    struct Case {
+        const char* control;
+        xcb_keysym_t key;
+        std::function<bool()> stored;
+    };
+    const Case cases[] = {
+        {"lineSpacingSlider", XK_Right, [&] { return qFuzzyCompare(store.settings.focusReaderLineSpacing(), 1.7); }},
+        {"contentWidthSlider", XK_Left, [&] { return store.settings.focusReaderMaxWidth() == 660; }},
+        {"themeTile_dark", XK_space, [&] { return store.settings.focusReaderTheme() == FocusReaderTheme::Dark; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        QQuickItem* control = item(c.control);
+        ASSERT_TRUE(control);
+        // A tile is focused by its column.
+        QQuickItem* stop = control->activeFocusOnTab() ? control : control->parentItem();
+        ASSERT_TRUE(hand.tabTo(stop));
+        ASSERT_TRUE(hand.press({c.key}));
+        EXPECT_TRUE(QTest::qWaitFor(c.stored, 10000));
+    }
+    EXPECT_EQ(storedFile().string("focusReaderFontFamily"), "Palatino");
+    EXPECT_EQ(storedFile().integer("focusReaderMaxWidth"), 660);
+    EXPECT_EQ(storedFile().string("focusReaderTheme"), "dark");
 }
 
 TEST_F(ReaderPanelsX11Test, DarkTileRecoloursCardTilesAndFooterTogether)

@@ -89,15 +89,20 @@ inline bool wholeInView(const QQuickItem* item)
 }
 
 // Accent pixels in the band around `item`'s edge (a few pixels outside and inside, where rings
-// are drawn) that were not accent in `before`.
+// are drawn) that were not accent in `before`. The fill of a highlighted menu row counts as
+// accent: it is how a menu shows its current entry.
 inline int ringPixels(const QImage& shot, const QImage& before, QQuickItem* item)
 {
     const QRect edge = PixelMeasure::sceneRect(item);
     const QRect outer = edge.adjusted(-5, -5, 5, 5);
     const QRect inner = edge.adjusted(4, 4, -4, -4);
     const QColor accent = Theme::shared().accent();
+    const QColor highlight = Theme::shared().prominentFill();
     const auto isAccent = [&](const QImage& image, int x, int y) {
-        return image.rect().contains(x, y) && PixelMeasure::distance(image.pixelColor(x, y), accent) <= 40;
+        if (!image.rect().contains(x, y))
+            return false;
+        const QColor pixel = image.pixelColor(x, y);
+        return PixelMeasure::distance(pixel, accent) <= 40 || PixelMeasure::distance(pixel, highlight) <= 40;
     };
     int count = 0;
     for (int y = outer.top(); y <= outer.bottom(); ++y) {
