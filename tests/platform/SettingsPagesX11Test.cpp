@@ -159,13 +159,17 @@ TEST_F(SettingsPagesX11Test, EverySheetIsWalkedByTabWithTheFocusInView)
 {
     PulseSource mic = PulseSource::sine(QStringLiteral("kv_x11_walked_mic"), QStringLiteral("Walked Mic"));
     ASSERT_TRUE(mic.waitUntilListed());
+    PulseSource other = PulseSource::sine(QStringLiteral("kv_x11_walked_mic_2"), QStringLiteral("Walked Mic 2"));
+    ASSERT_TRUE(other.waitUntilListed());
     const struct {
         const char* row;
         const char* sheet;
         const char* lowest;
-    } sheets[] = {{"shortcutsRow", "shortcutsSheet", "resetButton"},
-                  {"microphoneRow", "microphoneSheet", nullptr},
-                  {"languageRow", "languageSheet", "languageGrid"}};
+        // Rows of a list, one stop of the Tab order together.
+        const char* listRows;
+    } sheets[] = {{"shortcutsRow", "shortcutsSheet", "resetButton", nullptr},
+                  {"microphoneRow", "microphoneSheet", nullptr, "microphoneRow_"},
+                  {"languageRow", "languageSheet", "languageGrid", "languageCell"}};
     for (const auto& each : sheets) {
         SCOPED_TRACE(each.sheet);
         ASSERT_NO_FATAL_FAILURE(openByKeyboard(each.row, each.sheet));
@@ -174,6 +178,8 @@ TEST_F(SettingsPagesX11Test, EverySheetIsWalkedByTabWithTheFocusInView)
         if (each.lowest)
             EXPECT_TRUE(TabWalk::reachesWithin(stops, inSheet(each.sheet, QString::fromLatin1(each.lowest))))
                 << qPrintable(TabWalk::labelsOf(stops).join(QLatin1Char('\n')));
+        if (each.listRows)
+            EXPECT_LE(TabWalk::stopsNamed(stops, QString::fromLatin1(each.listRows)), 1) << "the rows are one stop";
         pressEscape(each.sheet);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetWindow(each.sheet); }, 10000));
         // The page gets the keyboard back, as a window manager hands it to the sheet's parent.
@@ -196,7 +202,19 @@ TEST_F(SettingsPagesX11Test, TheAssistantChooserIsWalkedByTab)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == chooser->window(); }, 10000));
     const QList<TabWalk::Stop> stops = TabWalk::walk(hand);
     EXPECT_EQ(TabWalk::faultsOf(stops).toStdString(), "") << qPrintable(TabWalk::labelsOf(stops).join('\n'));
-    EXPECT_GE(stops.size(), 2);
+    EXPECT_EQ(TabWalk::stopsNamed(stops, QStringLiteral("providerRow_")), 1) << "the assistants are one stop";
+
+    // Tab comes in on the chosen assistant; Down moves the ring on, Space chooses and closes.
+    QQuickItem* chosen = findItem(chooser->window()->contentItem(), QStringLiteral("providerRow_ChatGPT"));
+    ASSERT_TRUE(hand.tabTo(chosen));
+    const QImage before = TabWalk::grabFocusWindow();
+    ASSERT_TRUE(hand.press({XK_Down}));
+    QQuickItem* next = findItem(chooser->window()->contentItem(), QStringLiteral("providerRow_Claude"));
+    ASSERT_TRUE(next->hasActiveFocus());
+    EXPECT_EQ(TabWalk::faultsAt(next, before, {}).join(", ").toStdString(), "");
+    hand.keys().hold({XK_space}, 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return local.settings.commandModeProvider() == AIProvider::Claude; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser->window(); }, 10000));
 }
 
 // The hundred languages are one stop: arrows walk the grid, the cell they reach comes into view

@@ -207,6 +207,13 @@ inline bool reaches(const QList<Stop>& stops, const QQuickItem* item)
     return std::any_of(stops.cbegin(), stops.cend(), [&](const Stop& stop) { return stop.item == item; });
 }
 
+// How many stops land on items whose object name starts with `prefix`: the rows of a list.
+inline qsizetype stopsNamed(const QList<Stop>& stops, const QString& prefix)
+{
+    return std::count_if(stops.cbegin(), stops.cend(),
+                         [&](const Stop& stop) { return stop.item && stop.item->objectName().startsWith(prefix); });
+}
+
 // Whether a stop lies on `item` or inside it: a list's stop is its current row.
 inline bool reachesWithin(const QList<Stop>& stops, const QQuickItem* item)
 {

@@ -86,7 +86,23 @@ TEST_F(SettingsWindowX11Test, TheVoiceSheetIsWalkedByTabWithTheFocusInView)
 
     const QList<TabWalk::Stop> stops = TabWalk::walk(hand, {.most = 60});
     EXPECT_EQ(TabWalk::faultsOf(stops).toStdString(), "") << qPrintable(TabWalk::labelsOf(stops).join('\n'));
-    EXPECT_GT(stops.size(), 2);
+    EXPECT_EQ(TabWalk::stopsNamed(stops, QStringLiteral("voiceOption_")), 1) << "the voices are one stop";
+    EXPECT_EQ(TabWalk::stopsNamed(stops, QStringLiteral("previewButton")), 1) << "with the preview of the voice it is on";
+
+    // Down moves the ring to the next voice, and Space chooses it.
+    auto* stop = qobject_cast<QQuickItem*>(QGuiApplication::focusObject());
+    for (int i = 0; i < 10 && !(stop && stop->objectName().startsWith("voiceOption_")); ++i) {
+        ASSERT_TRUE(hand.press({XK_Tab}));
+        stop = qobject_cast<QQuickItem*>(QGuiApplication::focusObject());
+    }
+    ASSERT_TRUE(stop && stop->objectName().startsWith("voiceOption_"));
+    const QImage before = TabWalk::grabFocusWindow();
+    ASSERT_TRUE(hand.press({XK_Down}));
+    auto* next = qobject_cast<QQuickItem*>(QGuiApplication::focusObject());
+    ASSERT_TRUE(next && next != stop && next->objectName().startsWith("voiceOption_"));
+    EXPECT_EQ(TabWalk::faultsAt(next, before, {}).join(", ").toStdString(), "");
+    ASSERT_TRUE(hand.press({XK_space}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return "voiceOption_" + local.settings.preferredVoiceId() == next->objectName(); }, 5000));
     ASSERT_TRUE(closeSheet(host->root(), QStringLiteral("voiceSheet")));
 }
 
