@@ -16,6 +16,7 @@
 #include "support/PulseSource.h"
 #include "support/QuickWindowHost.h"
 #include "support/SheetSettled.h"
+#include "support/TabWalk.h"
 #include "support/TemporarySettings.h"
 #include "support/WheelScroll.h"
 #include "views/SheetHost.h"
@@ -81,6 +82,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheetWindow(sheet) && sheetWindow(sheet)->isExposed(); }, 10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheetSettled(sheetWindow(sheet)); }, 10000));
     }
+    // Opens the sheet of `row` as a keyboard user does: Tab to its "Change", Space.
+    void openByKeyboard(const char* row, const char* sheet)
+    {
+        page->window.requestActivate();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &page->window; }, 10000));
+        ASSERT_TRUE(hand.tabTo(page->find(QString::fromLatin1(row))->findChild<QQuickItem*>(QStringLiteral("changeButton"))));
+        ASSERT_TRUE(hand.press({XK_space}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheetWindow(sheet) && sheetSettled(sheetWindow(sheet)); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == sheetWindow(sheet); }, 10000));
+    }
     // Escape held as a hand holds it, in the focused sheet.
     void pressEscape(const char* sheet)
     {
@@ -140,6 +151,105 @@ TEST_F(SettingsPagesX11Test, LanguageSheetByHand)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetWindow("languageSheet"); }, 10000));
     EXPECT_FALSE(model.property("showLanguageSelector").toBool());
     EXPECT_EQ(storedSettings(), chosen);
+}
+
+// Each sheet of the page, opened by keyboard and walked round by Tab: every stop is shown,
+// whole in view and ringed, and the controls below the fold are among the stops.
+TEST_F(SettingsPagesX11Test, EverySheetIsWalkedByTabWithTheFocusInView)
+{
+    PulseSource mic = PulseSource::sine(QStringLiteral("kv_x11_walked_mic"), QStringLiteral("Walked Mic"));
+    ASSERT_TRUE(mic.waitUntilListed());
+    PulseSource other = PulseSource::sine(QStringLiteral("kv_x11_walked_mic_2"), QStringLiteral("Walked Mic 2"));
+    ASSERT_TRUE(other.waitUntilListed());
+    const struct {
+        const char* row;
+        const char* sheet;
+        const char* lowest;
+        // Rows of a list, one stop of the Tab order together.
+        const char* listRows;
+    } sheets[] = {{"shortcutsRow", "shortcutsSheet", "resetButton", nullptr},
+                  {"microphoneRow", "microphoneSheet", nullptr, "microphoneRow_"},
+                  {"languageRow", "languageSheet", "languageGrid", "languageCell"}};
+    for (const auto& each : sheets) {
+        SCOPED_TRACE(each.sheet);
+        ASSERT_NO_FATAL_FAILURE(openByKeyboard(each.row, each.sheet));
+        const QList<TabWalk::Stop> stops = TabWalk::walk(hand, {.most = 60});
+        EXPECT_EQ(TabWalk::faultsOf(stops).toStdString(), "") << qPrintable(TabWalk::labelsOf(stops).join('\n'));
+        if (each.lowest)
+            EXPECT_TRUE(TabWalk::reachesWithin(stops, inSheet(each.sheet, QString::fromLatin1(each.lowest))))
+                << qPrintable(TabWalk::labelsOf(stops).join(QLatin1Char('\n')));
+        if (each.listRows)
+            EXPECT_LE(TabWalk::stopsNamed(stops, QString::fromLatin1(each.listRows)), 1) << "the rows are one stop";
+        pressEscape(each.sheet);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetWindow(each.sheet); }, 10000));
+        // The page gets the keyboard back, as a window manager hands it to the sheet's parent.
+        page->window.requestActivate();
+        QQuickItem* opener = page->find(QString::fromLatin1(each.row))->findChild<QQuickItem*>(QStringLiteral("changeButton"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opener->hasActiveFocus(); }, 5000)) << "the focus goes back to what opened the sheet";
+    }
+}
+
+// The AI assistant chooser opened by Space from the shortcuts sheet: Tab goes round it with
+// the focus seen.
+TEST_F(SettingsPagesX11Test, TheAssistantChooserIsWalkedByTab)
+{
+    ASSERT_NO_FATAL_FAILURE(openByKeyboard("shortcutsRow", "shortcutsSheet"));
+    QQuickItem* content = inSheet("shortcutsSheet", QStringLiteral("keyboardShortcutsSheet"));
+    auto* chooser = content->findChild<SheetHost*>(QStringLiteral("aiProviderSheet"));
+    ASSERT_TRUE(hand.tabTo(findItem(inSheet("shortcutsSheet", QStringLiteral("section_command_mode")), QStringLiteral("providerChip"))));
+    ASSERT_TRUE(hand.press({XK_space}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->window() && sheetSettled(chooser->window()); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == chooser->window(); }, 10000));
+    const QList<TabWalk::Stop> stops = TabWalk::walk(hand);
+    EXPECT_EQ(TabWalk::faultsOf(stops).toStdString(), "") << qPrintable(TabWalk::labelsOf(stops).join('\n'));
+    EXPECT_EQ(TabWalk::stopsNamed(stops, QStringLiteral("providerRow_")), 1) << "the assistants are one stop";
+
+    // Tab comes in on the chosen assistant; Down moves the ring on, Space chooses and closes.
+    QQuickItem* chosen = findItem(chooser->window()->contentItem(), QStringLiteral("providerRow_ChatGPT"));
+    ASSERT_TRUE(hand.tabTo(chosen));
+    const QImage before = TabWalk::grabFocusWindow();
+    ASSERT_TRUE(hand.press({XK_Down}));
+    QQuickItem* next = findItem(chooser->window()->contentItem(), QStringLiteral("providerRow_Claude"));
+    ASSERT_TRUE(next->hasActiveFocus());
+    EXPECT_EQ(TabWalk::faultsAt(next, before, {}).join(", ").toStdString(), "");
+    hand.keys().hold({XK_space}, 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return local.settings.commandModeProvider() == AIProvider::Claude; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser->window(); }, 10000));
+}
+
+// The hundred languages are one stop: arrows walk the grid, the cell they reach comes into view
+// with its ring, Space toggles it, and Tab leaves the grid in one stroke.
+TEST_F(SettingsPagesX11Test, TheLanguagesAreOneListWalkedByArrows)
+{
+    ASSERT_NO_FATAL_FAILURE(openByKeyboard("languageRow", "languageSheet"));
+    QQuickItem* grid = inSheet("languageSheet", QStringLiteral("languageGrid"));
+    ASSERT_TRUE(hand.tabTo(grid));
+    const auto current = [&] { return grid->property("currentItem").value<QQuickItem*>(); };
+    const auto currentCode = [&] { return current() ? current()->property("code").toString() : QString(); };
+    EXPECT_EQ(currentCode(), "en");
+
+    // Icelandic is the 39th: twelve rows down, two cells right.
+    QImage before = TabWalk::grabFocusWindow();
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(hand.press({XK_Down}));
+    ASSERT_TRUE(hand.press({XK_Right}));
+    ASSERT_TRUE(hand.press({XK_Right}));
+    ASSERT_EQ(currentCode(), "is");
+    EXPECT_EQ(TabWalk::faultsAt(grid, before, {}).join(", ").toStdString(), "");
+    saveScreenshot(sheetWindow("languageSheet"), QStringLiteral("languageSheet-keyboard"));
+
+    ASSERT_TRUE(hand.press({XK_space}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !local.settings.selectedLanguages().contains("is"); }, 5000));
+    EXPECT_EQ(local.settings.selectedLanguages().size(), 99);
+    ASSERT_TRUE(hand.press({XK_space}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return local.settings.selectedLanguages().contains("is"); }, 5000));
+    EXPECT_TRUE(sheetWindow("languageSheet")) << "Space leaves the sheet open";
+
+    ASSERT_TRUE(hand.press({XK_Tab}));
+    EXPECT_EQ(QGuiApplication::focusObject(), inSheet("languageSheet", QStringLiteral("saveAndCloseButton")));
+    ASSERT_TRUE(hand.press({XK_Shift_L, XK_Tab}));
+    EXPECT_TRUE(grid->hasActiveFocus());
+    EXPECT_EQ(currentCode(), "is") << "the grid comes back to where the keyboard left it";
 }
 
 // The mode editor by keyboard: Return in the prompt breaks its line and Tab moves on from it;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <X11/keysym.h>
 
+#include "support/FocusRings.h"
 #include "support/KeyStrokes.h"
 #include "support/PixelMeasure.h"
 #include "support/ScreenCapture.h"
@@ -120,6 +121,23 @@ inline QImage grabFocusWindow()
     return window ? ScreenCapture::grabWindow(*window) : QImage();
 }
 
+// The focused window as it looks with the program's focus rings hidden.
+inline QImage grabWithoutRings()
+{
+    auto* window = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow());
+    if (!window)
+        return {};
+    QList<std::pair<QQuickItem*, qreal>> hidden;
+    for (QQuickItem* ring : shownFocusRings(window->contentItem())) {
+        hidden.append({ring, ring->opacity()});
+        ring->setOpacity(0);
+    }
+    QImage shot = ScreenCapture::grabWindow(*window);
+    for (const auto& [ring, opacity] : hidden)
+        ring->setOpacity(opacity);
+    return shot;
+}
+
 // What is wrong with the stop at `focused` for the user; `before` is the window's picture
 // before the stroke that brought the focus here.
 inline QStringList faultsAt(QQuickItem* focused, const QImage& before, const Options& options)
@@ -141,7 +159,9 @@ inline QStringList faultsAt(QQuickItem* focused, const QImage& before, const Opt
     if (options.checkRing && faults.isEmpty()) {
         const QImage shot = grabFocusWindow();
         const int perimeter = int(shown->width() + shown->height()) * 2;
-        if (ringPixels(shot, before, shown) < perimeter / 2)
+        // A view that scrolled to show the control may have brought it where the last ring was:
+        // then the ring is looked for against the same screen with the rings hidden.
+        if (ringPixels(shot, before, shown) < perimeter / 2 && ringPixels(shot, grabWithoutRings(), shown) < perimeter / 2)
             faults << QStringLiteral("no focus ring on the screen");
     }
     return faults;
@@ -190,6 +210,21 @@ inline QStringList labelsOf(const QList<Stop>& stops)
 inline bool reaches(const QList<Stop>& stops, const QQuickItem* item)
 {
     return std::any_of(stops.cbegin(), stops.cend(), [&](const Stop& stop) { return stop.item == item; });
+}
+
+// How many stops land on items whose object name starts with `prefix`: the rows of a list.
+inline qsizetype stopsNamed(const QList<Stop>& stops, const QString& prefix)
+{
+    return std::count_if(stops.cbegin(), stops.cend(),
+                         [&](const Stop& stop) { return stop.item && stop.item->objectName().startsWith(prefix); });
+}
+
+// Whether a stop lies on `item` or inside it: a list's stop is its current row.
+inline bool reachesWithin(const QList<Stop>& stops, const QQuickItem* item)
+{
+    return item && std::any_of(stops.cbegin(), stops.cend(), [&](const Stop& stop) {
+        return stop.item && (stop.item == item || item->isAncestorOf(stop.item));
+    });
 }
 
 } // namespace TabWalk

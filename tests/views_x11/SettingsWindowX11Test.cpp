@@ -9,8 +9,11 @@
 #include "models/AppSettings.h"
 #include "platform/XTestInjector.h"
 #include "support/FocusRings.h"
+#include "support/KeyStrokes.h"
+#include "support/OpenSheet.h"
 #include "support/QuickWindowHost.h"
 #include "support/SignInFixture.h"
+#include "support/TabWalk.h"
 #include "support/WheelScroll.h"
 #include "support/X11Screenshot.h"
 
@@ -37,9 +40,71 @@ protected:
         pointer.click(at.x(), at.y());
     }
 
+    // Chooses the page of `tab` as a keyboard user does: Tab to its row, Space.
+    void openByKeyboard(const QString& tab)
+    {
+        host->window.requestActivate();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &host->window; }, 10000));
+        ASSERT_TRUE(hand.tabTo(host->find(QStringLiteral("tabRow_") + tab)));
+        ASSERT_TRUE(hand.press({XK_space}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host->find(QStringLiteral("settingsTitle"))->property("text") == tab; }, 10000));
+    }
+
     std::unique_ptr<QuickWindowHost> host;
     XTestInjector pointer;
+    KeyStrokes hand;
 };
+
+// Every page, chosen by keyboard and walked round by Tab: each stop is shown, whole in the
+// part of the page the user sees, and ringed; the controls below the fold are among them.
+TEST_F(SettingsWindowX11Test, EveryPageIsWalkedByTabWithTheFocusInView)
+{
+    signIn(QStringLiteral("grace.hopper@example.org"));
+    const QList<std::pair<QString, QString>> pages = {{"General", "languageRow"}, {"System", "muteMusicRow"},
+                                                      {"Data & Privacy", ""}, {"Your account", ""}, {"Support", ""}};
+    for (const auto& [tab, lowest] : pages) {
+        SCOPED_TRACE(tab.toStdString());
+        ASSERT_NO_FATAL_FAILURE(openByKeyboard(tab));
+        const QList<TabWalk::Stop> stops = TabWalk::walk(hand, {.most = 60});
+        EXPECT_EQ(TabWalk::faultsOf(stops).toStdString(), "") << qPrintable(TabWalk::labelsOf(stops).join('\n'));
+        if (!lowest.isEmpty())
+            EXPECT_TRUE(TabWalk::reachesWithin(stops, host->find(lowest))) << "Tab never reaches " << qPrintable(lowest);
+    }
+}
+
+// The voice sheet opened by Space from the System page: Tab goes round it with the focus seen
+// and in view, down to the last voice.
+TEST_F(SettingsWindowX11Test, TheVoiceSheetIsWalkedByTabWithTheFocusInView)
+{
+    ASSERT_NO_FATAL_FAILURE(openByKeyboard(QStringLiteral("System")));
+    ASSERT_TRUE(hand.tabTo(host->find(QStringLiteral("changeVoiceButton"))));
+    ASSERT_TRUE(hand.press({XK_space}));
+    SheetHost* voices = sheetHost(host->root(), QStringLiteral("voiceSheet"));
+    ASSERT_TRUE(voices);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return voices->window() && sheetSettled(voices->window()); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == voices->window(); }, 10000));
+
+    const QList<TabWalk::Stop> stops = TabWalk::walk(hand, {.most = 60});
+    EXPECT_EQ(TabWalk::faultsOf(stops).toStdString(), "") << qPrintable(TabWalk::labelsOf(stops).join('\n'));
+    EXPECT_EQ(TabWalk::stopsNamed(stops, QStringLiteral("voiceOption_")), 1) << "the voices are one stop";
+    EXPECT_EQ(TabWalk::stopsNamed(stops, QStringLiteral("previewButton")), 1) << "with the preview of the voice it is on";
+
+    // Down moves the ring to the next voice, and Space chooses it.
+    auto* stop = qobject_cast<QQuickItem*>(QGuiApplication::focusObject());
+    for (int i = 0; i < 10 && !(stop && stop->objectName().startsWith("voiceOption_")); ++i) {
+        ASSERT_TRUE(hand.press({XK_Tab}));
+        stop = qobject_cast<QQuickItem*>(QGuiApplication::focusObject());
+    }
+    ASSERT_TRUE(stop && stop->objectName().startsWith("voiceOption_"));
+    const QImage before = TabWalk::grabFocusWindow();
+    ASSERT_TRUE(hand.press({XK_Down}));
+    auto* next = qobject_cast<QQuickItem*>(QGuiApplication::focusObject());
+    ASSERT_TRUE(next && next != stop && next->objectName().startsWith("voiceOption_"));
+    EXPECT_EQ(TabWalk::faultsAt(next, before, {}).join(", ").toStdString(), "");
+    ASSERT_TRUE(hand.press({XK_space}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return "voiceOption_" + local.settings.preferredVoiceId() == next->objectName(); }, 5000));
+    ASSERT_TRUE(closeSheet(host->root(), QStringLiteral("voiceSheet")));
+}
 
 // The System page's last row, below the fold, comes whole into view under the wheel and takes
 // a click on its switch.

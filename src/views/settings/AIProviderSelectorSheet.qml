@@ -23,6 +23,12 @@ Rectangle {
     implicitHeight: 350
     color: Theme.windowBackground
 
+    RowGroup {
+        id: group
+        rows: providers
+        current: Math.max(0, (sheet.viewModel?.providers ?? []).indexOf(sheet.viewModel?.selectedProvider))
+    }
+
     Connections {
         target: sheet.viewModel
         function onDismiss() { sheet.dismiss(); }
@@ -57,15 +63,21 @@ Rectangle {
             Layout.margins: 24
             spacing: 12
             Repeater {
+                id: providers
                 model: sheet.viewModel?.providers
                 delegate: AbstractButton {
                     id: option
                     required property string modelData
+                    required property int index
                     readonly property bool isSelected: sheet.viewModel?.selectedProvider === modelData
                     objectName: "providerRow_" + modelData
                     Accessible.name: modelData
                     Accessible.checkable: true
                     Accessible.checked: isSelected
+                    focusPolicy: group.isStop(index) ? Qt.StrongFocus : Qt.ClickFocus
+                    Keys.onUpPressed: group.move(index, -1)
+                    Keys.onDownPressed: group.move(index, 1)
+                    onActiveFocusChanged: if (activeFocus) group.entered(index)
                     Layout.fillWidth: true
                     topPadding: 14
                     bottomPadding: 14

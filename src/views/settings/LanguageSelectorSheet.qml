@@ -35,6 +35,7 @@ Rectangle {
             Switch {
                 objectName: "autoDetectSwitch"
                 text: "Auto-detect"
+                Accessible.name: text
                 checked: sheet.viewModel?.autoDetect ?? false
                 onToggled: sheet.viewModel.autoDetect = checked
             }
@@ -72,32 +73,79 @@ Rectangle {
             }
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
+        // One stop of the Tab order, as the other lists are: the arrows walk the cells, Space
+        // toggles the one the keyboard is on, and the view keeps that cell shown.
         GridView {
             id: grid
             objectName: "languageGrid"
+            Accessible.role: Accessible.List
+            Accessible.name: "Languages"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.margins: 24
+            // The cells keep a few points inside their slots, where their rings are drawn:
+            // the margins make up for them, so that the cells line up 24 points in. The scroll
+            // bar runs in a gutter of its own on the right, clear of the cells.
+            Layout.leftMargin: 20
+            Layout.rightMargin: 8
+            Layout.topMargin: 18
+            Layout.bottomMargin: 18
             clip: true
-            cellWidth: Math.floor(width / 3)
+            activeFocusOnTab: count > 0
+            cellWidth: Math.floor((width - 12) / 3)
             cellHeight: 44 + 12
             model: sheet.viewModel?.languages
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+
+            // A cell clicked takes no ring; the next key brings it back.
+            property bool pointerChose: false
+
+            function toggleCurrent() {
+                if (grid.currentItem)
+                    sheet.viewModel.toggleLanguage(grid.currentItem.code);
+            }
+            Keys.onPressed: event => {
+                grid.pointerChose = false;
+                if (event.key === Qt.Key_Space) {
+                    grid.toggleCurrent();
+                    event.accepted = true;
+                }
+            }
+            // Tab into a grid scrolled away from its current cell starts on the first cell in view.
+            onActiveFocusChanged: {
+                if (!activeFocus)
+                    pointerChose = false;
+                else if (currentItem && (currentItem.y + currentItem.height <= contentY || currentItem.y >= contentY + height))
+                    currentIndex = Math.max(0, indexAt(cellWidth / 2, contentY + cellHeight / 2));
+            }
+
             delegate: Item {
                 id: cellSlot
                 required property var modelData
+                required property int index
+                readonly property string code: modelData.code
                 readonly property bool isSelected: sheet.selectedCodes.indexOf(modelData.code) >= 0
+                // The cell the keyboard is on has the focus: it is what a screen reader names.
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: modelData.name
+                Accessible.checkable: true
+                Accessible.checked: isSelected
                 width: grid.cellWidth
                 height: grid.cellHeight
                 AbstractButton {
                     objectName: "languageCell_" + cellSlot.modelData.code
-                    Accessible.name: cellSlot.modelData.name
-                    Accessible.checkable: true
-                    Accessible.checked: cellSlot.isSelected
+                    Accessible.ignored: true
+                    // The grid is the stop; a click leaves the keyboard where it was.
+                    focusPolicy: Qt.NoFocus
                     anchors.fill: parent
-                    anchors.rightMargin: 8
-                    anchors.bottomMargin: 12
-                    onClicked: sheet.viewModel.toggleLanguage(cellSlot.modelData.code)
+                    anchors.leftMargin: 4
+                    anchors.rightMargin: 4
+                    anchors.topMargin: 6
+                    anchors.bottomMargin: 6
+                    onClicked: {
+                        grid.currentIndex = cellSlot.index;
+                        grid.pointerChose = true;
+                        sheet.viewModel.toggleLanguage(cellSlot.code);
+                    }
                     background: Rectangle {
                         radius: 8
                         color: cellSlot.isSelected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1)
@@ -132,7 +180,9 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                     }
-                    FocusRing {}
+                    FocusRing {
+                        shown: grid.activeFocus && grid.currentIndex === cellSlot.index && !grid.pointerChose
+                    }
                 }
             }
         }

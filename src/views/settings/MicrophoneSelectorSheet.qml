@@ -17,6 +17,12 @@ Rectangle {
     implicitHeight: 400
     color: Theme.windowBackground
 
+    RowGroup {
+        id: group
+        rows: microphones
+        current: Math.max(0, (sheet.viewModel?.rows ?? []).findIndex(row => row.isSelected))
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -45,6 +51,7 @@ Rectangle {
                 spacing: 12
                 Item { implicitHeight: 12 }
                 Repeater {
+                    id: microphones
                     model: sheet.viewModel?.rows
                     delegate: AbstractButton {
                         id: option
@@ -54,6 +61,10 @@ Rectangle {
                         Accessible.name: modelData.title
                         Accessible.checkable: true
                         Accessible.checked: modelData.isSelected
+                        focusPolicy: group.isStop(index) ? Qt.StrongFocus : Qt.ClickFocus
+                        Keys.onUpPressed: group.move(index, -1)
+                        Keys.onDownPressed: group.move(index, 1)
+                        onActiveFocusChanged: if (activeFocus) group.entered(index)
                         Layout.fillWidth: true
                         Layout.leftMargin: 24
                         Layout.rightMargin: 24

@@ -12,6 +12,9 @@ AbstractButton {
     required property var voice
     property bool isSelected
     property bool isPlaying
+    // Whether the row and its preview button are stops of the Tab order: in a list, only the
+    // row the keyboard is on is.
+    property bool tabStop: true
     signal select()
     signal preview()
 
@@ -21,6 +24,7 @@ AbstractButton {
     Accessible.description: voice.description
     Accessible.checkable: true
     Accessible.checked: isSelected
+    focusPolicy: tabStop ? Qt.StrongFocus : Qt.ClickFocus
     implicitHeight: layout.implicitHeight + 28
     leftPadding: 16
     rightPadding: 16
@@ -87,6 +91,7 @@ AbstractButton {
         AbstractButton {
             objectName: "previewButton"
             Accessible.name: ToolTip.text
+            focusPolicy: row.tabStop ? Qt.StrongFocus : Qt.ClickFocus
             Layout.preferredWidth: 36
             Layout.preferredHeight: 36
             ToolTip.visible: hovered

@@ -17,6 +17,12 @@ Rectangle {
     implicitHeight: 550
     color: Theme.windowBackground
 
+    RowGroup {
+        id: group
+        rows: voices
+        current: Math.max(0, sheet.systemModel.voices.findIndex(voice => voice.id === sheet.systemModel.settings.preferredVoiceId))
+    }
+
     // Whatever closes the sheet destroys it; the page's model may already be gone by then.
     Component.onDestruction: sheet.ttsService.stopPreview()
 
@@ -87,9 +93,15 @@ Rectangle {
                 width: scroll.availableWidth - 48
                 spacing: 12
                 Repeater {
+                    id: voices
                     model: sheet.systemModel.voices
                     VoiceOptionRow {
                         required property var modelData
+                        required property int index
+                        tabStop: group.isStop(index)
+                        Keys.onUpPressed: group.move(index, -1)
+                        Keys.onDownPressed: group.move(index, 1)
+                        onActiveFocusChanged: if (activeFocus) group.entered(index)
                         Layout.fillWidth: true
                         voice: modelData
                         isSelected: sheet.systemModel.settings.preferredVoiceId === modelData.id
