@@ -131,7 +131,13 @@ void SheetHost::dismiss()
     }
     QQuickWindow* window = m_window;
     m_window = nullptr;
+    const bool hadKeyboard = window->isActive();
     window->hide();
+    // The keyboard goes back to the window the sheet sat on, not to whatever the desktop picks
+    // (nothing at all without a window manager); a sheet closed while the user works elsewhere
+    // takes nothing from them.
+    if (hadKeyboard && m_parentWindow && m_parentWindow->isVisible())
+        m_parentWindow->requestActivate();
     // Later: dismissal may come from inside the window's own event handling.
     window->deleteLater();
     emit windowChanged();

@@ -182,8 +182,9 @@ TEST_F(SettingsPagesX11Test, EverySheetIsWalkedByTabWithTheFocusInView)
             EXPECT_LE(TabWalk::stopsNamed(stops, QString::fromLatin1(each.listRows)), 1) << "the rows are one stop";
         pressEscape(each.sheet);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetWindow(each.sheet); }, 10000));
-        // The page gets the keyboard back, as a window manager hands it to the sheet's parent.
-        page->window.requestActivate();
+        // The page gets the keyboard back from the sheet, with no window manager to hand it on.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &page->window; }, 10000))
+            << "the keyboard is left nowhere";
         QQuickItem* opener = page->find(QString::fromLatin1(each.row))->findChild<QQuickItem*>(QStringLiteral("changeButton"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return opener->hasActiveFocus(); }, 5000)) << "the focus goes back to what opened the sheet";
     }
