@@ -263,6 +263,8 @@ TEST_F(ShortcutEditorX11Test, TheEditorIsUsedByKeyboardAlone)
         EXPECT_EQ(heard->text(QAccessible::Description), "Press keys...");
 
         holdUntilShown(each.chord, each.labels);
+        QDir().mkpath(QStringLiteral("artifacts"));
+        editorWindow()->grabWindow().save(QStringLiteral("artifacts/shortcutEditor-keyboard-%1.png").arg(each.end));
         // Held past the check, the chord ends the recording: Tab and Space are then no keys of it.
         if (std::string_view(each.end) == "add")
             afterTheCheck();
