@@ -92,19 +92,29 @@ protected:
         return QTest::qWaitFor([&] { return chips() == expected; }, 10000);
     }
 
-    // Opens the editor for a new binding of `action`, active.
-    void add(const char* action)
+    // Opens the editor for a new binding of `action` as a keyboard user does: Tab to the "+" of
+    // its section in the shortcuts sheet, Space. Gives that "+".
+    QQuickItem* addByKeyboard(const char* action)
+    {
+        sheets()->window()->requestActivate();
+        if (!QTest::qWaitForWindowActive(sheets()->window(), 10000))
+            return nullptr;
+        QQuickItem* section = QuickWindowHost::find(content(), QStringLiteral("section_") + QString::fromLatin1(action));
+        QQuickItem* plus = QuickWindowHost::find(section, QStringLiteral("addShortcutButton"));
+        if (!plus || !hand.tabTo(plus))
+            return nullptr;
+        hand.keys().hold({XK_space}, 150);
+        const bool opened = QTest::qWaitFor([&] { return editorWindow() && QGuiApplication::focusWindow() == editorWindow(); }, 10000);
+        return opened ? plus : nullptr;
+    }
+    // Opens the editor for a new binding of `action`, active, and starts a recording with a click.
+    void addAndRecord(const char* action)
     {
         QMetaObject::invokeMethod(content()->property("viewModel").value<QObject*>(), "add",
                                   Q_ARG(QString, QString::fromLatin1(action)));
         ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() && editorWindow()->isExposed() && inEditor(QStringLiteral("recordingArea")); }, 10000));
         editorWindow()->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(editorWindow(), 10000));
-    }
-    // Opens the editor for a new binding of `action` and starts a recording with a click.
-    void addAndRecord(const char* action)
-    {
-        ASSERT_NO_FATAL_FAILURE(add(action));
         click(inEditor(QStringLiteral("recordingArea")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard.shortcuts.isRecording(); }, 10000));
     }
@@ -241,7 +251,8 @@ TEST_F(ShortcutEditorX11Test, TheEditorIsUsedByKeyboardAlone)
     for (const auto& each : cases) {
         SCOPED_TRACE(each.end);
         const QList<CustomKeyboardShortcut> before = local.settings.shortcuts();
-        ASSERT_NO_FATAL_FAILURE(add(each.action));
+        QQuickItem* plus = addByKeyboard(each.action);
+        ASSERT_TRUE(plus);
         QQuickItem* area = inEditor(QStringLiteral("recordingArea"));
         const QList<TabWalk::Stop> stops = TabWalk::walk(hand);
         EXPECT_EQ(TabWalk::faultsOf(stops).toStdString(), "") << qPrintable(TabWalk::labelsOf(stops).join('\n'));
@@ -286,6 +297,9 @@ TEST_F(ShortcutEditorX11Test, TheEditorIsUsedByKeyboardAlone)
             EXPECT_EQ(local.settings.shortcuts(), before);
         else
             EXPECT_EQ(bindingsOf(fromRawValue<ShortcutAction>(QString::fromLatin1(each.action)).value()).last().keys, each.keys);
+        // The shortcuts sheet gets the keyboard back, as a window manager hands it to the parent.
+        sheets()->window()->requestActivate();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return plus->hasActiveFocus(); }, 5000)) << "the focus goes back to the \"+\"" << qPrintable(TabWalk::labelOf(sheets()->window()->activeFocusItem()));
     }
 }
 
