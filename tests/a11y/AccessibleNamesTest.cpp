@@ -356,6 +356,22 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
         ASSERT_NO_FATAL_FAILURE(expectNamed(sheet.sheet, sheet.names));
         ASSERT_TRUE(closeSheet(&settings.window, QString::fromLatin1(sheet.sheet)));
     }
+    // The shortcut editor's recording area says what it holds and, as its description, the
+    // status line: whether it records.
+    QQuickWindow* shortcuts = openSheet(&settings.window, QStringLiteral("shortcutsSheet"));
+    ASSERT_TRUE(shortcuts);
+    ASSERT_TRUE(openSheet(shortcuts, QStringLiteral("shortcutEditorSheet")));
+    const std::optional<QList<AccessibleNode>> nodes = walkOwnAccessibleTree(bus->address());
+    ASSERT_TRUE(nodes);
+    const auto area = std::find_if(nodes->begin(), nodes->end(), [](const AccessibleNode& node) {
+        return node.name == QLatin1String("Click here, then press your shortcut");
+    });
+    ASSERT_NE(area, nodes->end()) << "the recording area is not in the tree";
+    EXPECT_EQ(area->role, "push button");
+    EXPECT_EQ(area->description, "Click to record");
+    ASSERT_TRUE(closeSheet(shortcuts, QStringLiteral("shortcutEditorSheet")));
+    ASSERT_TRUE(closeSheet(&settings.window, QStringLiteral("shortcutsSheet")));
+
     ASSERT_TRUE(settings.click(QStringLiteral("tabRow_System")));
     ASSERT_TRUE(openSheet(&settings.window, QStringLiteral("voiceSheet")));
     ASSERT_NO_FATAL_FAILURE(expectNamed("voiceSheet", {"Close"}));

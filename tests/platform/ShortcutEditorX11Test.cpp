@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -6,9 +7,11 @@
 #include <X11/keysym.h>
 
 #include "XTestInjector.h"
+#include "support/KeyStrokes.h"
 #include "support/KeyboardBundle.h"
 #include "support/LogCapture.h"
 #include "support/QuickWindowHost.h"
+#include "support/TabWalk.h"
 #include "support/TemporarySettings.h"
 #include "support/TextFieldProcess.h"
 #include "support/VirtualScheduler.h"
@@ -89,6 +92,21 @@ protected:
         return QTest::qWaitFor([&] { return chips() == expected; }, 10000);
     }
 
+    // Opens the editor for a new binding of `action` as a keyboard user does: Tab to the "+" of
+    // its section in the shortcuts sheet, Space. Gives that "+".
+    QQuickItem* addByKeyboard(const char* action)
+    {
+        sheets()->window()->requestActivate();
+        if (!QTest::qWaitForWindowActive(sheets()->window(), 10000))
+            return nullptr;
+        QQuickItem* section = QuickWindowHost::find(content(), QStringLiteral("section_") + QString::fromLatin1(action));
+        QQuickItem* plus = QuickWindowHost::find(section, QStringLiteral("addShortcutButton"));
+        if (!plus || !hand.tabTo(plus))
+            return nullptr;
+        hand.keys().hold({XK_space}, 150);
+        const bool opened = QTest::qWaitFor([&] { return editorWindow() && QGuiApplication::focusWindow() == editorWindow(); }, 10000);
+        return opened ? plus : nullptr;
+    }
     // Opens the editor for a new binding of `action`, active, and starts a recording with a click.
     void addAndRecord(const char* action)
     {
@@ -139,6 +157,7 @@ protected:
     GeneralSettingsView model{local.settings, accessibility, keyboard.shortcuts, [] { return QList<AudioDevice>(); }};
     std::unique_ptr<QuickWindowHost> page;
     XTestInjector pointer;
+    KeyStrokes hand;
     QStringList calls;
 };
 
@@ -207,6 +226,81 @@ TEST_F(ShortcutEditorX11Test, ReturnConfirmsARecordingWithTheKeysBeforeIt)
     ASSERT_TRUE(editorGone());
     EXPECT_FALSE(keyboard.shortcuts.isRecording());
     EXPECT_EQ(bindingsOf(ShortcutAction::CommandMode).last().keys, (QList<KeyCode>{KeyCode::Option, KeyCode::P}));
+}
+
+// The editor by keyboard alone: Tab walks it with the focus seen, Space or Return on the
+// recording area starts a recording that does not catch the key that started it, the chord
+// held shows as it is held, and the sheet ends as a keyboard user ends it. A screen reader
+// hears the area's keys and whether it records.
+TEST_F(ShortcutEditorX11Test, TheEditorIsUsedByKeyboardAlone)
+{
+    const struct {
+        const char* action;
+        xcb_keysym_t startKey;
+        QList<xcb_keysym_t> chord;
+        QStringList labels;
+        QList<KeyCode> keys;
+        // How the sheet ends: "add" (Tab to "Add", Space), "return" or "escape".
+        const char* end;
+    } cases[] = {
+        {"hands_free", XK_space, {XK_Control_L, XK_Shift_L, XK_d}, {"Left Ctrl", "Shift", "D"},
+         {KeyCode::Control, KeyCode::Shift, KeyCode::D}, "add"},
+        {"push_to_talk", XK_Return, {XK_Control_R, XK_space}, {"Right Ctrl", "Space"}, {KeyCode::Fn, KeyCode::Space}, "return"},
+        {"command_mode", XK_Return, {XK_Alt_L, XK_k}, {"Alt", "K"}, {}, "escape"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.end);
+        const QList<CustomKeyboardShortcut> before = local.settings.shortcuts();
+        QQuickItem* plus = addByKeyboard(each.action);
+        ASSERT_TRUE(plus);
+        QQuickItem* area = inEditor(QStringLiteral("recordingArea"));
+        const QList<TabWalk::Stop> stops = TabWalk::walk(hand);
+        EXPECT_EQ(TabWalk::faultsOf(stops).toStdString(), "") << qPrintable(TabWalk::labelsOf(stops).join('\n'));
+        // "Add" is no stop while it is disabled, as nothing is recorded yet.
+        for (const char* name : {"closeButton", "recordingArea", "cancelButton"})
+            EXPECT_TRUE(TabWalk::reaches(stops, inEditor(QString::fromLatin1(name)))) << name;
+
+        ASSERT_TRUE(hand.tabTo(area));
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(area);
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(heard->text(QAccessible::Name), "Click here, then press your shortcut");
+        EXPECT_FALSE(heard->state().checked);
+        LogCapture log;
+        ASSERT_TRUE(hand.press({each.startKey}, 250));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard.shortcuts.isRecording(); }, 10000));
+        EXPECT_TRUE(keyboard.shortcuts.recordedKeys().isEmpty()) << "the key that started the recording is not in it";
+        EXPECT_TRUE(chips().isEmpty()) << chips().join(", ").toStdString();
+        EXPECT_TRUE(heard->state().checked) << "recording";
+        EXPECT_EQ(heard->text(QAccessible::Description), "Press keys...");
+
+        holdUntilShown(each.chord, each.labels);
+        QDir().mkpath(QStringLiteral("artifacts"));
+        editorWindow()->grabWindow().save(QStringLiteral("artifacts/shortcutEditor-keyboard-%1.png").arg(each.end));
+        // Held past the check, the chord ends the recording: Tab and Space are then no keys of it.
+        if (std::string_view(each.end) == "add")
+            afterTheCheck();
+        releaseAll(each.chord);
+        EXPECT_EQ(chips(), each.labels);
+        EXPECT_EQ(heard->text(QAccessible::Name), each.labels.join(' '));
+        EXPECT_TRUE(area->hasActiveFocus());
+        EXPECT_EQ(log.lines().count(QStringLiteral("[Shortcuts] Started recording")), 1) << "a Space in the chord starts nothing over";
+        const std::string_view end = each.end;
+        if (end == "add") {
+            ASSERT_TRUE(hand.tabTo(inEditor(QStringLiteral("confirmButton"))));
+            hand.keys().hold({XK_space}, 150);
+        } else {
+            hand.keys().hold({end == "return" ? XK_Return : XK_Escape}, 150);
+        }
+        ASSERT_TRUE(editorGone());
+        EXPECT_FALSE(keyboard.shortcuts.isRecording());
+        if (each.keys.isEmpty())
+            EXPECT_EQ(local.settings.shortcuts(), before);
+        else
+            EXPECT_EQ(bindingsOf(fromRawValue<ShortcutAction>(QString::fromLatin1(each.action)).value()).last().keys, each.keys);
+        // The shortcuts sheet gets the keyboard back, as a window manager hands it to the parent.
+        sheets()->window()->requestActivate();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return plus->hasActiveFocus(); }, 5000)) << "the focus goes back to the \"+\"" << qPrintable(TabWalk::labelOf(sheets()->window()->activeFocusItem()));
+    }
 }
 
 TEST_F(ShortcutEditorX11Test, EscapeCancels)

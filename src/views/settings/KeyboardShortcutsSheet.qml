@@ -50,11 +50,14 @@ Rectangle {
                     Layout.leftMargin: 24
                     Layout.rightMargin: 24
                 }
+                // One slot for each of the four actions, kept while the bindings change: a new
+                // list rebuilds no section, so the "+" that opened the editor keeps the focus.
                 Repeater {
-                    model: sheet.viewModel?.sections ?? []
+                    model: sheet.viewModel?.sections.length ?? 0
                     delegate: ColumnLayout {
                         id: slot
-                        required property var modelData
+                        required property int index
+                        readonly property var modelData: sheet.viewModel.sections[index]
                         spacing: 24
                         Layout.fillWidth: true
                         Divider {}

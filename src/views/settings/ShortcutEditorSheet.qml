@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Kelvora
 
 // Records up to three held keys for one action. Return confirms, also during a recording, with
-// the keys recorded before it. Every way out but a stored confirm cancels.
+// the keys recorded before it; only on the recording area, while it is not recording, does
+// Return start a recording, as Space does there. Every way out but a stored confirm cancels.
 Rectangle {
     id: sheet
     objectName: "shortcutEditorSheetContent"
@@ -57,6 +58,7 @@ Rectangle {
                 Layout.topMargin: 20
                 Layout.bottomMargin: 20
                 Text {
+                    id: statusText
                     objectName: "statusText"
                     text: sheet.viewModel?.isRecording ? "Press keys..." : "Click to record"
                     font.pixelSize: 13
@@ -64,11 +66,49 @@ Rectangle {
                     Layout.alignment: Qt.AlignHCenter
                 }
                 AbstractButton {
+                    id: recordingArea
                     objectName: "recordingArea"
+                    readonly property bool recording: sheet.viewModel?.isRecording ?? false
+                    // Return goes down on the area while it is not recording: its release starts
+                    // the recording, as Space's does, so the key is up before any key is recorded.
+                    property bool returnDown: false
+                    function isReturn(event) {
+                        return event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
+                    }
+
+                    // A screen reader hears the keys (or the hint) as the name, the status line as
+                    // the description, and a recording as the checked state.
+                    Accessible.role: Accessible.Button
                     Accessible.name: (sheet.viewModel?.keyLabels.length ?? 0) === 0 ? "Click here, then press your shortcut"
                                                                                      : sheet.viewModel.keyLabels.join(" ")
+                    Accessible.description: statusText.text
+                    Accessible.checkable: true
+                    Accessible.checked: recording
                     Layout.alignment: Qt.AlignHCenter
-                    focusPolicy: Qt.NoFocus
+                    // Tab reaches it; a click records without moving the focus, as before.
+                    focusPolicy: Qt.TabFocus
+                    // While it records, Return is the sheet's: it confirms the keys recorded.
+                    Keys.onShortcutOverride: event => event.accepted = isReturn(event) && !recording
+                    Keys.onPressed: event => {
+                        // The keys of a recording are the shortcut's: Space held in it does not
+                        // start the recording over.
+                        if (recording && event.key === Qt.Key_Space) {
+                            event.accepted = true;
+                            return;
+                        }
+                        if (isReturn(event) && !recording) {
+                            returnDown = true;
+                            event.accepted = true;
+                        }
+                    }
+                    Keys.onReleased: event => {
+                        if (!isReturn(event) || event.isAutoRepeat || !returnDown)
+                            return;
+                        returnDown = false;
+                        event.accepted = true;
+                        sheet.viewModel.startRecording();
+                    }
+                    onActiveFocusChanged: if (!activeFocus) returnDown = false
                     leftPadding: 20
                     rightPadding: 20
                     topPadding: 12
@@ -78,7 +118,7 @@ Rectangle {
                     onClicked: sheet.viewModel.startRecording()
                     background: Rectangle {
                         radius: 10
-                        readonly property bool recording: sheet.viewModel?.isRecording ?? false
+                        readonly property bool recording: recordingArea.recording
                         color: recording ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1) : Theme.controlBackground
                         border.width: recording ? 2 : 1
                         border.color: recording ? Theme.accent : Qt.rgba(0.5, 0.5, 0.5, 0.3)
@@ -144,7 +184,6 @@ Rectangle {
             Button {
                 objectName: "cancelButton"
                 text: "Cancel"
-                focusPolicy: Qt.NoFocus
                 onClicked: sheet.dismiss()
             }
             Item { Layout.fillWidth: true }
@@ -153,7 +192,6 @@ Rectangle {
                 objectName: "confirmButton"
                 text: sheet.viewModel?.confirmTitle ?? ""
                 highlighted: true
-                focusPolicy: Qt.NoFocus
                 enabled: sheet.viewModel?.canConfirm ?? false
                 onClicked: sheet.confirmed(sheet.viewModel.confirm())
             }
