@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
+#include <QUuid>
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
@@ -297,10 +298,52 @@ TEST_F(ShortcutEditorX11Test, TheEditorIsUsedByKeyboardAlone)
             EXPECT_EQ(local.settings.shortcuts(), before);
         else
             EXPECT_EQ(bindingsOf(fromRawValue<ShortcutAction>(QString::fromLatin1(each.action)).value()).last().keys, each.keys);
-        // The shortcuts sheet gets the keyboard back, as a window manager hands it to the parent.
-        sheets()->window()->requestActivate();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return plus->hasActiveFocus(); }, 5000)) << "the focus goes back to the \"+\"" << qPrintable(TabWalk::labelOf(sheets()->window()->activeFocusItem()));
+        // The shortcuts sheet gets the keyboard back from the editor, with no window manager here.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return plus->hasActiveFocus(); }, 10000)) << "the focus goes back to the \"+\"" << qPrintable(TabWalk::labelOf(sheets()->window()->activeFocusItem()));
     }
+}
+
+// A binding's pencil and bin by keys: Tab reaches both (the bin shows while it has the keyboard),
+// each is named for its keys, an edit stored by Return leaves the keyboard on the same pencil,
+// and the bin removes the binding.
+TEST_F(ShortcutEditorX11Test, ABindingIsEditedAndRemovedByKeys)
+{
+    ASSERT_FALSE(local.settings.addShortcut({QUuid::createUuid(), {KeyCode::Option, KeyCode::H}, ShortcutAction::HandsFree}));
+    const auto inRow = [&](const char* part) {
+        QQuickItem* row = QuickWindowHost::find(QuickWindowHost::find(content(), QStringLiteral("section_hands_free")),
+                                                QStringLiteral("bindingRow_1"));
+        return row ? QuickWindowHost::find(row, QString::fromLatin1(part)) : nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inRow("deleteButton") != nullptr; }, 10000));
+    sheets()->window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheets()->window(), 10000));
+    QQuickItem* pencil = inRow("editButton");
+    ASSERT_TRUE(hand.tabTo(pencil, 60));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(pencil)->text(QAccessible::Name), "Edit Alt H");
+    const QList<TabWalk::Stop> stops = TabWalk::walk(hand, {.most = 1});
+    ASSERT_EQ(stops.size(), 1);
+    EXPECT_EQ(stops.first().item, inRow("deleteButton")) << qPrintable(stops.first().label);
+    EXPECT_EQ(TabWalk::faultsOf(stops).toStdString(), "");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(inRow("deleteButton"))->text(QAccessible::Name), "Delete Alt H");
+
+    ASSERT_TRUE(hand.press({XK_Shift_L, XK_Tab}));
+    ASSERT_TRUE(pencil->hasActiveFocus());
+    hand.keys().hold({XK_space}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() && QGuiApplication::focusWindow() == editorWindow(); }, 10000));
+    ASSERT_TRUE(hand.tabTo(inEditor(QStringLiteral("recordingArea"))));
+    ASSERT_TRUE(hand.press({XK_Return}, 200));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard.shortcuts.isRecording(); }, 10000));
+    holdUntilShown({XK_Alt_L, XK_j}, {"Alt", "J"});
+    releaseAll({XK_Alt_L, XK_j});
+    hand.keys().hold({XK_Return}, 150);
+    ASSERT_TRUE(editorGone());
+    EXPECT_EQ(bindingsOf(ShortcutAction::HandsFree).last().keys, (QList<KeyCode>{KeyCode::Option, KeyCode::J}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pencil->hasActiveFocus(); }, 10000))
+        << "the keyboard stays on the pencil, not on " << qPrintable(TabWalk::labelOf(sheets()->window()->activeFocusItem()));
+
+    ASSERT_TRUE(hand.press({XK_Tab}));
+    ASSERT_TRUE(hand.press({XK_space}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bindingsOf(ShortcutAction::HandsFree).size() == 1; }, 10000));
 }
 
 TEST_F(ShortcutEditorX11Test, EscapeCancels)

@@ -79,12 +79,15 @@ ColumnLayout {
     ColumnLayout {
         spacing: 12
         Layout.fillWidth: true
+        // One row for each place, kept while the bindings change: a stored edit rebuilds no
+        // row, so the pencil that opened the editor keeps the keyboard.
         Repeater {
-            model: sectionView.section?.bindings ?? []
+            model: sectionView.section?.bindings?.length ?? 0
             delegate: Control {
                 id: keyRow
-                required property var modelData
                 required property int index
+                readonly property var modelData: sectionView.section.bindings[index] ?? ({keys: [], canDelete: false, id: ""})
+                readonly property string keysSaid: modelData.keys.length > 0 ? modelData.keys.join(" ") : "Not set"
                 objectName: "bindingRow_" + index
                 Layout.fillWidth: true
                 hoverEnabled: true
@@ -124,7 +127,7 @@ ColumnLayout {
                     Item { Layout.fillWidth: true }
                     AbstractButton {
                         objectName: "editButton"
-                        Accessible.name: "Edit"
+                        Accessible.name: "Edit " + keyRow.keysSaid
                         implicitWidth: 20
                         implicitHeight: 20
                         onClicked: sectionView.edit(keyRow.modelData.id)
@@ -137,8 +140,11 @@ ColumnLayout {
                     }
                     AbstractButton {
                         objectName: "deleteButton"
-                        Accessible.name: "Delete"
-                        visible: keyRow.hovered && keyRow.modelData.canDelete
+                        Accessible.name: "Delete " + keyRow.keysSaid
+                        // Shown under the pointer; a keyboard user reaches it by Tab, and it
+                        // shows while it has the keyboard.
+                        visible: keyRow.modelData.canDelete
+                        opacity: keyRow.hovered || activeFocus ? 1 : 0
                         implicitWidth: 20
                         implicitHeight: 20
                         onClicked: sectionView.remove(keyRow.modelData.id)
