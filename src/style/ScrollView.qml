@@ -27,6 +27,23 @@ T.ScrollView {
         active: control.ScrollBar.vertical.active
     }
 
+    // Scrolls the text as a reading key asks (Up, Down, Page Up, Page Down, Home, End) and
+    // tells whether it was one; for a view whose text a keyboard user reads without a cursor.
+    function scrollForKey(key) {
+        const flickable = control.contentItem;
+        const line = 40;
+        const page = Math.max(line, flickable.height - line);
+        const steps = {
+            [Qt.Key_Up]: -line, [Qt.Key_Down]: line, [Qt.Key_PageUp]: -page, [Qt.Key_PageDown]: page,
+            [Qt.Key_Home]: -flickable.contentHeight, [Qt.Key_End]: flickable.contentHeight
+        };
+        if (!(key in steps))
+            return false;
+        const largest = Math.max(0, flickable.contentHeight - flickable.height);
+        flickable.contentY = Math.max(0, Math.min(largest, flickable.contentY + steps[key]));
+        return true;
+    }
+
     function revealFocus() {
         const item = control.Window.activeFocusItem;
         const flickable = control.contentItem;

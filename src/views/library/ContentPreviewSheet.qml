@@ -41,18 +41,8 @@ Rectangle {
     // The arrows, the page keys, Home and End scroll the text, from whichever button the
     // keyboard is on.
     Keys.onPressed: event => {
-        const flickable = scroller.contentItem;
-        const line = 40;
-        const page = Math.max(line, flickable.height - line);
-        const steps = {
-            [Qt.Key_Up]: -line, [Qt.Key_Down]: line, [Qt.Key_PageUp]: -page, [Qt.Key_PageDown]: page,
-            [Qt.Key_Home]: -flickable.contentHeight, [Qt.Key_End]: flickable.contentHeight
-        };
-        if (!(event.key in steps) || event.modifiers & ~Qt.KeypadModifier)
-            return;
-        const largest = Math.max(0, flickable.contentHeight - flickable.height);
-        flickable.contentY = Math.max(0, Math.min(largest, flickable.contentY + steps[event.key]));
-        event.accepted = true;
+        if (!(event.modifiers & ~Qt.KeypadModifier))
+            event.accepted = scroller.scrollForKey(event.key);
     }
 
     implicitWidth: 480

@@ -128,24 +128,9 @@ Rectangle {
             Accessible.role: Accessible.Pane
             Accessible.name: qsTr("How Browser Access Works")
 
-            function scrollBy(distance) {
-                const flickable = contentItem;
-                const bottom = Math.max(0, flickable.contentHeight - flickable.height);
-                flickable.contentY = Math.max(0, Math.min(bottom, flickable.contentY + distance));
-            }
+            // Space reads on a page, as in a browser.
             Keys.onPressed: event => {
-                const line = 40;
-                const page = Math.max(line, height - line);
-                switch (event.key) {
-                case Qt.Key_Up: scrollBy(-line); break;
-                case Qt.Key_Down: scrollBy(line); break;
-                case Qt.Key_PageUp: scrollBy(-page); break;
-                case Qt.Key_PageDown: case Qt.Key_Space: scrollBy(page); break;
-                case Qt.Key_Home: scrollBy(-contentHeight); break;
-                case Qt.Key_End: scrollBy(contentHeight); break;
-                default: return;
-                }
-                event.accepted = true;
+                event.accepted = scrollForKey(event.key === Qt.Key_Space ? Qt.Key_PageDown : event.key);
             }
             // Inside the edge, behind the text: the area clips what it holds, and the dividers
             // run along it.
