@@ -83,6 +83,15 @@ void FocusReaderController::showError(const QString& message, LoadId load)
     assign(&FocusReaderController::m_isLoading, false, &FocusReaderController::isLoadingChanged);
 }
 
+bool FocusReaderController::abandonLoad(LoadId load)
+{
+    if (load != m_load)
+        return false;
+    const bool wasShowing = m_isShowing;
+    reset();
+    return wasShowing;
+}
+
 void FocusReaderController::setLoadingMessage(const QString& message)
 {
     assign(&FocusReaderController::m_loadingMessage, message, &FocusReaderController::loadingMessageChanged);

@@ -45,6 +45,9 @@ public:
     void contentLoaded(const std::optional<QString>& title, const QString& content,
                        const std::optional<QString>& contentId, LoadId load);
     void showError(const QString& message, LoadId load);
+    // Ends `load` with nothing to show: the reader closes and forgets it. True when the reader
+    // was still showing it; false when the user had closed it or opened another text.
+    bool abandonLoad(LoadId load);
     Q_INVOKABLE void close();
     void reset();
 

@@ -80,12 +80,21 @@ void UniversalActionService::fail(std::exception_ptr error)
 
 bool UniversalActionService::stillFor(const QString& user) const { return currentUser() == user; }
 
-void UniversalActionService::failFor(const QString& user, std::exception_ptr error)
+void UniversalActionService::dropForChangedUser(const QString& generating)
 {
-    if (stillFor(user))
-        handleError(error);
-    else
-        end();
+    log(QStringLiteral("Signed-in user changed: result dropped"));
+    end();
+    const FloatingHUDController::HUDState shown = m_c.hud.state();
+    if (shown.kind == FloatingHUDController::HUDState::Kind::Generating && shown.message == generating)
+        m_c.hud.hide();
+}
+
+void UniversalActionService::leaveReader(quint64 load)
+{
+    log(QStringLiteral("Signed-in user changed: the reader closes"));
+    end();
+    if (m_c.reader.abandonLoad(load))
+        bringMainWindowToFront();
 }
 
 void UniversalActionService::setProcessing(bool processing)
@@ -210,7 +219,7 @@ QCoro::Task<> UniversalActionService::readArticleInFocusMode(QUrl url)
     const QString user = begin();
     const FocusReaderController::LoadId load =
         m_c.reader.showLoading(url.toString(), QStringLiteral("Finding a quiet moment..."));
-    if (!co_await pauseForReader(user, 200))
+    if (!co_await pauseForReader(user, load, 200))
         co_return;
     m_c.reader.setLoadingMessage(QStringLiteral("Removing distractions..."));
     co_await openInReader(m_c.api.fetchURLContent(url.toString()), user, load, QStringLiteral("Fetched article: "),
@@ -221,7 +230,8 @@ QCoro::Task<> UniversalActionService::listenToArticle(QUrl url)
 {
     QPointer<UniversalActionService> self(this);
     const QString user = begin();
-    m_c.hud.showGenerating(QStringLiteral("Fetching article..."));
+    const QString fetching = QStringLiteral("Fetching article...");
+    m_c.hud.showGenerating(fetching);
     std::exception_ptr failure;
     try {
         const ContentItem item = co_await m_c.api.fetchURLContent(url.toString());
@@ -230,7 +240,7 @@ QCoro::Task<> UniversalActionService::listenToArticle(QUrl url)
         log(QStringLiteral("Listening to article: ") + orUntitled(item.title));
         const QString text = requireText(item);
         if (!stillFor(user))
-            co_return end();
+            co_return dropForChangedUser(fetching);
         m_c.library.addContent(item);
         const QString generating = QStringLiteral("Generating audio...");
         m_c.hud.setGeneratingMessage(generating);
@@ -243,7 +253,7 @@ QCoro::Task<> UniversalActionService::listenToArticle(QUrl url)
         failure = std::current_exception();
     }
     if (self)
-        failFor(user, failure);
+        handleError(failure);
 }
 
 QCoro::Task<> UniversalActionService::readPDFInFocusMode(QString path)
@@ -252,21 +262,21 @@ QCoro::Task<> UniversalActionService::readPDFInFocusMode(QString path)
     const QString user = begin();
     const FocusReaderController::LoadId load =
         m_c.reader.showLoading(std::nullopt, QStringLiteral("Opening ") + fileName + QStringLiteral("..."));
-    if (!co_await pauseForReader(user, 100))
+    if (!co_await pauseForReader(user, load, 100))
         co_return;
     m_c.reader.setLoadingMessage(QStringLiteral("Processing PDF..."));
     co_await openInReader(uploadPDFFile(m_c.api, path), user, load, QStringLiteral("Uploaded PDF: "), fileName,
                           pdfFailed);
 }
 
-QCoro::Task<bool> UniversalActionService::pauseForReader(QString user, qint64 delayMs)
+QCoro::Task<bool> UniversalActionService::pauseForReader(QString user, quint64 load, qint64 delayMs)
 {
     QPointer<UniversalActionService> self(this);
     co_await m_c.scheduler.sleep(delayMs);
     if (!self)
         co_return false;
     if (!stillFor(user)) {
-        end();
+        leaveReader(load);
         co_return false;
     }
     co_return true;
@@ -288,7 +298,7 @@ QCoro::Task<> UniversalActionService::openInReader(QCoro::Task<ContentItem> load
         log(loadedLine + orUntitled(title));
         const QString text = requireText(item);
         if (!stillFor(user))
-            co_return end();
+            co_return leaveReader(load);
         m_c.library.addContent(item);
         m_c.reader.contentLoaded(title, text, item.id, load);
         end();
@@ -301,13 +311,16 @@ QCoro::Task<> UniversalActionService::openInReader(QCoro::Task<ContentItem> load
     fail(failure);
     if (stillFor(user))
         m_c.reader.showError(failedText, load);
+    else
+        leaveReader(load);
 }
 
 QCoro::Task<> UniversalActionService::listenToPDF(QString path)
 {
     QPointer<UniversalActionService> self(this);
     const QString user = begin();
-    m_c.hud.showGenerating(QStringLiteral("Processing PDF..."));
+    const QString processing = QStringLiteral("Processing PDF...");
+    m_c.hud.showGenerating(processing);
     std::exception_ptr failure;
     try {
         const ContentItem item = co_await uploadPDFFile(m_c.api, path);
@@ -322,7 +335,7 @@ QCoro::Task<> UniversalActionService::listenToPDF(QString path)
         if (!self)
             co_return;
         if (!stillFor(user))
-            co_return end();
+            co_return dropForChangedUser(processing);
         m_c.readAloud.playAudio(audio);
         end();
         co_return;
@@ -330,26 +343,27 @@ QCoro::Task<> UniversalActionService::listenToPDF(QString path)
         failure = std::current_exception();
     }
     if (self)
-        failFor(user, failure);
+        handleError(failure);
 }
 
 QCoro::Task<> UniversalActionService::transcribeYouTube(QUrl url)
 {
     QPointer<UniversalActionService> self(this);
     const QString user = begin();
-    m_c.hud.showGenerating(QStringLiteral("Transcribing video..."));
+    const QString transcribing = QStringLiteral("Transcribing video...");
+    m_c.hud.showGenerating(transcribing);
     std::optional<YouTubeTranscriptionResult> result;
     try {
         result = co_await m_c.api.transcribeYouTube(url.toString(), true, std::nullopt);
     } catch (...) {
         if (self)
-            failFor(user, std::current_exception());
+            handleError(std::current_exception());
         co_return;
     }
     if (!self)
         co_return;
     if (!stillFor(user))
-        co_return end();
+        co_return dropForChangedUser(transcribing);
     log(QStringLiteral("YouTube transcription complete: ") + result->title);
     // The HUD keeps "Transcribing video..." until its next read-aloud or dictation event or the
     // pill's close button: the notification and "Glass" tell the user that it has finished.
@@ -373,7 +387,7 @@ QCoro::Task<> UniversalActionService::saveToLibrary(QCoro::Task<ContentItem> sav
         item = co_await std::move(saving);
     } catch (...) {
         if (self)
-            failFor(user, std::current_exception());
+            handleError(std::current_exception());
         co_return;
     }
     if (!self)

@@ -92,17 +92,22 @@ private:
     QString currentUser() const;
     // The result may still be shown: the service lives and the same user is signed in.
     bool stillFor(const QString& user) const;
-    // A failure of an action `user` asked for: shown while that user is still signed in, else
-    // the action just ends.
-    void failFor(const QString& user, std::exception_ptr error);
+    // Ends an action whose result belongs to a user who is no longer signed in. Its progress
+    // pill, when it still shows `generating`, goes: nothing it announced will come. (A failure
+    // carries nothing of the user's and is reported as any other.)
+    void dropForChangedUser(const QString& generating);
+    // Ends a reader action whose user is no longer signed in: the reader leaves its loading or
+    // would-be content screen for good, and, when it was still showing `load`, the main window
+    // (the sign-in, or the new user's library) comes forward in its place.
+    void leaveReader(quint64 load);
     // Lets the reader's first loading words stand for `delayMs`; false when the action is over
-    // by then (the service is gone, or another user signed in and the action has ended).
-    QCoro::Task<bool> pauseForReader(QString user, qint64 delayMs);
+    // by then (the service is gone, or another user signed in and the reader has closed).
+    QCoro::Task<bool> pauseForReader(QString user, quint64 load, qint64 delayMs);
     QCoro::Task<> autoSave(QString text, QString title, QString type, std::optional<QMap<QString, QString>> metadata,
                            QString savedLine, QString failedLine);
     QCoro::Task<> reloadLibrary();
     // Awaits `saving` for the user who asked: the item goes first into the library with "Glass",
-    // a failure to the HUD; a result for a user who has since signed out is dropped.
+    // a failure to the HUD; an item saved for a user who has since signed out is dropped.
     QCoro::Task<> saveToLibrary(QCoro::Task<ContentItem> saving, QString savedLine);
     // `load` is the reader's load id (FocusReaderController::LoadId).
     QCoro::Task<> openInReader(QCoro::Task<ContentItem> loading, QString user, quint64 load,

@@ -65,6 +65,18 @@ protected:
 
     void waitIdle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isProcessing(); }, 10000)); }
 
+    // Signs out: the user is gone at once, before the service has heard of it.
+    void signOutNow()
+    {
+        auto signingOut = auth->signOut();
+        ASSERT_FALSE(auth->isLoggedIn());
+        ASSERT_TRUE(finish(std::move(signingOut)).succeeded());
+    }
+
+    // How long the backend holds a reply that a test lets land after the user has changed: far
+    // longer than the test needs to change the user, on however busy a machine.
+    static constexpr int lateMs = 1500;
+
     LogCapture log;
     QTemporaryDir files;
     std::unique_ptr<SinkRecorder> sink;
@@ -295,30 +307,110 @@ TEST_F(UniversalActionServiceTest, AnItemWithOnlyRawTextIsReadAndOneWithNoTextIs
     EXPECT_EQ(store->content().size(), 1);
 }
 
-TEST_F(UniversalActionServiceTest, AResultForAUserWhoSignedOutIsDropped)
+// The session ends while the reader fetches: the fetch is refused, and so is the refresh, which
+// signs the user out. The reader does not stay on its loading words: it closes, and the main
+// window, where the sign-in now is, comes forward.
+TEST_F(UniversalActionServiceTest, TheReaderGivesWayToTheSignInWhenTheSessionEndsDuringItsFetch)
 {
-    backend.script({{"path", fetchPath}, {"delayMs", 300}});
+    QSignalSpy fronted(service.get(), &UniversalActionService::mainWindowRequested);
+    backend.script({{"path", fetchPath}, {"status", 401}});
+    backend.script({{"path", "/auth/v1/token"},
+                    {"status", 400},
+                    {"body", QJsonObject{{"error_code", "refresh_token_not_found"},
+                                         {"msg", "Invalid Refresh Token: Refresh Token Not Found"}}}});
     auto opening = service->readArticleInFocusMode(article);
     clock->advance(200);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.journal(fetchPath).isEmpty(); }, 10000));
-    ASSERT_TRUE(finish(auth->signOut()).succeeded());
-    signIn(QStringLiteral("grace@example.org"));
+    EXPECT_EQ(reader.loadingMessage(), "Removing distractions...");
     waitIdle();
-    EXPECT_TRUE(store->content().isEmpty());
-    EXPECT_TRUE(reader.content().isEmpty());
-    EXPECT_TRUE(reader.isLoading());
+    EXPECT_FALSE(auth->isLoggedIn());
+    EXPECT_FALSE(reader.isLoading());
+    EXPECT_FALSE(reader.isShowing());
+    ASSERT_EQ(windows.records.size(), 1);
+    EXPECT_TRUE(windows.records[0]->orderedOut);
+    EXPECT_EQ(fronted.size(), 1);
+    EXPECT_EQ(service->lastErrorDescription(), "Please log in again");
+    EXPECT_EQ(backend.journal("/auth/v1/token").size(), 1);
+}
 
-    // A save that lands after the next change of user neither fills that user's library nor chimes.
-    backend.script({{"method", "POST"}, {"path", savePath}, {"delayMs", 300}});
+// Wherever a reader's load meets a change of user (the quiet wait, a result, a failure), the
+// reader closes rather than wait, or show one user's article to another; the main window comes
+// forward only when the reader was still open for that load.
+TEST_F(UniversalActionServiceTest, AReaderLoadForAUserWhoSignedOutClosesTheReader)
+{
+    struct Case {
+        const char* name;
+        QJsonObject fetch; // the fetch's script; empty: the user signs out in the quiet wait
+        bool userClosesFirst;
+    };
+    const QList<Case> cases{
+        {"signed out in the quiet wait", {}, false},
+        {"an article for the earlier user", {{"path", fetchPath}, {"delayMs", lateMs}}, false},
+        {"a failure for the earlier user", {{"path", fetchPath}, {"status", 500}, {"delayMs", lateMs}}, false},
+        {"the user had closed the reader", {{"path", fetchPath}, {"delayMs", lateMs}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!auth->isLoggedIn())
+            signIn();
+        QSignalSpy fronted(service.get(), &UniversalActionService::mainWindowRequested);
+        const qsizetype fetches = backend.journal(fetchPath).size();
+        if (!c.fetch.isEmpty())
+            backend.script(c.fetch);
+        auto opening = service->readArticleInFocusMode(article);
+        if (!c.fetch.isEmpty()) {
+            clock->advance(200);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return backend.journal(fetchPath).size() > fetches; }, 10000));
+        }
+        if (c.userClosesFirst)
+            reader.close();
+        ASSERT_NO_FATAL_FAILURE(signOutNow());
+        clock->advance(200);
+        waitIdle();
+        EXPECT_EQ(backend.journal(fetchPath).size(), fetches + (c.fetch.isEmpty() ? 0 : 1)) << "fetched for nobody";
+        EXPECT_FALSE(reader.isLoading());
+        EXPECT_FALSE(reader.isShowing());
+        EXPECT_TRUE(reader.content().isEmpty());
+        EXPECT_FALSE(reader.hasError());
+        EXPECT_EQ(fronted.size(), c.userClosesFirst ? 0 : 1);
+        EXPECT_TRUE(store->content().isEmpty());
+    }
+}
+
+// Results of the HUD's actions that land after a change of user: an item neither fills the next
+// user's library nor chimes, a progress pill does not stay up for it, and a failure, which holds
+// nothing of the earlier user's, is still said.
+TEST_F(UniversalActionServiceTest, AHudActionForAUserWhoSignedOutLeavesNothingWaiting)
+{
+    // Signs out once `path` has been asked, and lets the action end.
+    const auto signOutDuring = [&](const QString& path) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.journal(path).isEmpty(); }, 10000));
+        ASSERT_NO_FATAL_FAILURE(signOutNow());
+        waitIdle();
+        signIn();
+    };
+    backend.script({{"method", "POST"}, {"path", savePath}, {"delayMs", lateMs}});
     auto saving = service->saveSelection(QStringLiteral("Keep this."));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.journal(savePath).isEmpty(); }, 10000));
-    ASSERT_TRUE(finish(auth->signOut()).succeeded());
-    signIn(QStringLiteral("hopper@example.org"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isProcessing(); }, 10000));
-    waitIdle();
+    ASSERT_NO_FATAL_FAILURE(signOutDuring(savePath));
     EXPECT_TRUE(store->content().isEmpty());
     EXPECT_TRUE(sounds.played.isEmpty());
     EXPECT_NE(hud.state().kind, FloatingHUDController::HUDState::Kind::Error);
+
+    backend.script({{"path", fetchPath}, {"delayMs", lateMs}});
+    auto listening = service->listenToArticle(article);
+    EXPECT_EQ(hud.state().message, "Fetching article...");
+    ASSERT_NO_FATAL_FAILURE(signOutDuring(fetchPath));
+    clock->advance(FloatingHUDController::fadeMs);
+    EXPECT_EQ(hud.state().kind, FloatingHUDController::HUDState::Kind::Hidden);
+    EXPECT_FALSE(hudWindow.isVisible());
+    EXPECT_TRUE(store->content().isEmpty());
+    EXPECT_TRUE(engine.currentText().isEmpty());
+
+    const QString transcribe = QStringLiteral("/api/youtube/transcribe");
+    backend.script({{"path", transcribe}, {"status", 500}, {"delayMs", lateMs}});
+    auto transcribing = service->transcribeYouTube(QUrl("https://www.youtube.com/watch?v=abcdef1"));
+    ASSERT_NO_FATAL_FAILURE(signOutDuring(transcribe));
+    EXPECT_EQ(hud.state().kind, FloatingHUDController::HUDState::Kind::Error);
+    EXPECT_EQ(hud.warningMessage(), "Server error: 500");
 }
 
 TEST(MakeTitle, TakesTheFirstSentenceOrTheFirstFiftyCharacters)
