@@ -176,7 +176,7 @@ QCoro::Task<APIService::Response> APIService::perform(SerialExecutor::Turn& turn
         throw APIError::invalidResponse();
     }
     const int status = *transfer.statusCode;
-    log(QStringLiteral("Status: %1, Body size: %2 bytes").arg(status).arg(transfer.body.size()));
+    log(QStringLiteral("Status: %1, Body size: %2 bytes").arg(status).arg(transfer.bodySize));
 
     if (status == 401) {
         log(QStringLiteral("Unauthorized - token may be expired"));
@@ -200,7 +200,7 @@ QCoro::Task<APIService::Response> APIService::perform(SerialExecutor::Turn& turn
         co_return Response(*retried);
     }
     if (!isSuccess(status)) {
-        co_await logErrorBody(transfer.body);
+        logErrorBody(transfer);
         throw APIError::serverError(status);
     }
     co_return Response{transfer.body, status};
@@ -225,7 +225,7 @@ QCoro::Task<> APIService::callIgnoringReply(QUrl url, QByteArray method, std::op
 QCoro::Task<APIService::Transfer> APIService::send(QNetworkRequest request, QByteArray method,
                                                    std::optional<QByteArray> body, qint64 timeoutMs)
 {
-    const CappedReply::Limits limits{replyCap(request.url()), timeoutMs};
+    const CappedReply::Limits limits{replyCap(request.url()), timeoutMs, errorBodyKept};
     CappedReply::prepare(request, limits);
     QNetworkReply* reply = body ? m_network.sendCustomRequest(request, method, *body)
                                 : m_network.sendCustomRequest(request, method);
@@ -240,9 +240,9 @@ void APIService::startSignOut()
     Scheduler::shared().later(this, [this] { m_auth.signOut(); });
 }
 
-QCoro::Task<> APIService::logErrorBody(QByteArray body)
+void APIService::logErrorBody(const Transfer& transfer)
 {
-    if (const std::optional<QString> shown = co_await ReplyBody::read(body, &ReplyBody::errorExcerpt))
+    if (const std::optional<QString> shown = ReplyBody::errorExcerpt(transfer.body, transfer.bodySize))
         log(QStringLiteral("Error response: ") + *shown);
 }
 
@@ -281,7 +281,7 @@ QCoro::Task<ContentItem> APIService::uploadPDF(QByteArray pdf, QString fileName,
     if (status == 401)
         throw APIError::unauthorized();
     if (!isSuccess(status)) {
-        co_await logErrorBody(transfer.body);
+        logErrorBody(transfer);
         throw APIError::serverError(status);
     }
     const Decoded<ContentItem> uploaded = co_await ReplyBody::read(transfer.body, &WireCoding::decodeBody<ContentItem>);

@@ -65,6 +65,9 @@ public:
     // profile, dictations, podcasts) is a few kilobytes, a page of dictations under 1 MB.
     static constexpr qint64 libraryReplyCap = 64 * 1024 * 1024;
     static constexpr qint64 otherReplyCap = 4 * 1024 * 1024;
+    // What is kept of a failed reply's body: enough for its line in the log, however long the
+    // body.
+    static constexpr qint64 errorBodyKept = 16 * 1024;
     qint64 dictationTimeoutMs() const { return m_timeoutMs * 3 / 2; }
 
     static APIService& shared();
@@ -139,7 +142,7 @@ private:
     QCoro::Task<Transfer> send(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body,
                                qint64 timeoutMs);
     void startSignOut();
-    static QCoro::Task<> logErrorBody(QByteArray body);
+    static void logErrorBody(const Transfer& transfer);
 
     QNetworkAccessManager& m_network;
     AuthService& m_auth;

@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <algorithm>
 #include <functional>
 #include <qcoro/qcoronetworkreply.h>
 
@@ -28,6 +29,14 @@ bool carriesBody(const QNetworkReply& reply)
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     return reply.operation() != QNetworkAccessManager::HeadOperation && status >= 200 && status != 204
         && status != 304;
+}
+
+// The most body bytes kept of `reply` by `limits`: a failed reply's body serves only the log.
+qint64 keptBytesOf(const QNetworkReply& reply, const CappedReply::Limits& limits)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool failed = status.isValid() && (status.toInt() < 200 || status.toInt() > 299);
+    return failed && limits.errorBodyBytes ? *limits.errorBodyBytes : limits.maxBodyBytes;
 }
 
 // A body up to this size is joined, or freed, on the main thread in well under a millisecond;
@@ -87,9 +96,10 @@ QCoro::Task<CappedReply::Transfer> CappedReply::read(QNetworkReply* reply, Limit
     // whole each time it outgrew itself, on the main thread.
     QByteArrayList pieces;
     qint64 received = 0;
+    qint64 kept = 0;
     // Takes what has arrived, or aborts once the reply says or shows it is too large. Nothing is
     // touched after abort(): the transfer ends inside it.
-    const auto take = [reply, &limits, &transfer, &pieces, &received] {
+    const auto take = [reply, &limits, &transfer, &pieces, &received, &kept] {
         if (transfer.failure || !reply->isOpen())
             return;
         const std::optional<qint64> declared = declaredLength(*reply);
@@ -100,6 +110,10 @@ QCoro::Task<CappedReply::Transfer> CappedReply::read(QNetworkReply* reply, Limit
         }
         QByteArray piece = reply->readAll();
         received += piece.size();
+        const qint64 room = keptBytesOf(*reply, limits) - kept;
+        if (piece.size() > room)
+            piece = piece.left(std::max<qint64>(room, 0));
+        kept += piece.size();
         if (!piece.isEmpty())
             pieces.append(std::move(piece));
     };
@@ -124,21 +138,22 @@ QCoro::Task<CappedReply::Transfer> CappedReply::read(QNetworkReply* reply, Limit
     else if (!transfer.failure)
         transfer.failure = failureOf(*reply, received);
     if (transfer.failure) {
-        if (received > mainThreadBytes)
+        if (kept > mainThreadBytes)
             FreedMemory::releaseElsewhere(std::move(pieces));
         co_return transfer;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
         transfer.statusCode = status.toInt();
-    transfer.body = co_await joined(std::move(pieces), received);
+    transfer.bodySize = received;
+    transfer.body = co_await joined(std::move(pieces), kept);
     co_return transfer;
 }
 
 QString CappedReply::excerpt(const QString& text, qsizetype bodyBytes, qsizetype maxCharacters)
 {
     const QString shown = Text::prefix(text, maxCharacters);
-    if (shown.size() == text.size())
+    if (shown.size() == text.size() && text.toUtf8().size() >= bodyBytes)
         return text;
     return shown + QStringLiteral("… (%1 bytes)").arg(bodyBytes);
 }

@@ -21,6 +21,10 @@ public:
         // From the start of the read to the end of the transfer, on the program's Scheduler,
         // however slowly the bytes come; 0: none (the caller ends the transfer itself).
         qint64 deadlineMs = 0;
+        // The most body bytes kept of a reply whose status is not 2xx, read only for a line of
+        // the log; the rest is read and dropped, and counts towards the cap all the same.
+        // Nothing: such a body is kept as any other.
+        std::optional<qint64> errorBodyBytes;
     };
 
     // How one transfer ended: no complete HTTP reply (failure), a reply that is not HTTP (no
@@ -28,7 +32,10 @@ public:
     struct Transfer {
         std::optional<TransportError> failure;
         std::optional<int> statusCode;
+        // The body, or its head where `errorBodyBytes` applied.
         QByteArray body;
+        // The length of the whole body, kept or not.
+        qint64 bodySize = 0;
     };
 
     // What every request of the program's web clients carries: no redirects (one would carry
@@ -52,6 +59,7 @@ public:
     static std::optional<TransportError> failureOf(const QNetworkReply& reply, qint64 bodyBytes);
 
     // What a log line shows of a body's text: at most `maxCharacters`, then "… (<n> bytes)" with
-    // the body's size when it is cut.
+    // the body's size when it is cut, here or before (a text of fewer bytes than the body is its
+    // head only).
     static QString excerpt(const QString& text, qsizetype bodyBytes, qsizetype maxCharacters = 1000);
 };

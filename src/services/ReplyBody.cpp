@@ -16,10 +16,12 @@ std::optional<QString> utf8Text(const QByteArray& body)
     return text;
 }
 
-std::optional<QString> errorExcerpt(const QByteArray& body)
+std::optional<QString> errorExcerpt(const QByteArray& head, qint64 bodySize)
 {
-    const std::optional<QString> text = utf8Text(body);
-    return text ? std::optional(CappedReply::excerpt(*text, body.size())) : std::nullopt;
+    // A head cut from a longer body may end inside a character: the decoder keeps such an end
+    // for bytes that never come, rather than calling it an error.
+    const std::optional<QString> text = utf8Text(head);
+    return text ? std::optional(CappedReply::excerpt(*text, bodySize)) : std::nullopt;
 }
 
 std::optional<QString> fetchedExcerpt(const QByteArray& body)

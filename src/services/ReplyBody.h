@@ -11,8 +11,8 @@
 #include "foundation/OffMainThread.h"
 #include "foundation/Scheduler.h"
 
-// A backend reply's body read where it keeps no frame waiting: a library page of long texts, or a
-// failed reply of tens of megabytes, would stall the window for as long as it takes to read.
+// A backend reply's body read where it keeps no frame waiting: a library page of long texts would
+// stall the window for as long as it takes to read.
 namespace ReplyBody {
 
 // A body this small reads in well under a millisecond, less than a worker thread costs.
@@ -40,9 +40,10 @@ QCoro::Task<Result> read(QByteArray body, Result (*decode)(const QByteArray&))
 // The body as text, or nothing when it is not UTF-8.
 std::optional<QString> utf8Text(const QByteArray& body);
 
-// What the log shows of a failed reply's body: its text cut to a line's length, or nothing when
+// What the log shows of a failed reply's body of `bodySize` bytes, from `head`, its first bytes
+// (the whole body, or as much as a line needs): its text cut to a line's length, or nothing when
 // it is not UTF-8.
-std::optional<QString> errorExcerpt(const QByteArray& body);
+std::optional<QString> errorExcerpt(const QByteArray& head, qint64 bodySize);
 
 // What the log shows of the reply to a fetched page: its first 500 characters and "...".
 std::optional<QString> fetchedExcerpt(const QByteArray& body);

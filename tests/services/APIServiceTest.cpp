@@ -501,14 +501,23 @@ TEST_F(APIServiceTest, TransfersOverlapWhileEachReplyIsHandledInOneGo)
     }
 }
 
-// A server's error page can be megabytes long; its log line stays readable.
+// A server's error page can be megabytes long; its log line stays readable. Only the body's head
+// is kept for it, and a head that ends inside a character is text all the same.
 TEST_F(APIServiceTest, ALongErrorBodyIsLoggedCutWithItsSize)
 {
     signIn();
-    LogCapture log;
-    script("GET", "/api/audio", 502, QString(3 * 1024 * 1024, u'e'));
-    expectApiError(finish(api->fetchAudioList(std::nullopt)), Kind::ServerError, "Server error: 502");
-    EXPECT_TRUE(log.contains("[API] Error response: " + QString(1000, u'e') + "… (3145728 bytes)"));
+    const struct {
+        QChar character;
+        qsizetype count;
+        const char* size;
+    } rows[] = {{u'e', 3 * 1024 * 1024, "3145728"}, {QChar(0x20AC), 10000, "30000"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.size);
+        LogCapture log;
+        script("GET", "/api/audio", 502, QString(row.count, row.character));
+        expectApiError(finish(api->fetchAudioList(std::nullopt)), Kind::ServerError, "Server error: 502");
+        EXPECT_TRUE(log.contains("[API] Error response: " + QString(1000, row.character) + "… (" + row.size + " bytes)"));
+    }
 }
 
 TEST_F(APIServiceTest, AnIdIsSentAsOnePercentEncodedPathSegment)

@@ -13,6 +13,7 @@
 #include "support/LogCapture.h"
 #include "support/LongTexts.h"
 #include "support/MainThreadStall.h"
+#include "support/PeakMemory.h"
 #include "support/TaskOutcome.h"
 #include "support/UnrulyReplies.h"
 
@@ -167,4 +168,30 @@ TEST_F(LargeReplyTest, LargeBodiesNobodyReadsKeepTheWindowGoing)
         RecordProperty(std::string("longestStallMs ") + c.name, int(best));
         EXPECT_LT(best, boundMs) << "the main thread was busy that long with the reply";
     }
+}
+
+// A failed reply serves only a line of the log: a 500 of 60 MB passes through without being kept,
+// while the log still tells its length and shows its start.
+TEST_F(LargeReplyTest, AnErrorReplyKeepsOnlyWhatItsLogLineShows)
+{
+    backend.script(UnrulyReplies::flood("GET", "/api/content", 500, 60, false));
+    LogCapture log;
+    const bool measuresMemory = PeakMemory::reset();
+    const qint64 memoryBefore = PeakMemory::kilobytes();
+    auto listing = api->fetchContentList(std::nullopt, 20, 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            clock->runPending();
+            return listing.isReady();
+        },
+        30000));
+    if (measuresMemory) {
+        EXPECT_LT(PeakMemory::kilobytes() - memoryBefore, 24 * 1024) << "kB of peak memory";
+    }
+    const std::optional<APIError> error = finish(std::move(listing)).errorAs<APIError>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->text(), "Server error: 500");
+    EXPECT_TRUE(log.contains("[API] Status: 500, Body size: 62914560 bytes"));
+    EXPECT_EQ(log.withPrefix("[API] Error response: "),
+              QStringList("[API] Error response: " + QString(1000, u'x') + "… (62914560 bytes)"));
 }
