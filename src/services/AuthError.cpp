@@ -16,6 +16,8 @@ QString AuthError::text() const
         return QStringLiteral("Invalid verification code");
     case Kind::NoSession:
         return QStringLiteral("No active session");
+    case Kind::UnusableReply:
+        return QStringLiteral("The sign-in server's answer could not be used. Please request a new code.");
     }
     return {};
 }

@@ -9,7 +9,10 @@
 // The errors of signing in; text() is what the sign-in screens show.
 class AuthError : public std::exception {
 public:
-    enum class Kind { NetworkError, RequestFailed, InvalidOTP, NoSession };
+    // UnusableReply: the service accepted the code, but its answer held no session the program
+    // can use; the code is spent, so the user is told to ask for another rather than that it was
+    // wrong.
+    enum class Kind { NetworkError, RequestFailed, InvalidOTP, NoSession, UnusableReply };
 
     // NetworkError carries the underlying error's description, which is its text.
     AuthError(Kind kind, QString underlying = {});

@@ -155,11 +155,11 @@ QCoro::Task<> AuthService::verifyOTP(QString email, QString code)
     const qint64 deadline = scheduler.monotonicMs() + AuthClient::deadlineMs;
     for (const AuthClient::OtpType kind : verificationKinds) {
         std::optional<AuthSession> session;
-        std::optional<QString> failure;
+        std::optional<AuthClientError> failure;
         try {
             session = co_await m_client.verifyOTP(email, code, kind, deadline - scheduler.monotonicMs());
         } catch (const AuthClientError& error) {
-            failure = error.description();
+            failure = error;
         }
         if (!self)
             co_return;
@@ -169,8 +169,16 @@ QCoro::Task<> AuthService::verifyOTP(QString email, QString code)
             assign(&AuthService::m_isLoading, false, &AuthService::isLoadingChanged);
             co_return;
         }
-        if (failure)
-            Log::line(tag, QStringLiteral("OTP verification failed with type %1: %2").arg(rawValue(kind), *failure));
+        if (failure) {
+            Log::line(tag, QStringLiteral("OTP verification failed with type %1: %2")
+                               .arg(rawValue(kind), failure->description()));
+            // The service took the code, so the other kinds would only be refused: the code was
+            // right, its answer was not.
+            if (failure->kind() == AuthClientError::Kind::Decoding) {
+                assign(&AuthService::m_isLoading, false, &AuthService::isLoadingChanged);
+                throw AuthError(AuthError::Kind::UnusableReply);
+            }
+        }
         if (scheduler.monotonicMs() >= deadline)
             break;
     }

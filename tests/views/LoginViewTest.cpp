@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 #include "app/ApplicationActivation.h"
@@ -43,8 +44,24 @@ protected:
         return backend.lastSignInCode();
     }
 
+    // The sign-in screen itself, brought to its code step through its own view model.
+    void openScreenOnCodeStep()
+    {
+        screen = std::make_unique<QuickWindowHost>(QStringLiteral("views/LoginView.qml"),
+                                                   QVariantMap{{"auth", QVariant::fromValue(auth.get())}}, QSize(700, 700));
+        ASSERT_TRUE(screen->root()) << screen->error.toStdString();
+        screen->root()->setHeight(700);
+        screenModel = screen->findObject<LoginView>(QStringLiteral("loginViewModel"));
+        ASSERT_TRUE(screenModel);
+        screenModel->setEmail(email);
+        screenModel->sendCode();
+        settle();
+    }
+
     FakePasteboard pasteboard;
     std::unique_ptr<LoginView> view;
+    std::unique_ptr<QuickWindowHost> screen;
+    LoginView* screenModel = nullptr;
 };
 
 TEST_F(LoginViewTest, TheEmailStepSendsTheAddressAsTypedAndShowsWhyASendFailed)
@@ -119,6 +136,50 @@ TEST_F(LoginViewTest, ARejectedCodeIsShownAndTheFieldEmptied)
     EXPECT_EQ(verifiedCodes().mid(3), QStringList(3, QStringLiteral("abc12é")));
     EXPECT_EQ(view->errorMessage(), invalidCode);
     EXPECT_EQ(view->otpCode(), "");
+}
+
+// The service takes the code but answers with no session the program can use: the code was
+// right and is spent, so the row says the answer could not be used, not that the code was
+// wrong, and no other kind of code is tried.
+TEST_F(LoginViewTest, AnAnswerWithNoUsableSessionIsNotCalledAWrongCode)
+{
+    const QString unusable = QStringLiteral("The sign-in server's answer could not be used. Please request a new code.");
+    const QJsonObject user{{"id", "3f1c2a9e-5b7d-4e8f-9a0b-1c2d3e4f5a6b"}, {"email", email}};
+    const QJsonObject session{{"access_token", "a.b.c"}, {"refresh_token", "r1"}, {"expires_in", 3600}, {"user", user}};
+    QJsonObject withoutRefresh = session;
+    withoutRefresh.remove("refresh_token");
+    QJsonObject foreignUser = session;
+    foreignUser.insert("user", QJsonObject{{"id", "42"}, {"email", email}});
+    const struct {
+        const char* name;
+        QJsonValue body;
+    } rows[] = {
+        {"a session without its refresh token", withoutRefresh},
+        {"a user id that is no UUID", foreignUser},
+        {"a text instead of a JSON object", QStringLiteral("<html>Bad gateway</html>")},
+    };
+    ASSERT_NO_FATAL_FAILURE(openScreenOnCodeStep());
+    const QString code = backend.lastSignInCode();
+    QQuickItem* shown = screen->find(QStringLiteral("errorMessage"));
+    ASSERT_TRUE(shown);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const qsizetype asked = verifiedCodes().size();
+        backend.script({{"path", "/auth/v1/verify"}, {"status", 200}, {"body", row.body}});
+        screenModel->setOtpCode(code);
+        settle();
+        EXPECT_EQ(verifiedCodes().size(), asked + 1);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_EQ(shown->property("text").toString(), unusable);
+        EXPECT_FALSE(auth->isLoggedIn());
+    }
+    QDir().mkpath(QStringLiteral("artifacts"));
+    for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        AppSettings::shared().setThemeMode(mode);
+        screen->window.grabWindow().save(mode == ThemeMode::Dark ? "artifacts/sign-in-unusable-answer-dark.png"
+                                                                : "artifacts/sign-in-unusable-answer-light.png");
+    }
+    AppSettings::shared().setThemeMode(ThemeMode::System);
 }
 
 // A clipboard text is used once: a rejected code does not come back on the next activation,
@@ -267,18 +328,11 @@ TEST_F(LoginViewTest, RepliesAfterTheScreenIsGoneAreDropped)
 // same (Qt's styles hide a centred placeholder from a focused field).
 TEST_F(LoginViewTest, TheFocusedEmptyCodeFieldShowsWhatToType)
 {
-    QuickWindowHost screen(QStringLiteral("views/LoginView.qml"), {{"auth", QVariant::fromValue(auth.get())}}, QSize(700, 700));
-    ASSERT_TRUE(screen.root()) << screen.error.toStdString();
-    screen.root()->setHeight(700);
-    auto* model = screen.findObject<LoginView>(QStringLiteral("loginViewModel"));
-    ASSERT_TRUE(model);
-    model->setEmail(email);
-    model->sendCode();
-    settle();
-    QQuickItem* field = screen.find(QStringLiteral("codeField"));
+    ASSERT_NO_FATAL_FAILURE(openScreenOnCodeStep());
+    QQuickItem* field = screen->find(QStringLiteral("codeField"));
     ASSERT_TRUE(field && field->isVisible());
-    screen.window.requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen.window));
+    screen->window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen->window));
     field->forceActiveFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus() && field->isEnabled(); }, 10000));
 
@@ -287,13 +341,13 @@ TEST_F(LoginViewTest, TheFocusedEmptyCodeFieldShowsWhatToType)
     const QRect digits(int(inner.center().x()) - 40, int(inner.top()) + 14, 30, int(inner.height()) - 28);
     for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
         AppSettings::shared().setThemeMode(mode);
-        const QImage shot = screen.window.grabWindow();
+        const QImage shot = screen->window.grabWindow();
         EXPECT_GT(inkIn(shot, digits, Theme::shared().textBackground()), 5);
         QDir().mkpath(QStringLiteral("artifacts"));
         shot.save(mode == ThemeMode::Dark ? "artifacts/sign-in-code-dark.png" : "artifacts/sign-in-code-light.png");
     }
     AppSettings::shared().setThemeMode(ThemeMode::System);
-    QQuickItem* placeholder = screen.find(QStringLiteral("codePlaceholder"));
+    QQuickItem* placeholder = screen->find(QStringLiteral("codePlaceholder"));
     ASSERT_TRUE(placeholder);
     field->setProperty("text", QStringLiteral("12"));
     EXPECT_FALSE(placeholder->isVisible()) << "typed digits replace it";
