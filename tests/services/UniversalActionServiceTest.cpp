@@ -403,7 +403,7 @@ TEST_F(UniversalActionServiceTest, AHudActionForAUserWhoSignedOutLeavesNothingWa
     EXPECT_EQ(hud.state().kind, FloatingHUDController::HUDState::Kind::Hidden);
     EXPECT_FALSE(hudWindow.isVisible());
     EXPECT_TRUE(store->content().isEmpty());
-    EXPECT_TRUE(engine.currentText().isEmpty());
+    EXPECT_FALSE(engine.currentText().has_value());
 
     const QString transcribe = QStringLiteral("/api/youtube/transcribe");
     backend.script({{"path", transcribe}, {"status", 500}, {"delayMs", lateMs}});
