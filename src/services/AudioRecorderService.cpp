@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "foundation/Files.h"
 #include "foundation/Log.h"
@@ -72,6 +73,12 @@ bool isExternalName(const QString& lowerName)
 
 const QString kWavExtension = QStringLiteral(".wav");
 const QString kM4aExtension = QStringLiteral(".m4a");
+
+bool hasOtherNames(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && status.st_nlink > 1;
+}
 
 QString newRecordingPath(bool bluetooth)
 {
@@ -589,6 +596,12 @@ QStringList AudioRecorderService::recoverLeftoverRecordings()
         const QString path = folder.filePath(name);
         if (path == current)
             continue;
+        // A recording being transcribed has a second name in the dictation folder, which is kept.
+        if (hasOtherNames(path)) {
+            QFile::remove(path);
+            log(QStringLiteral("Removed the recording of an unfinished upload, kept in the dictation folder: ") + name);
+            continue;
+        }
         if (name.endsWith(kWavExtension) ? WavFileWriter::repair(path) : M4aFileWriter::isComplete(path)) {
             readable.append(path);
         } else {

@@ -111,9 +111,10 @@ public:
     // The folder the recordings are made in: "Recording" in the data folder.
     static QString recordingDirectory();
     // The recordings that dictations cut short by the program's end (a crash, a kill, a power
-    // cut) left in the folder, other than the one being recorded. Those that still hold audio
-    // are made readable where they can be (a WAV file's sizes) and returned; the others, such
-    // as an M4A file whose index was never written, are removed.
+    // cut) left in the folder, other than the one being recorded. One that was being transcribed
+    // is kept in the dictation folder under a second name already, and only this name goes.
+    // Those that still hold audio are made readable where they can be (a WAV file's sizes) and
+    // returned; the others, such as an M4A file whose index was never written, are removed.
     QStringList recoverLeftoverRecordings();
 
     // The rules behind device choice and file format, over a list of inputs.

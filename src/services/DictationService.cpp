@@ -281,6 +281,9 @@ void DictationService::transcribe(const Machine::Transcribe& transcription)
         attempt.prompt = prompt;
     attempt.clientId = QUuid::createUuid();
     m_machine.attemptStarted(attempt);
+    if (attempt.historyCopy)
+        m_store.noteUploadRecording(attempt.clientId, QFileInfo(attempt.historyCopy->toLocalFile()).fileName(),
+                                    attempt.userId);
     // Read here, on the main thread, where the settings live.
     upload(attempt, m_settings.customVocabulary());
 }
@@ -306,6 +309,8 @@ QCoro::Task<> DictationService::upload(Attempt attempt, QStringList vocabulary)
     }
     if (!self)
         co_return;
+    if (attempt.historyCopy)
+        m_store.forgetUploadRecording(attempt.clientId, attempt.userId);
     if (result)
         run(m_machine.transcriptionSucceeded(attempt, *result, m_store.currentUserId()));
     else
@@ -360,7 +365,10 @@ bool DictationService::keepCopy(const QUrl& recording, const QString& copy, QStr
 {
     if (const auto held = m_heldRecordings.constFind(recording); held != m_heldRecordings.cend())
         return Files::writeAtomically(copy, held->audio, &error);
-    QFile file(recording.toLocalFile());
+    const QString source = recording.toLocalFile();
+    if (Files::link(source, copy))
+        return true;
+    QFile file(source);
     if (file.copy(copy))
         return true;
     error = file.errorString();

@@ -125,7 +125,9 @@ private:
     QCoro::Task<> upload(Attempt attempt, QStringList vocabulary);
     DictationHistoryItem historyItem(const Attempt& attempt, const DictationResult& result) const;
     std::optional<QUrl> saveAudioForHistory(const QUrl& recording, const std::optional<QString>& userId);
-    // Makes `copy` hold the recording; a recording held in memory is written out.
+    // Makes `copy` hold the recording: a second name of its file where the disk allows (it takes
+    // no room, and what a crash during the upload leaves is one recording, not two), else a copy;
+    // a recording held in memory is written out.
     bool keepCopy(const QUrl& recording, const QString& copy, QString& error) const;
     void removeRecording(const QUrl& recording);
     void playSound(const QString& name, double volume);
