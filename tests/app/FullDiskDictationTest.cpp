@@ -68,6 +68,9 @@ TEST_F(FullDiskDictationTest, SpeechWhileTheDiskFillsIsTranscribedWholeAndTheHud
     ASSERT_TRUE(program.waitForLine("[Dictation] Recording started (mode: handsFree)"))
         << qPrintable(program.logLines().join('\n'));
     ASSERT_TRUE(QTest::qWaitFor([&] { return recordedBytes() >= 44 + PacedMicrophone::recordedRate * 2; }, 20000));
+    // What reached the disk, and when it filled: the rest is what the microphone gives after.
+    const qint64 onDiskMs = (recordedBytes() - 44) * 1000 / (PacedMicrophone::recordedRate * 2);
+    const qint64 filledAt = wall.elapsed();
     ASSERT_TRUE(disk.fill());
     ASSERT_TRUE(program.waitForLine(
         "[AudioRecorder] The disk refused the recording (No space left on device); it goes on in memory"))
@@ -87,7 +90,8 @@ TEST_F(FullDiskDictationTest, SpeechWhileTheDiskFillsIsTranscribedWholeAndTheHud
 
     ASSERT_EQ(backend.journal("/api/dictation").size(), 1);
     const QByteArray audio = multipartFile(backend.journal("/api/dictation").at(0), "audio").value_or("");
-    EXPECT_NEAR(double(wavDurationMs(audio)), double(spokenMs), 150.0) << "the whole of what was said";
+    EXPECT_NEAR(double(wavDurationMs(audio)), double(onDiskMs + spokenMs - filledAt), 150.0)
+        << "the whole of what was said";
     EXPECT_EQ(recordingFolder.entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(QDir(disk.filePath("Kelvora/Dictations/" + userId)).entryList(QDir::Files | QDir::Hidden),
               QStringList());

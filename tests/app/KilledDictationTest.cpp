@@ -188,9 +188,11 @@ TEST_F(KilledDictationTest, AKillDuringTheUploadLeavesOneRecordingThatItsDictati
     ASSERT_FALSE(clientId.isEmpty());
     ASSERT_EQ(keptRecordings().size(), 1) << "the copy for the history, made before the upload";
 
+    // The server's copy of the dictation comes back at a synchronisation, at this start or,
+    // on a slow machine, already at the killed one's.
     RunningInstance program(environment());
     ASSERT_NO_FATAL_FAILURE(launch(program, PacedMicrophone::id));
-    ASSERT_TRUE(program.waitForLine("[DictationStore] Merged 1 new items from server"))
+    ASSERT_TRUE(program.waitForLine("[DictationStore] No unsynced items to upload"))
         << qPrintable(program.logLines().join('\n'));
     EXPECT_TRUE(liveRecordings().isEmpty());
     const QStringList kept = keptRecordings();
