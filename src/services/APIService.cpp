@@ -294,14 +294,24 @@ QCoro::Task<DictationResult> APIService::transcribeDictation(QUrl audioFile, QSt
                                                              std::optional<QString> transformPrompt,
                                                              std::optional<QString> clientId)
 {
-    SerialExecutor::Turn turn = co_await m_executor.turn();
-    const QUrl url = endpoint(QStringLiteral("dictation"));
     QFile file(audioFile.toLocalFile());
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(file.errorString().toStdString());
-    MultipartBody body(Text::newUuidText().toLatin1());
-    body.addFile("audio", QStringLiteral("dictation.m4a"), "audio/mp4", file.readAll());
+    QByteArray audio = file.readAll();
     file.close();
+    co_return co_await transcribeDictationAudio(std::move(audio), std::move(vocabulary), std::move(transformPrompt),
+                                                std::move(clientId));
+}
+
+QCoro::Task<DictationResult> APIService::transcribeDictationAudio(QByteArray audio, QStringList vocabulary,
+                                                                  std::optional<QString> transformPrompt,
+                                                                  std::optional<QString> clientId)
+{
+    SerialExecutor::Turn turn = co_await m_executor.turn();
+    const QUrl url = endpoint(QStringLiteral("dictation"));
+    MultipartBody body(Text::newUuidText().toLatin1());
+    body.addFile("audio", QStringLiteral("dictation.m4a"), "audio/mp4", audio);
+    audio = QByteArray();
     if (!vocabulary.isEmpty())
         body.addField("vocabulary", QJsonDocument(QJsonArray::fromStringList(vocabulary)).toJson(QJsonDocument::Compact));
     if (transformPrompt && !transformPrompt->isEmpty())

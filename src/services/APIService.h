@@ -102,6 +102,10 @@ public:
     QCoro::Task<DictationResult> transcribeDictation(QUrl audioFile, QStringList vocabulary,
                                                      std::optional<QString> transformPrompt,
                                                      std::optional<QString> clientId);
+    // The same for a recording held in memory.
+    QCoro::Task<DictationResult> transcribeDictationAudio(QByteArray audio, QStringList vocabulary,
+                                                          std::optional<QString> transformPrompt,
+                                                          std::optional<QString> clientId);
     QCoro::Task<YouTubeTranscriptionResult> transcribeYouTube(QString url, bool saveToLibrary,
                                                               std::optional<QString> language);
     // Only what is given is sent.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "foundation/Files.h"
 #include "foundation/Log.h"
@@ -72,6 +73,12 @@ bool isExternalName(const QString& lowerName)
 
 const QString kWavExtension = QStringLiteral(".wav");
 const QString kM4aExtension = QStringLiteral(".m4a");
+
+bool hasOtherNames(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && status.st_nlink > 1;
+}
 
 QString newRecordingPath(bool bluetooth)
 {
@@ -436,13 +443,34 @@ void AudioRecorderService::processSampleBuffer(const char* data, qsizetype bytes
                 .arg(format.bytesPerSample() * 8));
         log(QStringLiteral("Writer started, receiving samples..."));
     }
-    if (m_capture.writer && !m_capture.writer->append(data, bytes) && m_capture.sampleCount <= kLoggedAppendFailures) {
-        log(QStringLiteral("Warning: Failed to append sample buffer"));
-        if (!m_capture.writer->errorString().isEmpty())
-            log(QStringLiteral("Writer error: ") + m_capture.writer->errorString());
+    if (m_capture.writer) {
+        const bool appended = m_capture.writer->append(data, bytes);
+        if (!appended && m_capture.sampleCount <= kLoggedAppendFailures) {
+            log(QStringLiteral("Warning: Failed to append sample buffer"));
+            if (!m_capture.writer->errorString().isEmpty())
+                log(QStringLiteral("Writer error: ") + m_capture.writer->errorString());
+        }
+        checkWriter(appended);
     }
     m_capture.sampleCount += 1;
     publishLevels(data, bytes);
+}
+
+void AudioRecorderService::checkWriter(bool appended)
+{
+    const QString heldBecause = m_capture.writer->heldInMemoryBecause();
+    if (!m_capture.heldInMemory && !heldBecause.isEmpty()) {
+        m_capture.heldInMemory = true;
+        log(QStringLiteral("The disk refused the recording (%1); it goes on in memory").arg(heldBecause));
+    }
+    if (appended || std::exchange(m_capture.writingFailed, true))
+        return;
+    const QString reason = m_capture.writer->errorString();
+    log(QStringLiteral("Cannot write the recording: ") + reason);
+    QMetaObject::invokeMethod(this, [this, generation = m_capture.generation, reason] {
+        if (generation == m_generation && m_isRecording)
+            emit writingFailed(reason);
+    }, Qt::QueuedConnection);
 }
 
 void AudioRecorderService::publishLevels(const char* data, qsizetype bytes)
@@ -495,11 +523,8 @@ void AudioRecorderService::loseDevice(quint64 generation)
 void AudioRecorderService::handleDeviceLost(quint64 generation)
 {
     QMetaObject::invokeMethod(m_captureContext, [this, generation] {
-        if (m_capture.generation != generation)
-            return;
-        if (m_capture.writer)
-            m_capture.writer->finish();
-        m_capture.writer.reset();
+        if (m_capture.generation == generation)
+            finishWriter();
     }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(this, [this, generation] { deviceLost(generation); }, Qt::QueuedConnection);
 }
@@ -516,16 +541,27 @@ void AudioRecorderService::deviceLost(quint64 generation)
     emit recordingFailed(RecordingError::NoDeviceAvailable);
 }
 
-void AudioRecorderService::finishCapture()
+void AudioRecorderService::finishWriter()
+{
+    if (!m_capture.writer)
+        return;
+    m_capture.writer->finish();
+    if (m_capture.heldInMemory)
+        m_capture.held = HeldRecording{m_capture.writer->takeHeldFile(), m_capture.writer->heldInMemoryBecause()};
+    m_capture.writer.reset();
+}
+
+std::optional<AudioRecorderService::HeldRecording> AudioRecorderService::finishCapture()
 {
     m_capture.generation = 0; // samples still on their way belong to no recording
-    if (m_capture.writer)
-        m_capture.writer->finish();
-    m_capture.writer.reset();
+    finishWriter();
     m_capture.isWriterStarted = false;
     m_capture.sampleCount = 0;
     m_capture.levelBlock.clear();
     m_capture.levelBlockCount = 0;
+    m_capture.heldInMemory = false;
+    m_capture.writingFailed = false;
+    return std::exchange(m_capture.held, std::nullopt);
 }
 
 std::optional<QUrl> AudioRecorderService::stopRecording()
@@ -534,7 +570,10 @@ std::optional<QUrl> AudioRecorderService::stopRecording()
     ++m_generation; // levels still on their way belong to the recording that ends here
     stopWatchingDevice();
     endSession();
-    runOnCaptureThread([this] { finishCapture(); }, kStopWaitMs);
+    // Read only when the capture thread is done with it within the wait.
+    auto held = std::make_shared<std::optional<HeldRecording>>();
+    const bool finished = runOnCaptureThread([this, held] { *held = finishCapture(); }, kStopWaitMs);
+    m_heldRecording = finished && url ? std::move(*held) : std::nullopt;
     setIsRecording(false);
     setAudioLevel(0);
     log(QStringLiteral("Stopped recording"));
@@ -557,6 +596,12 @@ QStringList AudioRecorderService::recoverLeftoverRecordings()
         const QString path = folder.filePath(name);
         if (path == current)
             continue;
+        // A recording being transcribed has a second name in the dictation folder, which is kept.
+        if (hasOtherNames(path)) {
+            QFile::remove(path);
+            log(QStringLiteral("Removed the recording of an unfinished upload, kept in the dictation folder: ") + name);
+            continue;
+        }
         if (name.endsWith(kWavExtension) ? WavFileWriter::repair(path) : M4aFileWriter::isComplete(path)) {
             readable.append(path);
         } else {

@@ -2,6 +2,7 @@
 
 #include <QAudioDevice>
 #include <QAudioFormat>
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "foundation/Scheduler.h"
 #include "services/AudioDevice.h"
@@ -54,6 +56,13 @@ public:
         QString debugDescription() const;
     };
 
+    // A recording the disk refused partway, kept whole in memory: the file it would have been,
+    // and the system's reason ("No space left on device").
+    struct HeldRecording {
+        QByteArray audio;
+        QString reason;
+    };
+
     // An input as the sound server lists it. A format that is not valid carries no stream
     // description and is passed over.
     struct CaptureDevice {
@@ -95,13 +104,17 @@ public:
     // a second; nothing when no recording was started. After a recordingFailed() the file
     // holds the audio recorded until then.
     std::optional<QUrl> stopRecording();
+    // The recording the last stopRecording() ended, when the disk refused it and memory holds
+    // it: its address then names no file. Handed over once.
+    std::optional<HeldRecording> takeHeldRecording() { return std::exchange(m_heldRecording, std::nullopt); }
 
     // The folder the recordings are made in: "Recording" in the data folder.
     static QString recordingDirectory();
     // The recordings that dictations cut short by the program's end (a crash, a kill, a power
-    // cut) left in the folder, other than the one being recorded. Those that still hold audio
-    // are made readable where they can be (a WAV file's sizes) and returned; the others, such
-    // as an M4A file whose index was never written, are removed.
+    // cut) left in the folder, other than the one being recorded. One that was being transcribed
+    // is kept in the dictation folder under a second name already, and only this name goes.
+    // Those that still hold audio are made readable where they can be (a WAV file's sizes) and
+    // returned; the others, such as an M4A file whose index was never written, are removed.
     QStringList recoverLeftoverRecordings();
 
     // The rules behind device choice and file format, over a list of inputs.
@@ -123,6 +136,9 @@ signals:
     // The recording ended on its own (its device or the sound server went away);
     // stopRecording() still hands over the file.
     void recordingFailed(AudioRecorderService::RecordingError error);
+    // The recording can no longer be written, neither to its file nor into memory; `reason` in
+    // the system's own words. What it holds is of no use.
+    void writingFailed(const QString& reason);
 
 private:
     // Everything the capture thread owns while a recording runs; touched only by tasks on
@@ -136,6 +152,10 @@ private:
         QByteArray levelBlock;
         int levelBlockCount = 0;
         quint64 generation = 0;
+        bool heldInMemory = false;
+        bool writingFailed = false;
+        // What a writer finished early (its device gone) left in memory, for the stop.
+        std::optional<HeldRecording> held;
     };
 
     // Checks that `device` can be captured in `format`: fails with CannotConfigureSession when
@@ -156,7 +176,12 @@ private:
     void stopWatchingDevice();
     void loseDevice(quint64 generation);
     void handleDeviceLost(quint64 generation);
-    void finishCapture();
+    // Ends the recording on the capture thread and hands over what memory holds of it.
+    std::optional<HeldRecording> finishCapture();
+    void finishWriter();
+    // Follows the writer after each append: into memory when the disk refuses it, or unable to
+    // write at all.
+    void checkWriter(bool appended);
     void deviceLost(quint64 generation);
     // Runs `task` on the capture thread and waits for it up to `waitMs` (-1: as long as it
     // takes). False when it did not finish in time; it still runs to its end.
@@ -173,6 +198,7 @@ private:
     float m_audioLevel = 0;
     double m_detectedSampleRate = 44100;
     std::optional<QUrl> m_currentRecordingURL;
+    std::optional<HeldRecording> m_heldRecording;
     // Tells the levels and failures of the current recording from late ones of an earlier one.
     quint64 m_generation = 0;
     Scheduler::TimerId m_deviceWatch = 0;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QUuid>
 
+#include "foundation/Files.h"
 #include "foundation/Log.h"
 #include "models/AIProvider.h"
 #include "models/AppSettings.h"
@@ -82,6 +83,8 @@ DictationService::DictationService(AudioRecorderService& recorder, MicrophonePer
     connect(&m_recorder, &AudioRecorderService::recordingFailed, this, [this](AudioRecorderService::RecordingError error) {
         run(m_machine.recordingEnded(caseName(error)));
     });
+    connect(&m_recorder, &AudioRecorderService::writingFailed, this,
+            [this](const QString& reason) { run(m_machine.recordingLost(reason)); });
     keepUnfinishedRecordings();
 }
 
@@ -173,7 +176,10 @@ void DictationService::perform(const Intent& intent)
             },
             [this](const Machine::StartRecorder&) { startRecorder(); },
             [this](const Machine::StopRecorder& stop) {
-                run(m_machine.recorderStopped(m_recorder.stopRecording(), stop.forCancel));
+                const std::optional<QUrl> recording = m_recorder.stopRecording();
+                if (std::optional<AudioRecorderService::HeldRecording> held = m_recorder.takeHeldRecording())
+                    m_heldRecordings.insert(*recording, std::move(*held));
+                run(m_machine.recorderStopped(recording, stop.forCancel));
             },
             [this](const Machine::RequestPermission&) { requestPermission(); },
             [this](const Machine::SetHasPermission& set) { m_recorder.setHasPermission(set.granted); },
@@ -194,7 +200,7 @@ void DictationService::perform(const Intent& intent)
             },
             [this](const Machine::Paste& text) { paste(text.text); },
             [this](const Machine::OpenChat& text) { openAIProvider(text.text); },
-            [](const Machine::RemoveFile& file) { QFile::remove(file.file.toLocalFile()); },
+            [this](const Machine::RemoveFile& file) { removeRecording(file.file); },
             [this](const Machine::ReturnToIdleLater& later) { returnToIdleLater(later.delayMs, later.expected); },
             [this](const Machine::AnnounceRecordingStarted& started) { emit recordingStarted(started.mode); },
             [](const Machine::LogLine& line) { log(line.text); },
@@ -266,12 +272,18 @@ void DictationService::transcribe(const Machine::Transcribe& transcription)
     attempt.recording = transcription.recording;
     attempt.userId = transcription.userId;
     attempt.historyCopy = saveAudioForHistory(transcription.recording, transcription.userId);
+    if (const auto held = m_heldRecordings.constFind(transcription.recording);
+        held != m_heldRecordings.cend() && !attempt.historyCopy)
+        attempt.notKeptReason = held->reason;
     attempt.mode = transcription.mode;
     const QString prompt = m_settings.activeDictationMode().systemPrompt;
     if (!prompt.isEmpty())
         attempt.prompt = prompt;
     attempt.clientId = QUuid::createUuid();
     m_machine.attemptStarted(attempt);
+    if (attempt.historyCopy)
+        m_store.noteUploadRecording(attempt.clientId, QFileInfo(attempt.historyCopy->toLocalFile()).fileName(),
+                                    attempt.userId);
     // Read here, on the main thread, where the settings live.
     upload(attempt, m_settings.customVocabulary());
 }
@@ -282,9 +294,13 @@ QCoro::Task<> DictationService::upload(Attempt attempt, QStringList vocabulary)
     std::optional<DictationResult> result;
     QString message;
     QString debugText;
+    const QString clientId = attempt.clientId.toString(QUuid::WithoutBraces).toUpper();
+    const auto held = m_heldRecordings.constFind(attempt.recording);
     try {
-        result = co_await m_api.transcribeDictation(attempt.recording, vocabulary, attempt.prompt,
-                                                    attempt.clientId.toString(QUuid::WithoutBraces).toUpper());
+        if (held != m_heldRecordings.cend())
+            result = co_await m_api.transcribeDictationAudio(held->audio, vocabulary, attempt.prompt, clientId);
+        else
+            result = co_await m_api.transcribeDictation(attempt.recording, vocabulary, attempt.prompt, clientId);
     } catch (const APIError& error) {
         message = error.text();
         debugText = error.debugDescription();
@@ -293,6 +309,8 @@ QCoro::Task<> DictationService::upload(Attempt attempt, QStringList vocabulary)
     }
     if (!self)
         co_return;
+    if (attempt.historyCopy)
+        m_store.forgetUploadRecording(attempt.clientId, attempt.userId);
     if (result)
         run(m_machine.transcriptionSucceeded(attempt, *result, m_store.currentUserId()));
     else
@@ -335,12 +353,32 @@ std::optional<QUrl> DictationService::saveAudioForHistory(const QUrl& recording,
         return std::nullopt;
     DictationStore::makeUserStorageDirectory(userId);
     const QString copy = folder + QLatin1Char('/') + historyFileName(Scheduler::shared().now());
-    QFile source(recording.toLocalFile());
-    if (!source.copy(copy)) {
-        log(QStringLiteral("Failed to save audio for history: ") + source.errorString());
+    QString error;
+    if (!keepCopy(recording, copy, error)) {
+        log(QStringLiteral("Failed to save audio for history: ") + error);
         return std::nullopt;
     }
     return QUrl::fromLocalFile(copy);
+}
+
+bool DictationService::keepCopy(const QUrl& recording, const QString& copy, QString& error) const
+{
+    if (const auto held = m_heldRecordings.constFind(recording); held != m_heldRecordings.cend())
+        return Files::writeAtomically(copy, held->audio, &error);
+    const QString source = recording.toLocalFile();
+    if (Files::link(source, copy))
+        return true;
+    QFile file(source);
+    if (file.copy(copy))
+        return true;
+    error = file.errorString();
+    return false;
+}
+
+void DictationService::removeRecording(const QUrl& recording)
+{
+    if (!m_heldRecordings.remove(recording))
+        QFile::remove(recording.toLocalFile());
 }
 
 void DictationService::playSound(const QString& name, double volume)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -8,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/Scheduler.h"
+#include "services/AudioRecorderService.h"
 #include "services/DictationOutputMute.h"
 #include "services/DictationStateMachine.h"
 #include "models/DictationHistoryItem.h"
@@ -16,7 +18,6 @@
 class APIService;
 class AccessibilityService;
 class AppSettings;
-class AudioRecorderService;
 class DictationStore;
 class MicrophonePermission;
 class OutputMute;
@@ -124,6 +125,11 @@ private:
     QCoro::Task<> upload(Attempt attempt, QStringList vocabulary);
     DictationHistoryItem historyItem(const Attempt& attempt, const DictationResult& result) const;
     std::optional<QUrl> saveAudioForHistory(const QUrl& recording, const std::optional<QString>& userId);
+    // Makes `copy` hold the recording: a second name of its file where the disk allows (it takes
+    // no room, and what a crash during the upload leaves is one recording, not two), else a copy;
+    // a recording held in memory is written out.
+    bool keepCopy(const QUrl& recording, const QString& copy, QString& error) const;
+    void removeRecording(const QUrl& recording);
     void playSound(const QString& name, double volume);
     void addToHistoryLater(const Attempt& attempt, const DictationResult& result);
     void paste(const QString& text);
@@ -154,4 +160,6 @@ private:
     // One per DictationStateMachine::Timer.
     std::array<Scheduler::TimerId, 3> m_timers{};
     std::optional<QDateTime> m_transcriptionStartTime;
+    // The recordings the disk refused, held in memory until they are removed, by their address.
+    QHash<QUrl, AudioRecorderService::HeldRecording> m_heldRecordings;
 };

@@ -177,6 +177,16 @@ Machine::Intents DictationStateMachine::recordingEnded(const QString& errorName)
     return intents;
 }
 
+Machine::Intents DictationStateMachine::recordingLost(const QString& reason)
+{
+    if (!m_state.isRecording())
+        return {};
+    m_lostReason = reason;
+    Intents intents{logLine(QStringLiteral("Recording lost: ") + reason)};
+    stop(intents);
+    return intents;
+}
+
 Machine::Intents DictationStateMachine::recordingTick()
 {
     m_recordingDuration += 1;
@@ -205,6 +215,16 @@ void DictationStateMachine::stop(Intents& intents)
 Machine::Intents DictationStateMachine::recorderStopped(const std::optional<QUrl>& recording, bool forCancel)
 {
     Intents intents;
+    const std::optional<QString> lost = std::exchange(m_lostReason, std::nullopt);
+    if (lost && !forCancel) {
+        // Only part of what was said reached the recording: no transcript of it is shown.
+        fail(*lost);
+        m_recordingDuration = 0;
+        if (recording)
+            intents << RemoveFile{*recording};
+        intents << ReturnToIdleLater{errorToIdleMs, Kind::Error};
+        return intents;
+    }
     if (forCancel) {
         if (recording) {
             discardPendingRecording(intents);
@@ -272,8 +292,15 @@ Machine::Intents DictationStateMachine::transcriptionSucceeded(const Attempt& at
         intents << OpenChat{result.polishedText};
     else
         intents << Paste{result.polishedText};
-    intents << RemoveFile{attempt.recording} << ReturnToIdleLater{doneToIdleMs, Kind::Done}
-            << logLine(QStringLiteral("Success (%1): %2...")
+    intents << RemoveFile{attempt.recording};
+    // The words arrived, but the user is told at once that the recording was not kept.
+    if (attempt.notKeptReason) {
+        fail(notKeptMessage(*attempt.notKeptReason));
+        intents << ReturnToIdleLater{errorToIdleMs, Kind::Error};
+    } else {
+        intents << ReturnToIdleLater{doneToIdleMs, Kind::Done};
+    }
+    intents << logLine(QStringLiteral("Success (%1): %2...")
                            .arg(modeName(attempt.mode), Text::prefix(result.polishedText, 50)));
     return intents;
 }
@@ -303,8 +330,19 @@ Machine::Intents DictationStateMachine::transcriptionFailed(const Attempt& attem
     return intents;
 }
 
+QString DictationStateMachine::notKeptMessage(const QString& reason)
+{
+    return QStringLiteral("Transcribed, but the recording could not be kept on disk: ") + reason;
+}
+
 void DictationStateMachine::keepRecording(const Attempt& attempt, Intents& intents) const
 {
+    if (attempt.notKeptReason) {
+        if (attempt.recording != m_pendingCancelURL)
+            intents << RemoveFile{attempt.recording};
+        intents << logLine(QStringLiteral("The recording could not be kept: ") + *attempt.notKeptReason);
+        return;
+    }
     QString kept = attempt.recording.toLocalFile();
     if (attempt.historyCopy) {
         if (attempt.recording != m_pendingCancelURL)

@@ -62,6 +62,8 @@ public:
         std::optional<QString> prompt;
         RecordingMode mode = RecordingMode::Normal;
         std::optional<QString> userId;
+        // Why the recording could not be kept on disk: it lives in memory for the upload alone.
+        std::optional<QString> notKeptReason;
         bool operator==(const Attempt&) const = default;
     };
 
@@ -165,6 +167,8 @@ public:
     using Intents = QList<Intent>;
 
     static QString modeName(RecordingMode mode);
+    // What the user reads when the transcript arrived but its recording is not kept.
+    static QString notKeptMessage(const QString& reason);
 
     const State& state() const { return m_state; }
     // Failures so far: a failure like the last one is still news, though the state stays equal.
@@ -199,6 +203,8 @@ public:
     Intents recorderStopped(const std::optional<QUrl>& recording, bool forCancel);
     // The microphone stopped delivering during a recording (it went away, for one).
     Intents recordingEnded(const QString& errorName);
+    // The recording can no longer be written: it stops, and what it holds is of no use.
+    Intents recordingLost(const QString& reason);
     Intents recordingTick();
     Intents transcriptionTick(double elapsedSeconds);
     Intents undoTick();
@@ -236,6 +242,8 @@ private:
     // Whose recording is running, and whose is kept for an undo.
     std::optional<QString> m_recordingUserId;
     std::optional<QString> m_pendingCancelUserId;
+    // Why the recording being stopped was lost, until the recorder has stopped.
+    std::optional<QString> m_lostReason;
     // The attempt whose outcome is awaited; later outcomes of others are dropped.
     std::optional<Attempt> m_awaitedAttempt;
     // Attempts that timed out: their files are already dealt with when their outcome comes.

@@ -1,7 +1,9 @@
 #include "services/DictationStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QSet>
 #include <algorithm>
@@ -375,14 +377,23 @@ void DictationStore::mergeServerDictations(const QList<ServerDictation>& rows)
         localIds.insert(item.id.toString(QUuid::WithoutBraces).toUpper());
     const QDateTime now = Scheduler::shared().now();
 
+    QJsonObject recordings = uploadRecordings(m_currentUserId);
+    const qsizetype recordingCount = recordings.size();
     QList<DictationHistoryItem> newItems;
     for (const ServerDictation& row : rows) {
         const bool knownByServerId = std::any_of(m_allItems.cbegin(), m_allItems.cend(),
                                                  [&](const DictationHistoryItem& item) { return item.serverId == row.id; });
         if (knownByServerId || (row.clientId && localIds.contains(*row.clientId)))
             continue;
-        newItems.append(itemFromServer(row, now));
+        DictationHistoryItem item = itemFromServer(row, now);
+        // A dictation whose upload the program's end cut short gets its recording back.
+        const QString recording = row.clientId ? recordings.take(*row.clientId).toString() : QString();
+        if (Files::isSafeFileName(recording) && QFileInfo::exists(userStorageDirectory() + QLatin1Char('/') + recording))
+            item.audioFilePath = recording;
+        newItems.append(item);
     }
+    if (recordings.size() != recordingCount)
+        setUploadRecordings(m_currentUserId, recordings);
     if (newItems.isEmpty())
         return;
 
@@ -391,6 +402,43 @@ void DictationStore::mergeServerDictations(const QList<ServerDictation>& rows)
     saveToStorage();
     updateDisplayedItems();
     Log::line(tag, QStringLiteral("Merged %1 new items from server").arg(newItems.size()));
+}
+
+QJsonObject DictationStore::uploadRecordings(const std::optional<QString>& userId) const
+{
+    if (!userId)
+        return {};
+    return QJsonDocument::fromJson(m_defaults.data(uploadRecordingsKeyBase + QLatin1Char('_') + *userId).value_or("{}"))
+        .object();
+}
+
+void DictationStore::setUploadRecordings(const std::optional<QString>& userId, const QJsonObject& recordings)
+{
+    const QString key = uploadRecordingsKeyBase + QLatin1Char('_') + userId.value_or(QString());
+    if (recordings.isEmpty())
+        m_defaults.remove(key);
+    else
+        m_defaults.setData(key, QJsonDocument(recordings).toJson(QJsonDocument::Compact));
+}
+
+// Only a signed-in user's dictations come back from the server.
+void DictationStore::noteUploadRecording(const QUuid& clientId, const QString& fileName,
+                                         const std::optional<QString>& userId)
+{
+    if (!userId)
+        return;
+    QJsonObject recordings = uploadRecordings(userId);
+    recordings.insert(clientId.toString(QUuid::WithoutBraces).toUpper(), fileName);
+    setUploadRecordings(userId, recordings);
+}
+
+void DictationStore::forgetUploadRecording(const QUuid& clientId, const std::optional<QString>& userId)
+{
+    QJsonObject recordings = uploadRecordings(userId);
+    if (recordings.contains(clientId.toString(QUuid::WithoutBraces).toUpper())) {
+        recordings.remove(clientId.toString(QUuid::WithoutBraces).toUpper());
+        setUploadRecordings(userId, recordings);
+    }
 }
 
 QCoro::Task<> DictationStore::synchronise()

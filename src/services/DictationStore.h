@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -37,6 +39,8 @@ public:
     static inline const QString storageKeyBase = QStringLiteral("dictation_history_v1");
     // How many items the stored copy holds at most.
     static constexpr qsizetype maxItems = 100;
+    // Where the recordings of dictations being transcribed are named by their client id.
+    static inline const QString uploadRecordingsKeyBase = QStringLiteral("dictation_upload_recordings_v1");
     // The page shown after each load; the screen raises the limit by as much.
     static constexpr int pageSize = 20;
 
@@ -103,6 +107,12 @@ public:
     void updateDisplayedItems();
     // The number of dictations the backend deleted; throws APIError. The local history stays.
     QCoro::Task<qint64> deleteAllFromServer();
+    // The kept recording `fileName` (in `userId`'s folder) of the dictation `clientId`, whose
+    // transcript is on its way. Should the program end before it arrives, the item the server
+    // later brings back for that dictation owns the recording, and deleting the item deletes it.
+    void noteUploadRecording(const QUuid& clientId, const QString& fileName, const std::optional<QString>& userId);
+    // The transcript of `clientId` arrived, or never will.
+    void forgetUploadRecording(const QUuid& clientId, const std::optional<QString>& userId);
     // Runs `action` with the signed-in user (nothing: nobody) once the session kept from the last
     // run has been looked for: at once when it has been, else when the look ends; never after
     // `context` is gone.
@@ -127,6 +137,8 @@ private:
     // After a deletion: no file the settings keep holds the user's deleted transcripts.
     void forgetDeletedHistory();
     void mergeServerDictations(const QList<ServerDictation>& rows);
+    QJsonObject uploadRecordings(const std::optional<QString>& userId) const;
+    void setUploadRecordings(const std::optional<QString>& userId, const QJsonObject& recordings);
     QCoro::Task<> synchronise();
     QCoro::Task<> uploadUnsyncedItems();
     // Runs `change` on a later turn unless the user has changed by then.

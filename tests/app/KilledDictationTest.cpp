@@ -6,6 +6,7 @@
 #include "models/DictationHistoryItem.h"
 #include "platform/XTestInjector.h"
 #include "support/FileMode.h"
+#include "support/MultipartField.h"
 #include "support/PacedMicrophone.h"
 #include "support/PulseSource.h"
 #include "support/SignedInProgram.h"
@@ -39,13 +40,18 @@ protected:
     QString userFolder() const { return home.filePath("data/Kelvora/Dictations/" + userId); }
     QStringList liveRecordings() const { return QDir(recordingFolder()).entryList({"dictation_*"}, QDir::Files); }
 
-    // The ids of the history the program saved, oldest last.
-    QList<QUuid> savedIds() const
+    QStringList keptRecordings() const { return QDir(userFolder()).entryList({"dictation_*"}, QDir::Files); }
+
+    // The history the program saved, newest first.
+    QList<DictationHistoryItem> savedItems() const
     {
         const std::optional<QByteArray> stored = UserDefaults(defaultsPath()).data("dictation_history_v1_" + userId);
+        return DictationHistoryItem::fromStoredForm(stored.value_or("[]")).value_or(QList<DictationHistoryItem>());
+    }
+    QList<QUuid> savedIds() const
+    {
         QList<QUuid> ids;
-        for (const DictationHistoryItem& item :
-             DictationHistoryItem::fromStoredForm(stored.value_or("[]")).value_or(QList<DictationHistoryItem>()))
+        for (const DictationHistoryItem& item : savedItems())
             ids.append(item.id);
         return ids;
     }
@@ -147,4 +153,55 @@ TEST_F(KilledDictationTest, EverySavedDictationOutlivesAKillAndTheKilledRecordin
     ASSERT_NO_FATAL_FAILURE(expectLeftoverHandled(program, leftover, killed->leavesSound));
     EXPECT_EQ(savedIds(), saved);
     EXPECT_EQ(saved.size(), qsizetype(std::size(rounds)));
+}
+
+// Killed while the backend holds back the transcript of its upload: at the next start one
+// recording of that dictation is left, in the user's folder, and the dictation the server kept
+// comes back into the history owning it, so that deleting the dictation deletes the recording.
+TEST_F(KilledDictationTest, AKillDuringTheUploadLeavesOneRecordingThatItsDictationOwns)
+{
+    PacedMicrophone paced;
+    ASSERT_TRUE(paced.isReady()) << "the test session's paced microphone";
+    // Privacy mode off, on the server and here: the server keeps the dictation, the program
+    // fetches it back.
+    const TaskOutcome<std::optional<QString>> token = finish(auth->accessToken());
+    ASSERT_TRUE(token.succeeded() && *token.value);
+    ASSERT_EQ(backend.send("PATCH", "/api/profile", R"({"privacyMode":false})",
+                           {{"Authorization", "Bearer " + token.value->value().toUtf8()},
+                            {"Content-Type", "application/json"}}).status, 200);
+    UserDefaults(defaultsPath()).setBool("privacyMode_" + userId, false);
+    backend.script({{"method", "POST"}, {"path", "/api/dictation"}, {"delayMs", 60000}});
+
+    {
+        RunningInstance program(environment());
+        ASSERT_NO_FATAL_FAILURE(launch(program, PacedMicrophone::id));
+        ASSERT_NO_FATAL_FAILURE(startDictation(program));
+        const QString live = recordingFolder() + "/" + liveRecordings().value(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(live).size() >= 44 + 16000 * 2; }, 20000));
+        keys.hold({XK_Control_R}, 150);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return backend.journal("/api/dictation").size() == 1; }, 20000))
+            << qPrintable(program.logLines().join('\n'));
+        program.kill();
+    }
+    const QString clientId = QString::fromUtf8(
+        multipartField(backend.journal("/api/dictation").at(0), "clientId").value_or(""));
+    ASSERT_FALSE(clientId.isEmpty());
+    ASSERT_EQ(keptRecordings().size(), 1) << "the copy for the history, made before the upload";
+
+    // The server's copy of the dictation comes back at a synchronisation, at this start or,
+    // on a slow machine, already at the killed one's.
+    RunningInstance program(environment());
+    ASSERT_NO_FATAL_FAILURE(launch(program, PacedMicrophone::id));
+    ASSERT_TRUE(program.waitForLine("[DictationStore] No unsynced items to upload"))
+        << qPrintable(program.logLines().join('\n'));
+    EXPECT_TRUE(liveRecordings().isEmpty());
+    const QStringList kept = keptRecordings();
+    ASSERT_EQ(kept.size(), 1) << qPrintable(kept.join(' '));
+    const QList<DictationHistoryItem> items = savedItems();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].id, QUuid::fromString(clientId));
+    EXPECT_EQ(items[0].audioFilePath, kept[0]) << "deleting the dictation deletes its recording";
+    QFile file(userFolder() + "/" + kept[0]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_GE(wavDurationMs(file.readAll()), 1000);
 }

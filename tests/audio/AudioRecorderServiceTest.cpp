@@ -1,6 +1,7 @@
 #include <QAudioSource>
 #include <QScopeGuard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,11 +20,14 @@
 #include "support/FakeMicrophonePermission.h"
 #include "support/FileMode.h"
 #include "support/LogCapture.h"
+#include "support/PacedMicrophone.h"
 #include "support/PulseSource.h"
+#include "support/ScratchMount.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/SoundServerStreams.h"
 #include "support/ScopedUmask.h"
 #include "support/VirtualScheduler.h"
+#include "support/WaveDuration.h"
 
 namespace {
 
@@ -319,6 +323,64 @@ TEST_F(AudioRecorderServiceTest, AStreamTheServerEndsEndsTheRecordingAndKeepsIts
     });
     // Qt connects again on its own after a few seconds; the tests that follow need it.
     EXPECT_TRUE(QTest::qWaitFor([&] { return SoundServerStreams::ownClients().size() == connections; }, 10000));
+}
+
+// The disk fills while the user speaks: the recording goes on in memory and is handed over
+// whole at the stop, with the disk's reason; nothing of it is left on the full disk.
+TEST_F(AudioRecorderServiceTest, ARecordingOnADiskThatFillsIsKeptWholeInMemory)
+{
+    PacedMicrophone paced;
+    ASSERT_TRUE(paced.isReady()) << "the test session's paced microphone";
+    const PulseSource usb = PulseSource::sine("kelvora_test_filling_usb", "Filling USB Microphone", 48000);
+    ASSERT_TRUE(usb.waitUntilListed());
+    const struct {
+        QString microphone;
+        const char* codec;
+    } cases[] = {{PacedMicrophone::id, "pcm_s16le"}, {usb.name(), "aac"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codec);
+        ScratchMount disk(1024 * 1024);
+        ASSERT_TRUE(disk.isMounted()) << disk.error().toStdString();
+        qputenv("XDG_DATA_HOME", disk.path().toUtf8());
+        AudioRecorderService recorder(settings, granted);
+        settings.setSelectedMicrophoneId(c.microphone);
+        qsizetype levelCount = 0;
+        QObject::connect(&recorder, &AudioRecorderService::audioLevelChanged, &recorder, [&] { ++levelCount; });
+
+        QElapsedTimer wall;
+        const QUrl url = recorder.startRecording();
+        wall.start();
+        const QString live = url.toLocalFile();
+        // Some of the recording is on the disk when it fills.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(live).size() > 44 + 16000; }, 20000));
+        ASSERT_TRUE(disk.fill());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(live); }, 20000)) << "moved into memory";
+        // Two seconds more of the microphone's sound, a level every three blocks of 1024 frames.
+        const qsizetype levelsAtFill = levelCount;
+        const int rate = c.microphone == PacedMicrophone::id ? 16000 : 48000;
+        const qsizetype levelsInTwoSeconds = 2 * rate / (3 * 1024);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return levelCount - levelsAtFill >= levelsInTwoSeconds; }, 20000));
+        const std::optional<QUrl> stopped = recorder.stopRecording();
+        const qint64 recordedMs = wall.elapsed();
+
+        EXPECT_EQ(stopped, url);
+        const std::optional<AudioRecorderService::HeldRecording> held = recorder.takeHeldRecording();
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->reason, "No space left on device");
+        EXPECT_FALSE(recorder.takeHeldRecording()) << "handed over once";
+        EXPECT_TRUE(recordingsLeft().isEmpty());
+        QFile copy(dir.filePath(QStringLiteral("held.") + c.codec));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(held->audio);
+        copy.close();
+        const Probe file = probe(copy.fileName());
+        EXPECT_EQ(file.codec, c.codec);
+        if (c.microphone == PacedMicrophone::id)
+            EXPECT_NEAR(double(wavDurationMs(held->audio)), double(recordedMs), 150.0);
+        else
+            EXPECT_GE(file.duration, 3.0);
+    }
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
 }
 
 TEST_F(AudioRecorderServiceTest, PermissionMustBeAskedAndGranted)

@@ -34,6 +34,10 @@ TEST_F(PanelScreens, HUDPillStates)
         {"hud-error-message", [&] {
              hud.handleDictationState(DictationService::State::error("Request timed out. Check your connection and try again."));
          }},
+        {"hud-error-not-kept", [&] {
+             hud.handleDictationState(DictationService::State::error(
+                 DictationStateMachine::notKeptMessage("No space left on device")));
+         }},
         {"hud-error-no-message", [&] { hud.handleDictationState(DictationService::State::error(QString())); }},
         {"hud-error-permission", [&] { hud.handleDictationState(DictationService::State::error("Microphone access denied")); }},
         {"hud-undo-bar", [&] { hud.handleDictationState({Kind::CancelledWhileTranscribing, {}}); }},

@@ -386,6 +386,63 @@ TEST(DictationStateMachineTest, AFailedUploadKeepsTheCopyOrElseTheRecording)
     }
 }
 
+// A recording the disk refused partway lives in memory and is transcribed whole; the user is
+// told it was not kept, on success as on failure, and never sees the plain done state.
+TEST(DictationStateMachineTest, ARecordingNotKeptOnDiskIsSaidSoWhateverTheOutcome)
+{
+    const QString reason = QStringLiteral("No space left on device");
+    const DictationResult result{{}, "raw", "Hello there.", 6500};
+    const auto heldRoad = [&](Road& road) {
+        road.record(Mode::Normal);
+        road.machine.stopRecording();
+        road.startAttempt(road.machine.recorderStopped(recordingFile, false), std::nullopt);
+        road.attempt.notKeptReason = reason;
+        road.machine.attemptStarted(road.attempt);
+    };
+
+    Road succeeded;
+    heldRoad(succeeded);
+    EXPECT_EQ(succeeded.machine.transcriptionSucceeded(succeeded.attempt, result, ada),
+              (Intents{Machine::StopTimer{Timer::TranscriptionTimeout}, Machine::AddToHistory{succeeded.attempt, result},
+                       Machine::Paste{"Hello there."}, Machine::RemoveFile{recordingFile},
+                       Machine::ReturnToIdleLater{3000, Kind::Error}, logLine("Success (normal): Hello there....")}));
+    EXPECT_EQ(succeeded.machine.state(),
+              Machine::State::error("Transcribed, but the recording could not be kept on disk: " + reason));
+    EXPECT_EQ(succeeded.machine.lastResult(), result);
+
+    Road failed;
+    heldRoad(failed);
+    EXPECT_EQ(failed.machine.transcriptionFailed(failed.attempt, "Server error: 500", "serverError(500)"),
+              (Intents{Machine::StopTimer{Timer::TranscriptionTimeout}, logLine("Error: serverError(500)"),
+                       Machine::RemoveFile{recordingFile},
+                       Machine::LogLine{"The recording could not be kept: " + reason},
+                       Machine::ReturnToIdleLater{3000, Kind::Error}}));
+    EXPECT_EQ(failed.machine.state(), Machine::State::error("Server error: 500"));
+}
+
+// A recording that can be written neither to disk nor into memory stops at once with the
+// reason; what it holds is only part of what was said, so nothing of it is transcribed.
+TEST(DictationStateMachineTest, ARecordingThatCannotBeWrittenStopsAtOnceWithTheReason)
+{
+    Road road;
+    EXPECT_EQ(road.machine.recordingLost("Cannot allocate memory"), Intents{});
+    road.record(Mode::HandsFree);
+    Intents lost{logLine("Recording lost: Cannot allocate memory")};
+    lost += stop;
+    EXPECT_EQ(road.machine.recordingLost("Cannot allocate memory"), lost);
+    EXPECT_EQ(road.machine.recorderStopped(recordingFile, false),
+              (Intents{Machine::RemoveFile{recordingFile}, Machine::ReturnToIdleLater{3000, Kind::Error}}));
+    EXPECT_EQ(road.machine.state(), Machine::State::error("Cannot allocate memory"));
+
+    // The next recording is stopped and transcribed as usual.
+    road.record(Mode::Normal);
+    road.machine.stopRecording();
+    const Intents next = road.machine.recorderStopped(recordingFile, false);
+    EXPECT_TRUE(std::any_of(next.begin(), next.end(), [](const Machine::Intent& intent) {
+        return std::holds_alternative<Machine::Transcribe>(intent);
+    }));
+}
+
 // Only normal transcriptions become slow; at 60 s any transcription ends in an error that
 // stays, and the late outcome changes nothing and removes nothing.
 TEST(DictationStateMachineTest, TranscriptionsBecomeSlowThenTimeOut)

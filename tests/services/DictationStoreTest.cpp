@@ -422,6 +422,49 @@ TEST_F(DictationStoreTest, MergeTakesRowsByServerIdAndClientIdAndDatesTheUnreada
     EXPECT_EQ(store->allItems(), items);
 }
 
+// A dictation whose transcript the program's end cut short comes back from the server owning
+// the recording kept for it, so that deleting it deletes the recording; a recording gone since,
+// or one whose transcript arrived, is given to no one.
+TEST_F(DictationStoreTest, ADictationWhoseUploadWasCutShortOwnsItsRecordingWhenTheServerSendsItBack)
+{
+    signIn();
+    createStore();
+    local.settings.setPrivacyMode(false);
+    const std::optional<QString> user = store->currentUserId();
+    const QString folder = store->userStorageDirectory();
+    const QUuid cut = QUuid::createUuid();
+    const QUuid gone = QUuid::createUuid();
+    const QUuid arrived = QUuid::createUuid();
+    writeFile(folder + "/dictation_1.m4a");
+    writeFile(folder + "/dictation_3.m4a");
+    store->noteUploadRecording(cut, "dictation_1.m4a", user);
+    store->noteUploadRecording(gone, "dictation_2.m4a", user);
+    store->noteUploadRecording(arrived, "dictation_3.m4a", user);
+    store->forgetUploadRecording(arrived, user);
+
+    QJsonArray rows;
+    for (const QUuid& id : {cut, gone, arrived})
+        rows.append(QJsonObject{{"id", "srv-" + canonical(id)}, {"userId", "u"}, {"clientId", canonical(id)},
+                                {"rawTranscript", "raw"}, {"polishedText", "polished"},
+                                {"createdAt", "2025-12-31T11:00:00.000Z"}});
+    script("GET", 200, QJsonObject{{"dictations", rows}, {"count", rows.size()}, {"offset", 0}, {"limit", 500}});
+    store->syncWithServer();
+    waitForSync();
+
+    QHash<QUuid, std::optional<QString>> recordings;
+    for (const DictationHistoryItem& item : store->allItems())
+        recordings.insert(item.id, item.audioFilePath);
+    EXPECT_EQ(recordings, (QHash<QUuid, std::optional<QString>>{
+                              {cut, "dictation_1.m4a"}, {gone, std::nullopt}, {arrived, std::nullopt}}));
+    EXPECT_FALSE(local.defaults.contains(DictationStore::uploadRecordingsKeyBase + "_" + *user));
+    const QList<DictationHistoryItem> items = store->allItems();
+    const auto owner = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item.id == cut; });
+    ASSERT_NE(owner, items.end());
+    store->deleteItem(*owner);
+    EXPECT_FALSE(QFile::exists(folder + "/dictation_1.m4a"));
+    EXPECT_TRUE(QFile::exists(folder + "/dictation_3.m4a"));
+}
+
 TEST_F(DictationStoreTest, AFailedFetchUploadsNothingAndAFailedUploadChangesNothing)
 {
     signIn();

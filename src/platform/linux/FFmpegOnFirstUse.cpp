@@ -75,6 +75,9 @@ void av_channel_layout_default(AVChannelLayout* layout, int channels) { FFMPEG(U
 int av_channel_layout_copy(AVChannelLayout* dst, const AVChannelLayout* src) { return FFMPEG(Util, av_channel_layout_copy)(dst, src); }
 int av_dict_set_int(AVDictionary** pm, const char* key, int64_t value, int flags) { return FFMPEG(Util, av_dict_set_int)(pm, key, value, flags); }
 void av_dict_free(AVDictionary** m) { FFMPEG(Util, av_dict_free)(m); }
+void* av_malloc(size_t size) { return FFMPEG(Util, av_malloc)(size); }
+void av_free(void* pointer) { FFMPEG(Util, av_free)(pointer); }
+void av_freep(void* pointer) { FFMPEG(Util, av_freep)(pointer); }
 
 // libavcodec
 AVCodecContext* avcodec_alloc_context3(const AVCodec* codec) { return FFMPEG(Codec, avcodec_alloc_context3)(codec); }
@@ -113,6 +116,14 @@ int avformat_alloc_output_context2(AVFormatContext** ctx, const AVOutputFormat* 
 AVStream* avformat_new_stream(AVFormatContext* s, const AVCodec* c) { return FFMPEG(Format, avformat_new_stream)(s, c); }
 int avio_open(AVIOContext** s, const char* url, int flags) { return FFMPEG(Format, avio_open)(s, url, flags); }
 int avio_closep(AVIOContext** s) { return FFMPEG(Format, avio_closep)(s); }
+AVIOContext* avio_alloc_context(unsigned char* buffer, int size, int writeFlag, void* opaque,
+                                int (*readPacket)(void*, uint8_t*, int), int (*writePacket)(void*, uint8_t*, int),
+                                int64_t (*seek)(void*, int64_t, int))
+{
+    return FFMPEG(Format, avio_alloc_context)(buffer, size, writeFlag, opaque, readPacket, writePacket, seek);
+}
+void avio_flush(AVIOContext* s) { FFMPEG(Format, avio_flush)(s); }
+void avio_context_free(AVIOContext** s) { FFMPEG(Format, avio_context_free)(s); }
 int avformat_write_header(AVFormatContext* s, AVDictionary** options) { return FFMPEG(Format, avformat_write_header)(s, options); }
 int av_interleaved_write_frame(AVFormatContext* s, AVPacket* packet) { return FFMPEG(Format, av_interleaved_write_frame)(s, packet); }
 int av_write_trailer(AVFormatContext* s) { return FFMPEG(Format, av_write_trailer)(s); }

@@ -11,8 +11,14 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+namespace {
+
+constexpr int kOutputBufferBytes = 32 * 1024;
+
+} // namespace
+
 M4aFileWriter::M4aFileWriter(const QString& path, int sampleRate, int bitRate)
-    : m_path(path), m_sampleRate(sampleRate), m_bitRate(bitRate)
+    : m_path(path), m_file(path), m_sampleRate(sampleRate), m_bitRate(bitRate)
 {
     // The encoder's statistics are no event of ours; failures come back through errorString().
     av_log_set_level(AV_LOG_ERROR);
@@ -92,30 +98,64 @@ bool M4aFileWriter::openEncoder()
     return result < 0 ? fail(result) : true;
 }
 
-// FFmpeg creates its files readable by everyone: the file is made here, private from the start
-// and under a name not yet taken, for FFmpeg to open.
+// FFmpeg would create its files readable by everyone, and could not go on in memory when the
+// disk fills: it writes through the recording's own file.
 bool M4aFileWriter::createFile()
 {
-    QFile file(m_path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (m_file.create())
         return true;
-    m_error = file.errorString();
+    m_error = m_file.errorString();
     return false;
+}
+
+int M4aFileWriter::writePacket(void* writer, uint8_t* data, int bytes)
+{
+    RecordingFile& file = static_cast<M4aFileWriter*>(writer)->m_file;
+    return file.write(reinterpret_cast<const char*>(data), bytes) ? bytes : AVERROR(EIO);
+}
+
+int64_t M4aFileWriter::seekTo(void* writer, int64_t offset, int whence)
+{
+    RecordingFile& file = static_cast<M4aFileWriter*>(writer)->m_file;
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+        return file.size();
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        offset += file.position();
+        break;
+    case SEEK_END:
+        offset += file.size();
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    return file.seek(offset) ? offset : AVERROR(EIO);
 }
 
 bool M4aFileWriter::openFile()
 {
-    int result = avio_open(&m_container->pb, QFile::encodeName(m_path).constData(), AVIO_FLAG_WRITE);
-    if (result < 0) {
-        QFile::remove(m_path);
-        return fail(result);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kOutputBufferBytes));
+    m_output = buffer ? avio_alloc_context(buffer, kOutputBufferBytes, 1, this, nullptr, &writePacket, &seekTo) : nullptr;
+    if (!m_output) {
+        av_free(buffer);
+        m_file.remove();
+        return fail(AVERROR(ENOMEM));
     }
-    result = avformat_write_header(m_container, nullptr);
-    if (result >= 0)
-        return true;
-    fail(result);
-    avio_closep(&m_container->pb);
-    QFile::remove(m_path);
+    m_container->pb = m_output;
+    int result = avformat_write_header(m_container, nullptr);
+    if (result >= 0) {
+        // A disk too full for the header is refused at once, with its reason, rather than
+        // recorded in memory from the first sample.
+        avio_flush(m_output);
+        if (!m_file.isInMemory())
+            return true;
+        m_error = m_file.reason();
+    } else {
+        fail(result);
+    }
+    m_file.remove();
     return false;
 }
 
@@ -178,14 +218,25 @@ bool M4aFileWriter::finish()
     const int result = av_write_trailer(m_container);
     if (result < 0)
         complete = fail(result);
+    avio_flush(m_output);
+    if (m_output->error < 0)
+        complete = fail(m_output->error);
+    if (!m_file.close()) {
+        m_error = m_file.errorString();
+        complete = false;
+    }
     release();
     return complete;
 }
 
 void M4aFileWriter::release()
 {
-    if (m_container && m_container->pb)
-        avio_closep(&m_container->pb);
+    if (m_container)
+        m_container->pb = nullptr;
+    if (m_output) {
+        av_freep(&m_output->buffer);
+        avio_context_free(&m_output);
+    }
     avformat_free_context(std::exchange(m_container, nullptr));
     avcodec_free_context(&m_encoder);
     av_frame_free(&m_frame);

@@ -3,16 +3,19 @@
 #include <vector>
 
 #include "platform/AudioFileWriter.h"
+#include "platform/linux/RecordingFile.h"
 
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
+struct AVIOContext;
 struct AVPacket;
 struct AVStream;
 
 // AAC in an M4A (MPEG-4 audio) file, readable by its owner only, through FFmpeg, from mono
 // 32-bit float samples at the file's own rate. The file becomes readable once finish() has
-// written its index; one whose program was killed before never does.
+// written its index; one whose program was killed before never does. A disk that fills up
+// mid-way moves the file into memory, whole.
 class M4aFileWriter final : public AudioFileWriter {
 public:
     M4aFileWriter(const QString& path, int sampleRate, int bitRate);
@@ -27,9 +30,13 @@ public:
     bool start() override;
     bool append(const char* data, qsizetype bytes) override;
     bool finish() override;
+    QString heldInMemoryBecause() const override { return m_file.reason(); }
+    QByteArray takeHeldFile() override { return m_file.isInMemory() ? m_file.takeMemory() : QByteArray(); }
     QString errorString() const override { return m_error; }
 
 private:
+    static int writePacket(void* writer, uint8_t* data, int bytes);
+    static int64_t seekTo(void* writer, int64_t offset, int whence);
     bool openEncoder();
     bool createFile();
     bool openFile();
@@ -39,6 +46,8 @@ private:
     void release();
 
     QString m_path;
+    RecordingFile m_file;
+    AVIOContext* m_output = nullptr;
     int m_sampleRate;
     int m_bitRate;
     AVFormatContext* m_container = nullptr;

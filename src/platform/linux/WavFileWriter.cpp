@@ -1,6 +1,7 @@
 #include "platform/linux/WavFileWriter.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QtEndian>
 #include <algorithm>
 #include <limits>
@@ -32,13 +33,16 @@ QAudioFormat WavFileWriter::inputFormat() const
 
 bool WavFileWriter::start()
 {
-    // A new file, made private as it is created: the name is fresh, so none is ever reused.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
-                     QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (!m_file.create())
         return fail();
-    if (m_file.write(WaveHeader::pcm(m_format, 0)) == WaveHeader::size)
+    const QByteArray header = WaveHeader::pcm(m_format, 0);
+    // A disk too full for the header is refused at once, with its reason, rather than recorded
+    // in memory from the first sample.
+    if (m_file.write(header.constData(), header.size()) && !m_file.isInMemory()) {
+        m_open = true;
         return true;
-    fail();
+    }
+    m_error = m_file.isInMemory() ? m_file.reason() : m_file.errorString();
     m_file.remove();
     return false;
 }
@@ -52,23 +56,22 @@ bool WavFileWriter::fail()
 bool WavFileWriter::append(const char* data, qsizetype bytes)
 {
     // The RIFF sizes are 32-bit: past 4 GiB the file could not describe itself.
-    if (!m_file.isOpen() || m_dataBytes + quint64(bytes) > std::numeric_limits<quint32>::max() - WaveHeader::size)
+    if (!m_open || m_dataBytes + quint64(bytes) > std::numeric_limits<quint32>::max() - WaveHeader::size)
         return false;
-    const qint64 written = m_file.write(data, bytes);
-    if (written > 0)
-        m_dataBytes += quint32(written);
-    return written == bytes || fail();
+    if (!m_file.write(data, bytes))
+        return fail();
+    m_dataBytes += quint32(bytes);
+    return true;
 }
 
 bool WavFileWriter::finish()
 {
-    if (!m_file.isOpen())
+    if (!std::exchange(m_open, false))
         return false;
-    const bool patched = m_file.seek(0) && m_file.write(WaveHeader::pcm(m_format, m_dataBytes)) == WaveHeader::size;
-    const bool flushed = m_file.flush();
-    const bool complete = (patched && flushed) || fail();
-    m_file.close();
-    return complete;
+    const QByteArray header = WaveHeader::pcm(m_format, m_dataBytes);
+    const bool patched = m_file.seek(0) && m_file.write(header.constData(), header.size());
+    const bool closed = m_file.close();
+    return (patched && closed) || fail();
 }
 
 bool WavFileWriter::repair(const QString& path)

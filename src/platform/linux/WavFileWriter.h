@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QFile>
+#include "platform/linux/RecordingFile.h"
 
 #include "foundation/WaveHeader.h"
 #include "platform/AudioFileWriter.h"
@@ -8,7 +8,8 @@
 // A RIFF WAVE file of 16-bit little-endian mono PCM, readable by its owner only. Samples go to
 // the file as they come, unbuffered, and the sizes in the header are patched when the file is
 // finished: a file whose program was killed still holds every sample written, and repair()
-// gives it the sizes that make it readable.
+// gives it the sizes that make it readable. A disk that fills up mid-way moves the file into
+// memory, whole.
 class WavFileWriter final : public AudioFileWriter {
 public:
     WavFileWriter(const QString& path, int sampleRate);
@@ -23,13 +24,16 @@ public:
     bool start() override;
     bool append(const char* data, qsizetype bytes) override;
     bool finish() override;
+    QString heldInMemoryBecause() const override { return m_file.reason(); }
+    QByteArray takeHeldFile() override { return m_file.isInMemory() ? m_file.takeMemory() : QByteArray(); }
     QString errorString() const override { return m_error; }
 
 private:
     // Keeps the file's reason for the failure: removing or closing the file clears its own.
     bool fail();
 
-    QFile m_file;
+    RecordingFile m_file;
+    bool m_open = false;
     QString m_error;
     WaveHeader::Format m_format;
     quint32 m_dataBytes = 0;
