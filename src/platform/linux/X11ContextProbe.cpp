@@ -54,6 +54,11 @@ X11ContextProbe::X11ContextProbe(XTestKeyboard& keyboard, HotkeyRegistrar& hotke
 
 X11ContextProbe::~X11ContextProbe() = default;
 
+bool X11ContextProbe::waitForHeldKeysToBeReleased(QDeadlineTimer deadline)
+{
+    return m_keyboard.waitForHeldKeysToBeReleased(deadline);
+}
+
 std::optional<AppInfo> X11ContextProbe::frontmostApp()
 {
     const std::optional<Window> window = frontWindow();
@@ -82,6 +87,8 @@ ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QD
         return failure("the browser is no longer in front");
     if (!m_watch.ownersAnswer(QDeadlineTimer(std::min<qint64>(clipboardWaitMs, deadline.remainingTime()))))
         return failure("the clipboard's owner does not answer");
+    if (!m_keyboard.waitForHeldKeysToBeReleased(deadline))
+        return failure("the keys of the shortcut are still held");
     m_hotkeys.releaseActiveGrab();
 
     Pasteboard::Contents savedClipboard;

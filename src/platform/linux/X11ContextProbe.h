@@ -33,6 +33,9 @@ public:
                     Pasteboard& selection);
     ~X11ContextProbe() override;
 
+    bool waitForHeldKeysToBeReleased(QDeadlineTimer deadline) override;
+    // This desktop has no access to grant: what cannot be read here never will be.
+    bool failedReadsNeedAccess() const override { return false; }
     std::optional<AppInfo> frontmostApp() override;
     Answer browserAddress(const QString& bundleId, QDeadlineTimer deadline) override;
     Answer pdfPath(const QString& bundleId, QDeadlineTimer deadline) override;
