@@ -22,6 +22,14 @@ public:
     };
 
     virtual ~ContextProbe() = default;
+    // Returns once the keys the user holds now, those of the shortcut that asked for the look,
+    // are up: a read that presses keys in the application in front must not press them into the
+    // user's. False when they are still down at `deadline`.
+    virtual bool waitForHeldKeysToBeReleased(QDeadlineTimer deadline) = 0;
+    // Whether a read that failed can be made to work by granting this program access to the
+    // application; where no such access exists, a failed read is only a page, document or
+    // message that could not be read.
+    virtual bool failedReadsNeedAccess() const = 0;
     // The application whose window is in front, or nothing when no window is.
     virtual std::optional<AppInfo> frontmostApp() = 0;
     // The address a browser (by its bundle id) shows.

@@ -7,6 +7,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/MainThread.h"
+#include "foundation/Scheduler.h"
 #include "foundation/Text.h"
 #include "platform/Pasteboard.h"
 
@@ -135,9 +136,20 @@ ContextProbe::Answer ContextDetectionService::probe(const QString& appName)
     return answer;
 }
 
+QDeadlineTimer ContextDetectionService::remainingTime(qint64 startMs)
+{
+    const qint64 elapsedMs = Scheduler::shared().monotonicMs() - startMs;
+    return QDeadlineTimer(std::max<qint64>(0, detectionLimitMs - elapsedMs));
+}
+
+// The look presses keys in the application in front (a copy of the selection, the address
+// bar's keys), which must wait until the user has let go of the shortcut; its time counts from
+// then, so that a long hold or a busy machine leaves the reads all of it.
 AppContext ContextDetectionService::detect()
 {
-    const QDeadlineTimer deadline(detectionLimitMs);
+    if (!m_probe.waitForHeldKeysToBeReleased(QDeadlineTimer(heldKeysLimitMs)))
+        log(QStringLiteral("The keys of the shortcut are still held"));
+    const qint64 startMs = Scheduler::shared().monotonicMs();
     AppContext context;
     context.frontmostApp = frontmostAppInfo();
     const QString& bundleId = context.frontmostApp.bundleId;
@@ -152,35 +164,32 @@ AppContext ContextDetectionService::detect()
 
     if (isBrowser) {
         log(QStringLiteral("Attempting to get browser URL..."));
-        context.browserURL = getBrowserURL(bundleId, deadline);
+        context.browserURL = getBrowserURL(bundleId, remainingTime(startMs));
         log(QStringLiteral("Browser URL result: ") +
             (context.browserURL ? context.browserURL->toString(QUrl::FullyEncoded) : QStringLiteral("nil")));
         if (context.browserURL) {
             context.contextType = ContextType::browserPage(*context.browserURL);
         } else {
-            log(QStringLiteral("Browser URL failed - permission needed"));
-            context.needsPermission = true;
+            markUnread(context, QStringLiteral("Browser URL"));
         }
     } else if (isPDFViewer) {
         log(QStringLiteral("Attempting to get PDF path..."));
-        context.documentPath = getPDFPath(bundleId, deadline);
+        context.documentPath = getPDFPath(bundleId, remainingTime(startMs));
         log(QStringLiteral("PDF path result: ") + context.documentPath.value_or(QStringLiteral("nil")));
         if (context.documentPath) {
             context.contextType = ContextType::pdfDocument(*context.documentPath);
         } else {
-            log(QStringLiteral("PDF path failed - permission needed"));
-            context.needsPermission = true;
+            markUnread(context, QStringLiteral("PDF path"));
         }
     } else if (isEmailClient) {
         log(QStringLiteral("Attempting to get email content..."));
-        context.emailContent = getEmailContent(bundleId, deadline);
+        context.emailContent = getEmailContent(bundleId, remainingTime(startMs));
         log(QStringLiteral("Email result: ") +
             (context.emailContent ? context.emailContent->subject : QStringLiteral("nil")));
         if (context.emailContent && !context.emailContent->body.isEmpty()) {
             context.contextType = ContextType::emailMessage(context.emailContent->subject);
         } else {
-            log(QStringLiteral("Email content failed - permission needed"));
-            context.needsPermission = true;
+            markUnread(context, QStringLiteral("Email content"));
         }
     }
 
@@ -189,7 +198,7 @@ AppContext ContextDetectionService::detect()
         if (context.contextType.kind() == ContextType::empty)
             context.contextType = ContextType::textSelection;
     } else if (context.contextType.kind() == ContextType::empty) {
-        const std::optional<QString> clipboard = clipboardString(deadline);
+        const std::optional<QString> clipboard = clipboardString(remainingTime(startMs));
         if (clipboard && !clipboard->isEmpty())
             context.contextType = ContextType::clipboard;
     }
@@ -197,6 +206,14 @@ AppContext ContextDetectionService::detect()
     log(QStringLiteral("Final context type: ") + context.contextType.description() +
         QStringLiteral(", needsPermission: ") + trueOrFalse(context.needsPermission));
     return context;
+}
+
+// Access can only be asked for where the desktop has such a thing: elsewhere the menu offers
+// the selection or the clipboard rather than an access that cannot be granted.
+void ContextDetectionService::markUnread(AppContext& context, const QString& what)
+{
+    context.needsPermission = m_probe.failedReadsNeedAccess();
+    log(what + (context.needsPermission ? QStringLiteral(" failed - permission needed") : QStringLiteral(" failed")));
 }
 
 AppInfo ContextDetectionService::frontmostAppInfo()

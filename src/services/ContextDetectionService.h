@@ -19,8 +19,12 @@ class ContextDetectionService : public QObject {
     Q_OBJECT
 
 public:
-    // The whole detection, probes included, ends within this time.
+    // The whole detection, probes included, ends within this time, counted from the moment the
+    // keys of the shortcut that asked for it are up.
     static constexpr int detectionLimitMs = 2000;
+    // However long the user holds the shortcut, the look waits for its keys; only a key that
+    // never comes up (a stuck one) ends the wait, so that it cannot hold every later look.
+    static constexpr int heldKeysLimitMs = 30000;
 
     // Callable from any thread.
     using SelectionReader = std::function<std::optional<QString>()>;
@@ -44,6 +48,9 @@ public:
 
 private:
     AppContext detect();
+    // The look's time left, by the program's clock, when it started at `startMs`.
+    static QDeadlineTimer remainingTime(qint64 startMs);
+    void markUnread(AppContext& context, const QString& what);
     ContextProbe::Answer probe(const QString& appName);
     AppInfo frontmostAppInfo();
     std::optional<QUrl> getBrowserURL(const QString& bundleId, QDeadlineTimer deadline);

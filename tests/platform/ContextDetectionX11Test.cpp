@@ -125,7 +125,8 @@ TEST_F(ContextDetectionX11Test, WithoutAnAddressTheFailurePathRunsAndTheClipboar
         const AppContext context = detectWhileHoldingTheHotkey();
 
         EXPECT_EQ(context.browserURL, std::nullopt) << arguments.join(' ').toStdString();
-        EXPECT_TRUE(context.needsPermission);
+        // There is no access to grant on this desktop: a page not read asks for none.
+        EXPECT_FALSE(context.needsPermission);
         EXPECT_GT(mainThreadTicks, 0);
         EXPECT_TRUE(readWithXclip("clipboard", "UTF8_STRING") == huge) << arguments.join(' ').toStdString();
     }
@@ -167,7 +168,7 @@ TEST_F(ContextDetectionX11Test, AClipboardOwnerThatNeverAnswersEndsTheProbeUntou
 
     const AppContext context = detectWhileHoldingTheHotkey();
 
-    EXPECT_TRUE(context.needsPermission);
+    EXPECT_FALSE(context.needsPermission);
     EXPECT_EQ(context.browserURL, std::nullopt);
     EXPECT_TRUE(firefox.keys().isEmpty());
     EXPECT_TRUE(log.contains("[ContextDetection] osascript failed with status 1: the clipboard's owner does not answer"));
@@ -278,6 +279,22 @@ TEST_P(RealBrowserTest, EveryLookFromTheFirstReadsTheAddressAndTheNextHotkeyWork
     { HeldKeys held({XK_Super_L, XK_Shift_L, XK_e}, 200); }
     ASSERT_TRUE(pressed.wait(5000));
     EXPECT_EQ(pressed.first().first().toUInt(), readHotkey);
+}
+
+// A person who keeps the hotkey down for two seconds: nothing is pressed into the browser while
+// the keys are down, and the look, which counts its time from their release, reads the address.
+TEST_P(RealBrowserTest, AHotkeyHeldForTwoSecondsStillReadsTheAddress)
+{
+    std::optional<TaskOutcome<AppContext>> outcome;
+    {
+        HeldKeys held({XK_Super_L, XK_e}, 2000);
+        outcome = finish(service.detectContext());
+    }
+    ASSERT_TRUE(outcome->value.has_value());
+    EXPECT_EQ(outcome->value->browserURL, page);
+    EXPECT_FALSE(outcome->value->needsPermission);
+    EXPECT_EQ(outcome->value->selectedText, std::nullopt);
+    expectTheUsersClipboardBack();
 }
 
 // A browser held up by a loaded machine for a second still answers in time.

@@ -68,7 +68,8 @@ TEST_F(PdfViewerX11Test, ReadsTheFileARealViewerShowsAndNothingOnceItIsDeleted)
         ASSERT_TRUE(QFile::remove(path));
         const AppContext afterDeletion = detect();
         EXPECT_EQ(afterDeletion.documentPath, std::nullopt) << program;
-        EXPECT_TRUE(afterDeletion.needsPermission);
+        // No access to grant here: the viewer is only a document that could not be read.
+        EXPECT_FALSE(afterDeletion.needsPermission);
     }
 }
 
@@ -86,7 +87,7 @@ TEST_F(PdfViewerX11Test, AWindowWhoseProcessIsNotTheViewerGivesNoPath)
 
     EXPECT_EQ(context.frontmostApp.name, "Evince");
     EXPECT_EQ(context.documentPath, std::nullopt);
-    EXPECT_TRUE(context.needsPermission);
+    EXPECT_FALSE(context.needsPermission);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/FakePasteboard.h"
 #include "support/LogCapture.h"
 #include "support/TaskOutcome.h"
+#include "support/VirtualScheduler.h"
 
 namespace {
 
@@ -33,7 +34,14 @@ class ContextDetectionServiceTest : public ::testing::Test {
 protected:
     AppContext detect()
     {
-        ContextDetectionService service(probe, [this] { return selection; }, pasteboard);
+        ContextDetectionService service(
+            probe,
+            [this] {
+                if (whileSelecting)
+                    whileSelecting();
+                return selection;
+            },
+            pasteboard);
         const TaskOutcome<AppContext> outcome = finish(service.detectContext());
         return outcome.value.value_or(AppContext{});
     }
@@ -41,6 +49,7 @@ protected:
     FakeContextProbe probe;
     FakePasteboard pasteboard;
     std::optional<QString> selection;
+    std::function<void()> whileSelecting;
     LogCapture log;
 };
 
@@ -131,6 +140,65 @@ TEST_F(ContextDetectionServiceTest, LogsAFailedProbeWithItsStatusAndOutput)
                            "[ContextDetection] PDF path result: nil",
                            "[ContextDetection] PDF path failed - permission needed",
                            "[ContextDetection] Final context type: empty, needsPermission: true"}));
+}
+
+// The user keeps the shortcut down for 2.5 s and the copy of the selection takes 0.4 s: the
+// read of the page still gets all the look's time left after the keys came up, and nothing is
+// read before they did.
+TEST_F(ContextDetectionServiceTest, TheLooksTimeCountsFromTheMomentTheShortcutsKeysAreUp)
+{
+    ScopedScheduler clock;
+    bool keysUp = false;
+    probe.keysReleased = [&] {
+        clock->advance(2500);
+        keysUp = true;
+        return true;
+    };
+    whileSelecting = [&] {
+        EXPECT_TRUE(keysUp);
+        clock->advance(400);
+    };
+    probe.front = firefox;
+    probe.answer = {{}, 0, "https://example.com/"};
+
+    const AppContext context = detect();
+
+    EXPECT_EQ(context.browserURL, QUrl("https://example.com/"));
+    ASSERT_TRUE(probe.readTimeMs.has_value());
+    EXPECT_GT(*probe.readTimeMs, ContextDetectionService::detectionLimitMs - 400 - 200);
+    EXPECT_LE(*probe.readTimeMs, ContextDetectionService::detectionLimitMs - 400);
+}
+
+// Where no access to an application can be granted, a read that failed is only a page or a
+// document that could not be read: the menu offers the selection or the clipboard, never an
+// access to enable.
+TEST_F(ContextDetectionServiceTest, AFailedReadAsksForAccessOnlyWhereAccessCanBeGranted)
+{
+    probe.needsAccess = false;
+    pasteboard.setString(QStringLiteral("clip"));
+    const struct {
+        AppInfo front;
+        Answer answer;
+        std::optional<QString> selection;
+        ContextType expected;
+    } cases[] = {
+        {chrome, {{}, 1, "nothing copied"}, "words", ContextType::textSelection},
+        {firefox, {{}, 0, "cheap flights"}, {}, ContextType::clipboard},
+        {vivaldi, {{}, 0, "https://example.com/"}, {}, ContextType::clipboard},
+        {evince, {{}, 1, "no PDF file open"}, {}, ContextType::clipboard},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.front.name.toStdString());
+        probe.front = c.front;
+        probe.answer = c.answer;
+        selection = c.selection;
+        const AppContext context = detect();
+        EXPECT_EQ(context.contextType, c.expected) << context.contextType.description().toStdString();
+        EXPECT_FALSE(context.needsPermission);
+    }
+    EXPECT_TRUE(log.contains("[ContextDetection] Browser URL failed"));
+    EXPECT_TRUE(log.contains("[ContextDetection] PDF path failed"));
+    EXPECT_FALSE(log.contains("[ContextDetection] Browser URL failed - permission needed"));
 }
 
 } // namespace

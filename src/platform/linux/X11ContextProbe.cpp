@@ -30,6 +30,17 @@ ContextProbe::Answer failure(const char* reason)
     return {{}, 1, QByteArray(reason)};
 }
 
+// Escape ends the visit to the address bar. Chromium and the browsers made from it give the
+// focus back to the page then; Firefox keeps it in the address bar with the address selected,
+// where the next copy of the user's selection would copy the address: F6 takes it to the page.
+QList<KeyChord> leavingTheAddressBar(const QString& bundleId)
+{
+    QList<KeyChord> chords{KeyChord{{}, KeyCode::Escape}};
+    if (bundleId == QLatin1String("org.mozilla.firefox"))
+        chords.append(KeyChord{{}, KeyCode::F6});
+    return chords;
+}
+
 } // namespace
 
 struct X11ContextProbe::Window {
@@ -53,6 +64,11 @@ X11ContextProbe::X11ContextProbe(XTestKeyboard& keyboard, HotkeyRegistrar& hotke
 }
 
 X11ContextProbe::~X11ContextProbe() = default;
+
+bool X11ContextProbe::waitForHeldKeysToBeReleased(QDeadlineTimer deadline)
+{
+    return m_keyboard.waitForHeldKeysToBeReleased(deadline);
+}
 
 std::optional<AppInfo> X11ContextProbe::frontmostApp()
 {
@@ -82,6 +98,8 @@ ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QD
         return failure("the browser is no longer in front");
     if (!m_watch.ownersAnswer(QDeadlineTimer(std::min<qint64>(clipboardWaitMs, deadline.remainingTime()))))
         return failure("the clipboard's owner does not answer");
+    if (!m_keyboard.waitForHeldKeysToBeReleased(deadline))
+        return failure("the keys of the shortcut are still held");
     m_hotkeys.releaseActiveGrab();
 
     Pasteboard::Contents savedClipboard;
@@ -97,7 +115,7 @@ ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QD
     if (!m_keyboard.postChords({Chord{{KeyCode::Control}, KeyCode::L}}))
         return {QStringLiteral("no XTest on this display"), 0, {}};
     const bool copied = copyAddress(deadline);
-    m_keyboard.postChords({Chord{{}, KeyCode::Escape}});
+    m_keyboard.postChords(leavingTheAddressBar(bundleId));
     std::optional<QString> address;
     runOnMainThread([&] {
         if (copied)

@@ -14,9 +14,10 @@ class XTestKeyboard;
 class XcbConnection;
 
 // Reads other applications on X11. The window in front names the application (WM_CLASS, one
-// table). A browser's address is copied out of its address bar with Ctrl+L, Ctrl+C and Escape,
-// the clipboard and the selection being put back as they were; a PDF viewer's file is found
-// among the files its process has open. No mail client can be read.
+// table). A browser's address is copied out of its address bar with Ctrl+L, Ctrl+C and Escape
+// (and F6 in Firefox, back to the page), the clipboard and the selection being put back as they
+// were; a PDF viewer's file is found among the files its process has open. No mail client can
+// be read.
 class X11ContextProbe final : public ContextProbe {
 public:
     // How long the clipboard's holders may take to answer before any key is sent.
@@ -33,6 +34,9 @@ public:
                     Pasteboard& selection);
     ~X11ContextProbe() override;
 
+    bool waitForHeldKeysToBeReleased(QDeadlineTimer deadline) override;
+    // This desktop has no access to grant: what cannot be read here never will be.
+    bool failedReadsNeedAccess() const override { return false; }
     std::optional<AppInfo> frontmostApp() override;
     Answer browserAddress(const QString& bundleId, QDeadlineTimer deadline) override;
     Answer pdfPath(const QString& bundleId, QDeadlineTimer deadline) override;

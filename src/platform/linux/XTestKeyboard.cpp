@@ -44,7 +44,10 @@ bool XTestKeyboard::postCommandShortcut(KeyCode key)
     const TerminalEmulators::ClipboardKeys keys = clipboardKeysInFront();
     switch (key) {
     case KeyCode::C:
-        return keys.copy && postChords({*keys.copy});
+        // A copy asks only to read: rather than reach the application with the user's keys
+        // added, or come back through the grab of the hotkey still held, it is not sent.
+        return keys.copy && waitForHeldKeysToBeReleased(QDeadlineTimer(releaseWaitLimitMs)) &&
+               postChords({*keys.copy});
     case KeyCode::V:
         return paste(keys);
     default:
@@ -74,7 +77,7 @@ bool XTestKeyboard::postChords(const QList<Chord>& chords)
         std::free(event);
     const X11Keymap keymap(connection);
 
-    waitForHeldKeysToBeReleased(keymap);
+    waitForHeldKeysToBeReleased(keymap, QDeadlineTimer(releaseWaitLimitMs));
     // A grab of ours would take the keys meant for the application in front.
     const X11KeyboardGrab::Suspension suspension;
     for (const Chord& chord : chords) {
@@ -95,15 +98,22 @@ bool XTestKeyboard::postChords(const QList<Chord>& chords)
 // with the user's modifiers added; and the user's keys cannot be let go for them, as the server
 // ignores a synthetic release of a key that a physical keyboard holds. So the shortcut waits
 // until those keys are up, for a limited time; keys pressed meanwhile do not count.
-void XTestKeyboard::waitForHeldKeysToBeReleased(const X11Keymap& keymap) const
+bool XTestKeyboard::waitForHeldKeysToBeReleased(const X11Keymap& keymap, QDeadlineTimer deadline) const
 {
     QList<xcb_keycode_t> held = keymap.keysDown();
-    const QDeadlineTimer deadline(releaseWaitLimitMs);
     while (!held.isEmpty() && !deadline.hasExpired()) {
         QThread::msleep(releasePollMs);
         const QList<xcb_keycode_t> down = keymap.keysDown();
         held.removeIf([&down](xcb_keycode_t keycode) { return !down.contains(keycode); });
     }
+    return held.isEmpty();
+}
+
+bool XTestKeyboard::waitForHeldKeysToBeReleased(QDeadlineTimer deadline) const
+{
+    if (!m_connection || !m_connection->isValid())
+        return true;
+    return waitForHeldKeysToBeReleased(X11Keymap(m_connection->get()), deadline);
 }
 
 TerminalEmulators::ClipboardKeys XTestKeyboard::clipboardKeysInFront() const

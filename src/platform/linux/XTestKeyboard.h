@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <memory>
 
@@ -30,9 +31,12 @@ public:
     // Sends the chords one after the other, once the keys the user holds are up; false when
     // there is no XTest to send them with.
     bool postChords(const QList<Chord>& chords);
+    // Returns once the keys down now are up (keys pressed meanwhile do not count); false when
+    // some are still down at `deadline`.
+    bool waitForHeldKeysToBeReleased(QDeadlineTimer deadline) const;
 
 private:
-    void waitForHeldKeysToBeReleased(const X11Keymap& keymap) const;
+    bool waitForHeldKeysToBeReleased(const X11Keymap& keymap, QDeadlineTimer deadline) const;
     TerminalEmulators::ClipboardKeys clipboardKeysInFront() const;
     bool paste(const TerminalEmulators::ClipboardKeys& keys);
 
