@@ -61,7 +61,7 @@ void BM_EnableAccessToCardFrame(benchmark::State& state)
     std::unique_ptr<QObject> imported(imports.create());
     NoAlerts alerts;
     PermissionExplainerController explainer(applicationQmlEngine(), Scheduler::shared(), alerts,
-                                            [](const QString&) { return QFuture<ContextProbe::Answer>(); });
+                                            [](const QString&) { return QFuture<ContextProbe::Answer>(); }, nullptr);
     // The card is new on every showing: its first frame is watched from the moment it exists.
     bool drawn = false;
     QObject::connect(&explainer, &PermissionExplainerController::panelChanged, [&] {

@@ -289,7 +289,8 @@ PermissionExplainerController& PermissionExplainerController::shared()
     return once([] {
         return new PermissionExplainerController(
             applicationQmlEngine(), Scheduler::shared(), *new MessageBoxAlertPresenter,
-            [](const QString& name) { return ContextDetectionService::shared().probeApplication(name); });
+            [](const QString& name) { return ContextDetectionService::shared().probeApplication(name); },
+            &X11KeyboardGrab::instance());
     });
 }
 StatusBarController& StatusBarController::shared()

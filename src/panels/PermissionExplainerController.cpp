@@ -30,9 +30,10 @@ void log(const QString& message)
 
 PermissionExplainerController::PermissionExplainerController(QQmlEngine& engine, Scheduler& scheduler,
                                                              AlertPresenter& alerts, Probe probe,
-                                                             IconLookup iconLookup, QObject* parent)
+                                                             KeyboardGrab* keyboardGrab, IconLookup iconLookup,
+                                                             QObject* parent)
     : QObject(parent), m_engine(engine), m_scheduler(scheduler), m_alerts(alerts), m_probe(std::move(probe)),
-      m_iconLookup(std::move(iconLookup))
+      m_iconLookup(std::move(iconLookup)), m_keyboard(scheduler, keyboardGrab)
 {
     AppIconImageProvider::install(engine);
 }
@@ -79,6 +80,8 @@ void PermissionExplainerController::present(const QString& name, const std::opti
     connect(shown->content(), &QQuickItem::implicitHeightChanged, shown, fit);
     fit();
     m_panel->orderFront();
+    m_keyboard.take(*m_panel->quickWindow(),
+                    [] { log(QStringLiteral("Could not take the keyboard; the card answers the pointer only")); });
     emit panelChanged();
 }
 
@@ -106,6 +109,7 @@ void PermissionExplainerController::dismiss()
     FloatingPanelWindow* panel = m_panel.release();
     m_name.clear();
     m_completion = {};
+    m_keyboard.release();
     panel->orderOut();
     // Later: the card's own button may be what closes it.
     panel->deleteLater();

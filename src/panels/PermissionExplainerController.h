@@ -8,17 +8,21 @@
 #include <memory>
 #include <optional>
 
+#include "panels/PanelKeyboard.h"
 #include "platform/AlertPresenter.h"
 #include "platform/ContextProbe.h"
 
 class FloatingPanelWindow;
+class KeyboardGrab;
 class QQmlEngine;
 class Scheduler;
 
 // Explains, in a small card in front of the application the user works in, what Kelvora reads
 // of that application and why; Continue then checks at once whether Kelvora can now read it
 // and says so in an alert. The card floats above the application without taking its focus, so
-// that the application is still the one in front when the check runs.
+// that the application is still the one in front when the check runs; while it is up it holds
+// the keyboard, as the overlay that opens it does: Tab goes between its buttons, Return presses
+// the one with the focus and Escape is Not Now.
 //
 // The application's name is only ever data: it is looked up in tables, compared and shown,
 // never made part of a command.
@@ -38,7 +42,9 @@ public:
     using IconLookup = std::function<std::optional<QString>(const QString& name)>;
 
     static PermissionExplainerController& shared();
+    // Without `keyboardGrab` the card answers the pointer only.
     PermissionExplainerController(QQmlEngine& engine, Scheduler& scheduler, AlertPresenter& alerts, Probe probe,
+                                  KeyboardGrab* keyboardGrab,
                                   IconLookup iconLookup = &PermissionExplainerController::appIcon,
                                   QObject* parent = nullptr);
     ~PermissionExplainerController() override;
@@ -55,6 +61,7 @@ public:
 
     // The card while it is on screen.
     FloatingPanelWindow* panel() const { return m_panel.get(); }
+    bool hasKeyboard() const { return m_keyboard.isHeld(); }
 
     // The card's buttons; only the card on screen is answered.
     Q_INVOKABLE void onContinue(FloatingPanelWindow* card);
@@ -79,6 +86,7 @@ private:
     Probe m_probe;
     IconLookup m_iconLookup;
     std::unique_ptr<FloatingPanelWindow> m_panel;
+    PanelKeyboard m_keyboard;
     // What the card on screen was shown for.
     QString m_name;
     Completion m_completion;

@@ -21,6 +21,42 @@ Item {
     // As tall as what the card holds: the panel takes this height.
     implicitHeight: column.implicitHeight + column.anchors.margins * 2
 
+    // The card holds the keyboard while it is up: Escape is Not Now.
+    Keys.onEscapePressed: root.explainer.onCancel(root.panel)
+
+    // The keyboard starts on Continue, ringed, so that the user sees where Return goes. The
+    // window hands the focus to its items only once it has the keyboard, and then without the
+    // reason a ring shows for: Continue takes it again, with that reason, once it has come.
+    property bool keyboardFocusPlaced: false
+    Connections {
+        target: root.keyboardFocusPlaced ? null : root.Window.window
+        function onActiveFocusItemChanged() {
+            if (!root.Window.activeFocusItem)
+                return;
+            root.keyboardFocusPlaced = true;
+            proceed.forceActiveFocus(Qt.TabFocusReason);
+            proceed.focusReason = Qt.TabFocusReason;
+        }
+    }
+
+    // A button of the card: Tab reaches it, and Return or Enter press it as Space does, once a
+    // press (a held key does not repeat it).
+    component CardButton: Button {
+        id: cardButton
+        flat: true
+        leftPadding: 20
+        rightPadding: 20
+        topPadding: 10
+        bottomPadding: 10
+        function pressByKey(event) {
+            event.accepted = true;
+            if (!event.isAutoRepeat)
+                cardButton.clicked();
+        }
+        Keys.onReturnPressed: event => cardButton.pressByKey(event)
+        Keys.onEnterPressed: event => cardButton.pressByKey(event)
+    }
+
     component AppIcon: Item {
         id: appIconItem
         property string source
@@ -181,15 +217,10 @@ Item {
                 Layout.bottomMargin: 8
                 spacing: 12
 
-                Button {
+                CardButton {
                     id: notNow
                     objectName: "notNowButton"
                     text: "Not Now"
-                    flat: true
-                    leftPadding: 20
-                    rightPadding: 20
-                    topPadding: 10
-                    bottomPadding: 10
                     background: Rectangle {
                         radius: 8
                         color: Qt.rgba(Theme.secondaryLabel.r, Theme.secondaryLabel.g, Theme.secondaryLabel.b,
@@ -204,15 +235,10 @@ Item {
                     }
                     onClicked: root.explainer.onCancel(root.panel)
                 }
-                Button {
+                CardButton {
                     id: proceed
                     objectName: "continueButton"
                     text: "Continue"
-                    flat: true
-                    leftPadding: 20
-                    rightPadding: 20
-                    topPadding: 10
-                    bottomPadding: 10
                     background: Rectangle {
                         radius: 8
                         color: proceed.down ? Qt.darker(Theme.accent, 1.15) : Theme.accent

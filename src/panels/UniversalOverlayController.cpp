@@ -39,7 +39,11 @@ QList<UniversalOverlayController::ScreenArea> attachedScreens()
 
 UniversalOverlayController::UniversalOverlayController(Collaborators collaborators, QObject* parent)
     : QObject(parent), m_scheduler(collaborators.scheduler), m_makePanel(std::move(collaborators.makePanel)),
-      m_keyboardGrab(collaborators.keyboardGrab), m_clicks(collaborators.clicks), m_hotkeys(collaborators.hotkeys)
+      // The hotkey's key still down keeps its grab for as long as the hand holds it; the keys
+      // come to the menu once it is up.
+      m_keyboard(collaborators.scheduler, collaborators.keyboardGrab,
+                 [hotkeys = collaborators.hotkeys] { return hotkeys && hotkeys->isHotkeyHeld(); }),
+      m_clicks(collaborators.clicks)
 {
     m_menu = std::make_unique<OverlayMenuModel>(
         collaborators.actionService,
@@ -83,7 +87,9 @@ void UniversalOverlayController::show(const AppContext& context)
         (m_panel && m_panel->isVisible() ? QStringLiteral("true") : QStringLiteral("false")));
     resetDismissTimer();
     removeEventMonitors();
-    grabKeyboard(grabLimitMs / grabRetryMs);
+    if (m_panel)
+        m_keyboard.take(*m_panel->quickWindow(),
+                        [] { log(QStringLiteral("Could not take the keyboard; the menu answers the pointer only")); });
     // A click in another application closes the overlay; one on a window of ours (the panel,
     // the HUD, the main window) does not.
     if (m_clicks) {
@@ -220,48 +226,11 @@ void UniversalOverlayController::setVisible(bool visible)
         emit isVisibleChanged();
 }
 
-// As launchers do: whoever else holds the keyboard now (a menu closing) mostly lets go within
-// moments.
-void UniversalOverlayController::grabKeyboard(int attemptsLeft)
-{
-    if (!m_keyboardGrab || !m_panel)
-        return;
-    switch (m_keyboardGrab->grab(*m_panel->quickWindow())) {
-    case KeyboardGrab::Result::grabbed:
-        m_hasKeyboard = true;
-        return;
-    case KeyboardGrab::Result::notYet: {
-        // The hotkey's key still down keeps its grab for as long as the hand holds it; the keys
-        // come to the menu once it is up. Only someone else's grab runs out the attempts.
-        const int left = m_hotkeys && m_hotkeys->isHotkeyHeld() ? attemptsLeft : attemptsLeft - 1;
-        if (left >= 0) {
-            m_grabRetry = m_scheduler.schedule(grabRetryMs, this, [this, left] {
-                m_grabRetry.reset();
-                grabKeyboard(left);
-            });
-            return;
-        }
-        break;
-    }
-    case KeyboardGrab::Result::failed:
-        break;
-    }
-    log(QStringLiteral("Could not take the keyboard; the menu answers the pointer only"));
-}
-
 void UniversalOverlayController::removeEventMonitors()
 {
-    releaseKeyboard();
+    m_keyboard.release();
     if (m_clicks)
         m_clicks->stop();
-}
-
-void UniversalOverlayController::releaseKeyboard()
-{
-    if (m_grabRetry)
-        m_scheduler.cancel(*std::exchange(m_grabRetry, std::nullopt));
-    if (std::exchange(m_hasKeyboard, false) && m_keyboardGrab)
-        m_keyboardGrab->release();
 }
 
 bool UniversalOverlayController::eventFilter(QObject* watched, QEvent* event)

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "foundation/Scheduler.h"
+#include "panels/PanelKeyboard.h"
 #include "platform/ClickMonitor.h"
 #include "platform/KeyboardGrab.h"
 #include "models/AppContext.h"
@@ -62,8 +63,8 @@ public:
     using HotkeyHandler = std::function<bool(QKeyCombination)>;
     // How long and how often the keyboard is asked for while someone else holds it. The
     // hotkey's own grab is waited out however long its key is held.
-    static constexpr int grabRetryMs = 10;
-    static constexpr int grabLimitMs = 1000;
+    static constexpr int grabRetryMs = PanelKeyboard::retryMs;
+    static constexpr int grabLimitMs = PanelKeyboard::limitMs;
 
     static UniversalOverlayController& shared();
     // The program's panel: the menu view in a floating window of `engine`.
@@ -80,7 +81,7 @@ public:
     void show(const AppContext& context);
     void hide();
     void resetDismissTimer();
-    bool hasKeyboard() const { return m_hasKeyboard; }
+    bool hasKeyboard() const { return m_keyboard.isHeld(); }
     void setHotkeyHandler(HotkeyHandler handler) { m_hotkey = std::move(handler); }
 
     // Where a panel of `size` opens for the pointer at `pointer` on the work area `visible`:
@@ -105,8 +106,6 @@ private:
     void positionPanel();
     void animateIn();
     void setVisible(bool visible);
-    void grabKeyboard(int attemptsLeft);
-    void releaseKeyboard();
     void removeEventMonitors();
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool handleKey(QKeyCombination key);
@@ -118,12 +117,9 @@ private:
     std::unique_ptr<FloatingPanelWindow> m_panel;
     std::optional<Scheduler::TimerId> m_dismissTimer;
     std::optional<Scheduler::TimerId> m_fadeOut;
-    KeyboardGrab* m_keyboardGrab;
+    PanelKeyboard m_keyboard;
     ClickMonitor* m_clicks;
-    const HotkeyRegistrar* m_hotkeys;
     HotkeyHandler m_hotkey;
-    std::optional<Scheduler::TimerId> m_grabRetry;
-    bool m_hasKeyboard = false;
     bool m_isVisible = false;
     std::optional<AppContext> m_currentContext;
     // Where the pointer was when the overlay opened: the panel stays beside it as it resizes.

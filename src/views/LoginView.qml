@@ -17,6 +17,9 @@ Item {
         auth: view.auth
     }
 
+    // Return and Enter press the step's button, from its field or with the button focused.
+    ReturnKeyButton { button: model.showOTPInput ? verifyButton : continueButton }
+
     // The full-width button of each step: a spinner while a request runs, then its title.
     component StepButton: AbstractButton {
         id: button
@@ -172,10 +175,10 @@ Item {
                             text: model.email
                             enabled: !model.isLoading
                             onTextEdited: model.email = text
-                            onAccepted: model.sendCode()
                         }
                     }
                     StepButton {
+                        id: continueButton
                         objectName: "continueButton"
                         text: qsTr("Continue")
                         highlighted: model.emailEntered
@@ -218,7 +221,6 @@ Item {
                             text: model.otpCode
                             enabled: !model.isLoading
                             onTextEdited: model.otpCode = text
-                            onAccepted: model.verifyCode()
                             // The field is off while a code is verified or a new one sent; the
                             // next code is typed here, so the focus comes back with it.
                             onEnabledChanged: if (enabled && visible) forceActiveFocus()
@@ -242,6 +244,7 @@ Item {
                         }
                     }
                     StepButton {
+                        id: verifyButton
                         objectName: "verifyButton"
                         text: qsTr("Verify")
                         highlighted: model.codeComplete

@@ -306,6 +306,45 @@ TEST_F(MainWindowKeysTest, AfterSendANewCodeTheCodeFieldHasTheKeyboard)
     EXPECT_EQ(code->property("text").toString(), "4");
 }
 
+// Tab brings the ring to "Continue", then to "Verify", and Return or Enter presses each, once a
+// press, as Space does: the code goes to the address, and a code of seven characters, which
+// nothing verifies by itself, is verified.
+TEST_F(MainWindowKeysTest, ReturnOrEnterPressesTheSignInButtonTheKeyboardReached)
+{
+    signOutAndWait();
+    auto* login = findUnder<LoginView>(host->root(), QStringLiteral("loginViewModel"));
+    ASSERT_TRUE(login);
+    login->setEmail(QStringLiteral("ada@example.org"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("emailField")->hasActiveFocus(); }, 10000));
+    const struct {
+        const char* button;
+        xcb_keysym_t key;
+        const char* path;
+        // A code is tried as each of its three kinds.
+        int requests;
+    } steps[] = {
+        {"continueButton", XK_Return, "/auth/v1/otp", 1},
+        {"verifyButton", XK_KP_Enter, "/auth/v1/verify", 3},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.button);
+        QQuickItem* button = find(step.button);
+        ASSERT_TRUE(hand.tabTo(button));
+        EXPECT_TRUE(button->findChild<QQuickItem*>(QStringLiteral("focusRing"))->isVisible());
+        const qsizetype before = backend.journal(QString::fromLatin1(step.path)).size();
+        ASSERT_TRUE(hand.press({step.key}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return backend.journal(QString::fromLatin1(step.path)).size() > before; }, 10000));
+        settle();
+        EXPECT_EQ(backend.journal(QString::fromLatin1(step.path)).size(), before + step.requests);
+        if (step.key == XK_Return) {
+            ASSERT_TRUE(login->showOTPInput());
+            login->setOtpCode(QStringLiteral("1234567"));
+        }
+    }
+    EXPECT_EQ(verifiedCodes(), QStringList(3, QStringLiteral("1234567")));
+    EXPECT_EQ(login->errorText(), "Invalid verification code");
+}
+
 // A ring shows around the control that Tab brought the focus to, in both appearances; a click
 // leaves none, on a control that keeps the focus to itself or on one that takes it.
 TEST_F(MainWindowKeysTest, TabShowsAFocusRingAndAClickLeavesNone)

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QMessageBox>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -17,16 +18,20 @@
 #include "models/AppSettings.h"
 #include "panels/FloatingPanelWindow.h"
 #include "panels/OverlayMenuModel.h"
+#include "panels/PermissionExplainerController.h"
 #include "panels/UniversalOverlayController.h"
 #include "platform/XTestInjector.h"
+#include "platform/linux/MessageBoxAlertPresenter.h"
 #include "platform/linux/X11KeyboardGrab.h"
 #include "platform/linux/XInputButtonListener.h"
 #include "platform/linux/XcbConnection.h"
 #include "theme/Theme.h"
+#include "support/KeyStrokes.h"
 #include "support/KeyboardBundle.h"
 #include "support/PanelEdges.h"
 #include "support/ProcessWindows.h"
 #include "support/QuickWindowHost.h"
+#include "support/TabWalk.h"
 #include "support/TemporarySettings.h"
 #include "support/TextFieldProcess.h"
 #include "support/VirtualScheduler.h"
@@ -66,16 +71,45 @@ protected:
     void TearDown() override
     {
         overlay.hide();
+        explainer.dismiss();
+        if (QMessageBox* box = alerts.current())
+            box->close();
         clock.advance(1000);
     }
     // Shows the overlay for a page and waits until it holds the keyboard, retrying as time goes.
     bool showWithKeyboard(std::optional<QString> selection = std::nullopt)
     {
-        overlay.show(pageContext(std::move(selection)));
+        return showWithKeyboard(pageContext(std::move(selection)));
+    }
+    bool showWithKeyboard(const AppContext& context)
+    {
+        overlay.show(context);
         return waitAdvancing(clock, UniversalOverlayController::grabRetryMs, [&] { return overlay.hasKeyboard(); }, 10000);
     }
 
     bool waitFor(const std::function<bool()>& done) { return waitAdvancing(clock, 0, done, 10000); }
+    QQuickItem* onCard(const char* name) const
+    {
+        return explainer.panel() ? QuickWindowHost::find(explainer.panel()->quickWindow()->contentItem(), QString::fromLatin1(name))
+                                 : nullptr;
+    }
+    // Opens the card for an application Kelvora may not read as a keyboard user does: Return on
+    // the overlay's first row, "Enable Firefox Access". Gives it once it has the keyboard, with
+    // the focus on Continue.
+    FloatingPanelWindow* openCardByReturn()
+    {
+        AppContext context = pageContext();
+        context.needsPermission = true;
+        if (!showWithKeyboard(context))
+            return nullptr;
+        user.hold({XK_Return}, 150);
+        const bool up = waitAdvancing(clock, PanelKeyboard::retryMs, [&] {
+            FloatingPanelWindow* card = explainer.panel();
+            return card && explainer.hasKeyboard() && QGuiApplication::focusWindow() == card->quickWindow() &&
+                   onCard("continueButton")->hasActiveFocus();
+        }, 10000);
+        return up ? explainer.panel() : nullptr;
+    }
     xcb_window_t panelWindow() const { return xcb_window_t(overlay.panel()->quickWindow()->winId()); }
     bool isViewable() const { return ::isViewable(x, panelWindow()); }
     QRect serverFrame() const { return frameOnServer(x, panelWindow()); }
@@ -93,11 +127,20 @@ protected:
 
     VirtualScheduler clock;
     XInputButtonListener clicks;
+    // The card that "Enable ... Access" opens; its check of the application answers at once.
+    MessageBoxAlertPresenter alerts;
+    QStringList probed;
+    PermissionExplainerController explainer{applicationQmlEngine(), clock, alerts,
+                                            [this](const QString& name) {
+                                                probed << name;
+                                                return QtFuture::makeReadyFuture(ContextProbe::Answer{{}, 0, {}});
+                                            },
+                                            &X11KeyboardGrab::instance()};
     UniversalOverlayController overlay{UniversalOverlayController::Collaborators{
         clock,
         [](OverlayMenuModel& menu) { return UniversalOverlayController::makePanel(applicationQmlEngine(), menu); },
         nullptr,
-        {},
+        [this](const QString& appName) { explainer.show(appName); },
         &X11KeyboardGrab::instance(), &clicks}};
     QList<QKeyCombination> hotkeys;
     TextFieldProcess field{{.windowClass = QStringLiteral("kelvora-test-field"), .text = {}, .select = false, .fill = true}};
@@ -383,6 +426,78 @@ TEST_F(OverlayX11Test, ItsEdgesAreCleanWithoutACompositorAndShadowedWithOne)
         }
     }
     AppSettings::shared().setThemeMode(ThemeMode::System);
+}
+
+// The card that "Enable ... Access" opens takes the keyboard as the overlay did, and is worked by
+// keys alone: it starts on Continue with its ring, Tab goes round its two buttons with the ring
+// on each, Escape is Not Now. The application in front then has the keyboard again.
+TEST_F(OverlayX11Test, TheCardItOpensIsWalkedByTabAndClosedByEscape)
+{
+    KeyStrokes hand;
+    for (ScreenCapture::Appearance appearance : {ScreenCapture::Appearance::Light, ScreenCapture::Appearance::Dark}) {
+        SCOPED_TRACE(ScreenCapture::nameOf(appearance));
+        ScreenCapture::setAppearance(appearance);
+        FloatingPanelWindow* card = openCardByReturn();
+        ASSERT_TRUE(card);
+        EXPECT_EQ(x.focusWindow(), focus);
+        QQuickItem* proceed = onCard("continueButton");
+        ASSERT_TRUE(ScreenCapture::waitForFrame(*card->quickWindow()));
+        EXPECT_EQ(TabWalk::faultsAt(proceed, TabWalk::grabWithoutRings(), {}), QStringList());
+        keepScreenshot(grabScreen(card->frame().adjusted(-10, -10, 10, 10)),
+                       QStringLiteral("explainer-ring-%1.png").arg(ScreenCapture::nameOf(appearance)));
+
+        const QList<TabWalk::Stop> stops = TabWalk::walk(hand);
+        EXPECT_EQ(TabWalk::faultsOf(stops), "");
+        EXPECT_EQ(TabWalk::labelsOf(stops), QStringList({TabWalk::labelOf(onCard("notNowButton")), TabWalk::labelOf(proceed)}));
+
+        user.hold({XK_Escape}, 120);
+        ASSERT_TRUE(waitFor([&] { return !explainer.panel(); }));
+        EXPECT_FALSE(X11KeyboardGrab::instance().isHeld());
+        EXPECT_FALSE(alerts.current());
+    }
+    AppSettings::shared().setThemeMode(ThemeMode::System);
+    EXPECT_TRUE(probed.isEmpty());
+    EXPECT_EQ(field.text(), "");
+    user.hold({XK_b}, 120);
+    EXPECT_TRUE(field.waitFor([&] { return field.text() == "b"; }));
+}
+
+// Return and Enter press the card's button that has the focus, once: Continue checks the
+// application and says how it went, Not Now only closes the card.
+TEST_F(OverlayX11Test, ReturnOrEnterPressTheCardsFocusedButton)
+{
+    KeyStrokes hand;
+    const struct {
+        const char* what;
+        bool tabToNotNow;
+        xcb_keysym_t key;
+    } cases[] = {
+        {"Return on Continue", false, XK_Return},
+        {"Enter on Continue", false, XK_KP_Enter},
+        {"Return on Not Now", true, XK_Return},
+        {"Enter on Not Now", true, XK_KP_Enter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(openCardByReturn());
+        if (c.tabToNotNow)
+            ASSERT_TRUE(hand.tabTo(onCard("notNowButton")));
+        user.hold({c.key}, 150);
+        ASSERT_TRUE(waitFor([&] { return !explainer.panel(); }));
+        EXPECT_FALSE(X11KeyboardGrab::instance().isHeld());
+        if (c.tabToNotNow) {
+            EXPECT_TRUE(probed.isEmpty());
+            EXPECT_FALSE(alerts.current());
+        } else {
+            EXPECT_EQ(probed, QStringList{"Firefox"});
+            ASSERT_TRUE(waitFor([&] { return alerts.current() && alerts.current()->isVisible(); }));
+            EXPECT_EQ(alerts.current()->text(), "Connected to Firefox!");
+            alerts.current()->close();
+            ASSERT_TRUE(waitFor([&] { return !alerts.current() || !alerts.current()->isVisible(); }));
+        }
+        probed.clear();
+    }
+    EXPECT_EQ(field.text(), "");
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "theme/Theme.h"
 #include "platform/XTestInjector.h"
 #include "platform/linux/MessageBoxAlertPresenter.h"
+#include "platform/linux/X11KeyboardGrab.h"
 #include "support/BusyTerminal.h"
 #include "support/FakeContextProbe.h"
 #include "support/FakePasteboard.h"
@@ -141,7 +142,7 @@ protected:
     MessageBoxAlertPresenter alerts;
     PermissionExplainerController explainer{
         applicationQmlEngine(), Scheduler::shared(), alerts,
-        [this](const QString& name) { return detection.service.probeApplication(name); }};
+        [this](const QString& name) { return detection.service.probeApplication(name); }, &X11KeyboardGrab::instance()};
     int completions = 0;
     PermissionExplainerController::Completion countCompletion = [this] { ++completions; };
     XcbConnection x;
@@ -291,7 +292,7 @@ TEST_F(PermissionExplainerX11Test, ACheckThatCannotStartIsLoggedAndShownAsAFailu
     FakePasteboard pasteboard;
     ContextDetectionService service(probe, [] { return std::nullopt; }, pasteboard);
     PermissionExplainerController unstartable(applicationQmlEngine(), Scheduler::shared(), alerts,
-                                              [&](const QString& name) { return service.probeApplication(name); });
+                                              [&](const QString& name) { return service.probeApplication(name); }, nullptr);
     unstartable.show(QStringLiteral("Firefox"), countCompletion);
     ASSERT_TRUE(waitFor([&] { return unstartable.panel() != nullptr; }));
     unstartable.onContinue(unstartable.panel());

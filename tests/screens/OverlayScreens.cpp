@@ -92,7 +92,7 @@ protected:
     MessageBoxAlertPresenter alerts;
     PermissionExplainerController explainer{
         applicationQmlEngine(), Scheduler::shared(), alerts,
-        [this](const QString& name) { return detection.service.probeApplication(name); }};
+        [this](const QString& name) { return detection.service.probeApplication(name); }, &X11KeyboardGrab::instance()};
     TextFieldProcess field{{.windowClass = QStringLiteral("kelvora-test-field"), .text = {}, .select = false, .fill = true}};
     XTestInjector user;
 };

@@ -110,7 +110,7 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     MessageBoxAlertPresenter alerts;
     OverlayMenuModel overlayMenu(nullptr, {});
     PermissionExplainerController explainer(app.engine(), Scheduler::shared(), alerts,
-                                            [](const QString&) { return QFuture<ContextProbe::Answer>(); });
+                                            [](const QString&) { return QFuture<ContextProbe::Answer>(); }, nullptr);
     DictationHistoryRow dictationRow(DictationHistoryItem{}, DictationStore::shared(), Pasteboard::general(),
                                      FileRevealer::shared(), UrlOpener::shared());
     LibraryPreviewRow libraryRow(ContentItem{});
