@@ -60,6 +60,7 @@ void KelvoraApp::launch()
     m_mainWindow = createWindow(QStringLiteral("app/MainWindow.qml"));
     m_delegate->applicationDidFinishLaunching();
     warmUpOnceSignedIn();
+    closeSettingsOnSignOut();
     m_launched = true;
     emit accessibilityChanged();
     emit dictationChanged();
@@ -87,6 +88,18 @@ void KelvoraApp::warmUpOnceSignedIn()
     };
     connect(&auth, &AuthService::isLoggedInChanged, this, warmWhenSignedIn);
     warmWhenSignedIn();
+}
+
+// The settings are the signed-in user's: a sign-out, from their account page, the library's
+// account menu or an expired session, closes them (and the sheets over them) rather than leave
+// them over the sign-in screen.
+void KelvoraApp::closeSettingsOnSignOut()
+{
+    AuthService& auth = m_state->auth();
+    connect(&auth, &AuthService::isLoggedInChanged, this, [this, &auth] {
+        if (!auth.isLoggedIn() && m_settingsWindow)
+            m_settingsWindow->close();
+    });
 }
 
 void KelvoraApp::openURLs(const QStringList& urls)

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Kelvora
 
-// The settings window: fixed at the screen's size, closed by its Close button or the window
-// manager; each opening is a new window on General.
+// The settings window: fixed at the screen's size, closed by its Close button, Escape or the
+// window manager; each opening is a new window on General.
 ApplicationWindow {
     id: window
     objectName: "settingsWindow"
@@ -27,11 +27,24 @@ ApplicationWindow {
     palette.buttonText: Theme.label
     palette.highlight: Theme.accent
 
-    SettingsView {
+    // Escape reaches the window from whichever of its controls has the keyboard, as the focus
+    // stays inside this scope; a list or an alert open over them takes its own Escape first, and
+    // a sheet is a window of its own. One thing a press: the repeats of a key held on after it
+    // closed a sheet leave the window open.
+    FocusScope {
         anchors.fill: parent
-        auth: window.app.auth
-        settings: window.app.settings
-        updateService: window.app.updates
-        onDismiss: window.close()
+        focus: true
+        Keys.onEscapePressed: event => {
+            if (!event.isAutoRepeat)
+                window.close();
+        }
+
+        SettingsView {
+            anchors.fill: parent
+            auth: window.app.auth
+            settings: window.app.settings
+            updateService: window.app.updates
+            onDismiss: window.close()
+        }
     }
 }

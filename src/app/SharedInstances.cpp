@@ -118,6 +118,7 @@ Store* watched(Store* store)
 X11Accessibility& desktopAccessibility() { return once([] { return new X11Accessibility; }); }
 X11KeyEventMonitor& keyEventMonitor() { return once([] { return new X11KeyEventMonitor; }); }
 GrantedMicrophonePermission& microphonePermission() { return once([] { return new GrantedMicrophonePermission; }); }
+MessageBoxAlertPresenter& alertPresenter() { return once([] { return new MessageBoxAlertPresenter; }); }
 } // namespace
 
 AppSettings& AppSettings::shared()
@@ -170,7 +171,8 @@ NotificationService& NotificationService::shared()
 FileProblemNotifier& FileProblemNotifier::shared()
 {
     return once([] {
-        return new FileProblemNotifier([]() -> NotificationService& { return NotificationService::shared(); });
+        return new FileProblemNotifier([]() -> NotificationService& { return NotificationService::shared(); },
+                                       []() -> AlertPresenter& { return alertPresenter(); });
     });
 }
 KeyboardShortcutService& KeyboardShortcutService::shared()
@@ -288,7 +290,7 @@ PermissionExplainerController& PermissionExplainerController::shared()
 {
     return once([] {
         return new PermissionExplainerController(
-            applicationQmlEngine(), Scheduler::shared(), *new MessageBoxAlertPresenter,
+            applicationQmlEngine(), Scheduler::shared(), alertPresenter(),
             [](const QString& name) { return ContextDetectionService::shared().probeApplication(name); },
             &X11KeyboardGrab::instance());
     });

@@ -1,6 +1,7 @@
 #include "services/FileProblemNotifier.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include "foundation/Log.h"
 #include "services/NotificationService.h"
@@ -9,8 +10,8 @@ namespace {
 const QString tag = QStringLiteral("Storage");
 } // namespace
 
-FileProblemNotifier::FileProblemNotifier(Notifications notifications, QObject* parent)
-    : QObject(parent), m_notifications(std::move(notifications))
+FileProblemNotifier::FileProblemNotifier(Notifications notifications, Alerts alerts, QObject* parent)
+    : QObject(parent), m_notifications(std::move(notifications)), m_alerts(std::move(alerts))
 {
 }
 
@@ -38,12 +39,11 @@ void FileProblemNotifier::saveFailed(const QString& folder, const QString& error
         return;
     m_failingFolders.insert(folder);
     Log::line(tag, QStringLiteral("Cannot save in %1: %2").arg(folder, error));
-    m_notifications().sendNotification(
-        QStringLiteral("Kelvora cannot save your changes"),
-        QStringLiteral("Saving in %1 failed (%2). Your changes stay in use while Kelvora runs and are saved as soon "
-                       "as the folder can be written again.")
-            .arg(folder, error),
-        QStringLiteral("save-failed"));
+    tell(QStringLiteral("Kelvora cannot save your changes"),
+         QStringLiteral("Saving in %1 failed (%2). Your changes stay in use while Kelvora runs and are saved as soon "
+                        "as the folder can be written again.")
+             .arg(folder, error),
+         QStringLiteral("save-failed"));
 }
 
 void FileProblemNotifier::saved(const QString& folder)
@@ -60,9 +60,17 @@ void FileProblemNotifier::tellUnreadable(const QString& file, const UserDefaults
     const QString kept = unreadable.movedTo
                              ? QStringLiteral(" The unreadable file is kept as %1.").arg(*unreadable.movedTo)
                              : QStringLiteral(" Changes will not be saved until the file can be read.");
-    m_notifications().sendNotification(
-        unreadable.restoredFrom ? QStringLiteral("Kelvora restored your settings")
-                                : QStringLiteral("Kelvora could not read your settings"),
-        QStringLiteral("The settings file %1 could not be read. ").arg(file) + start + kept,
-        QStringLiteral("settings-unreadable"));
+    tell(unreadable.restoredFrom ? QStringLiteral("Kelvora restored your settings")
+                                 : QStringLiteral("Kelvora could not read your settings"),
+         QStringLiteral("The settings file %1 could not be read. ").arg(file) + start + kept,
+         QStringLiteral("settings-unreadable"));
+}
+
+// Once, either way: the alert only where the notification did not appear.
+void FileProblemNotifier::tell(const QString& title, const QString& body, const QString& identifier)
+{
+    m_notifications().sendNotification(title, body, identifier, [self = QPointer(this), title, body](bool shown) {
+        if (self && !shown)
+            self->m_alerts().present({AlertPresenter::Style::warning, title, body, {QStringLiteral("OK")}}, {});
+    });
 }

@@ -6,25 +6,28 @@
 #include <functional>
 
 #include "foundation/UserDefaults.h"
+#include "platform/AlertPresenter.h"
 
 class NotificationService;
 
 // Tells the user, with a desktop notification naming the folder, when the settings or the data
 // files cannot be saved (a full or read-only disk), and when the settings file could not be read
-// at start. A folder whose saves fail is told about once; a save there that works ends the
+// at start; where the desktop shows no notification (no notification server runs), the program
+// says it in an alert of its own instead. A folder whose saves fail is told about once; a save there that works ends the
 // trouble, and a failure after that is told again. What could not be saved stays in use in
 // memory: the stores keep their values and write them all at their next save that works.
 class FileProblemNotifier : public QObject {
     Q_OBJECT
 
 public:
-    // The notification service is reached only when there is something to tell, so that merely
-    // following the stores creates nothing.
+    // The notification service and the alerts are reached only when there is something to tell,
+    // so that merely following the stores creates nothing.
     using Notifications = std::function<NotificationService&()>;
+    using Alerts = std::function<AlertPresenter&()>;
 
     static FileProblemNotifier& shared();
 
-    explicit FileProblemNotifier(Notifications notifications, QObject* parent = nullptr);
+    FileProblemNotifier(Notifications notifications, Alerts alerts, QObject* parent = nullptr);
 
     // Follows the saves of the settings file, and tells at once what its load did with a file
     // it could not read.
@@ -44,7 +47,9 @@ public:
 
 private:
     void tellUnreadable(const QString& file, const UserDefaults::UnreadableFile& unreadable);
+    void tell(const QString& title, const QString& body, const QString& identifier);
 
     Notifications m_notifications;
+    Alerts m_alerts;
     QSet<QString> m_failingFolders;
 };

@@ -22,12 +22,17 @@ NotificationService::NotificationService(NotificationPresenter& presenter, QObje
     });
 }
 
-void NotificationService::sendNotification(const QString& title, const QString& body, const QString& identifier)
+void NotificationService::sendNotification(const QString& title, const QString& body, const QString& identifier,
+                                           std::function<void(bool shown)> shown)
 {
-    m_center.add(identifier, title, body, [self = QPointer(this), title](const std::optional<QString>& error) {
-        if (self)
-            self->logSendResult(error, title);
-    });
+    m_center.add(identifier, title, body,
+                 [self = QPointer(this), title, shown = std::move(shown)](const std::optional<QString>& error) {
+                     if (!self)
+                         return;
+                     self->logSendResult(error, title);
+                     if (shown)
+                         shown(!error);
+                 });
 }
 
 void NotificationService::logSendResult(const std::optional<QString>& error, const QString& title)

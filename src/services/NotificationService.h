@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <optional>
 
 #include "platform/NotificationPresenter.h"
@@ -17,7 +18,11 @@ public:
     static NotificationService& shared();
     explicit NotificationService(NotificationPresenter& presenter, QObject* parent = nullptr);
 
-    void sendNotification(const QString& title, const QString& body, const QString& identifier);
+    // `shown`, when given, learns whether the desktop took the notification: without a
+    // notification server nothing appears, and a caller with something the user must know can
+    // say it another way.
+    void sendNotification(const QString& title, const QString& body, const QString& identifier,
+                          std::function<void(bool shown)> shown = {});
     void logSendResult(const std::optional<QString>& error, const QString& title);
 
     bool hasPermission() const { return m_hasPermission; }

@@ -1,16 +1,22 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <X11/keysym.h>
 #include <csignal>
 #include <gtest/gtest.h>
 
 #include "foundation/UserDefaults.h"
+#include "platform/XTestInjector.h"
+#include "support/AccessibilityBus.h"
+#include "support/AccessibleTree.h"
 #include "support/FakeNotificationServer.h"
 #include "support/FileOnDisk.h"
 #include "support/FilesHolding.h"
 #include "support/RunningInstance.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/ScratchMount.h"
 
 namespace {
@@ -87,6 +93,55 @@ TEST(SettingsFileAtStartTest, TheProgramStartsWithTheUsersSettingsAndTellsOfTheT
         }
         EXPECT_EQ(UserDefaults(path).string(QStringLiteral("themeMode")), QStringLiteral("dark"));
     }
+}
+
+// What the program shows, as a screen reader reads it: the names of its labels.
+QStringList labelsShown(const QString& address, qint64 pid)
+{
+    QStringList labels;
+    for (const AccessibleNode& node : walkAccessibleTree(address, pid).value_or(QList<AccessibleNode>())) {
+        if (node.role == QLatin1String("label"))
+            labels.append(node.name);
+    }
+    return labels;
+}
+
+// The test session's bus has no notification server: the desktop shows nothing, so the real
+// program tells of the settings file it could not read in an alert of its own, which Return
+// closes, and goes on with the settings it restored.
+TEST(SettingsFileAtStartTest, WithoutANotificationServerTheProgramTellsItself)
+{
+    if (!QDBusConnection::sessionBus().isConnected() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the test session's D-Bus and X server";
+    const ScopedEnvironmentVariable accessibility("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    const AccessibilityBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "the accessibility bus did not start";
+    QTemporaryDir config;
+    const QString path = config.filePath(QStringLiteral("Kelvora/defaults.json"));
+    write(path, "{\"themeMode\": {\"type\": \"str");
+    write(path + QStringLiteral(".last-good"), darkSettings);
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    for (const char* service : {"KELVORA_API_URL", "KELVORA_AUTH_URL", "KELVORA_ANALYTICS_URL"})
+        environment.insert(service, "http://127.0.0.1:9");
+    RunningInstance program(environment);
+    ASSERT_TRUE(program.start());
+    const qint64 pid = program.process.processId();
+
+    const QString title = QStringLiteral("Kelvora restored your settings");
+    QStringList shown;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (shown = labelsShown(bus.address(), pid)).contains(title); }, 20000))
+        << qPrintable(shown.join(u'\n')) << '\n' << qPrintable(program.logLines().join(u'\n'));
+    EXPECT_EQ(shown.count(title), 1);
+    EXPECT_EQ(shown.filter(QStringLiteral("could not be read. Kelvora started from the copy it kept")).size(), 1)
+        << qPrintable(shown.join(u'\n'));
+    EXPECT_EQ(program.logLines().filter(QStringLiteral("[Notification] Failed to send: ")).size(), 1);
+
+    XTestInjector keys;
+    keys.hold({XK_Return}, 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !labelsShown(bus.address(), pid).contains(title); }, 20000));
+    EXPECT_TRUE(program.isRunning());
+    EXPECT_EQ(UserDefaults(path).string(QStringLiteral("themeMode")), QStringLiteral("dark"));
 }
 
 // The saves a kill cut short left their temporary files, a whole dictation history among them:

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <X11/keysym.h>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "app/AppDelegate.h"
@@ -298,6 +299,120 @@ TEST_F(StartupTest, SettingsAndTheirSheetsOpenOverTheirParentInsideTheWorkArea)
     settings->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isNull(); }, 10000));
     main->setPosition(before);
+}
+
+namespace {
+
+// Ctrl+, from the main window, as a person presses it: the settings window opens and has the keys.
+QPointer<QQuickWindow> openSettingsByKeys(KelvoraApp& app, XTestInjector& keys)
+{
+    app.bringForward();
+    if (!QTest::qWaitForWindowActive(app.mainWindow()))
+        return nullptr;
+    keys.hold({XK_Control_L, XK_comma}, 150);
+    if (!QTest::qWaitFor([&] { return app.settingsWindow() && QGuiApplication::focusWindow() == app.settingsWindow(); },
+                         10000))
+        return nullptr;
+    return app.settingsWindow();
+}
+
+void clickOn(XTestInjector& hand, QQuickItem* item)
+{
+    const QPoint at =
+        item->window()->mapToGlobal(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    hand.click(at.x(), at.y());
+}
+
+bool holds(QQuickItem* ancestor, QQuickItem* item)
+{
+    for (QQuickItem* at = item; at; at = at->parentItem()) {
+        if (at == ancestor)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Escape closes the settings window wherever in it the keyboard is: as it opened, on a control
+// that Tab reached, on a tab row a click left it on.
+TEST_F(StartupTest, EscapeClosesTheSettingsWindow)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the test session's X server";
+    XTestInjector keys;
+    const struct {
+        const char* keyboard;
+        std::function<void(QQuickWindow&)> put; // none: left where the window put it
+    } cases[] = {
+        {"where the window put it", nullptr},
+        {"on a control reached by Tab", [&](QQuickWindow&) { keys.hold({XK_Tab}, 120); }},
+        {"on a tab row clicked",
+         [&](QQuickWindow& window) {
+             clickOn(keys, QuickWindowHost::find(window.contentItem(), QStringLiteral("tabRow_System")));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyboard);
+        QPointer<QQuickWindow> settings = openSettingsByKeys(*app, keys);
+        ASSERT_TRUE(settings);
+        if (c.put) {
+            c.put(*settings);
+            QQuickItem* view = QuickWindowHost::find(settings->contentItem(), QStringLiteral("settingsView"));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return settings->activeFocusItem() != view && holds(view, settings->activeFocusItem()); }, 10000));
+        }
+        keys.hold({XK_Escape}, 150);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return settings.isNull(); }, 10000));
+        if (settings)
+            settings->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isNull(); }, 10000));
+    }
+}
+
+// What lies over the settings, a sheet or an alert, takes the first Escape alone; the next one
+// closes the window.
+TEST_F(StartupTest, EscapeClosesWhatLiesOverTheSettingsFirst)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the test session's X server";
+    XTestInjector keys;
+    QPointer<QQuickWindow> settings = openSettingsByKeys(*app, keys);
+    ASSERT_TRUE(settings);
+
+    // The languages sheet, a window of its own over the settings.
+    QQuickItem* change = QuickWindowHost::find(settings->contentItem(), QStringLiteral("languageRow"))
+                             ->findChild<QQuickItem*>(QStringLiteral("changeButton"));
+    ASSERT_TRUE(change);
+    clickOn(keys, change);
+    auto* languages = settings->findChild<SheetHost*>(QStringLiteral("languageSheet"));
+    ASSERT_TRUE(languages);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return languages->window() && QGuiApplication::focusWindow() == languages->window(); },
+                                10000));
+    keys.hold({XK_Escape}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !languages->window() && QGuiApplication::focusWindow() == settings; }, 10000));
+    QSignalSpy drawn(settings.data(), &QQuickWindow::frameSwapped);
+    settings->contentItem()->update();
+    EXPECT_TRUE(drawn.wait(10000));
+    ASSERT_TRUE(settings) << "the Escape that closed the sheet closed the settings too";
+
+    // The confirmation of Delete All Dictation History, drawn inside the window.
+    clickOn(keys, QuickWindowHost::find(settings->contentItem(), QStringLiteral("tabRow_Data & Privacy")));
+    QQuickItem* remove = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (remove = QuickWindowHost::find(settings->contentItem(), QStringLiteral("deleteHistoryButton"))); }));
+    clickOn(keys, remove);
+    auto* confirmation = settings->findChild<QObject*>(QStringLiteral("deleteConfirmation"));
+    ASSERT_TRUE(confirmation);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmation->property("opened").toBool(); }, 10000));
+    keys.hold({XK_Escape}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !confirmation->property("visible").toBool(); }, 10000));
+    settings->contentItem()->update();
+    EXPECT_TRUE(drawn.wait(10000));
+    ASSERT_TRUE(settings) << "the Escape that closed the alert closed the settings too";
+
+    keys.hold({XK_Escape}, 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings.isNull(); }, 10000));
 }
 
 // The "Kelvora" menu opened with a click and closed with Escape, the pointer resting on its title:

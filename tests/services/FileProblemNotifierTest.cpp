@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "foundation/UserDefaults.h"
 #include "models/AppSettings.h"
 #include "platform/linux/FreedesktopNotificationPresenter.h"
+#include "platform/linux/MessageBoxAlertPresenter.h"
 #include "services/FileProblemNotifier.h"
 #include "services/NotesService.h"
 #include "services/NotificationService.h"
@@ -23,7 +25,8 @@
 
 namespace {
 
-// The notices reach a notification server of the test session's bus, as the program's do.
+// The notices reach a notification server of the test session's bus, as the program's do; the
+// program's alerts stay away while the server shows them.
 class FileProblemNotifierTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -42,13 +45,16 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return !server.shown.isEmpty() && server.shown.last().summary == marker; }));
         QList<FakeNotificationServer::Shown> notices = server.shown;
         notices.removeIf([](const auto& notice) { return notice.summary.startsWith(u"marker "); });
+        EXPECT_EQ(alerts.current(), nullptr) << "told twice";
         return notices;
     }
 
     FakeNotificationServer server;
     FreedesktopNotificationPresenter presenter;
     NotificationService notifications{presenter};
-    FileProblemNotifier notifier{[this]() -> NotificationService& { return notifications; }};
+    MessageBoxAlertPresenter alerts;
+    FileProblemNotifier notifier{[this]() -> NotificationService& { return notifications; },
+                                 [this]() -> AlertPresenter& { return alerts; }};
     LogCapture log;
 
 private:
@@ -278,6 +284,44 @@ TEST_F(FileProblemNotifierTest, AnUnreadableSettingsFileIsToldAtStart)
         EXPECT_EQ(defaults.string(QStringLiteral("themeMode")),
                   c.hasLastGood ? std::optional(QStringLiteral("dark")) : std::nullopt);
     }
+}
+
+// Where no notification server runs, the desktop shows nothing: the same notice comes as the
+// program's own alert, once.
+TEST(FileProblemNotifierWithoutServerTest, TheNoticeComesAsAnAlert)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "needs the test session's D-Bus";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    {
+        UserDefaults previousStart(path);
+        previousStart.setString(QStringLiteral("themeMode"), QStringLiteral("dark"));
+    }
+    ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly));
+    FreedesktopNotificationPresenter presenter;
+    NotificationService notifications{presenter};
+    MessageBoxAlertPresenter alerts;
+    int presented = 0;
+    FileProblemNotifier notifier{[&]() -> NotificationService& { return notifications; },
+                                 [&]() -> AlertPresenter& {
+                                     ++presented;
+                                     return alerts;
+                                 }};
+    LogCapture log;
+
+    UserDefaults defaults(path);
+    notifier.watch(defaults);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.current() && alerts.current()->isVisible(); }));
+    EXPECT_EQ(log.withPrefix(QStringLiteral("[Notification] Failed to send: ")).size(), 1);
+    QMessageBox* box = alerts.current();
+    EXPECT_EQ(box->text(), QStringLiteral("Kelvora restored your settings"));
+    EXPECT_TRUE(box->informativeText().startsWith(QStringLiteral("The settings file %1 could not be read. Kelvora "
+                                                                 "started from the copy it kept")
+                                                      .arg(path)))
+        << box->informativeText().toStdString();
+    EXPECT_EQ(presented, 1);
+    box->close();
 }
 
 } // namespace

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kelvora
 
-// The "Your account" page: who is signed in, and the way out. Signing out leaves the settings
-// open on this page, which then shows the signed-out look.
+// The "Your account" page: who is signed in, and the way out. Signing out closes the settings
+// window; without a user the page shows the signed-out look.
 ColumnLayout {
     id: page
     objectName: "accountSettingsView"

@@ -1,0 +1,116 @@
+#include <QTest>
+#include <gtest/gtest.h>
+#include <functional>
+#include <optional>
+
+#include "platform/XTestInjector.h"
+#include "platform/linux/XcbConnection.h"
+#include "support/AccessibilityBus.h"
+#include "support/AccessibleTree.h"
+#include "support/ProcessWindows.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/SignedInProgram.h"
+
+namespace {
+
+const QString mainWindow = QStringLiteral("Kelvora");
+const QString settingsWindow = QStringLiteral("Settings");
+
+// The signed-in program, its windows read as a screen reader reads them and clicked as a person
+// clicks: where the reader says a control is drawn.
+class SettingsSignOutTest : public SignedInProgramFixture {
+protected:
+    void SetUp() override
+    {
+        SignedInProgramFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_FALSE(bus.address().isEmpty()) << "the accessibility bus did not start";
+        ASSERT_NO_FATAL_FAILURE(launch(program));
+        pid = program.process.processId();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find(mainWindow, QStringLiteral("Settings")).has_value(); }, 20000))
+            << log();
+    }
+
+    std::string log() { return program.logLines().join('\n').toStdString(); }
+
+    // The top-level window of the program with this title, shown.
+    xcb_window_t window(const QString& title)
+    {
+        const xcb_atom_t name = x11.atom("_NET_WM_NAME");
+        const xcb_atom_t utf8 = x11.atom("UTF8_STRING");
+        for (xcb_window_t shown : topLevelWindowsOf(x11, pid)) {
+            if (isViewable(x11, shown) && QString::fromUtf8(x11.property(shown, name, utf8)) == title)
+                return shown;
+        }
+        return XCB_NONE;
+    }
+
+    std::optional<AccessibleNode> find(const QString& windowTitle, const QString& name)
+    {
+        for (const AccessibleNode& node :
+             walkAccessibleTree(bus.address(), pid, windowTitle).value_or(QList<AccessibleNode>())) {
+            if (node.name == name && isControlRole(node.role) && !node.extents.isEmpty())
+                return node;
+        }
+        return std::nullopt;
+    }
+
+    // Clicks the control named `name` in the window titled `windowTitle`, once both are shown.
+    ::testing::AssertionResult click(const QString& windowTitle, const QString& name)
+    {
+        std::optional<AccessibleNode> node;
+        xcb_window_t target = XCB_NONE;
+        if (!QTest::qWaitFor([&] { return (target = window(windowTitle)) && (node = find(windowTitle, name)); }, 20000))
+            return ::testing::AssertionFailure() << "no " << qPrintable(name) << " in " << qPrintable(windowTitle);
+        const QPoint at = frameOnServer(x11, target).topLeft() + node->extents.center();
+        keys.click(at.x(), at.y());
+        return ::testing::AssertionSuccess();
+    }
+
+    // With the settings open, `signOut` signs out: the settings close, and the main window turns
+    // to the sign-in screen.
+    void expectSettingsClosedBySignOut(const std::function<void()>& signOut)
+    {
+        ASSERT_TRUE(click(mainWindow, QStringLiteral("Settings")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window(settingsWindow) != XCB_NONE; }, 20000)) << log();
+        ASSERT_NO_FATAL_FAILURE(signOut());
+        EXPECT_TRUE(program.waitForLine(QStringLiteral("[Auth] Logged out successfully"))) << log();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window(settingsWindow) == XCB_NONE; }, 20000))
+            << "the settings stay over the sign-in screen";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return find(mainWindow, QStringLiteral("Continue")).has_value(); }, 20000))
+            << "no sign-in screen";
+        EXPECT_TRUE(program.isRunning());
+    }
+
+    const ScopedEnvironmentVariable accessibility{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"};
+    const AccessibilityBus bus;
+    RunningInstance program{environment()};
+    qint64 pid = 0;
+    XcbConnection x11;
+    XTestInjector keys;
+};
+
+// The settings belong to the signed-in user: a sign-out closes them, wherever it was asked for.
+TEST_F(SettingsSignOutTest, SignOutOnTheAccountPageClosesTheSettings)
+{
+    expectSettingsClosedBySignOut([&] {
+        ASSERT_TRUE(click(settingsWindow, QStringLiteral("Your account")));
+        ASSERT_TRUE(click(settingsWindow, QStringLiteral("Sign Out")));
+    });
+}
+
+TEST_F(SettingsSignOutTest, LogoutInTheLibrarysAccountMenuClosesTheSettings)
+{
+    ASSERT_TRUE(click(mainWindow, QStringLiteral("Library")));
+    expectSettingsClosedBySignOut([&] {
+        // Moved aside, as a person drags it, so that the menu opens in sight.
+        const uint32_t corner[] = {0, 0};
+        xcb_configure_window(x11.get(), window(settingsWindow), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, corner);
+        x11.sync();
+        ASSERT_TRUE(click(mainWindow, QStringLiteral("Account")));
+        ASSERT_TRUE(click(mainWindow, QStringLiteral("Logout")));
+    });
+}
+
+} // namespace
