@@ -76,12 +76,12 @@ void ReaderArticleAccessible::expose(QQuickItem* stop, FocusReaderView* view)
     QAccessible::installFactory(articleFactory);
     exposed().insert(stop, view);
     QObject::connect(stop, &QObject::destroyed, [stop] { exposed().remove(stop); });
-    if (!QAccessible::isActive())
-        return;
     // Qt Quick may have answered for the stop while it was built: that answer goes.
     QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(stop);
-    if (existing && !dynamic_cast<ReaderArticleAccessible*>(existing))
+    if (existing && !dynamic_cast<ReaderArticleAccessible*>(existing)) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
+        QAccessible::queryAccessibleInterface(stop);
+    }
 }
 
 ReaderArticleAccessible::ReaderArticleAccessible(QQuickItem* stop, FocusReaderView* view)
