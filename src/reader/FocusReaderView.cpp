@@ -15,6 +15,7 @@
 #include "models/ReaderFontOption.h"
 #include "platform/UrlOpener.h"
 #include "reader/FocusReaderController.h"
+#include "reader/ReaderArticleAccessible.h"
 #include "reader/ReaderFonts.h"
 #include "reader/ReaderPalette.h"
 #include "reader/ReaderParagraphs.h"
@@ -157,6 +158,11 @@ double FocusReaderView::lineHeight() const
     document.size();
     const QTextLayout* layout = document.begin().layout();
     return layout->lineCount() > 1 ? layout->lineAt(1).y() - layout->lineAt(0).y() : font.pixelSize() + lineDistance();
+}
+
+void FocusReaderView::exposeArticle(QQuickItem* stop)
+{
+    ReaderArticleAccessible::expose(stop, this);
 }
 
 void FocusReaderView::applyLineDistance(QQuickTextDocument* document, double distance) const

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QUrl>
 #include <QVariantList>
@@ -115,6 +116,8 @@ public:
     Q_INVOKABLE static double sideMargin(double width, int maxWidth);
     // Sets `distance` between the lines of every block of a paragraph's document.
     Q_INVOKABLE void applyLineDistance(QQuickTextDocument* document, double distance) const;
+    // Makes the text stop `stop` answer screen readers as this view's article.
+    Q_INVOKABLE void exposeArticle(QQuickItem* stop);
 
     bool showToolbar() const { return m_showToolbar; }
     bool showSettings() const { return m_showSettings; }

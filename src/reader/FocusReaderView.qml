@@ -238,8 +238,9 @@ Rectangle {
                 focus: true
                 // Under a dimming card it is no stop, once the keys have left it.
                 focusPolicy: root.dimmed && !activeFocus ? Qt.NoFocus : Qt.TabFocus
+                // A screen reader reads it as the article: its title, link and paragraphs.
                 Accessible.role: Accessible.Document
-                Accessible.name: root.controller.title !== "" ? root.controller.title : qsTr("Article")
+                Component.onCompleted: root.view.exposeArticle(textStop)
                 ReaderFocusRing {
                     control: textStop
                     anchors.margins: 2

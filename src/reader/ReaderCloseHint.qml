@@ -7,4 +7,6 @@ Text {
     text: qsTr("Press ESC to close")
     font: Theme.caption
     opacity: 0.5
+    Accessible.role: Accessible.Paragraph
+    Accessible.name: text
 }

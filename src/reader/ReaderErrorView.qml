@@ -25,7 +25,8 @@ Item {
             color: screen.view.secondaryTextColor
             opacity: 0.5
         }
-        Text {
+        // Said as it appears: the user may be looking elsewhere when the fetch fails.
+        Announcement {
             objectName: "errorMessage"
             x: 40
             width: parent.width - 80
@@ -36,7 +37,6 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             text: screen.message
-            textFormat: Text.PlainText
             font.family: screen.view.fontFamily
             font.pixelSize: 16
             color: screen.view.secondaryTextColor

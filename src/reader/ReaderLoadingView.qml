@@ -47,6 +47,8 @@ Item {
                 wrapMode: Text.Wrap
                 text: screen.view.controller.loadingMessage
                 textFormat: Text.PlainText
+                Accessible.role: Accessible.Paragraph
+                Accessible.name: text
                 font.family: screen.view.fontFamily
                 font.pixelSize: 18
                 color: screen.tint(screen.view.textColor, 0.8)
@@ -57,6 +59,8 @@ Item {
                 visible: screen.view.loadingHost !== ""
                 text: screen.view.loadingHost
                 textFormat: Text.PlainText
+                Accessible.role: Accessible.Paragraph
+                Accessible.name: text
                 font: Theme.caption
                 color: screen.view.secondaryTextColor
             }

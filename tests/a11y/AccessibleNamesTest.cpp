@@ -19,6 +19,7 @@
 #include "support/FakeKeyEventMonitor.h"
 #include "support/MainViewFixture.h"
 #include "support/OpenSheet.h"
+#include "support/QuickWindowHost.h"
 #include "support/RunningInstance.h"
 #include "support/UserModes.h"
 #include "support/VirtualScheduler.h"
@@ -378,29 +379,52 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
     ASSERT_TRUE(closeSheet(&settings.window, QStringLiteral("voiceSheet")));
 }
 
+// The focus reader's window, built on this test's settings and read-aloud service.
+class ReaderUnderTest {
+public:
+    explicit ReaderUnderTest(AppSettings& settings, InstantTTSService& tts)
+        : notes(notesDir.path()), windows(settings, tts, notes), reader(windows, keys, settings, clock)
+    {
+    }
+    ~ReaderUnderTest()
+    {
+        reader.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Its view once its window shows.
+    FocusReaderView* shown() const
+    {
+        FocusReaderView* view = nullptr;
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->objectName() == QLatin1String("focusReaderWindow"))
+                view = window->findChild<FocusReaderView*>();
+        }
+        if (!view || !QTest::qWaitForWindowExposed(static_cast<QWindow*>(view->parent()), 10000))
+            return nullptr;
+        return view;
+    }
+    static QQuickItem* item(FocusReaderView* view, const QString& name)
+    {
+        return QuickWindowHost::find(static_cast<QQuickWindow*>(view->parent())->contentItem(), name);
+    }
+
+    QTemporaryDir notesDir;
+    NotesService notes;
+    QuickReaderWindows windows;
+    FakeKeyEventMonitor keys;
+    VirtualScheduler clock;
+    FocusReaderController reader;
+};
+
 // The focus reader: its toolbar and theme dots, then the notes panel and the reading settings
 // over the text, then the AI actions menu.
 TEST_F(AccessibleNamesTest, ReaderAndItsPanels)
 {
-    QTemporaryDir notesDir;
-    NotesService notes(notesDir.path());
-    QuickReaderWindows windows(local.settings, tts, notes);
-    FakeKeyEventMonitor keys;
-    VirtualScheduler clock;
-    FocusReaderController reader(windows, keys, local.settings, clock);
-    reader.show(QStringLiteral("Notes on Calm Reading"), QStringLiteral("A calm page.\n\nA second paragraph."),
-                QStringLiteral("https://journal.example.net/notes"), QStringLiteral("c1"));
-    const auto closeReader = qScopeGuard([&] {
-        reader.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    });
-    FocusReaderView* view = nullptr;
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (window->objectName() == QLatin1String("focusReaderWindow"))
-            view = window->findChild<FocusReaderView*>();
-    }
+    ReaderUnderTest open(local.settings, tts);
+    open.reader.show(QStringLiteral("Notes on Calm Reading"), QStringLiteral("A calm page.\n\nA second paragraph."),
+                     QStringLiteral("https://journal.example.net/notes"), QStringLiteral("c1"));
+    FocusReaderView* view = open.shown();
     ASSERT_TRUE(view);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(static_cast<QWindow*>(view->parent()), 10000));
     ASSERT_NO_FATAL_FAILURE(expectNamed("the reader", {"Listen", "Add Note", "AI Actions", "Notes", "Reading Settings",
                                                        "Dark theme"}));
 
@@ -415,6 +439,62 @@ TEST_F(AccessibleNamesTest, ReaderAndItsPanels)
     view->setShowAIActions(false);
     view->setShowAddNote(true);
     ASSERT_NO_FATAL_FAILURE(expectNamed("the Add Note card", {"Close", "Note", "Cancel", "Save Note"}));
+}
+
+// The reader's article is read as text: the document, named by the title, holds the title, the
+// source link and each paragraph in order, headings as headings, each with its words; the
+// document's own text runs through all of them, a line each, for a screen reader's say-all.
+TEST_F(AccessibleNamesTest, ReaderArticleIsText)
+{
+    ReaderUnderTest open(local.settings, tts);
+    open.reader.show(QStringLiteral("Notes on Calm Reading"),
+                     QStringLiteral("A calm page to read slowly.\n\nWhy It Helps\n\nThe eyes rest between the lines."),
+                     QStringLiteral("https://journal.example.net/notes"), QStringLiteral("c1"));
+    FocusReaderView* view = open.shown();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReaderUnderTest::item(view, QStringLiteral("paragraph_2")); }, 10000));
+    const QList<AccessibleNode> nodes = expectNamed("the article", {});
+
+    QStringList article;
+    const AccessibleNode* document = nullptr;
+    for (const AccessibleNode& node : nodes) {
+        if (node.role == QLatin1String("document"))
+            document = &node;
+        else if (document && node.ancestors.join('/').contains(QStringLiteral("document")))
+            article.append(node.role + QStringLiteral(": ") + (node.text.isEmpty() ? node.name : node.text));
+    }
+    ASSERT_TRUE(document) << "no document in\n" << qPrintable(namesOf(nodes));
+    EXPECT_EQ(document->name, "Notes on Calm Reading");
+    EXPECT_TRUE(document->has(AccessibleNode::focused));
+    EXPECT_EQ(document->text, "Notes on Calm Reading\nA calm page to read slowly.\nWhy It Helps\nThe eyes rest between the lines.");
+    EXPECT_EQ(article, (QStringList{"heading: Notes on Calm Reading", "link: journal.example.net",
+                                    "paragraph: A calm page to read slowly.", "heading: Why It Helps",
+                                    "paragraph: The eyes rest between the lines."}));
+}
+
+// While the text cannot be fetched, the tree holds what the error screen shows (the message,
+// said as it appears, and how to close) and nothing of the reading layout hidden under it.
+TEST_F(AccessibleNamesTest, ReaderErrorScreen)
+{
+    ReaderUnderTest open(local.settings, tts);
+    const FocusReaderController::LoadId load =
+        open.reader.showLoading(QStringLiteral("https://journal.example.net/notes"), QStringLiteral("Loading article..."));
+    FocusReaderView* view = open.shown();
+    ASSERT_TRUE(view);
+    ASSERT_NO_FATAL_FAILURE(expectNamed("the loading screen", {"Loading article...", "Press ESC to close"}));
+    open.reader.showError(QStringLiteral("The page could not be read."), load);
+    clock->advance(1000);
+    ASSERT_EQ(view->screen(), FocusReaderView::Screen::Error);
+    const QList<AccessibleNode> nodes = expectNamed("the error screen", {"Press ESC to close"},
+                                                    {{"The page could not be read.", "notification"}});
+    for (const AccessibleNode& node : nodes) {
+        if (node.ancestors.value(0) != QLatin1String("frame \"Kelvora\""))
+            continue;
+        EXPECT_FALSE(isControlRole(node.role) || node.role == QLatin1String("document"))
+            << "shown on the error screen: " << qPrintable(node.where()) << " \"" << qPrintable(node.name) << '"';
+        EXPECT_FALSE(node.has(AccessibleNode::focused) && node.role != QLatin1String("frame"))
+            << "focused on the error screen: " << qPrintable(node.where());
+    }
 }
 
 } // namespace

@@ -93,6 +93,13 @@ public:
         return {x, y, width, height};
     }
 
+    QString runningText(const Reference& object) const
+    {
+        const QDBusMessage reply = call(object, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {0, -1});
+        return reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()
+                   ? QString() : reply.arguments().constFirst().toString();
+    }
+
     qint64 pid(const QString& service) const
     {
         const QDBusReply<uint> reply = m_bus.interface()->servicePid(service);
@@ -107,6 +114,10 @@ public:
             return;
         AccessibleNode node{text(object, "GetRoleName"), property(object, "Name"), property(object, "Description"),
                             ancestors, {}, extents(object), state};
+        static const QSet<QString> textRoles{QStringLiteral("paragraph"), QStringLiteral("heading"),
+                                             QStringLiteral("document")};
+        if (textRoles.contains(node.role))
+            node.text = runningText(object);
         const qsizetype index = into.size();
         into.append(node);
         const QStringList below = ancestors + QStringList{

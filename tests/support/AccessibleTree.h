@@ -20,8 +20,11 @@ struct AccessibleNode {
     QRect extents;
     // Its AT-SPI state set, one bit a state (`AccessibleNode::selected`, ...).
     quint64 states = 0;
+    // What its text interface holds, for the roles that carry running text (paragraphs,
+    // headings, documents); empty for the others.
+    QString text;
 
-    enum State { focusable = 11, selected = 23 };
+    enum State { focusable = 11, focused = 12, selected = 23 };
     bool has(State state) const { return states & (quint64(1) << state); }
 
     // "window "Kelvora" / panel / push button" with the texts inside, for failure messages.

@@ -1,0 +1,134 @@
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "reader/FocusReaderController.h"
+#include "reader/FocusReaderView.h"
+#include "reader/ReaderArticleAccessible.h"
+#include "services/InstantTTSService.h"
+#include "services/NotesService.h"
+#include "support/FakeKeyEventMonitor.h"
+#include "support/FakeReaderWindows.h"
+#include "support/TemporarySettings.h"
+#include "support/VirtualScheduler.h"
+
+namespace {
+
+// The reader's article as a screen reader walks it: its pieces and its text, read the way a
+// say-all reads, one boundary after the other from the start.
+class ReaderArticleAccessibleTest : public ::testing::Test {
+protected:
+    void SetUp() override { Scheduler::setShared(&scheduler); }
+    void TearDown() override { Scheduler::setShared(nullptr); }
+
+    void show(const QString& title, const QString& content)
+    {
+        reader.show(title, content, std::nullopt, QStringLiteral("c1"));
+    }
+    // The text stop's accessible object, owned as Qt owns the objects it hands out: it goes with
+    // the stop.
+    ReaderArticleAccessible& exposed()
+    {
+        auto* article = new ReaderArticleAccessible(&stop, &view);
+        QAccessible::registerAccessibleInterface(article);
+        return *article;
+    }
+    // Each piece a say-all speaks, from the start to the end.
+    static QStringList readThrough(QAccessibleTextInterface* text, QAccessible::TextBoundaryType type)
+    {
+        QStringList said;
+        int start = 0;
+        int end = 0;
+        for (int offset = 0; offset < text->characterCount() && said.size() < 100; offset = end)
+            said.append(text->textAtOffset(offset, type, &start, &end));
+        return said;
+    }
+    // The same from the end back to the start.
+    static QStringList readBack(QAccessibleTextInterface* text, QAccessible::TextBoundaryType type)
+    {
+        QStringList said;
+        int start = text->characterCount();
+        int end = 0;
+        while (start > 0 && said.size() < 100)
+            said.prepend(text->textBeforeOffset(start, type, &start, &end));
+        return said;
+    }
+
+    QTemporaryDir dataHome;
+    NotesService notes{dataHome.path()};
+    TemporarySettings store;
+    InstantTTSService tts{&store.settings};
+    FakeReaderWindows windows;
+    FakeKeyEventMonitor keys;
+    VirtualScheduler scheduler;
+    FocusReaderController reader{windows, keys, store.settings, scheduler};
+    FocusReaderView view{reader, store.settings, tts, notes, {}};
+    QQuickItem stop;
+};
+
+TEST_F(ReaderArticleAccessibleTest, TitleAndParagraphsAreOneTextReadInOrder)
+{
+    show(QStringLiteral("Calm Reading"), QStringLiteral("A calm page. It reads slowly.\n\nWhy It Helps\n\nThe eyes rest."));
+    ReaderArticleAccessible& article = exposed();
+    QAccessibleTextInterface* text = article.textInterface();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(article.role(), QAccessible::Document);
+    EXPECT_EQ(article.text(QAccessible::Name), "Calm Reading");
+    EXPECT_EQ(text->text(0, text->characterCount()),
+              "Calm Reading\nA calm page. It reads slowly.\nWhy It Helps\nThe eyes rest.");
+
+    // Each piece once, whole, never a line break alone, both ways.
+    const struct {
+        QAccessible::TextBoundaryType type;
+        QStringList said;
+    } cases[] = {
+        {QAccessible::SentenceBoundary,
+         {"Calm Reading\n", "A calm page. ", "It reads slowly.\n", "Why It Helps\n", "The eyes rest."}},
+        {QAccessible::LineBoundary, {"Calm Reading\n", "A calm page. It reads slowly.\n", "Why It Helps\n", "The eyes rest."}},
+    };
+    for (const auto& walk : cases) {
+        EXPECT_EQ(readThrough(text, walk.type), walk.said) << walk.type;
+        EXPECT_EQ(readBack(text, walk.type), walk.said) << walk.type;
+    }
+
+    const struct {
+        QAccessible::Role role;
+        QString name;
+        QString text;
+    } pieces[] = {
+        {QAccessible::Heading, "Calm Reading", "Calm Reading"},
+        {QAccessible::Paragraph, "", "A calm page. It reads slowly."},
+        {QAccessible::Heading, "Why It Helps", "Why It Helps"},
+        {QAccessible::Paragraph, "", "The eyes rest."},
+    };
+    ASSERT_EQ(article.childCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QAccessibleInterface* piece = article.child(i);
+        ASSERT_TRUE(piece && piece->textInterface()) << i;
+        EXPECT_EQ(piece->role(), pieces[i].role) << i;
+        EXPECT_EQ(piece->text(QAccessible::Name), pieces[i].name) << i;
+        EXPECT_EQ(piece->textInterface()->text(0, piece->textInterface()->characterCount()), pieces[i].text) << i;
+        EXPECT_EQ(article.indexOfChild(piece), i);
+        EXPECT_EQ(piece->parent(), &article);
+    }
+}
+
+// A new text, or a title that goes, is read anew: no piece of the old one is left.
+TEST_F(ReaderArticleAccessibleTest, ANewTextReplacesThePieces)
+{
+    show(QStringLiteral("Calm Reading"), QStringLiteral("The first text."));
+    ReaderArticleAccessible& article = exposed();
+    QAccessibleInterface* old = article.child(1);
+    ASSERT_TRUE(old);
+    const QAccessible::Id oldId = QAccessible::uniqueId(old);
+
+    show(QString(), QStringLiteral("Another text.\n\nWith two paragraphs."));
+    EXPECT_EQ(QAccessible::accessibleInterface(oldId), nullptr);
+    EXPECT_EQ(article.text(QAccessible::Name), "Article");
+    ASSERT_EQ(article.childCount(), 2);
+    EXPECT_EQ(article.child(0)->role(), QAccessible::Paragraph);
+    QAccessibleTextInterface* text = article.textInterface();
+    EXPECT_EQ(text->text(0, text->characterCount()), "Another text.\nWith two paragraphs.");
+}
+
+} // namespace
