@@ -30,12 +30,7 @@ namespace {
 
 class AccessibleNamesTest : public MainViewFixture {
 protected:
-    static void SetUpTestSuite() { bus = new AccessibilityBus; }
-    static void TearDownTestSuite()
-    {
-        delete bus;
-        bus = nullptr;
-    }
+    static void SetUpTestSuite() { bus = &AccessibilityBus::forThisProgram(); }
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -311,13 +306,9 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
 {
     waitUntilReady();
     ASSERT_FALSE(signIn().isEmpty());
-    QuickWindowHost settings(QStringLiteral("views/settings/SettingsView.qml"),
-                             QVariantMap{{"auth", QVariant::fromValue(auth.get())},
-                                         {"settings", QVariant::fromValue(&local.settings)}},
-                             QSize(800, 600));
-    ASSERT_TRUE(settings.root()) << settings.error.toStdString();
-    settings.root()->setHeight(600);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings.window, 10000));
+    const std::unique_ptr<QuickWindowHost> settings = settingsWindow();
+    ASSERT_TRUE(settings->root()) << settings->error.toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings->window, 10000));
 
     const struct {
         const char* tab;
@@ -330,11 +321,11 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
         {"Support", {"support@kelvora.ai"}},
     };
     for (const auto& tab : tabs) {
-        ASSERT_TRUE(settings.click(QStringLiteral("tabRow_") + tab.tab));
+        ASSERT_TRUE(settings->click(QStringLiteral("tabRow_") + tab.tab));
         ASSERT_NO_FATAL_FAILURE(expectNamed(tab.tab, tab.names));
     }
 
-    ASSERT_TRUE(settings.click(QStringLiteral("tabRow_General")));
+    ASSERT_TRUE(settings->click(QStringLiteral("tabRow_General")));
     const UserModes loud({QStringLiteral("Loud mode")});
     const struct {
         const char* sheet;
@@ -347,18 +338,18 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
         {"languageSheet", {"Auto-detect"}},
     };
     for (const auto& sheet : sheets) {
-        QQuickWindow* window = openSheet(&settings.window, QString::fromLatin1(sheet.sheet));
+        QQuickWindow* window = openSheet(&settings->window, QString::fromLatin1(sheet.sheet));
         ASSERT_TRUE(window) << sheet.sheet;
         if (QQuickItem* list = QuickWindowHost::find(window->contentItem(), QStringLiteral("modesList"))) {
             list->setProperty("currentIndex", list->property("count").toInt() - 1);
             list->forceActiveFocus(Qt::TabFocusReason);
         }
         ASSERT_NO_FATAL_FAILURE(expectNamed(sheet.sheet, sheet.names));
-        ASSERT_TRUE(closeSheet(&settings.window, QString::fromLatin1(sheet.sheet)));
+        ASSERT_TRUE(closeSheet(&settings->window, QString::fromLatin1(sheet.sheet)));
     }
     // The shortcut editor's recording area says what it holds and, as its description, the
     // status line: whether it records.
-    QQuickWindow* shortcuts = openSheet(&settings.window, QStringLiteral("shortcutsSheet"));
+    QQuickWindow* shortcuts = openSheet(&settings->window, QStringLiteral("shortcutsSheet"));
     ASSERT_TRUE(shortcuts);
     ASSERT_TRUE(openSheet(shortcuts, QStringLiteral("shortcutEditorSheet")));
     const std::optional<QList<AccessibleNode>> nodes = walkOwnAccessibleTree(bus->address());
@@ -370,12 +361,12 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
     EXPECT_EQ(area->role, "push button");
     EXPECT_EQ(area->description, "Click to record");
     ASSERT_TRUE(closeSheet(shortcuts, QStringLiteral("shortcutEditorSheet")));
-    ASSERT_TRUE(closeSheet(&settings.window, QStringLiteral("shortcutsSheet")));
+    ASSERT_TRUE(closeSheet(&settings->window, QStringLiteral("shortcutsSheet")));
 
-    ASSERT_TRUE(settings.click(QStringLiteral("tabRow_System")));
-    ASSERT_TRUE(openSheet(&settings.window, QStringLiteral("voiceSheet")));
+    ASSERT_TRUE(settings->click(QStringLiteral("tabRow_System")));
+    ASSERT_TRUE(openSheet(&settings->window, QStringLiteral("voiceSheet")));
     ASSERT_NO_FATAL_FAILURE(expectNamed("voiceSheet", {"Close"}));
-    ASSERT_TRUE(closeSheet(&settings.window, QStringLiteral("voiceSheet")));
+    ASSERT_TRUE(closeSheet(&settings->window, QStringLiteral("voiceSheet")));
 }
 
 // The focus reader: its toolbar and theme dots, then the notes panel and the reading settings
