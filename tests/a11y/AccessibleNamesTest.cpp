@@ -369,6 +369,53 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
     ASSERT_TRUE(closeSheet(&settings->window, QStringLiteral("voiceSheet")));
 }
 
+// An alert is named by its title, carries its message as its description (Orca says both as it
+// opens), and opens with the keyboard on its default button: Cancel where the other choice
+// deletes.
+TEST_F(AccessibleNamesTest, AlertsSayTitleMessageAndDefaultButton)
+{
+    waitUntilReady();
+    ASSERT_FALSE(signIn().isEmpty());
+    const std::unique_ptr<QuickWindowHost> settings = settingsWindow();
+    ASSERT_TRUE(settings->root()) << settings->error.toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings->window, 10000));
+    ASSERT_TRUE(settings->click(QStringLiteral("tabRow_Data & Privacy")));
+    const struct {
+        const char* opener;
+        const char* title;
+        const char* message;
+        const char* defaultButton;
+    } alerts[] = {
+        {"deleteHistoryButton", "Delete All Dictation History?",
+         "This will permanently delete all your dictation transcripts and audio recordings from this device. This "
+         "cannot be undone.",
+         "Cancel"},
+        {"privacySwitch", "Enable Cross-Device Sync?",
+         "Your dictation history will sync across all your devices.\n\nWe never train on your data or sell it - your "
+         "data is always yours.\n\nYour existing local dictations will be uploaded.",
+         "Enable Sync"},
+    };
+    for (const auto& alert : alerts) {
+        SCOPED_TRACE(alert.title);
+        ASSERT_TRUE(settings->click(QString::fromLatin1(alert.opener)));
+        std::optional<QList<AccessibleNode>> nodes;
+        const auto named = [&](const char* name, const char* role) {
+            return std::find_if(nodes->begin(), nodes->end(), [&](const AccessibleNode& node) {
+                return node.name == QLatin1String(name) && node.role == QLatin1String(role);
+            });
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            nodes = walkOwnAccessibleTree(bus->address());
+            return nodes && named(alert.title, "dialog") != nodes->end();
+        }, 10000)) << "no dialog is named by the title";
+        EXPECT_EQ(named(alert.title, "dialog")->description, QString::fromUtf8(alert.message));
+        const auto button = named(alert.defaultButton, "push button");
+        ASSERT_NE(button, nodes->end());
+        EXPECT_TRUE(button->has(AccessibleNode::focused)) << "the keyboard is not on " << alert.defaultButton;
+        ASSERT_TRUE(settings->click(QStringLiteral("alertButton_Cancel")));
+    }
+}
+
 // The focus reader: its toolbar and theme dots, then the notes panel and the reading settings
 // over the text, then the AI actions menu.
 TEST_F(AccessibleNamesTest, ReaderAndItsPanels)
