@@ -14,6 +14,7 @@
 #include "platform/HotkeyRegistrar.h"
 #include "theme/ProgramIcon.h"
 #include "platform/linux/TerminationSignals.h"
+#include "theme/AccessibleItems.h"
 #include "theme/ControlsStyle.h"
 
 namespace {
@@ -91,6 +92,7 @@ int main(int argc, char** argv)
     removeLeftoverSaves();
     TerminationSignals terminationSignals;
     useKelvoraStyle();
+    useAccessibleItems();
     HotkeyRegistrar& hotkeys = HotkeyRegistrar::system();
     KelvoraApp app(Desktop{Pasteboard::general(), hotkeys, SoundPlayer::shared()}, NotificationCenter::shared(), AppServices::shared());
     QObject::connect(&handover, &InstanceHandover::urlsReceived, &app, &KelvoraApp::openURLs);

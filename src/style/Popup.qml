@@ -13,15 +13,19 @@ T.Popup {
 
     padding: 12
 
-    // What a screen reader calls the pop-up: it speaks for the item the pop-up draws in, which
-    // QML reaches only as the content's parent.
+    // What a screen reader calls the pop-up, and what it says of it after the name: it speaks for
+    // the item the pop-up draws in, which QML reaches only as the content's parent.
     property string accessibleName: ""
+    property string accessibleDescription: ""
     onAccessibleNameChanged: control.nameItem()
+    onAccessibleDescriptionChanged: control.nameItem()
     onContentItemChanged: control.nameItem()
     function nameItem() {
         const item = control.contentItem ? control.contentItem.parent : null;
         if (item && "title" in item)
             item.title = control.accessibleName;
+        if (item && control.accessibleDescription !== "")
+            item.Accessible.description = control.accessibleDescription;
     }
 
     background: Rectangle {

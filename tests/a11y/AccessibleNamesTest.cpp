@@ -31,12 +31,7 @@ namespace {
 
 class AccessibleNamesTest : public MainViewFixture {
 protected:
-    static void SetUpTestSuite() { bus = new AccessibilityBus; }
-    static void TearDownTestSuite()
-    {
-        delete bus;
-        bus = nullptr;
-    }
+    static void SetUpTestSuite() { bus = &AccessibilityBus::forThisProgram(); }
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -312,13 +307,9 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
 {
     waitUntilReady();
     ASSERT_FALSE(signIn().isEmpty());
-    QuickWindowHost settings(QStringLiteral("views/settings/SettingsView.qml"),
-                             QVariantMap{{"auth", QVariant::fromValue(auth.get())},
-                                         {"settings", QVariant::fromValue(&local.settings)}},
-                             QSize(800, 600));
-    ASSERT_TRUE(settings.root()) << settings.error.toStdString();
-    settings.root()->setHeight(600);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings.window, 10000));
+    const std::unique_ptr<QuickWindowHost> settings = settingsWindow();
+    ASSERT_TRUE(settings->root()) << settings->error.toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings->window, 10000));
 
     const struct {
         const char* tab;
@@ -331,11 +322,11 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
         {"Support", {"support@kelvora.ai"}},
     };
     for (const auto& tab : tabs) {
-        ASSERT_TRUE(settings.click(QStringLiteral("tabRow_") + tab.tab));
+        ASSERT_TRUE(settings->click(QStringLiteral("tabRow_") + tab.tab));
         ASSERT_NO_FATAL_FAILURE(expectNamed(tab.tab, tab.names));
     }
 
-    ASSERT_TRUE(settings.click(QStringLiteral("tabRow_General")));
+    ASSERT_TRUE(settings->click(QStringLiteral("tabRow_General")));
     const UserModes loud({QStringLiteral("Loud mode")});
     const struct {
         const char* sheet;
@@ -348,18 +339,18 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
         {"languageSheet", {"Auto-detect"}},
     };
     for (const auto& sheet : sheets) {
-        QQuickWindow* window = openSheet(&settings.window, QString::fromLatin1(sheet.sheet));
+        QQuickWindow* window = openSheet(&settings->window, QString::fromLatin1(sheet.sheet));
         ASSERT_TRUE(window) << sheet.sheet;
         if (QQuickItem* list = QuickWindowHost::find(window->contentItem(), QStringLiteral("modesList"))) {
             list->setProperty("currentIndex", list->property("count").toInt() - 1);
             list->forceActiveFocus(Qt::TabFocusReason);
         }
         ASSERT_NO_FATAL_FAILURE(expectNamed(sheet.sheet, sheet.names));
-        ASSERT_TRUE(closeSheet(&settings.window, QString::fromLatin1(sheet.sheet)));
+        ASSERT_TRUE(closeSheet(&settings->window, QString::fromLatin1(sheet.sheet)));
     }
     // The shortcut editor's recording area says what it holds and, as its description, the
     // status line: whether it records.
-    QQuickWindow* shortcuts = openSheet(&settings.window, QStringLiteral("shortcutsSheet"));
+    QQuickWindow* shortcuts = openSheet(&settings->window, QStringLiteral("shortcutsSheet"));
     ASSERT_TRUE(shortcuts);
     ASSERT_TRUE(openSheet(shortcuts, QStringLiteral("shortcutEditorSheet")));
     const std::optional<QList<AccessibleNode>> nodes = walkOwnAccessibleTree(bus->address());
@@ -371,12 +362,59 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
     EXPECT_EQ(area->role, "push button");
     EXPECT_EQ(area->description, "Click to record");
     ASSERT_TRUE(closeSheet(shortcuts, QStringLiteral("shortcutEditorSheet")));
-    ASSERT_TRUE(closeSheet(&settings.window, QStringLiteral("shortcutsSheet")));
+    ASSERT_TRUE(closeSheet(&settings->window, QStringLiteral("shortcutsSheet")));
 
-    ASSERT_TRUE(settings.click(QStringLiteral("tabRow_System")));
-    ASSERT_TRUE(openSheet(&settings.window, QStringLiteral("voiceSheet")));
+    ASSERT_TRUE(settings->click(QStringLiteral("tabRow_System")));
+    ASSERT_TRUE(openSheet(&settings->window, QStringLiteral("voiceSheet")));
     ASSERT_NO_FATAL_FAILURE(expectNamed("voiceSheet", {"Close"}));
-    ASSERT_TRUE(closeSheet(&settings.window, QStringLiteral("voiceSheet")));
+    ASSERT_TRUE(closeSheet(&settings->window, QStringLiteral("voiceSheet")));
+}
+
+// An alert is named by its title, carries its message as its description (Orca says both as it
+// opens), and opens with the keyboard on its default button: Cancel where the other choice
+// deletes.
+TEST_F(AccessibleNamesTest, AlertsSayTitleMessageAndDefaultButton)
+{
+    waitUntilReady();
+    ASSERT_FALSE(signIn().isEmpty());
+    const std::unique_ptr<QuickWindowHost> settings = settingsWindow();
+    ASSERT_TRUE(settings->root()) << settings->error.toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings->window, 10000));
+    ASSERT_TRUE(settings->click(QStringLiteral("tabRow_Data & Privacy")));
+    const struct {
+        const char* opener;
+        const char* title;
+        const char* message;
+        const char* defaultButton;
+    } alerts[] = {
+        {"deleteHistoryButton", "Delete All Dictation History?",
+         "This will permanently delete all your dictation transcripts and audio recordings from this device. This "
+         "cannot be undone.",
+         "Cancel"},
+        {"privacySwitch", "Enable Cross-Device Sync?",
+         "Your dictation history will sync across all your devices.\n\nWe never train on your data or sell it - your "
+         "data is always yours.\n\nYour existing local dictations will be uploaded.",
+         "Enable Sync"},
+    };
+    for (const auto& alert : alerts) {
+        SCOPED_TRACE(alert.title);
+        ASSERT_TRUE(settings->click(QString::fromLatin1(alert.opener)));
+        std::optional<QList<AccessibleNode>> nodes;
+        const auto named = [&](const char* name, const char* role) {
+            return std::find_if(nodes->begin(), nodes->end(), [&](const AccessibleNode& node) {
+                return node.name == QLatin1String(name) && node.role == QLatin1String(role);
+            });
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            nodes = walkOwnAccessibleTree(bus->address());
+            return nodes && named(alert.title, "dialog") != nodes->end();
+        }, 10000)) << "no dialog is named by the title";
+        EXPECT_EQ(named(alert.title, "dialog")->description, QString::fromUtf8(alert.message));
+        const auto button = named(alert.defaultButton, "push button");
+        ASSERT_NE(button, nodes->end());
+        EXPECT_TRUE(button->has(AccessibleNode::focused)) << "the keyboard is not on " << alert.defaultButton;
+        ASSERT_TRUE(settings->click(QStringLiteral("alertButton_Cancel")));
+    }
 }
 
 // The focus reader's window, built on this test's settings and read-aloud service.

@@ -30,6 +30,12 @@ AccessibilityBus::AccessibilityBus()
     QTest::qWaitFor([&] { return !(m_address = askAddress()).isEmpty(); }, 10000);
 }
 
+AccessibilityBus& AccessibilityBus::forThisProgram()
+{
+    static AccessibilityBus* bus = new AccessibilityBus;
+    return *bus;
+}
+
 AccessibilityBus::~AccessibilityBus()
 {
     // The registry, started by the bus on the first question, stays after its bus has gone.

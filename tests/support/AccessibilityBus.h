@@ -18,6 +18,10 @@ public:
     AccessibilityBus(const AccessibilityBus&) = delete;
     AccessibilityBus& operator=(const AccessibilityBus&) = delete;
 
+    // One bus for the whole test program, started on first use and left to the end of the test
+    // session: Qt's bridge finds the bus once, and keeps to it.
+    static AccessibilityBus& forThisProgram();
+
     // The bus's address once it runs and this process is registered on it; empty otherwise.
     QString address() const { return m_address; }
 

@@ -113,7 +113,7 @@ public:
         if (!showing(state))
             return;
         AccessibleNode node{text(object, "GetRoleName"), property(object, "Name"), property(object, "Description"),
-                            ancestors, {}, extents(object), state};
+                            ancestors, {}, extents(object), state, QString(), object.service, object.path};
         static const QSet<QString> textRoles{QStringLiteral("paragraph"), QStringLiteral("heading"),
                                              QStringLiteral("document")};
         if (textRoles.contains(node.role))
@@ -130,7 +130,6 @@ public:
         }
     }
 
-private:
     QDBusMessage call(const Reference& object, const QString& interface, const QString& method,
                       const QVariantList& arguments = {}) const
     {
@@ -139,6 +138,7 @@ private:
         return m_bus.call(message, QDBus::Block, 5000);
     }
 
+private:
     QDBusConnection m_bus;
 };
 
@@ -192,6 +192,31 @@ std::optional<QList<AccessibleNode>> walkAccessibleTree(const QString& address, 
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
     watcher.setFuture(QtConcurrent::run(walk, address, pid, windowName));
+    if (!watcher.isFinished())
+        loop.exec();
+    return watcher.result();
+}
+
+bool doFirstAction(const QString& address, const AccessibleNode& node)
+{
+    // From a thread of its own, as the walk: this process answers the call.
+    const auto act = [address, node] {
+        const QString name = QStringLiteral("accessible-action-caller");
+        bool answered = false;
+        {
+            const Walker caller(QDBusConnection::connectToBus(address, name));
+            const QDBusMessage reply = caller.call({node.service, node.path}, QStringLiteral("org.a11y.atspi.Action"),
+                                                   QStringLiteral("DoAction"), {0});
+            answered = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+                       reply.arguments().constFirst().toBool();
+        }
+        QDBusConnection::disconnectFromBus(name);
+        return answered;
+    };
+    QFutureWatcher<bool> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run(act));
     if (!watcher.isFinished())
         loop.exec();
     return watcher.result();

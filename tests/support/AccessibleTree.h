@@ -23,8 +23,11 @@ struct AccessibleNode {
     // What its text interface holds, for the roles that carry running text (paragraphs,
     // headings, documents); empty for the others.
     QString text;
+    // Where the object answers on the bus.
+    QString service;
+    QString path;
 
-    enum State { focusable = 11, focused = 12, selected = 23 };
+    enum State { enabled = 8, focusable = 11, focused = 12, selected = 23, sensitive = 24 };
     bool has(State state) const { return states & (quint64(1) << state); }
 
     // "window "Kelvora" / panel / push button" with the texts inside, for failure messages.
@@ -42,6 +45,11 @@ std::optional<QList<AccessibleNode>> walkOwnAccessibleTree(const QString& addres
 // windows named `windowName`, or all of them when it is empty.
 std::optional<QList<AccessibleNode>> walkAccessibleTree(const QString& address, qint64 pid,
                                                         const QString& windowName = {});
+
+// Asks `node` over the accessibility bus at `address` to do its first action (a button's
+// "Press", a switch's "Toggle"), as switch access and voice control do. True when the program
+// answered the call, which says nothing of whether anything happened.
+bool doFirstAction(const QString& address, const AccessibleNode& node);
 
 // Whether `role` is one a person acts on (buttons, switches, fields, combos, sliders, rows,
 // tabs, menu items, links), which a screen reader must be able to name.

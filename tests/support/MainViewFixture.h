@@ -66,6 +66,17 @@ protected:
         AppSettings::shared().setThemeMode(ThemeMode::System);
     }
 
+    // The settings window over this session, shown at 800 by 600.
+    std::unique_ptr<QuickWindowHost> settingsWindow()
+    {
+        auto settings = std::make_unique<QuickWindowHost>(
+            QStringLiteral("views/settings/SettingsView.qml"),
+            QVariantMap{{"auth", QVariant::fromValue(auth.get())}, {"settings", QVariant::fromValue(&local.settings)}},
+            QSize(800, 600));
+        if (settings->root())
+            settings->root()->setHeight(600);
+        return settings;
+    }
     QQuickItem* find(const char* name) { return host->find(QString::fromLatin1(name)); }
     // What the window shows once the session's change has been handled.
     bool shows(Screen screen)

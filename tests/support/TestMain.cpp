@@ -8,6 +8,7 @@
 #include "app/QmlModule.h"
 #include "reader/ReaderFonts.h"
 #include "support/LeftoverProcesses.h"
+#include "theme/AccessibleItems.h"
 #include "theme/ControlsStyle.h"
 
 namespace {
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         registerKelvoraQmlModule();
         useKelvoraStyle();
+        useAccessibleItems();
         ReaderFonts::registerSubstitutes();
         ::testing::InitGoogleMock(&argc, argv);
         ::testing::UnitTest::GetInstance()->listeners().Append(new FailureRecap);

@@ -4,6 +4,8 @@ import Kelvora
 
 // A modal question: its title, its message (line breaks kept) and its buttons in the given
 // order; Escape answers Cancel. `answered` gives the chosen button's text once the alert closes.
+// It opens with the keyboard on its default button, and a screen reader hears it named by its
+// title, its message, then that button.
 Popup {
     id: alert
 
@@ -13,6 +15,12 @@ Popup {
     property var buttons: []
     // Texts of the buttons drawn as destructive.
     property var destructive: []
+    // The button the keyboard starts on, drawn filled: the first that neither cancels nor
+    // destroys, else Cancel, so that no stray key press destroys anything.
+    readonly property string defaultButton: {
+        const safe = buttons.filter(button => button !== "Cancel" && destructive.indexOf(button) < 0);
+        return safe.length > 0 ? safe[0] : "Cancel";
+    }
 
     signal answered(string button)
 
@@ -25,6 +33,13 @@ Popup {
     // Escape reaches only a popup that has the focus.
     focus: true
     closePolicy: Popup.CloseOnEscape
+    accessibleName: alert.title
+    accessibleDescription: alert.message
+    onOpened: {
+        const button = choices.itemAt(alert.buttons.indexOf(alert.defaultButton));
+        if (button)
+            button.forceActiveFocus(Qt.OtherFocusReason);
+    }
 
     background: Rectangle {
         radius: 10
@@ -56,12 +71,14 @@ Popup {
             anchors.right: parent.right
             spacing: 8
             Repeater {
+                id: choices
                 model: alert.buttons
                 Button {
                     required property string modelData
                     objectName: "alertButton_" + modelData
                     text: modelData
                     destructive: alert.destructive.indexOf(modelData) >= 0
+                    highlighted: modelData === alert.defaultButton
                     onClicked: {
                         alert.close()
                         alert.answered(modelData)

@@ -1,0 +1,106 @@
+// What a blind user hears: the real screen reader (Orca) listening to the program's windows over
+// the desktop's accessibility bus while a person's keys move through them.
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "support/AccessibilityBus.h"
+#include "support/KeyStrokes.h"
+#include "support/MainViewFixture.h"
+#include "support/ScreenReader.h"
+#include "views/LoginView.h"
+
+namespace {
+
+// Off until two faults are mended (run them with --gtest_also_run_disabled_tests): with Orca
+// listening, this process crashes inside Qt 6.4 (QQuickItemPrivate::setEffectiveVisibleRecur,
+// reporting on the items of a window being destroyed), and on a busy machine Orca answers the
+// keys Qt hands it after D-Bus's 25 s limit, so each Tab stalls.
+class ScreenReaderTest : public MainViewFixture {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+        ASSERT_FALSE(AccessibilityBus::forThisProgram().address().isEmpty()) << "the accessibility bus did not start";
+        // Started once this program is on the bus, as a screen reader finds a running desktop.
+        reader = std::make_unique<ScreenReader>();
+        ASSERT_TRUE(reader->isOn()) << "Orca did not say it is on";
+        // The window comes to the front once the reader listens.
+        opened = reader->mark();
+        ASSERT_NO_FATAL_FAILURE(MainViewFixture::SetUp());
+        ASSERT_TRUE(activate(host->window));
+    }
+    void TearDown() override
+    {
+        // The reader goes first: see ~ScreenReader.
+        reader.reset();
+        settings.reset();
+        MainViewFixture::TearDown();
+    }
+
+    // Brings `window` to the front, as a click on it would.
+    static bool activate(QWindow& window)
+    {
+        window.requestActivate();
+        return QTest::qWaitForWindowActive(&window, 10000);
+    }
+    // Presses Tab as a person does and returns once the reader has said `words`.
+    ::testing::AssertionResult tabToHear(const QString& words, QList<xcb_keysym_t> chord = {XK_Tab})
+    {
+        const qsizetype from = reader->mark();
+        if (!keys.press(chord))
+            return ::testing::AssertionFailure() << "the keys did not reach the window";
+        if (!reader->waitToHear(words, from))
+            return ::testing::AssertionFailure() << "after the key, \"" << qPrintable(words) << "\" was not heard; heard "
+                                                 << qPrintable(reader->heardSince(from));
+        return ::testing::AssertionSuccess();
+    }
+
+    QuickWindowHost* openSettings()
+    {
+        settings = settingsWindow();
+        if (!settings->root() || !activate(settings->window))
+            return nullptr;
+        return settings.get();
+    }
+    std::unique_ptr<ScreenReader> reader;
+    qsizetype opened = 0;
+    std::unique_ptr<QuickWindowHost> settings;
+    KeyStrokes keys;
+};
+
+// The sign-in screen by keys: the window says where the keyboard is as it comes to the front,
+// then each Tab says the control reached.
+TEST_F(ScreenReaderTest, DISABLED_SignInScreenByTab)
+{
+    waitUntilReady();
+    ASSERT_TRUE(shows(Screen::SignIn));
+    EXPECT_TRUE(reader->waitToHear("Email", opened)) << "the window opened, and " << qPrintable(reader->heardSince(opened));
+
+    auto* login = host->findObject<LoginView>(QStringLiteral("loginViewModel"));
+    ASSERT_TRUE(login);
+    login->setEmail(QStringLiteral("ada@example.org"));
+    EXPECT_TRUE(tabToHear("Continue push button"));
+    EXPECT_TRUE(tabToHear("Email", {XK_Shift_L, XK_Tab}));
+}
+
+// An alert says its title and its message, and opens on its default button: for "Delete All",
+// Cancel, so that no stray key deletes anything.
+TEST_F(ScreenReaderTest, DISABLED_AlertSaysTitleMessageAndDefaultButton)
+{
+    waitUntilReady();
+    ASSERT_FALSE(signIn().isEmpty());
+    ASSERT_TRUE(openSettings());
+    ASSERT_TRUE(settings->click(QStringLiteral("tabRow_Data & Privacy")));
+    const qsizetype from = reader->mark();
+    ASSERT_TRUE(settings->click(QStringLiteral("deleteHistoryButton")));
+    EXPECT_TRUE(reader->waitToHear("Delete All Dictation History? dialog This will permanently delete all your dictation "
+                                   "transcripts and audio recordings from this device. This cannot be undone.", from))
+        << qPrintable(reader->heardSince(from));
+    EXPECT_TRUE(reader->waitToHear("Cancel push button", from)) << qPrintable(reader->heardSince(from));
+}
+
+} // namespace
