@@ -30,17 +30,6 @@ ContextProbe::Answer failure(const char* reason)
     return {{}, 1, QByteArray(reason)};
 }
 
-// Escape ends the visit to the address bar. Chromium and the browsers made from it give the
-// focus back to the page then; Firefox keeps it in the address bar with the address selected,
-// where the next copy of the user's selection would copy the address: F6 takes it to the page.
-QList<KeyChord> leavingTheAddressBar(const QString& bundleId)
-{
-    QList<KeyChord> chords{KeyChord{{}, KeyCode::Escape}};
-    if (bundleId == QLatin1String("org.mozilla.firefox"))
-        chords.append(KeyChord{{}, KeyCode::F6});
-    return chords;
-}
-
 } // namespace
 
 struct X11ContextProbe::Window {
@@ -115,7 +104,7 @@ ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QD
     if (!m_keyboard.postChords({Chord{{KeyCode::Control}, KeyCode::L}}))
         return {QStringLiteral("no XTest on this display"), 0, {}};
     const bool copied = copyAddress(deadline);
-    m_keyboard.postChords(leavingTheAddressBar(bundleId));
+    m_keyboard.postChords({Chord{{}, KeyCode::Escape}});
     std::optional<QString> address;
     runOnMainThread([&] {
         if (copied)
