@@ -50,8 +50,10 @@ public:
     ~OrcaSpeech()
     {
         m_orca.terminate();
-        if (!m_orca.waitForFinished(10000))
+        if (!m_orca.waitForFinished(10000)) {
             m_orca.kill();
+            m_orca.waitForFinished(10000);
+        }
         m_reader.reset();
         if (m_terminal >= 0)
             ::close(m_terminal);
@@ -75,7 +77,7 @@ public:
     void forget() { m_forgotten = m_log.size(); }
     // Until Orca has said `utterance` (a whole one); false after `timeoutMs`. The wait serves this
     // process's windows, which Orca asks about as it speaks.
-    bool waitToHear(const QString& utterance, int timeoutMs = 20000) const
+    bool waitToHear(const QString& utterance, int timeoutMs = 60000) const
     {
         return QTest::qWaitFor([&] { return heard().contains(utterance); }, timeoutMs);
     }
@@ -127,7 +129,7 @@ AccessibilityBus* ReaderScreenReaderTest::bus = nullptr;
 TEST_F(ReaderScreenReaderTest, SayAllReadsTheArticleInOrder)
 {
     OrcaSpeech orca;
-    // Orca takes its time to start on a busy machine (20 s seen).
+    // Orca takes its time on a busy machine: 20 s to start, seconds for each utterance, seen.
     ASSERT_TRUE(orca.waitToHear(QStringLiteral("Screen reader on."), 60000)) << qPrintable(orca.errors());
 
     ASSERT_NO_FATAL_FAILURE(showText(reader, QStringLiteral("Notes on Calm Reading"),
@@ -141,13 +143,13 @@ TEST_F(ReaderScreenReaderTest, SayAllReadsTheArticleInOrder)
     // stop (the theme swatches) and back; Orca names the text as it comes into focus.
     orca.forget();
     pointer.hold({XK_Tab}, 150);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return orca.heard().join(' ').contains(QStringLiteral("theme")); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return orca.heard().join(' ').contains(QStringLiteral("theme")); }, 60000))
         << qPrintable(orca.heard().join('\n'));
     orca.forget();
     pointer.hold({XK_Shift_L, XK_Tab}, 150);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return orca.heard().join(' ').contains(QStringLiteral("Notes on Calm Reading"));
-    }, 20000)) << qPrintable(orca.heard().join('\n'));
+    }, 60000)) << qPrintable(orca.heard().join('\n'));
 
     orca.forget();
     pointer.hold({XK_KP_Add}, 150);
