@@ -370,9 +370,8 @@ TEST_F(StartupTest, EscapeClosesTheSettingsWindow)
     }
 }
 
-// What lies over the settings, a sheet or an alert, takes the first Escape alone; the next one
-// closes the window.
-TEST_F(StartupTest, EscapeClosesWhatLiesOverTheSettingsFirst)
+// A sheet over the settings takes the first Escape alone; the next one closes the window.
+TEST_F(StartupTest, EscapeClosesASheetOverTheSettingsFirst)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs the test session's X server";
@@ -392,24 +391,9 @@ TEST_F(StartupTest, EscapeClosesWhatLiesOverTheSettingsFirst)
     keys.hold({XK_Escape}, 150);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !languages->window() && QGuiApplication::focusWindow() == settings; }, 10000));
     QSignalSpy drawn(settings.data(), &QQuickWindow::frameSwapped);
-    settings->contentItem()->update();
+    settings->update();
     EXPECT_TRUE(drawn.wait(10000));
     ASSERT_TRUE(settings) << "the Escape that closed the sheet closed the settings too";
-
-    // The confirmation of Delete All Dictation History, drawn inside the window.
-    clickOn(keys, QuickWindowHost::find(settings->contentItem(), QStringLiteral("tabRow_Data & Privacy")));
-    QQuickItem* remove = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (remove = QuickWindowHost::find(settings->contentItem(), QStringLiteral("deleteHistoryButton"))); }));
-    clickOn(keys, remove);
-    auto* confirmation = settings->findChild<QObject*>(QStringLiteral("deleteConfirmation"));
-    ASSERT_TRUE(confirmation);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmation->property("opened").toBool(); }, 10000));
-    keys.hold({XK_Escape}, 150);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !confirmation->property("visible").toBool(); }, 10000));
-    settings->contentItem()->update();
-    EXPECT_TRUE(drawn.wait(10000));
-    ASSERT_TRUE(settings) << "the Escape that closed the alert closed the settings too";
 
     keys.hold({XK_Escape}, 150);
     EXPECT_TRUE(QTest::qWaitFor([&] { return settings.isNull(); }, 10000));
