@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Window
-import QtQuick.Templates as T
 import Kelvora
 
 // The frame of every sheet: the content, centred, over an empty area whose click closes the
@@ -65,25 +64,15 @@ Window {
     }
 
     Item {
-        id: sheetArea
         objectName: "sheetArea"
         anchors.fill: parent
         anchors.margins: frame.host.margin
-        // Where the sheet's popups show, above everything else of the window.
-        readonly property Item popups: T.Overlay.overlay
 
-        // Sees every click inside the margin, also those a scroll area of the content takes
-        // (to flick it) beside or below its rows; a click that moves far enough to flick is
-        // no tap. A click on a popup of the sheet (a menu, an alert, the dimmed ground around a
-        // modal one) is that popup's.
-        TapHandler {
-            objectName: "emptyAreaTap"
-            onTapped: eventPoint => {
-                const popups = sheetArea.popups;
-                const onPopups = popups ? sheetArea.mapToItem(popups, eventPoint.position) : null;
-                if (popups && popups.childAt(onPopups.x, onPopups.y))
-                    return;
-                if (!frame.host.hitsContent(loader.item, sheetArea.mapToItem(loader.item, eventPoint.position)))
+        MouseArea {
+            objectName: "emptyArea"
+            anchors.fill: parent
+            onClicked: mouse => {
+                if (!frame.host.hitsContent(loader.item, mapToItem(loader.item, mouse.x, mouse.y)))
                     frame.dismiss();
             }
         }

@@ -22,15 +22,6 @@ bool draws(const QQuickItem* item)
     return border && border->property("width").toReal() > 0;
 }
 
-// A control takes its clicks whether it draws or not (a transparent button, a scroll bar's
-// track). A scroll area or a pane takes every press only to flick or to hold what it holds: a
-// click on its empty part is beside the content.
-bool takesClicks(const QQuickItem* item)
-{
-    return item->acceptedMouseButtons() != Qt::NoButton && !item->inherits("QQuickFlickable") &&
-           !item->inherits("QQuickPane");
-}
-
 // A background as large as the whole content (the content's own root, or a fill laid over all
 // of it) is the sheet's surface, on which the content lies: a click there is beside the content.
 bool isSurface(const QQuickItem* item, const QQuickItem* content)
@@ -42,7 +33,7 @@ bool hits(const QQuickItem* item, QPointF point, const QQuickItem* content)
 {
     if (!item->isVisible() || item->opacity() <= 0 || !item->contains(point))
         return false;
-    if ((draws(item) || takesClicks(item)) && !isSurface(item, content))
+    if (draws(item) && !isSurface(item, content))
         return true;
     for (const QQuickItem* child : item->childItems()) {
         if (hits(child, item->mapToItem(child, point), content))

@@ -34,10 +34,9 @@ public:
     ~SheetHost() override;
 
     // Whether a click at `point` (in `content`'s coordinates) lands on the content: on an item
-    // that draws something or on a control. Texts take no clicks in Qt Quick, so the content is
-    // hit-tested rather than left to take its own clicks; an empty layout cell, a transparent
-    // rectangle, the empty part of a scroll area or a background under the whole content (the
-    // sheet's surface) is no content.
+    // that draws something. Texts take no clicks in Qt Quick, so the content is hit-tested
+    // rather than left to take its own clicks; an empty layout cell, a transparent rectangle
+    // or a background under the whole content (the sheet's surface) is no content.
     Q_INVOKABLE static bool hitsContent(QQuickItem* content, QPointF point);
 
     bool isPresented() const { return m_isPresented; }

@@ -316,6 +316,7 @@ TEST_F(MainWindowKeysTest, ReturnOrEnterPressesTheSignInButtonTheKeyboardReached
     ASSERT_TRUE(login);
     login->setEmail(QStringLiteral("ada@example.org"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("emailField")->hasActiveFocus(); }, 10000));
+    const qsizetype signedInBefore = verifiedCodes().size();
     const struct {
         const char* button;
         xcb_keysym_t key;
@@ -341,7 +342,7 @@ TEST_F(MainWindowKeysTest, ReturnOrEnterPressesTheSignInButtonTheKeyboardReached
             login->setOtpCode(QStringLiteral("1234567"));
         }
     }
-    EXPECT_EQ(verifiedCodes(), QStringList(3, QStringLiteral("1234567")));
+    EXPECT_EQ(verifiedCodes().mid(signedInBefore), QStringList(3, QStringLiteral("1234567")));
     EXPECT_EQ(login->errorText(), "Invalid verification code");
 }
 

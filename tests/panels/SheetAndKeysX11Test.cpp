@@ -14,7 +14,6 @@
 #include "app/QmlModule.h"
 #include "platform/XTestInjector.h"
 #include "platform/linux/XcbConnection.h"
-#include "support/ButtonReleaseCounter.h"
 #include "support/QuickWindowHost.h"
 #include "views/SheetHost.h"
 
@@ -26,6 +25,22 @@ bool waitFor(const std::function<bool()>& done)
 {
     return QTest::qWaitFor(done, 10000);
 }
+
+// Counts the button releases that reach any window of this program: a click has been handled
+// once its release has.
+class ReleaseCounter : public QObject {
+public:
+    ReleaseCounter() { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && receiver->isWindowType())
+            ++count;
+        return false;
+    }
+};
 
 class X11Test : public ::testing::Test {
 protected:
@@ -47,7 +62,7 @@ protected:
 };
 
 // A sheet whose content leaves room between a label and a button; the button counts its
-// presses. A popup of the sheet lies over the left of that room.
+// presses.
 class DismissableSheetX11Test : public X11Test {
 protected:
     void SetUp() override
@@ -65,7 +80,6 @@ protected:
                 Text { objectName: "label"; text: "Some words"; x: 0; y: 0 }
                 Button { objectName: "button"; text: "Press"; x: 200; y: 160; width: 100; height: 40
                          onClicked: parent.presses++ }
-                Popup { x: 0; y: 100; width: 100; height: 50; visible: true; closePolicy: Popup.NoAutoClose }
             })", QUrl());
         ASSERT_TRUE(content.isReady()) << content.errorString().toStdString();
         QQmlEngine::setContextForObject(&host, engine.rootContext());
@@ -100,7 +114,7 @@ protected:
         return waitFor([&] { return releases.count > before; });
     }
 
-    ButtonReleaseCounter releases;
+    ReleaseCounter releases;
     QQmlEngine engine;
     QQmlComponent content{&engine};
     QQuickWindow parent;
@@ -120,7 +134,6 @@ TEST_F(DismissableSheetX11Test, OnlyAClickInTheEmptyAreaClosesTheSheet)
         {"the margin beside the button", {365, 260}, 0, false},
         {"the label", {40 + 12, 40 + 6}, 0, false},
         {"the button", {40 + 250, 40 + 180}, 1, false},
-        {"the popup over the gap", {40 + 50, 40 + 125}, 0, false},
         {"the gap", {40 + 150, 40 + 100}, 0, true},
     };
     for (const auto& c : cases) {
