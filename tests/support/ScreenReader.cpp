@@ -9,51 +9,67 @@
 #include <QRegularExpression>
 #include <QTest>
 
-ScreenReader::ScreenReader()
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+ScreenReader::ScreenReader() : m_terminal(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK))
 {
-    m_orca.setProcessChannelMode(QProcess::MergedChannels);
-    m_orca.setStandardOutputFile(m_folder.filePath(QStringLiteral("orca.out")));
-    // Not "--replace": that kills every Orca of this user, those of other test sessions too.
-    // Orca writes its debug file through a buffer that an idle reader never flushes: what it
-    // said last would stay unread. It runs here with that one file written a line at a time.
-    const QString log = m_folder.filePath(QStringLiteral("orca.log"));
-    static const char* lineBuffered = R"(
-import builtins, sys
-log = sys.argv[1]
-plain_open = builtins.open
-def open_log_by_lines(file, mode="r", *args, **kwargs):
-    if file == log and "w" in mode:
-        return plain_open(file, mode, 1)
-    return plain_open(file, mode, *args, **kwargs)
-builtins.open = open_log_by_lines
-sys.argv = ["orca", "--debug-file=" + log]
-exec(compile(plain_open("/usr/bin/orca").read(), "/usr/bin/orca", "exec"))
-)";
-    m_orca.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(lineBuffered), log});
+    termios raw{};
+    if (m_terminal < 0 || ::grantpt(m_terminal) != 0 || ::unlockpt(m_terminal) != 0 || ::tcgetattr(m_terminal, &raw) != 0)
+        return;
+    ::cfmakeraw(&raw);
+    ::tcsetattr(m_terminal, TCSANOW, &raw);
+    m_reader.emplace(m_terminal, QSocketNotifier::Read);
+    QObject::connect(&*m_reader, &QSocketNotifier::activated, [this] { drain(); });
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+    m_orca.setProcessEnvironment(environment);
+    m_orca.setStandardOutputFile(m_home.filePath(QStringLiteral("orca.err")));
+    m_orca.setStandardErrorFile(m_home.filePath(QStringLiteral("orca.err")), QIODevice::Append);
+    // Orca's first process is the namespace's first: when it ends, the speech server it spawned
+    // ends with it.
+    m_orca.start(QStringLiteral("unshare"),
+                 {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+                  QStringLiteral("--kill-child"), QStringLiteral("orca"),
+                  QStringLiteral("--debug-file=") + QString::fromLocal8Bit(::ptsname(m_terminal))});
     if (!m_orca.waitForStarted(10000))
         return;
-    m_on = waitToHear(QStringLiteral("Screen reader on."), 0, 60000);
+    // 20 s and more to start on a busy machine.
+    m_on = waitToHear(QStringLiteral("Screen reader on."), 0, 120000);
 }
 
 ScreenReader::~ScreenReader()
 {
-    if (m_orca.state() == QProcess::NotRunning)
-        return;
-    m_orca.terminate();
-    if (!m_orca.waitForFinished(10000)) {
-        m_orca.kill();
-        m_orca.waitForFinished(10000);
+    if (m_orca.state() != QProcess::NotRunning) {
+        m_orca.terminate();
+        if (!m_orca.waitForFinished(10000)) {
+            m_orca.kill();
+            m_orca.waitForFinished(10000);
+        }
+        waitUntilListenersGone();
     }
-    // Until the registry has dropped what Orca listened to, Qt keeps reporting to it, and Qt 6.4
-    // crashes reporting on the items of a window being destroyed: the caller's windows may go
-    // once this returns.
+    m_reader.reset();
+    if (m_terminal >= 0)
+        ::close(m_terminal);
+}
+
+void ScreenReader::waitUntilListenersGone() const
+{
+    const QString address = AccessibilityBus::forThisProgram().address();
+    if (address.isEmpty())
+        return;
+    // Until the registry has dropped what Orca listened to, Qt keeps reporting to it: a test that
+    // goes on to the next reader would hear the last one's events counted twice.
     const QString name = QStringLiteral("screen-reader-listeners");
     {
-        QDBusConnection bus = QDBusConnection::connectToBus(AccessibilityBus::forThisProgram().address(), name);
-        QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"),
-                                                          QStringLiteral("/org/a11y/atspi/registry"),
-                                                          QStringLiteral("org.a11y.atspi.Registry"),
-                                                          QStringLiteral("GetRegisteredEvents"));
+        QDBusConnection bus = QDBusConnection::connectToBus(address, name);
+        const QDBusMessage ask = QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("GetRegisteredEvents"));
         (void)QTest::qWaitFor([&] {
             const QDBusMessage reply = bus.call(ask, QDBus::Block, 2000);
             return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
@@ -63,24 +79,33 @@ ScreenReader::~ScreenReader()
     QDBusConnection::disconnectFromBus(name);
 }
 
+void ScreenReader::drain()
+{
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(m_terminal, buffer, sizeof buffer)) > 0;)
+        m_log.append(buffer, got);
+}
+
 QStringList ScreenReader::heard() const
 {
-    // "12:00:00.000000 - SPEECH OUTPUT: 'Continue push button.'{'established': False}", the voice's
-    // settings also as "[{...}]" or after a blank.
-    static const QRegularExpression utterance(QStringLiteral("SPEECH OUTPUT: '(.*)'\\s*(\\[?\\{.*\\}\\]?)?\\s*$"));
-    QFile log(m_folder.filePath(QStringLiteral("orca.log")));
-    if (!log.open(QIODevice::ReadOnly) || !log.seek(m_readUpTo))
-        return m_heard;
-    while (!log.atEnd()) {
-        const QByteArray line = log.readLine();
-        // A line still being written is read whole on the next look.
-        if (!line.endsWith('\n'))
-            break;
-        m_readUpTo += line.size();
-        const QRegularExpressionMatch match = utterance.match(QString::fromUtf8(line));
-        if (match.hasMatch())
-            m_heard.append(match.captured(1).trimmed());
+    // "SPEECH OUTPUT: 'Continue push button.'{'established': False}", the voice's settings also as
+    // " voice=..." or "[{...}]"; a line of a say-all "SAY ALL: ... 'text' (12-40, current ...".
+    // An utterance can hold line breaks: it ends where the line's own words go on.
+    static const QRegularExpression spoken(
+        QStringLiteral("(?:SPEECH OUTPUT: |SAY ALL: [^\n]*? )'(.*?)'(?:\\{|\\[\\{| voice=| \\(\\d+-\\d+, current|\\s*\n)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression opener(QStringLiteral("SPEECH OUTPUT: |SAY ALL: "));
+    // The debug file grows by thousands of lines a minute: it is read on from where the last look
+    // stopped, up to its last whole line. An utterance begun but not ended is read again.
+    const QString unread = QString::fromUtf8(m_log.mid(m_readUpTo, m_log.lastIndexOf('\n') + 1 - m_readUpTo));
+    qsizetype matchedTo = 0;
+    for (auto match = spoken.globalMatch(unread); match.hasNext();) {
+        const QRegularExpressionMatch utterance = match.next();
+        m_heard.append(utterance.captured(1).trimmed());
+        matchedTo = utterance.capturedEnd(0);
     }
+    const qsizetype unended = unread.indexOf(opener, matchedTo);
+    m_readUpTo += (unended < 0 ? unread : unread.left(unended)).toUtf8().size();
     return m_heard;
 }
 
@@ -100,4 +125,11 @@ QString ScreenReader::heardSince(qsizetype from) const
 {
     const QStringList said = heard().mid(from);
     return said.isEmpty() ? QStringLiteral("(nothing)") : QLatin1Char('"') + said.join(QStringLiteral("\", \"")) + QLatin1Char('"');
+}
+
+QString ScreenReader::diagnostics() const
+{
+    QFile errors(m_home.filePath(QStringLiteral("orca.err")));
+    return QStringLiteral("debug file %1 bytes, ends: ").arg(m_log.size()) + QString::fromUtf8(m_log.right(1500)) +
+           QStringLiteral("\nerrors: ") + (errors.open(QIODevice::ReadOnly) ? QString::fromUtf8(errors.readAll().right(2000)) : QString());
 }

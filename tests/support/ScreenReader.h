@@ -1,20 +1,30 @@
 #pragma once
 
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <optional>
+
 // A blind user's screen reader: Orca, started on the test session's accessibility bus (which
 // must run, see AccessibilityBus) after the program it listens to. What it says is read back
-// from its debug file, one utterance a line, in the order it spoke them: what a person would
-// hear, without a sound card.
+// from its debug file, in the order it spoke: each utterance ("SPEECH OUTPUT: '...'") and each
+// line of a say-all ("SAY ALL: ... '...'"), what a person would hear, without a sound card.
+//
+// Orca runs with a home of its own, so no settings of an earlier run apply, and in a process-id
+// namespace of its own: it refuses to start beside another Orca of the same user, and other test
+// sessions on this machine run theirs. It is never started with "--replace", which would kill them.
 //
 // Orca answers at its own pace, and slowly on a busy machine: every wait is on what it said,
-// with a generous limit, never on a fixed delay.
+// with a generous limit, never on a fixed delay. The waits serve this process's windows, which
+// Orca asks about as it speaks.
 class ScreenReader {
 public:
+    // Starts Orca and waits until it says it is on.
     ScreenReader();
+    // Stops Orca, and returns once the registry has forgotten what it listened to.
     ~ScreenReader();
     ScreenReader(const ScreenReader&) = delete;
     ScreenReader& operator=(const ScreenReader&) = delete;
@@ -27,16 +37,25 @@ public:
     // The position of the next utterance: a wait given it hears only what comes after.
     qsizetype mark() const { return heard().size(); }
     // Waits until an utterance at `from` or later contains `words`.
-    bool waitToHear(const QString& words, qsizetype from = 0, int ms = 30000) const;
+    bool waitToHear(const QString& words, qsizetype from = 0, int ms = 60000) const;
     // What was said from `from` on, each utterance quoted, for failure messages.
     QString heardSince(qsizetype from) const;
+    // The end of Orca's debug file and what it wrote to its error output, for failure messages.
+    QString diagnostics() const;
 
 private:
-    QTemporaryDir m_folder;
+    void drain();
+    void waitUntilListenersGone() const;
+
+    QTemporaryDir m_home;
+    // Orca writes its debug file through a block buffer, which would hold the last utterances back
+    // until it has more to say; a terminal gets its lines at once, so the file is a pseudo-terminal
+    // read as the lines come.
+    int m_terminal = -1;
+    std::optional<QSocketNotifier> m_reader;
     QProcess m_orca;
-    bool m_on = false;
-    // The debug file grows by thousands of lines a minute: it is read on from where the last
-    // look stopped.
-    mutable qint64 m_readUpTo = 0;
+    QByteArray m_log;
+    mutable qsizetype m_readUpTo = 0;
     mutable QStringList m_heard;
+    bool m_on = false;
 };

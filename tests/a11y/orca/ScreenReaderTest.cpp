@@ -16,8 +16,8 @@ namespace {
 
 // Off until two faults are mended (run them with --gtest_also_run_disabled_tests): with Orca
 // listening, this process crashes inside Qt 6.4 (QQuickItemPrivate::setEffectiveVisibleRecur,
-// reporting on the items of a window being destroyed), and on a busy machine Orca answers the
-// keys Qt hands it after D-Bus's 25 s limit, so each Tab stalls.
+// from ~QQuickItem, as the test's window is destroyed), and Orca answers the keys Qt hands it
+// after D-Bus's 25 s limit, so each Tab stalls.
 class ScreenReaderTest : public MainViewFixture {
 protected:
     void SetUp() override
@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        // The reader goes first: see ~ScreenReader.
+        // The reader goes first: its windows' events are then reported to no one.
         reader.reset();
         settings.reset();
         MainViewFixture::TearDown();
