@@ -30,14 +30,16 @@ ContextProbe::Answer failure(const char* reason)
     return {{}, 1, QByteArray(reason)};
 }
 
-// Escape ends the visit to the address bar. Chromium and the browsers made from it give the
-// focus back to the page then; Firefox keeps it in the address bar with the address selected,
-// where the next copy of the user's selection would copy the address: F6 takes it to the page.
+// Escape ends the visit to the address bar and gives the focus back to the page, where the next
+// copy of the user's selection must find it. Firefox opens its list of suggestions a moment after
+// Ctrl+L, and while that list is open Escape only closes it: a second Escape then goes back to the
+// page. Whether the list came is not known here, so Firefox always gets both, and the page is in
+// front after them either way.
 QList<KeyChord> leavingTheAddressBar(const QString& bundleId)
 {
     QList<KeyChord> chords{KeyChord{{}, KeyCode::Escape}};
     if (bundleId == QLatin1String("org.mozilla.firefox"))
-        chords.append(KeyChord{{}, KeyCode::F6});
+        chords.append(KeyChord{{}, KeyCode::Escape});
     return chords;
 }
 

@@ -15,7 +15,7 @@ class XcbConnection;
 
 // Reads other applications on X11. The window in front names the application (WM_CLASS, one
 // table). A browser's address is copied out of its address bar with Ctrl+L, Ctrl+C and Escape
-// (and F6 in Firefox, back to the page), the clipboard and the selection being put back as they
+// (twice in Firefox, back to the page), the clipboard and the selection being put back as they
 // were; a PDF viewer's file is found among the files its process has open. No mail client can
 // be read.
 class X11ContextProbe final : public ContextProbe {
