@@ -146,10 +146,11 @@ TEST_P(TerminalsX11Test, ADictationReachesTheJobAndThePrimarySelectionIsGivenBac
     }
 }
 
-// A paragraph highlighted in Firefox stays highlighted after a line selected in the terminal
-// took PRIMARY: back in Firefox, the overlay and the read hotkey both take the paragraph, copied
-// from the browser once the hotkey is let go, and the user's clipboard is theirs again after.
-TEST_P(TerminalsX11Test, AParagraphHighlightedInFirefoxIsReadAfterTheTerminalTookPrimary)
+// A paragraph highlighted in Firefox or Chromium stays highlighted after a line selected in the
+// terminal took PRIMARY: back in the browser, the overlay's look (which visits the address bar)
+// and then the read hotkey both take the paragraph, copied from the browser once the hotkey is
+// let go, and the user's clipboard is theirs again after.
+TEST_P(TerminalsX11Test, AParagraphHighlightedInABrowserIsReadAfterTheTerminalTookPrimary)
 {
     const QString paragraph = QStringLiteral("The fox crossed the quiet river at dawn and nobody saw it go. ").repeated(24)
                                   .trimmed();
@@ -160,37 +161,46 @@ TEST_P(TerminalsX11Test, AParagraphHighlightedInFirefoxIsReadAfterTheTerminalToo
                "<body style=\"margin:0\"><p style=\"margin:0;font-size:40px;line-height:60px\">" +
                paragraph.toUtf8() + "</p></body></html>");
     page.close();
-    BrowserProcess firefox(BrowserProcess::Kind::FirefoxEsr, QUrl::fromLocalFile(page.fileName()));
-    ASSERT_TRUE(firefox.isReady());
-    // A triple click, away from the terminal's corner, once the page is there.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            XTestInjector person;
-            for (int click = 0; click < 3; ++click)
-                person.click(800, 500, 40);
-            return QTest::qWaitFor(
-                [&] { return QGuiApplication::clipboard()->text(QClipboard::Selection).trimmed() == paragraph; }, 1000);
-        },
-        30000));
-
-    raise(terminal.window());
-    terminal.focus();
-    ASSERT_TRUE(terminal.selectWord());
-    firefox.focus();
-    pasteboard.setString(QStringLiteral("copied earlier"));
-    // A loaded machine's Firefox may take longer than a user's to copy.
+    // A loaded machine's browser may take longer than a user's to copy.
     AccessibilityService::shared().setCopyWaitLimit(5000);
     const auto restoreWait =
         qScopeGuard([] { AccessibilityService::shared().setCopyWaitLimit(AccessibilityService::copyWaitLimitMs); });
 
-    EXPECT_EQ(overlayContext().selectedText.value_or(QString()).trimmed(), paragraph);
-    firefox.focus();
-    hold({XK_Super_L, XK_Shift_L, XK_e});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.posts.isEmpty(); }, 10000));
-    EXPECT_EQ(reads.posts.first().value("text").toString().trimmed(), paragraph);
-    EXPECT_EQ(pasteboard.string(), "copied earlier");
-    EXPECT_TRUE(primaryIs(TerminalJob::word));
-    EXPECT_EQ(sounds.beeps, 0);
+    for (const BrowserProcess::Kind kind : {BrowserProcess::Kind::FirefoxEsr, BrowserProcess::Kind::Chromium}) {
+        SCOPED_TRACE(kind == BrowserProcess::Kind::FirefoxEsr ? "Firefox ESR" : "Chromium");
+        BrowserProcess browser(kind, QUrl::fromLocalFile(page.fileName()));
+        ASSERT_TRUE(browser.isReady());
+        // A triple click, away from the terminal's corner, once the page is there.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                XTestInjector person;
+                for (int click = 0; click < 3; ++click)
+                    person.click(800, 500, 40);
+                return QTest::qWaitFor(
+                    [&] { return QGuiApplication::clipboard()->text(QClipboard::Selection).trimmed() == paragraph; },
+                    1000);
+            },
+            30000));
+
+        raise(terminal.window());
+        terminal.focus();
+        ASSERT_TRUE(terminal.selectWord());
+        browser.focus();
+        pasteboard.setString(QStringLiteral("copied earlier"));
+        reads.posts.clear();
+
+        EXPECT_EQ(overlayContext().selectedText.value_or(QString()).trimmed(), paragraph);
+        browser.focus();
+        hold({XK_Super_L, XK_Shift_L, XK_e});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.posts.isEmpty(); }, 10000));
+        EXPECT_EQ(reads.posts.first().value("text").toString().trimmed(), paragraph);
+        EXPECT_EQ(pasteboard.string(), "copied earlier");
+        // Chromium makes the page's highlighted text the selection again once its page has the
+        // focus back from the address bar, as it would after a click in the page.
+        if (kind == BrowserProcess::Kind::FirefoxEsr)
+            EXPECT_TRUE(primaryIs(TerminalJob::word));
+        EXPECT_EQ(sounds.beeps, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(StockTerminals, TerminalsX11Test, ::testing::Values("xterm", "urxvt"));
