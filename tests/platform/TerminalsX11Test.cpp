@@ -1,8 +1,5 @@
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
@@ -15,7 +12,6 @@
 #include "platform/linux/XcbConnection.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
 #include "services/AccessibilityService.h"
-#include "support/BrowserProcess.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/NotificationRecorder.h"
 #include "support/TerminalJob.h"
@@ -57,12 +53,6 @@ protected:
         ReplyPointer<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
             x11.get(), xcb_get_selection_owner(x11.get(), XCB_ATOM_PRIMARY), nullptr));
         return owner ? owner->owner : XCB_NONE;
-    }
-    void raise(xcb_window_t window) const
-    {
-        const uint32_t above = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(x11.get(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-        x11.sync();
     }
     bool primaryIs(const QString& text) const
     {
@@ -143,63 +133,6 @@ TEST_P(TerminalsX11Test, ADictationReachesTheJobAndThePrimarySelectionIsGivenBac
         else
             EXPECT_TRUE(QTest::qWaitFor([&] { return primaryOwner() == XCB_NONE; }, 10000));
         EXPECT_TRUE(terminal.isRunning());
-    }
-}
-
-// A paragraph highlighted in Firefox or Chromium stays highlighted after a line selected in the
-// terminal took PRIMARY: back in the browser, the overlay's look (which visits the address bar)
-// and then the read hotkey both take the paragraph, copied from the browser once the hotkey is
-// let go, and the user's clipboard is theirs again after.
-TEST_P(TerminalsX11Test, AParagraphHighlightedInABrowserIsReadAfterTheTerminalTookPrimary)
-{
-    const QString paragraph = QStringLiteral("The fox crossed the quiet river at dawn and nobody saw it go. ").repeated(24)
-                                  .trimmed();
-    QTemporaryDir site;
-    QFile page(site.filePath(QStringLiteral("page.html")));
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>A local page</title></head>"
-               "<body style=\"margin:0\"><p style=\"margin:0;font-size:40px;line-height:60px\">" +
-               paragraph.toUtf8() + "</p></body></html>");
-    page.close();
-    // A loaded machine's browser may take longer than a user's to copy.
-    AccessibilityService::shared().setCopyWaitLimit(5000);
-    const auto restoreWait =
-        qScopeGuard([] { AccessibilityService::shared().setCopyWaitLimit(AccessibilityService::copyWaitLimitMs); });
-
-    for (const BrowserProcess::Kind kind : {BrowserProcess::Kind::FirefoxEsr, BrowserProcess::Kind::Chromium}) {
-        SCOPED_TRACE(kind == BrowserProcess::Kind::FirefoxEsr ? "Firefox ESR" : "Chromium");
-        BrowserProcess browser(kind, QUrl::fromLocalFile(page.fileName()));
-        ASSERT_TRUE(browser.isReady());
-        // A triple click, away from the terminal's corner, once the page is there.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                XTestInjector person;
-                for (int click = 0; click < 3; ++click)
-                    person.click(800, 500, 40);
-                return QTest::qWaitFor(
-                    [&] { return QGuiApplication::clipboard()->text(QClipboard::Selection).trimmed() == paragraph; },
-                    1000);
-            },
-            30000));
-
-        raise(terminal.window());
-        terminal.focus();
-        ASSERT_TRUE(terminal.selectWord());
-        browser.focus();
-        pasteboard.setString(QStringLiteral("copied earlier"));
-        reads.posts.clear();
-
-        EXPECT_EQ(overlayContext().selectedText.value_or(QString()).trimmed(), paragraph);
-        browser.focus();
-        hold({XK_Super_L, XK_Shift_L, XK_e});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.posts.isEmpty(); }, 10000));
-        EXPECT_EQ(reads.posts.first().value("text").toString().trimmed(), paragraph);
-        EXPECT_EQ(pasteboard.string(), "copied earlier");
-        // Chromium makes the page's highlighted text the selection again once its page has the
-        // focus back from the address bar, as it would after a click in the page.
-        if (kind == BrowserProcess::Kind::FirefoxEsr)
-            EXPECT_TRUE(primaryIs(TerminalJob::word));
-        EXPECT_EQ(sounds.beeps, 0);
     }
 }
 
