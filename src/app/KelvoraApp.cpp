@@ -92,12 +92,16 @@ void KelvoraApp::warmUpOnceSignedIn()
 
 // The settings are the signed-in user's: a sign-out, from their account page, the library's
 // account menu or an expired session, closes them (and the sheets over them) rather than leave
-// them over the sign-in screen.
+// them over the sign-in screen. The session announces its state also when it stays the same (its
+// first load finding no session, while the settings may already be open): only a signed-in user
+// turning signed out is a sign-out.
 void KelvoraApp::closeSettingsOnSignOut()
 {
     AuthService& auth = m_state->auth();
-    connect(&auth, &AuthService::isLoggedInChanged, this, [this, &auth] {
-        if (!auth.isLoggedIn() && m_settingsWindow)
+    connect(&auth, &AuthService::isLoggedInChanged, this, [this, &auth, wasLoggedIn = auth.isLoggedIn()]() mutable {
+        const bool signedOut = wasLoggedIn && !auth.isLoggedIn();
+        wasLoggedIn = auth.isLoggedIn();
+        if (signedOut && m_settingsWindow)
             m_settingsWindow->close();
     });
 }

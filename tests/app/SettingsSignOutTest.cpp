@@ -1,4 +1,5 @@
 #include <QTest>
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <functional>
 #include <optional>
@@ -70,12 +71,27 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // With the settings open, `signOut` signs out: the settings close, and the main window turns
-    // to the sign-in screen.
+    xcb_window_t keyboardWindow()
+    {
+        const ReplyPointer<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(x11.get(), xcb_get_input_focus(x11.get()), nullptr));
+        return focus ? focus->focus : XCB_NONE;
+    }
+
+    // With the settings window open (Ctrl+, from the main window: the sidebar's Settings opens
+    // the main window's own sheet, which the sign-in screen takes away with the library),
+    // `signOut` signs out: the settings window closes, and the main window turns to the sign-in
+    // screen.
     void expectSettingsClosedBySignOut(const std::function<void()>& signOut)
     {
-        ASSERT_TRUE(click(mainWindow, QStringLiteral("Settings")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window(settingsWindow) != XCB_NONE; }, 20000)) << log();
+        ASSERT_TRUE(click(mainWindow, QStringLiteral("Library")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardWindow() == window(mainWindow); }, 20000))
+            << "the click gave the main window no keyboard";
+        keys.hold({XK_Control_L, XK_comma}, 150);
+        xcb_window_t settings = XCB_NONE;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (settings = window(settingsWindow)) != XCB_NONE; }, 20000)) << log();
+        ASSERT_TRUE(x11.property(settings, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW).isEmpty())
+            << "Ctrl+, opened a sheet, not the settings window";
         ASSERT_NO_FATAL_FAILURE(signOut());
         EXPECT_TRUE(program.waitForLine(QStringLiteral("[Auth] Logged out successfully"))) << log();
         EXPECT_TRUE(QTest::qWaitFor(
