@@ -207,7 +207,7 @@ TEST_F(ScrollingSheetX11Test, AClickBesideTheRowsClosesTheSheetAndTheRowsKeepThe
         Hand hand;
         QPoint point; // in the content (300 x 200, inset by 40 in the window)
         int presses;
-        bool scrolls;
+        bool scrolls; // a scroll view follows drags of the touch screen only, not of the mouse
         bool closes;
     } cases[] = {
         {"beside the first row", Hand::Click, {15, 15}, 0, false, true},
@@ -216,8 +216,8 @@ TEST_F(ScrollingSheetX11Test, AClickBesideTheRowsClosesTheSheetAndTheRowsKeepThe
         {"the first row", Hand::Click, {130, 15}, 1, false, false},
         {"the scroll bar's track", Hand::Click, {-1, 190}, 0, true, false},
         {"the popup over the margin", Hand::Click, {12, 170}, 0, false, false},
-        {"a flick of a row", Hand::Flick, {130, 55}, 0, true, false},
-        {"a flick from beside the rows", Hand::Flick, {15, 130}, 0, true, false},
+        {"a flick of a row", Hand::Flick, {130, 55}, 0, false, false},
+        {"a flick from beside the rows", Hand::Flick, {15, 130}, 0, false, false},
         {"beside the rows while a menu is open", Hand::ClickWithMenuOpen, {15, 15}, 0, false, false},
     };
     for (const auto& c : cases) {
@@ -230,10 +230,11 @@ TEST_F(ScrollingSheetX11Test, AClickBesideTheRowsClosesTheSheetAndTheRowsKeepThe
         auto* flickable = rows->property("contentItem").value<QQuickItem*>();
         QQuickItem* bar = nullptr;
         for (QQuickItem* child : rows->childItems()) {
-            if (child->inherits("QQuickScrollBar"))
+            if (child->inherits("QQuickScrollBar") && child->property("orientation").toInt() == Qt::Vertical)
                 bar = child;
         }
-        ASSERT_TRUE(flickable && bar && bar->isVisible());
+        ASSERT_TRUE(flickable && bar);
+        ASSERT_TRUE(waitFor([&] { return bar->isVisible() && bar->width() > 0; }));
         QPoint point = c.point;
         if (point.x() < 0)
             point.setX(qRound(bar->mapToItem(sheet, QPointF(bar->width() / 2, 0)).x()));
