@@ -3,8 +3,9 @@ import QtQuick.Window
 import Kelvora
 
 // The frame of every sheet: the content, centred, over an empty area whose click closes the
-// sheet, all inset by a margin where clicks do nothing. Escape and the window manager's close
-// close it too; the host runs the clean-up whichever way it goes.
+// sheet (the host watches the window's clicks), all inset by a margin where clicks do nothing.
+// Escape and the window manager's close close it too; the host runs the clean-up whichever way
+// it goes.
 Window {
     id: frame
     objectName: "dismissableSheet"
@@ -67,15 +68,6 @@ Window {
         objectName: "sheetArea"
         anchors.fill: parent
         anchors.margins: frame.host.margin
-
-        MouseArea {
-            objectName: "emptyArea"
-            anchors.fill: parent
-            onClicked: mouse => {
-                if (!frame.host.hitsContent(loader.item, mapToItem(loader.item, mouse.x, mouse.y)))
-                    frame.dismiss();
-            }
-        }
 
         Loader {
             id: loader

@@ -1,6 +1,11 @@
 #include "views/SheetHost.h"
 
 #include <QColor>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <algorithm>
+#include <utility>
 
 #include "foundation/Log.h"
 #include "views/WindowPlacement.h"
@@ -22,6 +27,15 @@ bool draws(const QQuickItem* item)
     return border && border->property("width").toReal() > 0;
 }
 
+// A control takes its clicks whether it draws or not (a transparent button, a scroll bar's
+// track). A scroll area or a pane takes every press only to flick or to hold what it holds: a
+// click on its empty part is beside the content.
+bool takesClicks(const QQuickItem* item)
+{
+    return item->acceptedMouseButtons() != Qt::NoButton && !item->inherits("QQuickFlickable") &&
+           !item->inherits("QQuickPane");
+}
+
 // A background as large as the whole content (the content's own root, or a fill laid over all
 // of it) is the sheet's surface, on which the content lies: a click there is beside the content.
 bool isSurface(const QQuickItem* item, const QQuickItem* content)
@@ -33,13 +47,24 @@ bool hits(const QQuickItem* item, QPointF point, const QQuickItem* content)
 {
     if (!item->isVisible() || item->opacity() <= 0 || !item->contains(point))
         return false;
-    if (draws(item) && !isSurface(item, content))
+    if ((draws(item) || takesClicks(item)) && !isSurface(item, content))
         return true;
     for (const QQuickItem* child : item->childItems()) {
         if (hits(child, item->mapToItem(child, point), content))
             return true;
     }
     return false;
+}
+
+// The layer the window's popups (menus, alerts and the dimmed ground of a modal one) show on,
+// above the content; none before the first popup.
+QQuickItem* popupLayer(const QQuickWindow* window)
+{
+    for (QQuickItem* child : window->contentItem()->childItems()) {
+        if (child->inherits("QQuickOverlay"))
+            return child;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -52,6 +77,48 @@ SheetHost::~SheetHost()
 bool SheetHost::hitsContent(QQuickItem* content, QPointF point)
 {
     return content && hits(content, point, content);
+}
+
+bool SheetHost::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if (watched != m_window || (!press && event->type() != QEvent::MouseButtonRelease))
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    if (press) {
+        m_press = isBesideContent(mouse->position()) ? std::optional<Press>(Press{mouse->position(), shownPopups()}) : std::nullopt;
+        return false;
+    }
+    const std::optional<Press> pressed = std::exchange(m_press, std::nullopt);
+    // A press that moved far enough flicked a scroll area or dragged a control; one that closed a
+    // popup (a menu left by a click beside it) was that popup's.
+    if (pressed && (mouse->position() - pressed->at).manhattanLength() < QGuiApplication::styleHints()->startDragDistance() &&
+        shownPopups() >= pressed->shownPopups && isBesideContent(mouse->position()))
+        dismiss();
+    return false;
+}
+
+bool SheetHost::isBesideContent(QPointF point) const
+{
+    const QRectF inside = QRectF(QPointF(), m_window->size()).adjusted(margin, margin, -margin, -margin);
+    if (!inside.contains(point))
+        return false;
+    if (const QQuickItem* popups = popupLayer(m_window); popups && popups->childAt(point.x(), point.y()))
+        return false;
+    const auto* loader = m_window->findChild<QQuickItem*>(QStringLiteral("sheetContent"));
+    auto* content = loader ? loader->property("item").value<QQuickItem*>() : nullptr;
+    return content && !hitsContent(content, content->mapFromScene(point));
+}
+
+int SheetHost::shownPopups() const
+{
+    const QQuickItem* popups = popupLayer(m_window);
+    if (!popups)
+        return 0;
+    const QList<QQuickItem*> children = popups->childItems();
+    return int(std::count_if(children.begin(), children.end(), [](const QQuickItem* item) { return item->isVisible(); }));
 }
 
 void SheetHost::setPresented(bool presented)
@@ -111,6 +178,7 @@ void SheetHost::present()
         return;
     }
     m_window->setTransientParent(m_parentWindow);
+    m_window->installEventFilter(this);
     // The sheet takes its content's size once its layout has run, and again when the content
     // grows or shrinks: each time it stands over its parent, inside the work area.
     const auto place = [window = m_window.data(), parent = m_parentWindow] { WindowPlacement::place(window, parent); };
@@ -131,6 +199,7 @@ void SheetHost::dismiss()
     }
     QQuickWindow* window = m_window;
     m_window = nullptr;
+    m_press.reset();
     const bool hadKeyboard = window->isActive();
     window->hide();
     // The keyboard goes back to the window the sheet sat on, not to whatever the desktop picks

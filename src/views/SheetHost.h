@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <optional>
 
 // Shows one sheet: while `isPresented` holds, `sheet` is built in a fresh window of its own,
 // transient for `parentWindow`, inside the dismissable frame (DismissableSheet.qml); the window
@@ -34,10 +35,11 @@ public:
     ~SheetHost() override;
 
     // Whether a click at `point` (in `content`'s coordinates) lands on the content: on an item
-    // that draws something. Texts take no clicks in Qt Quick, so the content is hit-tested
-    // rather than left to take its own clicks; an empty layout cell, a transparent rectangle
-    // or a background under the whole content (the sheet's surface) is no content.
-    Q_INVOKABLE static bool hitsContent(QQuickItem* content, QPointF point);
+    // that draws something or on a control. Texts take no clicks in Qt Quick, so the content is
+    // hit-tested rather than left to take its own clicks; an empty layout cell, a transparent
+    // rectangle, the empty part of a scroll area or a background under the whole content (the
+    // sheet's surface) is no content.
+    static bool hitsContent(QQuickItem* content, QPointF point);
 
     bool isPresented() const { return m_isPresented; }
     void setPresented(bool presented);
@@ -66,8 +68,25 @@ signals:
     void titleChanged();
     void dismissed();
 
+protected:
+    // Watches the sheet window's clicks before anything in it does, and takes none of them: a
+    // scroll area grabs every press inside it to flick, so a click beside its rows never reaches
+    // an item laid behind the content.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void present();
+    // Whether a click at `point` of the sheet's window is beside the content: inside the margin,
+    // on no part of the content and on no popup of the sheet.
+    bool isBesideContent(QPointF point) const;
+    int shownPopups() const;
+
+    // The press of the click under way, while it may still close the sheet.
+    struct Press {
+        QPointF at;
+        int shownPopups = 0;
+    };
+    std::optional<Press> m_press;
 
     bool m_isPresented = false;
     QPointer<QQmlComponent> m_sheet;

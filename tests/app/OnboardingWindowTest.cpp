@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/XTestInjector.h"
+#include "support/BesideRows.h"
+#include "support/ButtonReleaseCounter.h"
 #include "support/KeyStrokes.h"
 #include "support/KeyboardBundle.h"
 #include "support/LogCapture.h"
 #include "support/MainViewFixture.h"
 #include "support/RunningWindowManager.h"
 #include "support/ScratchHome.h"
+#include "support/SheetSettled.h"
 #include "support/TabWalk.h"
 #include "support/VirtualWait.h"
 #include "views/LoginView.h"
@@ -278,6 +281,35 @@ TEST_F(OnboardingWindowTest, ABrowserThatCannotBeReadAsksForManualSetup)
         ASSERT_TRUE(waitFor([&] { return findIn(sheetHost->window()->contentItem(), closer) != nullptr; }));
         click(closer, sheetHost->window());
         ASSERT_TRUE(waitFor([&] { return !sheetHost->window() && !sheetHost->isPresented(); })) << closer;
+    }
+}
+
+// Inside the data-access sheet's scroll area, a click beside a section or in the gap under it
+// closes the sheet; a click on a section's text leaves it open.
+TEST_F(OnboardingWindowTest, AClickBesideTheDataAccessSectionsClosesTheSheet)
+{
+    toOnboarding();
+    onboarding->setCurrentStep(4);
+    auto* sheetHost = host->root()->findChild<SheetHost*>(QStringLiteral("securityInfoSheetHost"));
+    ASSERT_TRUE(sheetHost);
+    ButtonReleaseCounter releases;
+    for (const bool below : {false, true}) {
+        SCOPED_TRACE(below ? "below" : "beside");
+        ASSERT_TRUE(waitFor([&] { return isShown("securityInfoButton"); }));
+        click("securityInfoButton");
+        ASSERT_TRUE(waitFor([&] { return sheetHost->window() && sheetHost->window()->isExposed() && sheetSettled(sheetHost->window()); }));
+        QQuickItem* content = sheetHost->window()->contentItem();
+        QQuickItem* section = findIn(content, QStringLiteral("securitySection"));
+        ASSERT_TRUE(section);
+        const int before = releases.count;
+        click("securitySection", sheetHost->window());
+        ASSERT_TRUE(waitFor([&] { return releases.count > before; }));
+        ASSERT_TRUE(sheetHost->window()) << "a click on the text";
+        const std::optional<BesideRow> empty = besideRow(findIn(content, QStringLiteral("securityInfoSections")), section);
+        ASSERT_TRUE(empty);
+        const QPoint at = below ? empty->below : empty->beside;
+        pointer.click(at.x(), at.y());
+        EXPECT_TRUE(waitFor([&] { return !sheetHost->window() && !sheetHost->isPresented(); }));
     }
 }
 

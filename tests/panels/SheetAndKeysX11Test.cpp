@@ -14,6 +14,8 @@
 #include "app/QmlModule.h"
 #include "platform/XTestInjector.h"
 #include "platform/linux/XcbConnection.h"
+#include "support/ButtonReleaseCounter.h"
+#include "support/FlickUp.h"
 #include "support/QuickWindowHost.h"
 #include "views/SheetHost.h"
 
@@ -25,22 +27,6 @@ bool waitFor(const std::function<bool()>& done)
 {
     return QTest::qWaitFor(done, 10000);
 }
-
-// Counts the button releases that reach any window of this program: a click has been handled
-// once its release has.
-class ReleaseCounter : public QObject {
-public:
-    ReleaseCounter() { qApp->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease && receiver->isWindowType())
-            ++count;
-        return false;
-    }
-};
 
 class X11Test : public ::testing::Test {
 protected:
@@ -65,12 +51,9 @@ protected:
 // presses.
 class DismissableSheetX11Test : public X11Test {
 protected:
-    void SetUp() override
+    virtual QByteArray sheetContent() const
     {
-        X11Test::SetUp();
-        if (IsSkipped())
-            return;
-        content.setData(R"(
+        return R"(
             import QtQuick
             import QtQuick.Controls
             Item {
@@ -80,7 +63,15 @@ protected:
                 Text { objectName: "label"; text: "Some words"; x: 0; y: 0 }
                 Button { objectName: "button"; text: "Press"; x: 200; y: 160; width: 100; height: 40
                          onClicked: parent.presses++ }
-            })", QUrl());
+            })";
+    }
+
+    void SetUp() override
+    {
+        X11Test::SetUp();
+        if (IsSkipped())
+            return;
+        content.setData(sheetContent(), QUrl());
         ASSERT_TRUE(content.isReady()) << content.errorString().toStdString();
         QQmlEngine::setContextForObject(&host, engine.rootContext());
         host.setSheet(&content);
@@ -114,7 +105,7 @@ protected:
         return waitFor([&] { return releases.count > before; });
     }
 
-    ReleaseCounter releases;
+    ButtonReleaseCounter releases;
     QQmlEngine engine;
     QQmlComponent content{&engine};
     QQuickWindow parent;
@@ -169,6 +160,108 @@ TEST_F(DismissableSheetX11Test, ADoubleClickInTheGapRunsTheCleanUpOnce)
     ASSERT_TRUE(waitFor([&] { return releases.count >= before + 2; }));
     EXPECT_FALSE(host.window());
     EXPECT_EQ(cleanUps, 1);
+}
+
+// A sheet that is all scroll area, as the microphone and shortcuts sheets are below their
+// titles: rows of buttons (counting their presses) 30 px in from the left, 10 px apart, taller
+// than the area, beside a scroll bar that always shows. A popup lies over the rows' left margin;
+// a menu waits to be opened.
+class ScrollingSheetX11Test : public DismissableSheetX11Test {
+protected:
+    QByteArray sheetContent() const override
+    {
+        return R"(
+            import QtQuick
+            import QtQuick.Controls
+            Item {
+                id: sheet
+                property int presses: 0
+                implicitWidth: 300
+                implicitHeight: 200
+                ScrollView {
+                    objectName: "rows"
+                    anchors.fill: parent
+                    contentWidth: availableWidth
+                    ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+                    Column {
+                        spacing: 10
+                        Repeater {
+                            model: 8
+                            Button { x: 30; width: 200; height: 30; text: "Row " + index; onClicked: sheet.presses++ }
+                        }
+                    }
+                }
+                Popup { x: 0; y: 150; width: 25; height: 40; visible: true; closePolicy: Popup.NoAutoClose }
+                Menu { objectName: "menu"; x: 100; y: 0; MenuItem { text: "An item" } }
+            })";
+    }
+};
+
+// Inside a scroll area, a click beside a row or in the gap under it is beside the content; the
+// rows, the scroll bar, a popup and a flick keep their clicks and the sheet.
+TEST_F(ScrollingSheetX11Test, AClickBesideTheRowsClosesTheSheetAndTheRowsKeepTheirs)
+{
+    enum class Hand { Click, Flick, ClickWithMenuOpen };
+    const struct {
+        const char* where;
+        Hand hand;
+        QPoint point; // in the content (300 x 200, inset by 40 in the window)
+        int presses;
+        bool scrolls; // a scroll view follows drags of the touch screen only, not of the mouse
+        bool closes;
+    } cases[] = {
+        {"beside the first row", Hand::Click, {15, 15}, 0, false, true},
+        {"in the gap under the first row", Hand::Click, {130, 35}, 0, false, true},
+        {"beside the rows, right of them", Hand::Click, {260, 55}, 0, false, true},
+        {"the first row", Hand::Click, {130, 15}, 1, false, false},
+        {"the scroll bar's track", Hand::Click, {-1, 190}, 0, true, false},
+        {"the popup over the margin", Hand::Click, {12, 170}, 0, false, false},
+        {"a flick of a row", Hand::Flick, {130, 55}, 0, false, false},
+        {"a flick from beside the rows", Hand::Flick, {15, 130}, 0, false, false},
+        {"beside the rows while a menu is open", Hand::ClickWithMenuOpen, {15, 15}, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const auto [window, sheet] = open();
+        ASSERT_TRUE(window && sheet);
+        ASSERT_EQ(window->size(), QSize(380, 280));
+        QQuickItem* rows = QuickWindowHost::find(sheet, "rows");
+        ASSERT_TRUE(rows);
+        auto* flickable = rows->property("contentItem").value<QQuickItem*>();
+        QQuickItem* bar = nullptr;
+        for (QQuickItem* child : rows->childItems()) {
+            if (child->inherits("QQuickScrollBar") && child->property("orientation").toInt() == Qt::Vertical)
+                bar = child;
+        }
+        ASSERT_TRUE(flickable && bar);
+        ASSERT_TRUE(waitFor([&] { return bar->isVisible() && bar->width() > 0; }));
+        QPoint point = c.point;
+        if (point.x() < 0)
+            point.setX(qRound(bar->mapToItem(sheet, QPointF(bar->width() / 2, 0)).x()));
+        const QPoint inWindow = point + QPoint(40, 40);
+        const int before = cleanUps;
+        const QPointer<QQuickItem> content(sheet);
+        QObject* menu = sheet->findChild<QObject*>(QStringLiteral("menu"));
+        if (c.hand == Hand::ClickWithMenuOpen) {
+            QMetaObject::invokeMethod(menu, "open");
+            ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }));
+        }
+        if (c.hand == Hand::Flick)
+            ASSERT_TRUE(flickUp(user, releases, window->mapToGlobal(inWindow), 80));
+        else
+            ASSERT_TRUE(click(window, inWindow));
+        EXPECT_EQ(host.window() == nullptr, c.closes);
+        EXPECT_EQ(cleanUps - before, c.closes ? 1 : 0);
+        if (!c.closes) {
+            EXPECT_EQ(content->property("presses").toInt(), c.presses);
+            EXPECT_TRUE(waitFor([&] { return !flickable->property("moving").toBool(); }));
+            EXPECT_EQ(flickable->property("contentY").toReal() > 0, c.scrolls);
+            EXPECT_FALSE(menu->property("visible").toBool());
+        }
+        if (host.window())
+            host.dismiss();
+        ASSERT_TRUE(waitFor([&] { return !host.isPresented(); }));
+    }
 }
 
 // A window whose focused item sits inside a KeyPressHandler set up by `handlerProperties`;

@@ -7,6 +7,9 @@
 
 #include "platform/XTestInjector.h"
 #include "services/AudioRecorderService.h"
+#include "support/BesideRows.h"
+#include "support/ButtonReleaseCounter.h"
+#include "support/FlickUp.h"
 #include "support/FakeDesktopAccessibility.h"
 #include "support/FakeKeyEventMonitor.h"
 #include "support/FakePasteboard.h"
@@ -356,6 +359,79 @@ TEST_F(SettingsPagesX11Test, AClickBesideTheMicrophoneSheetsContentClosesIt)
     clickAt(onScreen(sheet, close->mapToItem(sheet, QPointF(-40, close->height() / 2))));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !sheetWindow("microphoneSheet"); }, 10000));
     EXPECT_FALSE(model.property("showMicrophoneSelector").toBool());
+}
+
+// Inside the scroll area of the microphone and shortcuts sheets, a click beside a row or in the
+// gap under it closes the sheet, as a click beside its title does; a click on the row, on the
+// scroll bar or a flick of the rows leaves it open.
+TEST_F(SettingsPagesX11Test, AClickBesideTheRowsInsideTheScrollAreaClosesTheSheet)
+{
+    PulseSource mic = PulseSource::sine(QStringLiteral("kv_x11_rows_mic"), QStringLiteral("Rows Mic"));
+    ASSERT_TRUE(mic.waitUntilListed());
+    ButtonReleaseCounter releases;
+    // A click, held as a hand holds it, once this program has handled it.
+    const auto handledClick = [&](QPoint at) {
+        const int before = releases.count;
+        clickAt(at);
+        return QTest::qWaitFor([&] { return releases.count > before; }, 10000);
+    };
+    const struct {
+        const char* row;
+        const char* sheet;
+        const char* scrollArea;
+        const char* shown;
+    } sheets[] = {
+        {"microphoneRow", "microphoneSheet", "microphoneList", "showMicrophoneSelector"},
+        {"shortcutsRow", "shortcutsSheet", "shortcutsBody", "showKeyboardShortcuts"},
+    };
+    for (const auto& s : sheets) {
+        SCOPED_TRACE(s.sheet);
+        const bool microphones = QString::fromLatin1(s.sheet) == QLatin1String("microphoneSheet");
+        // The row clicked and clicked beside: the test's microphone (a choice rebuilds the rows),
+        // or the first binding.
+        const auto theRow = [&]() -> QQuickItem* {
+            if (!microphones)
+                return inSheet(s.sheet, QStringLiteral("bindingRow_0"));
+            for (int i = 0; QQuickItem* row = inSheet(s.sheet, QStringLiteral("microphoneRow_%1").arg(i)); ++i) {
+                if (findItem(row, QStringLiteral("rowTitle"))->property("text").toString() == QLatin1String("Rows Mic"))
+                    return row;
+            }
+            return nullptr;
+        };
+        for (const char* where : {"beside", "below"}) {
+            SCOPED_TRACE(where);
+            openSheet(s.row, s.sheet);
+            QQuickItem* area = inSheet(s.sheet, QString::fromLatin1(s.scrollArea));
+            ASSERT_TRUE(area);
+            QQuickItem* flickable = area->property("contentItem").value<QQuickItem*>();
+            ASSERT_TRUE(flickable);
+            ASSERT_TRUE(scrollIntoView(pointer, theRow()));
+            // A click on the row does what it does (a microphone is chosen) and the sheet stays.
+            ASSERT_TRUE(handledClick(onScreen(theRow())));
+            if (microphones) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return local.settings.selectedMicrophoneId() == "kv_x11_rows_mic"; }, 10000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return theRow(); }, 10000));
+            }
+            // A flick of the rows: pressed on the row, dragged up, let go.
+            ASSERT_TRUE(flickUp(pointer, releases, onScreen(theRow()), 120));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !flickable->property("moving").toBool(); }, 10000));
+            // The scroll bar, where the rows are taller than the area.
+            for (QQuickItem* bar : area->childItems()) {
+                if (bar->inherits("QQuickScrollBar") && bar->isVisible())
+                    ASSERT_TRUE(handledClick(onScreen(bar)));
+            }
+            ASSERT_TRUE(sheetWindow(s.sheet));
+            EXPECT_TRUE(model.property(s.shown).toBool());
+
+            flickable->setProperty("contentY", flickable->property("originY"));
+            ASSERT_TRUE(scrollIntoView(pointer, theRow()));
+            const std::optional<BesideRow> empty = besideRow(area, theRow());
+            ASSERT_TRUE(empty);
+            clickAt(QString::fromLatin1(where) == QLatin1String("beside") ? empty->beside : empty->below);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !sheetWindow(s.sheet); }, 10000));
+            EXPECT_FALSE(model.property(s.shown).toBool());
+        }
+    }
 }
 
 // The pages and their sheets as a user sees them, in both appearances, kept for a person to

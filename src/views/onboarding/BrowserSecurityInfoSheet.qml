@@ -40,6 +40,7 @@ Rectangle {
 
     // A symbol beside a title and its explanation, which wraps to as many lines as it needs.
     component SecuritySection: RowLayout {
+        objectName: "securitySection"
         property string icon
         property string title
         property string content

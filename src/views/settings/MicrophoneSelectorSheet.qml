@@ -42,6 +42,7 @@ Rectangle {
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
         ScrollView {
+            objectName: "microphoneList"
             Layout.fillWidth: true
             Layout.fillHeight: true
             ScrollBar.vertical.policy: ScrollBar.AlwaysOn
