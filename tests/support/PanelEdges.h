@@ -35,12 +35,25 @@ public:
         return owner && owner->owner != XCB_NONE;
     }
     // Running, and the screen painted again: a compositor that has just started shows black
-    // until it has redrawn the windows below.
+    // until it has redrawn the windows below. What lies below may still change meanwhile (a
+    // window of the last test going away), so a corner that holds still, and is not that black,
+    // counts as painted too.
     bool start()
     {
-        m_corner = grabCorner();
+        const QImage before = grabCorner();
+        const bool blackBefore = isBlack(before);
         m_process.start(QStringLiteral("xcompmgr"), {});
-        return m_process.waitForStarted() && QTest::qWaitFor([&] { return runs() && grabCorner() == m_corner; }, 10000);
+        QImage last;
+        const bool painted = m_process.waitForStarted() && QTest::qWaitFor([&] {
+            if (!runs())
+                return false;
+            const QImage now = grabCorner();
+            const bool settled = now == before || ((blackBefore || !isBlack(now)) && now == last);
+            last = now;
+            return settled;
+        }, 10000);
+        m_corner = last;
+        return painted;
     }
     // Gone, and the windows below painted again by themselves.
     bool stop()
@@ -53,6 +66,16 @@ public:
     }
 
 private:
+    static bool isBlack(const QImage& image)
+    {
+        for (int py = 0; py < image.height(); ++py) {
+            for (int px = 0; px < image.width(); ++px) {
+                if (qGray(image.pixel(px, py)) > 8)
+                    return false;
+            }
+        }
+        return true;
+    }
     // The screen's bottom-right corner, away from the panels and the text cursor.
     static QImage grabCorner()
     {
