@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QQuickItem>
 
+#include "reader/ReadOnlyAccessibleText.h"
+
 class FocusReaderView;
 
 // What a screen reader finds in the reader's text stop: the article as one document whose text
@@ -17,7 +19,7 @@ class FocusReaderView;
 // Qt Quick gives a text interface only to items with a text role and lays out only the
 // paragraphs in sight, so the document and its paragraphs are answered from the view's
 // paragraph list, not from the drawn items.
-class ReaderArticleAccessible : public QAccessibleInterface, public QAccessibleTextInterface {
+class ReaderArticleAccessible : public QAccessibleInterface, public ReadOnlyAccessibleText {
 public:
     // Answers for `stop` (the reader's text stop, whose content item is the paragraph list)
     // from now on, in place of Qt Quick's generic object.
@@ -53,14 +55,7 @@ public:
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType type) override;
 
-    // The text interface: read only, without a caret of its own (a say-all starts at the top).
-    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
+    // The text interface (read only).
     QString text(int startOffset, int endOffset) const override;
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
                              int* endOffset) const override;
@@ -69,14 +64,6 @@ public:
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
                          int* endOffset) const override;
     int characterCount() const override;
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int* startOffset, int* endOffset) const override
-    {
-        *startOffset = *endOffset = 0;
-        return {};
-    }
 
 private:
     QQuickItem* list() const;

@@ -2,12 +2,14 @@
 
 #include <QAccessibleInterface>
 
+#include "reader/ReadOnlyAccessibleText.h"
+
 class ReaderArticleAccessible;
 
 // One piece of the reader's article (its title or a paragraph) for a screen reader: a heading or
 // a paragraph with its text, placed where it is drawn, or off screen while not laid out. It
 // holds no text of its own: it asks the article, which may have been rebuilt meanwhile.
-class ReaderParagraphAccessible : public QAccessibleInterface, public QAccessibleTextInterface {
+class ReaderParagraphAccessible : public QAccessibleInterface, public ReadOnlyAccessibleText {
 public:
     ReaderParagraphAccessible(ReaderArticleAccessible* article, qsizetype piece);
 
@@ -26,23 +28,8 @@ public:
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType type) override;
 
-    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
     QString text(int startOffset, int endOffset) const override;
     int characterCount() const override;
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int* startOffset, int* endOffset) const override
-    {
-        *startOffset = *endOffset = 0;
-        return {};
-    }
 
     qsizetype piece() const { return m_piece; }
 
