@@ -17,6 +17,12 @@ Rectangle {
 
     signal dismiss()
 
+    // The keyboard starts on the tab of the page shown: a screen reader then says which page it
+    // is, and Tab goes on into the page.
+    function focusFirstControl() {
+        tabRows.itemAt(viewModel.selectedTab)?.forceActiveFocus();
+    }
+
     implicitWidth: 800
     implicitHeight: 600
     color: Theme.windowBackground
@@ -44,16 +50,19 @@ Rectangle {
                 anchors.rightMargin: 10
                 spacing: 10
 
-                Text {
+                Heading {
                     Layout.leftMargin: 12
                     Layout.rightMargin: 12
                     Layout.bottomMargin: 4
                     text: "SETTINGS"
+                    // Said as a word, not spelt out as capitals.
+                    Accessible.name: "Settings"
                     font.pixelSize: Theme.caption.pixelSize
                     font.bold: true
                     color: Theme.secondaryLabel
                 }
                 Repeater {
+                    id: tabRows
                     model: viewModel.tabs
 
                     // A button, so that the ring follows the keyboard alone: a click gives it
@@ -125,11 +134,10 @@ Rectangle {
                 Layout.topMargin: 24
                 Layout.bottomMargin: 20
 
-                Text {
+                Heading {
                     objectName: "settingsTitle"
                     text: viewModel.title
                     font: Theme.title2
-                    color: Theme.label
                     textFormat: Text.PlainText
                 }
                 Item {
