@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Kelvora
 
 // The settings screen: the tab column, then the selected tab's page under a fixed header with
@@ -66,13 +67,16 @@ Rectangle {
                     model: viewModel.tabs
 
                     // A button, so that the ring follows the keyboard alone: a click gives it
-                    // the focus without one.
-                    AbstractButton {
+                    // the focus without one. A tab button, so that a screen reader says a tab,
+                    // and whether it is the page shown.
+                    T.TabButton {
                         id: row
                         required property var modelData
                         readonly property bool selected: viewModel.selectedTab === modelData.tab
                         objectName: "tabRow_" + modelData.title
-                        Accessible.role: Accessible.PageTab
+                        // Chosen by the page it shows, not by a click of its own.
+                        checkable: false
+                        focusPolicy: Qt.StrongFocus
                         Accessible.name: modelData.title
                         Accessible.selectable: true
                         Accessible.selected: selected
