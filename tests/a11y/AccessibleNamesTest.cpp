@@ -274,15 +274,7 @@ QString namesOf(const QList<AccessibleNode>& nodes)
 TEST_F(AccessibleNamesTest, MenuBarTitles)
 {
     QTemporaryDir home;
-    QProcessEnvironment environment;
-    for (const char* folder : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        environment.insert(folder, home.filePath(folder));
-    // Nothing leaves the machine: no service answers there.
-    for (const char* service : {"KELVORA_API_URL", "KELVORA_AUTH_URL", "KELVORA_ANALYTICS_URL"})
-        environment.insert(service, "http://127.0.0.1:9");
-    // Its accessibility on, as a screen reader running on the desktop turns it on.
-    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    RunningInstance program(environment);
+    RunningInstance program(offlineAccessibleEnvironment(home));
     ASSERT_TRUE(program.start());
     const auto menus = [](const QList<AccessibleNode>& nodes) {
         QStringList found;

@@ -24,19 +24,6 @@ protected:
         ASSERT_TRUE(reader->isOn()) << "Orca did not say it is on";
     }
 
-    // The program on a home of its own, with nothing leaving the machine: no service answers.
-    static QProcessEnvironment programEnvironment(const QTemporaryDir& home)
-    {
-        QProcessEnvironment environment;
-        for (const char* folder : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-            environment.insert(folder, home.filePath(folder));
-        for (const char* service : {"KELVORA_API_URL", "KELVORA_AUTH_URL", "KELVORA_ANALYTICS_URL"})
-            environment.insert(service, "http://127.0.0.1:9");
-        // A screen reader on the desktop turns the program's accessibility on.
-        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-        return environment;
-    }
-
     // Holds `chord` as a person does and returns once the reader has said each of `words`.
     ::testing::AssertionResult keysToHear(const QList<xcb_keysym_t>& chord, const QStringList& words)
     {
@@ -63,7 +50,7 @@ TEST_F(ProgramScreenReaderTest, WindowsSayTheirFocusedControlAndTabSaysEachSetti
     RunningWindowManager windowManager;
     ASSERT_TRUE(windowManager.started());
     QTemporaryDir home;
-    RunningInstance program(programEnvironment(home));
+    RunningInstance program(offlineAccessibleEnvironment(home));
     const qsizetype opened = reader->mark();
     ASSERT_TRUE(program.start());
     EXPECT_TRUE(reader->waitToHear(QStringLiteral("Email"), opened))
