@@ -19,8 +19,8 @@ namespace {
 // QQuickItemPrivate::setEffectiveVisibleRecur is no longer an object, from ~QQuickItem of the
 // never-opened error alert's button box), whatever the order of the teardown and also with the
 // program's own accessible items left out; the program crashes the same way when Ctrl+Q ends
-// it under Orca. The roads themselves pass: the window says the e-mail field as it opens, each
-// Tab says the control reached.
+// it under Orca. The sign-in road itself passes up to that point: the window says the e-mail
+// field as it opens, each Tab says the control reached.
 class ScreenReaderTest : public MainViewFixture {
 protected:
     void SetUp() override
