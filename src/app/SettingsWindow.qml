@@ -27,6 +27,8 @@ ApplicationWindow {
     palette.buttonText: Theme.label
     palette.highlight: Theme.accent
 
+    Component.onCompleted: settingsView.focusFirstControl()
+
     // Escape reaches the window from whichever of its controls has the keyboard, as the focus
     // stays inside this scope; a list or an alert open over them takes its own Escape first, and
     // a sheet is a window of its own. One thing a press: the repeats of a key held on after it
@@ -40,6 +42,7 @@ ApplicationWindow {
         }
 
         SettingsView {
+            id: settingsView
             anchors.fill: parent
             auth: window.app.auth
             settings: window.app.settings

@@ -10,6 +10,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include "platform/linux/FeedUpdater.h"
 #include "platform/linux/QuickReaderWindows.h"
 #include "reader/FocusReaderController.h"
 #include "reader/FocusReaderView.h"
@@ -273,15 +274,7 @@ QString namesOf(const QList<AccessibleNode>& nodes)
 TEST_F(AccessibleNamesTest, MenuBarTitles)
 {
     QTemporaryDir home;
-    QProcessEnvironment environment;
-    for (const char* folder : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        environment.insert(folder, home.filePath(folder));
-    // Nothing leaves the machine: no service answers there.
-    for (const char* service : {"KELVORA_API_URL", "KELVORA_AUTH_URL", "KELVORA_ANALYTICS_URL"})
-        environment.insert(service, "http://127.0.0.1:9");
-    // Its accessibility on, as a screen reader running on the desktop turns it on.
-    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    RunningInstance program(environment);
+    RunningInstance program(offlineAccessibleEnvironment(home));
     ASSERT_TRUE(program.start());
     const auto menus = [](const QList<AccessibleNode>& nodes) {
         QStringList found;
@@ -315,7 +308,7 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
         const char* tab;
         QStringList names;
     } tabs[] = {
-        {"General", {"General", "System", "Close", "Change"}},
+        {"General", {"General", "System", "Close", "Change Microphone"}},
         {"System", {"Dark", "Light", "Preview voice", "Speed", "Advanced voice settings"}},
         {"Data & Privacy", {"Delete All Dictation History", "Privacy Policy"}},
         {"Your account", {"Sign Out"}},
@@ -368,6 +361,67 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
     ASSERT_TRUE(openSheet(&settings->window, QStringLiteral("voiceSheet")));
     ASSERT_NO_FATAL_FAILURE(expectNamed("voiceSheet", {"Close"}));
     ASSERT_TRUE(closeSheet(&settings->window, QStringLiteral("voiceSheet")));
+}
+
+// Each settings page says its title and its sections' titles as headings, and what it shows as
+// text: who is signed in, the active mode, the microphone, the version and the last check, the
+// transcripts kept. A "Change" names the setting it changes and, as its description, the value.
+TEST_F(AccessibleNamesTest, SettingsPagesSayTheirTitlesAndValues)
+{
+    waitUntilReady();
+    ASSERT_FALSE(signIn(QStringLiteral("grace@example.org")).isEmpty());
+    FeedUpdater updater(network, backend.baseUrl().resolved(QUrl(QStringLiteral("/updates/feed.json"))),
+                        QVersionNumber(2, 0));
+    UpdateService updates(updater, [] { return false; });
+    updates.didNotFindUpdate({QStringLiteral("No update"), QStringLiteral("test"), 1});
+    clock->runPending();
+    ASSERT_TRUE(updates.lastCheckDate().has_value());
+    const std::unique_ptr<QuickWindowHost> settings = settingsWindow(&updates);
+    ASSERT_TRUE(settings->root()) << settings->error.toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings->window, 10000));
+    const auto shown = [&](const char* name) { return settings->find(QString::fromLatin1(name))->property("text").toString(); };
+    const QString heading = QStringLiteral("heading");
+    const QString paragraph = QStringLiteral("paragraph");
+
+    const QList<AccessibleNode> general =
+        expectNamed("General", {}, {{"Settings", heading}, {"General", heading}, {"Default active", paragraph},
+                                    {"Built-in Microphone", paragraph}, {"Microphone", paragraph}});
+    const struct {
+        const char* row;
+        const char* button;
+    } rows[] = {{"shortcutsRow", "Change Keyboard shortcuts"}, {"modesRow", "Change Modes"},
+                {"microphoneRow", "Change Microphone"}, {"languageRow", "Change Language"}};
+    for (const auto& row : rows) {
+        const QString value = settings->find(QString::fromLatin1(row.row))->property("subtitle").toString();
+        const auto button = std::find_if(general.begin(), general.end(), [&](const AccessibleNode& node) {
+            return node.role == QLatin1String("push button") && node.name == QLatin1String(row.button);
+        });
+        ASSERT_NE(button, general.end()) << "no button is named " << row.button;
+        EXPECT_EQ(button->description, value) << row.button;
+    }
+
+    ASSERT_TRUE(settings->click(QStringLiteral("tabRow_Your account")));
+    ASSERT_NO_FATAL_FAILURE(expectNamed("Your account", {}, {{"Your account", heading}, {"Profile", heading},
+                                                              {"Session", heading}, {"grace@example.org", paragraph}}));
+
+    ASSERT_TRUE(settings->click(QStringLiteral("tabRow_Support")));
+    ASSERT_NO_FATAL_FAILURE(expectNamed("Support", {}, {{"Support", heading}, {"About", heading}, {"Kelvora", paragraph},
+                                                        {shown("versionLine"), paragraph}, {"Up to date", paragraph},
+                                                        {"Get in Touch", heading}}));
+
+    ASSERT_TRUE(settings->click(QStringLiteral("tabRow_Data & Privacy")));
+    ASSERT_NO_FATAL_FAILURE(expectNamed("Data & Privacy", {}, {{"Data & Privacy", heading}, {"Privacy Mode", heading},
+                                                               {"Privacy Mode On", paragraph}, {"Dictation History", heading},
+                                                               {shown("countLine"), paragraph}}));
+
+    ASSERT_TRUE(settings->click(QStringLiteral("tabRow_System")));
+    const QList<AccessibleNode> system = expectNamed("System", {}, {{"Appearance", heading}, {"Text-to-Speech", heading},
+                                                                    {"Sound", heading}, {"1.0x", paragraph}});
+    const auto voice = std::find_if(system.begin(), system.end(), [](const AccessibleNode& node) {
+        return node.role == QLatin1String("push button") && node.name == QLatin1String("Change voice");
+    });
+    ASSERT_NE(voice, system.end()) << "no button is named Change voice";
+    EXPECT_EQ(voice->description, shown("voiceName"));
 }
 
 // An alert is named by its title, carries its message as its description (Orca says both as it

@@ -16,6 +16,7 @@
 #include "services/ContentStore.h"
 #include "services/DictationStore.h"
 #include "services/InstantTTSService.h"
+#include "services/UpdateService.h"
 #include "support/FakeActivationSource.h"
 #include "support/FakeMediaPlayer.h"
 #include "support/FakeReadAloud.h"
@@ -67,11 +68,13 @@ protected:
     }
 
     // The settings window over this session, shown at 800 by 600.
-    std::unique_ptr<QuickWindowHost> settingsWindow()
+    std::unique_ptr<QuickWindowHost> settingsWindow(UpdateService* updates = nullptr)
     {
         auto settings = std::make_unique<QuickWindowHost>(
             QStringLiteral("views/settings/SettingsView.qml"),
-            QVariantMap{{"auth", QVariant::fromValue(auth.get())}, {"settings", QVariant::fromValue(&local.settings)}},
+            QVariantMap{{"auth", QVariant::fromValue(auth.get())},
+                        {"settings", QVariant::fromValue(&local.settings)},
+                        {"updateService", QVariant::fromValue(updates)}},
             QSize(800, 600));
         if (settings->root())
             settings->root()->setHeight(600);

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -71,3 +72,16 @@ public:
 private:
     QString m_log;
 };
+
+// The program on a home of its own (`home`), with nothing leaving the machine: no service answers
+// where it looks. Its accessibility is on, as a screen reader running on the desktop turns it on.
+inline QProcessEnvironment offlineAccessibleEnvironment(const QTemporaryDir& home)
+{
+    QProcessEnvironment environment;
+    for (const char* folder : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        environment.insert(folder, home.filePath(folder));
+    for (const char* service : {"KELVORA_API_URL", "KELVORA_AUTH_URL", "KELVORA_ANALYTICS_URL"})
+        environment.insert(service, "http://127.0.0.1:9");
+    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    return environment;
+}

@@ -45,7 +45,7 @@ ColumnLayout {
                     color: Theme.label
                 }
             }
-            Text {
+            Label {
                 objectName: "emailLine"
                 Layout.fillWidth: true
                 text: viewModel.emailLine

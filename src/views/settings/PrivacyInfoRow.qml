@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Kelvora
@@ -28,14 +29,14 @@ RowLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 2
-        Text {
+        Label {
             Layout.fillWidth: true
             text: row.text
             wrapMode: Text.Wrap
             font: Theme.caption
             color: row.muted ? Theme.secondaryLabel : Theme.label
         }
-        Text {
+        Label {
             Layout.fillWidth: true
             text: row.detail
             wrapMode: Text.Wrap

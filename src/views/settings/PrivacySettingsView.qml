@@ -83,7 +83,7 @@ ColumnLayout {
                                 sourceSize: Qt.size(20, 20)
                                 color: page.viewModel.privacyMode ? Theme.green : Theme.secondaryLabel
                             }
-                            Text {
+                            Label {
                                 objectName: "modeTitle"
                                 text: page.viewModel.modeTitle
                                 font: Theme.headline
@@ -99,7 +99,7 @@ ColumnLayout {
                                 scale: 0.7
                             }
                         }
-                        Text {
+                        Label {
                             objectName: "modeDescription"
                             Layout.fillWidth: true
                             text: page.viewModel.modeDescription
@@ -128,7 +128,7 @@ ColumnLayout {
                 objectName: "infoBox"
                 color: page.viewModel.privacyMode ? Theme.controlBackground
                                                   : Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1)
-                Text {
+                Label {
                     text: page.viewModel.privacyMode ? "Turn off Privacy Mode to:" : "Sync enabled:"
                     font.pixelSize: Theme.caption.pixelSize
                     font.weight: Font.Medium
@@ -168,7 +168,7 @@ ColumnLayout {
                     sourceSize: Qt.size(14, 14)
                     color: Theme.green
                 }
-                Text {
+                Label {
                     Layout.fillWidth: true
                     text: "We never train on your data or sell it. Your data is yours."
                     wrapMode: Text.Wrap
@@ -189,13 +189,13 @@ ColumnLayout {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 4
-                    Text {
+                    Label {
                         objectName: "countLine"
                         text: page.viewModel.countLine
                         font: Theme.subheadline
                         color: Theme.label
                     }
-                    Text {
+                    Label {
                         objectName: "storageLine"
                         Layout.fillWidth: true
                         text: page.viewModel.storageLine

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Kelvora
 
@@ -22,7 +23,7 @@ Item {
         ColumnLayout {
             spacing: 4
             Layout.fillWidth: true
-            Text {
+            Label {
                 text: row.title
                 font.pixelSize: 14
                 font.weight: Font.Medium
@@ -30,7 +31,7 @@ Item {
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
-            Text {
+            Label {
                 objectName: "rowSubtitle"
                 text: row.subtitle
                 font.pixelSize: 13
@@ -41,9 +42,11 @@ Item {
         }
         SettingsChangeButtonStyle {
             objectName: "changeButton"
-            // Every row has its "Change": the row's title tells a screen reader which one.
-            Accessible.description: row.title
             text: qsTr("Change")
+            // Every row has its "Change": a screen reader tells them apart by the row's title,
+            // and says what is set now, as the row shows it.
+            Accessible.name: text + " " + row.title
+            Accessible.description: row.subtitle
             onClicked: row.action()
         }
     }

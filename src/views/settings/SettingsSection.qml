@@ -11,10 +11,9 @@ ColumnLayout {
 
     spacing: 12
 
-    Text {
+    Heading {
         text: section.title
         font: Theme.headline
-        color: Theme.label
         textFormat: Text.PlainText
     }
     ColumnLayout {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Kelvora
 
 // The settings screen: the tab column, then the selected tab's page under a fixed header with
@@ -16,6 +17,12 @@ Rectangle {
     property UpdateService updateService: null
 
     signal dismiss()
+
+    // The keyboard starts on the tab of the page shown: a screen reader then says which page it
+    // is, and Tab goes on into the page.
+    function focusFirstControl() {
+        tabRows.itemAt(viewModel.selectedTab)?.forceActiveFocus();
+    }
 
     implicitWidth: 800
     implicitHeight: 600
@@ -44,26 +51,32 @@ Rectangle {
                 anchors.rightMargin: 10
                 spacing: 10
 
-                Text {
+                Heading {
                     Layout.leftMargin: 12
                     Layout.rightMargin: 12
                     Layout.bottomMargin: 4
                     text: "SETTINGS"
+                    // Said as a word, not spelt out as capitals.
+                    Accessible.name: "Settings"
                     font.pixelSize: Theme.caption.pixelSize
                     font.bold: true
                     color: Theme.secondaryLabel
                 }
                 Repeater {
+                    id: tabRows
                     model: viewModel.tabs
 
                     // A button, so that the ring follows the keyboard alone: a click gives it
-                    // the focus without one.
-                    AbstractButton {
+                    // the focus without one. A tab button, so that a screen reader says a tab,
+                    // and whether it is the page shown.
+                    T.TabButton {
                         id: row
                         required property var modelData
                         readonly property bool selected: viewModel.selectedTab === modelData.tab
                         objectName: "tabRow_" + modelData.title
-                        Accessible.role: Accessible.PageTab
+                        // Chosen by the page it shows, not by a click of its own.
+                        checkable: false
+                        focusPolicy: Qt.StrongFocus
                         Accessible.name: modelData.title
                         Accessible.selectable: true
                         Accessible.selected: selected
@@ -125,11 +138,10 @@ Rectangle {
                 Layout.topMargin: 24
                 Layout.bottomMargin: 20
 
-                Text {
+                Heading {
                     objectName: "settingsTitle"
                     text: viewModel.title
                     font: Theme.title2
-                    color: Theme.label
                     textFormat: Text.PlainText
                 }
                 Item {

@@ -42,7 +42,7 @@ ColumnLayout {
             sourceSize: Qt.size(12, 12)
             color: parent.tint
         }
-        Text {
+        Label {
             text: parent.text
             font: Theme.caption
             color: parent.tint
@@ -75,12 +75,11 @@ ColumnLayout {
                 }
                 ColumnLayout {
                     spacing: 4
-                    Text {
+                    Label {
                         text: "Kelvora"
                         font: Theme.headline
-                        color: Theme.label
                     }
-                    Text {
+                    Label {
                         objectName: "versionLine"
                         text: page.viewModel.versionLine
                         font: Theme.subheadline
@@ -132,7 +131,8 @@ ColumnLayout {
                         sourceSize: Qt.size(12, 12)
                         color: Theme.orange
                     }
-                    Text {
+                    // Said as it appears: the check that failed was started a moment before.
+                    Announcement {
                         objectName: "errorText"
                         Layout.fillWidth: true
                         // Takes the row's width, however long the text.
@@ -167,7 +167,7 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 16
 
-            Text {
+            Label {
                 text: "Need help or have feedback? We'd love to hear from you!"
                 font: Theme.subheadline
                 color: Theme.secondaryLabel
@@ -185,7 +185,7 @@ ColumnLayout {
                 }
                 ColumnLayout {
                     spacing: 2
-                    Text {
+                    Label {
                         text: "Email us at"
                         font: Theme.caption
                         color: Theme.secondaryLabel
@@ -215,7 +215,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                 }
             }
-            Text {
+            Label {
                 text: "We answer super fast. Thank you so much!"
                 font.pixelSize: Theme.callout.pixelSize
                 font.italic: true

@@ -51,13 +51,13 @@ ColumnLayout {
         spacing: 8
         RowLayout {
             Layout.fillWidth: true
-            Text {
+            Label {
                 text: group.title
                 font.pixelSize: 14
                 color: Theme.label
             }
             Item { Layout.fillWidth: true }
-            Text {
+            Label {
                 objectName: "valueText"
                 text: group.valueText
                 font.pixelSize: 14
@@ -72,7 +72,7 @@ ColumnLayout {
             snapMode: Slider.SnapAlways
             onMoved: group.moved(value)
         }
-        Text {
+        Label {
             Layout.fillWidth: true
             text: group.hint
             wrapMode: Text.Wrap
@@ -95,13 +95,13 @@ ColumnLayout {
             spacing: 2
             // A layout grows no wider than its widest child allows: the texts fill, so the
             // switch keeps the row's trailing edge.
-            Text {
+            Label {
                 Layout.fillWidth: true
                 text: switchRow.title
                 font.pixelSize: 14
                 color: Theme.label
             }
-            Text {
+            Label {
                 Layout.fillWidth: true
                 visible: switchRow.hint !== ""
                 text: switchRow.hint
@@ -127,7 +127,7 @@ ColumnLayout {
                 Layout.margins: 12
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
-                Text {
+                Label {
                     text: "Theme"
                     font.pixelSize: 14
                     color: Theme.label

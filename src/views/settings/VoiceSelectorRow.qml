@@ -41,14 +41,14 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Text {
+            Label {
                 objectName: "voiceName"
                 text: row.systemModel.selectedVoiceName
                 font.pixelSize: 15
                 font.weight: Font.Medium
                 color: Theme.label
             }
-            Text {
+            Label {
                 Layout.fillWidth: true
                 text: row.systemModel.selectedVoiceDescription
                 elide: Text.ElideRight
@@ -83,6 +83,8 @@ Item {
         Button {
             objectName: "changeVoiceButton"
             text: "Change"
+            Accessible.name: text + " voice"
+            Accessible.description: row.systemModel.selectedVoiceName
             onClicked: row.action()
         }
     }

@@ -14,10 +14,13 @@
 
 namespace {
 
-// Off until two faults are mended (run them with --gtest_also_run_disabled_tests): with Orca
-// listening, this process crashes inside Qt 6.4 (QQuickItemPrivate::setEffectiveVisibleRecur,
-// from ~QQuickItem, as the test's window is destroyed), and Orca answers the keys Qt hands it
-// after D-Bus's 25 s limit, so each Tab stalls.
+// Off until a fault is mended (run them with --gtest_also_run_disabled_tests): once Orca has read
+// the main window, destroying the window's content crashes inside Qt 6.4 (an item reached by
+// QQuickItemPrivate::setEffectiveVisibleRecur is no longer an object, from ~QQuickItem of the
+// never-opened error alert's button box), whatever the order of the teardown and also with the
+// program's own accessible items left out; the program crashes the same way when Ctrl+Q ends
+// it under Orca. The sign-in road itself passes up to that point: the window says the e-mail
+// field as it opens, each Tab says the control reached.
 class ScreenReaderTest : public MainViewFixture {
 protected:
     void SetUp() override

@@ -1,0 +1,73 @@
+// What a blind user hears of the program itself: Orca on the test session, the program started
+// beside it as from the desktop, its windows opened and walked by the keys a person presses.
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include "platform/XTestInjector.h"
+#include "support/AccessibilityBus.h"
+#include "support/RunningInstance.h"
+#include "support/RunningWindowManager.h"
+#include "support/ScreenReader.h"
+
+namespace {
+
+class ProgramScreenReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test session's X server";
+        ASSERT_FALSE(AccessibilityBus::forThisProgram().address().isEmpty()) << "the accessibility bus did not start";
+        reader = std::make_unique<ScreenReader>();
+        ASSERT_TRUE(reader->isOn()) << "Orca did not say it is on";
+    }
+
+    // Holds `chord` as a person does and returns once the reader has said each of `words`.
+    ::testing::AssertionResult keysToHear(const QList<xcb_keysym_t>& chord, const QStringList& words)
+    {
+        const qsizetype from = reader->mark();
+        keys.hold(chord, 150);
+        for (const QString& said : words) {
+            if (!reader->waitToHear(said, from))
+                return ::testing::AssertionFailure() << "\"" << qPrintable(said) << "\" was not heard; heard "
+                                                     << qPrintable(reader->heardSince(from));
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::unique_ptr<ScreenReader> reader;
+    XTestInjector keys;
+};
+
+// The program opens on the sign-in screen, which says where the keyboard is: the e-mail field.
+// Ctrl+, brings the settings to the front on General, with the keyboard on that page's tab; Tab
+// then goes through the tabs and the page, each "Change" saying what it changes and what is set.
+TEST_F(ProgramScreenReaderTest, WindowsSayTheirFocusedControlAndTabSaysEachSettingWithItsValue)
+{
+    // A desktop's window manager gives each new window the keyboard, as the user sees it.
+    RunningWindowManager windowManager;
+    ASSERT_TRUE(windowManager.started());
+    QTemporaryDir home;
+    RunningInstance program(offlineAccessibleEnvironment(home));
+    const qsizetype opened = reader->mark();
+    ASSERT_TRUE(program.start());
+    EXPECT_TRUE(reader->waitToHear(QStringLiteral("Email"), opened))
+        << "the sign-in window opened, and " << qPrintable(reader->heardSince(opened));
+
+    ASSERT_TRUE(keysToHear({XK_Control_L, XK_comma}, {"General page tab"}));
+    const QStringList stops[] = {{"System page tab"},
+                                 {"Data & Privacy page tab"},
+                                 {"Your account page tab"},
+                                 {"Support page tab"},
+                                 {"Close push button"},
+                                 {"Change Keyboard shortcuts push button", "Hold Right Ctrl and speak."},
+                                 {"Change Modes push button", "Default active"},
+                                 {"Change Microphone push button", "Built-in Microphone"},
+                                 {"Change Language push button", "languages"}};
+    for (const QStringList& stop : stops)
+        ASSERT_TRUE(keysToHear({XK_Tab}, stop));
+}
+
+} // namespace
