@@ -102,6 +102,8 @@ Item {
         PanelText {
             Layout.fillWidth: true
             text: parent.text
+            Accessible.role: Accessible.Paragraph
+            Accessible.name: text
             size: Theme.body.pixelSize
             color: Theme.label
             elide: Text.ElideRight
@@ -163,6 +165,10 @@ Item {
 
             PanelText {
                 objectName: "explainerTitle"
+                // What a screen reader finds of the card besides its buttons: the title, the
+                // three rows and the privacy note, as on screen.
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: "Connect to " + root.appName
@@ -204,6 +210,8 @@ Item {
                     PanelText {
                         Layout.fillWidth: true
                         text: "We only read the current page URL - your browsing stays private"
+                        Accessible.role: Accessible.Paragraph
+                        Accessible.name: text
                         size: Theme.caption.pixelSize
                         color: Theme.secondaryLabel
                         wrapMode: Text.WordWrap

@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <algorithm>
 #include <mutex>
 
 // Qt's own interface for items, which this one completes. Private API: Qt 6.4 offers no public
@@ -20,6 +21,63 @@ namespace {
 bool isButton(const QQuickItem* item)
 {
     return item->inherits("QQuickAbstractButton");
+}
+
+// Whether nothing of `item` can be seen: it lies wholly outside what a clipping item above it
+// (a scrolled list, a scroll view) or its window shows. A row scrolled out of its list stays a
+// visible item to Qt, which would report it showing.
+bool clippedAway(const QQuickItem* item)
+{
+    QRectF shown = item->mapRectToScene(item->boundingRect());
+    if (shown.isEmpty())
+        return false;
+    for (const QQuickItem* above = item->parentItem(); above; above = above->parentItem()) {
+        if (above->clip())
+            shown &= above->mapRectToScene(above->clipRect());
+        if (shown.isEmpty())
+            return true;
+    }
+    if (const QQuickWindow* window = item->window())
+        shown &= QRectF(QPointF(), window->size());
+    return shown.isEmpty();
+}
+
+// The row of a list or grid view that holds `item`, below `top`: a list creates, reuses and
+// stacks its rows in whatever order it needed them, which is not the order they are drawn in.
+const QQuickItem* viewRowOf(const QQuickItem* item, const QQuickItem* top)
+{
+    for (const QQuickItem* at = item; at && at != top; at = at->parentItem()) {
+        const QQuickItem* parent = at->parentItem();
+        if (parent && parent->parentItem() && parent->parentItem()->inherits("QQuickItemView"))
+            return at;
+    }
+    return nullptr;
+}
+
+// `children` of `top` in the order a person reads them: the rows of a list from the first drawn
+// to the last (top to bottom, then leading to trailing), everything else where it was.
+QList<QQuickItem*> inDrawnOrder(QList<QQuickItem*> children, const QQuickItem* top)
+{
+    for (qsizetype start = 0; start < children.size();) {
+        const QQuickItem* row = viewRowOf(children[start], top);
+        const QQuickItem* content = row ? row->parentItem() : nullptr;
+        qsizetype end = start + 1;
+        while (end < children.size() && content) {
+            const QQuickItem* next = viewRowOf(children[end], top);
+            if (!next || next->parentItem() != content)
+                break;
+            ++end;
+        }
+        if (content) {
+            std::stable_sort(children.begin() + start, children.begin() + end, [top](QQuickItem* a, QQuickItem* b) {
+                const QQuickItem* rowA = viewRowOf(a, top);
+                const QQuickItem* rowB = viewRowOf(b, top);
+                return rowA->y() < rowB->y() || (rowA->y() == rowB->y() && rowA->x() < rowB->x());
+            });
+        }
+        start = end;
+    }
+    return children;
 }
 
 class AccessibleItem : public QAccessibleQuickItem {
@@ -39,7 +97,23 @@ public:
         QAccessible::State state = QAccessibleQuickItem::state();
         if (!item()->isEnabled())
             state.disabled = true;
+        if (!state.invisible && clippedAway(item()))
+            state.offscreen = true;
         return state;
+    }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QQuickItem*> children = orderedChildren();
+        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children.at(index))
+                                                      : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child || !child->object())
+            return -1;
+        return int(orderedChildren().indexOf(qobject_cast<QQuickItem*>(child->object())));
     }
 
     void doAction(const QString& name) override
@@ -48,7 +122,9 @@ public:
         QQuickAccessibleAttached* attached = QQuickAccessibleAttached::attachedProperties(item());
         if (attached && attached->doAction(name))
             return;
-        const bool click = name == pressAction() || (name == toggleAction() && item()->property("checkable").toBool());
+        // A radio button offers Toggle first, also where its click only reports the choice (the
+        // owner checks it): toggling it is choosing it.
+        const bool click = name == pressAction() || name == toggleAction();
         if (click && isButton(item())) {
             if (item()->isEnabled() && item()->isVisible())
                 pressSpace();
@@ -58,6 +134,8 @@ public:
     }
 
 private:
+    QList<QQuickItem*> orderedChildren() const { return inDrawnOrder(childItems(), item()); }
+
     // Space pressed and let go on the button is its click without a pointer: it runs the
     // button's own press, release, toggle and click, as the keyboard does, wherever the focus is.
     void pressSpace()

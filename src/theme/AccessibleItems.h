@@ -4,8 +4,11 @@
 // match what a person sees and does (Qt 6.4 falls short of both):
 //   - an item that is disabled, or sits in a disabled one, is reported so ("dimmed"), and a
 //     change of it is announced;
-//   - the press action of a button (and the toggle action of a switch or check box) does what
-//     the button does for a click, unless the item handles the action itself;
+//   - the press action of a button (and the toggle action of a switch, check box or radio
+//     button) does what the button does for a click, unless the item handles the action itself;
+//   - an item scrolled out of what its list or scroll view shows is not reported showing;
+//   - the rows of a list or grid view are listed in the order they are drawn, not in the order
+//     the view happened to make them;
 //   - a window that comes to the front announces the control that has the keyboard in it.
 // Call once per process, before the first window shows; later calls do nothing.
 void useAccessibleItems();

@@ -1,12 +1,15 @@
 import QtQuick
-import QtQuick.Templates as T
 import Kelvora
 
 // A row of equal segments in a groove, the chosen one filled with the accent. It reports a
 // choice only when the user clicks a segment (`activated`); the owner moves `currentIndex`.
-// Each segment is a button named `segmentNamePrefix` + its key, checked while chosen.
+// Each segment is a button named `segmentNamePrefix` + its key, checked while chosen. A screen
+// reader hears the segments as a group of radio buttons named `name`, the text shown beside it.
 Rectangle {
     id: control
+    property string name
+    Accessible.role: Accessible.Grouping
+    Accessible.name: name
 
     property var titles: []
     // The names the segments go by; the titles unless given.
@@ -45,20 +48,15 @@ Rectangle {
         Repeater {
             id: segments
             model: control.titles
-            delegate: T.AbstractButton {
+            delegate: ChoiceButton {
                 id: segment
                 required property string modelData
                 required property int index
                 readonly property real naturalWidth: label.implicitWidth + 24
                 objectName: control.segmentNamePrefix + control.keys[index]
-                // Only one segment is chosen at a time: a screen reader says so of radio buttons.
-                Accessible.role: Accessible.RadioButton
                 Accessible.name: modelData
-                Accessible.checkable: true
-                Accessible.checked: checked
                 width: control.segmentWidth
                 height: row.height
-                checkable: false
                 checked: control.currentIndex === index
                 hoverEnabled: true
                 focusPolicy: Qt.TabFocus

@@ -10,10 +10,17 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include "app/QmlModule.h"
+#include "foundation/Scheduler.h"
+#include "models/VoiceOption.h"
+#include "panels/FloatingPanelWindow.h"
+#include "panels/PermissionExplainerController.h"
 #include "platform/linux/FeedUpdater.h"
+#include "platform/linux/MessageBoxAlertPresenter.h"
 #include "platform/linux/QuickReaderWindows.h"
 #include "reader/FocusReaderController.h"
 #include "reader/FocusReaderView.h"
+#include "services/DigestService.h"
 #include "services/NotesService.h"
 #include "support/AccessibilityBus.h"
 #include "support/AccessibleTree.h"
@@ -21,7 +28,9 @@
 #include "support/MainViewFixture.h"
 #include "support/OpenSheet.h"
 #include "support/QuickWindowHost.h"
+#include "support/RevealInList.h"
 #include "support/RunningInstance.h"
+#include "support/StoredDigests.h"
 #include "support/UserModes.h"
 #include "support/VirtualScheduler.h"
 #include "views/AppLayout.h"
@@ -123,6 +132,19 @@ protected:
         return item->mapRectToScene(item->boundingRect()).toAlignedRect() == extents ? item : nullptr;
     }
 
+    // Signed in, the settings window shown; null when it does not show.
+    std::unique_ptr<QuickWindowHost> signedInSettings()
+    {
+        waitUntilReady();
+        if (signIn().isEmpty())
+            return nullptr;
+        std::unique_ptr<QuickWindowHost> settings = settingsWindow();
+        EXPECT_TRUE(settings->root()) << settings->error.toStdString();
+        if (!settings->root() || !QTest::qWaitForWindowExposed(&settings->window, 10000))
+            return nullptr;
+        return settings;
+    }
+
     static AccessibilityBus* bus;
 };
 
@@ -173,6 +195,8 @@ TEST_F(AccessibleNamesTest, SignInAndOnboarding)
     ASSERT_TRUE(sheetHost);
     ASSERT_TRUE(host->click(QStringLiteral("securityInfoButton")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheetHost->window() && sheetHost->window()->isExposed(); }, 10000));
+    // The link lies below the sections' fold: what is scrolled out of sight is not said to show.
+    revealInList(QuickWindowHost::find(sheetHost->window()->contentItem(), QStringLiteral("privacyPolicyButton")));
     ASSERT_NO_FATAL_FAILURE(expectNamed("the data-access sheet", {"Close", "Read our Privacy Policy", "Got it"},
                                         {{"How Browser Access Works", "heading"}}));
     sheetHost->setPresented(false);
@@ -298,18 +322,16 @@ TEST_F(AccessibleNamesTest, MenuBarTitles)
 // Every tab of the settings window, and the sheets its rows open.
 TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
 {
-    waitUntilReady();
-    ASSERT_FALSE(signIn().isEmpty());
-    const std::unique_ptr<QuickWindowHost> settings = settingsWindow();
-    ASSERT_TRUE(settings->root()) << settings->error.toStdString();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings->window, 10000));
+    const std::unique_ptr<QuickWindowHost> settings = signedInSettings();
+    ASSERT_TRUE(settings);
 
     const struct {
         const char* tab;
         QStringList names;
     } tabs[] = {
         {"General", {"General", "System", "Close", "Change Microphone"}},
-        {"System", {"Dark", "Light", "Preview voice", "Speed", "Advanced voice settings"}},
+        {"System", {"Dark", "Light", "Preview voice " + VoiceOption::allVoices().constFirst().name, "Speed",
+                    "Advanced voice settings"}},
         {"Data & Privacy", {"Delete All Dictation History", "Privacy Policy"}},
         {"Your account", {"Sign Out"}},
         {"Support", {"support@kelvora.ai"}},
@@ -324,8 +346,12 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
     const struct {
         const char* sheet;
         QStringList names;
+        // An item scrolled into view first, as a user scrolls down to what lies below the fold.
+        QString shown = {};
     } sheets[] = {
-        {"shortcutsSheet", {"Add shortcut"}},
+        // Buttons that look alike say what they are for.
+        {"shortcutsSheet", {"Add shortcut for Hands-free mode", "Add shortcut for Push to talk"}},
+        {"shortcutsSheet", {"Add shortcut for Command Mode", "Add shortcut for Paste last transcript"}, "resetButton"},
         // The row buttons name their mode: the keyboard is on the last one, so they show.
         {"modesSheet", {"Create new mode", "Edit Loud mode", "Delete Loud mode"}},
         {"microphoneSheet", {"Close"}},
@@ -334,6 +360,8 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
     for (const auto& sheet : sheets) {
         QQuickWindow* window = openSheet(&settings->window, QString::fromLatin1(sheet.sheet));
         ASSERT_TRUE(window) << sheet.sheet;
+        if (!sheet.shown.isEmpty())
+            revealInList(QuickWindowHost::find(window->contentItem(), sheet.shown));
         if (QQuickItem* list = QuickWindowHost::find(window->contentItem(), QStringLiteral("modesList"))) {
             list->setProperty("currentIndex", list->property("count").toInt() - 1);
             list->forceActiveFocus(Qt::TabFocusReason);
@@ -358,8 +386,14 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
     ASSERT_TRUE(closeSheet(&settings->window, QStringLiteral("shortcutsSheet")));
 
     ASSERT_TRUE(settings->click(QStringLiteral("tabRow_System")));
-    ASSERT_TRUE(openSheet(&settings->window, QStringLiteral("voiceSheet")));
+    QQuickWindow* voices = openSheet(&settings->window, QStringLiteral("voiceSheet"));
+    ASSERT_TRUE(voices);
     ASSERT_NO_FATAL_FAILURE(expectNamed("voiceSheet", {"Close"}));
+    // Each voice's preview button says whose it is.
+    for (const VoiceOption& voice : VoiceOption::allVoices()) {
+        revealInList(QuickWindowHost::find(voices->contentItem(), QStringLiteral("voiceOption_") + voice.id));
+        ASSERT_NO_FATAL_FAILURE(expectNamed(voice.name, {QStringLiteral("Preview voice ") + voice.name}));
+    }
     ASSERT_TRUE(closeSheet(&settings->window, QStringLiteral("voiceSheet")));
 }
 
@@ -424,16 +458,185 @@ TEST_F(AccessibleNamesTest, SettingsPagesSayTheirTitlesAndValues)
     EXPECT_EQ(voice->description, shown("voiceName"));
 }
 
+// The rows of a chooser and the theme's segments are radio buttons, the chosen one said checked
+// from the moment it shows, not only once chosen again; the segments are a group named by the
+// text shown beside them.
+TEST_F(AccessibleNamesTest, ChosenRowsAreSaidChosen)
+{
+    const std::unique_ptr<QuickWindowHost> settings = signedInSettings();
+    ASSERT_TRUE(settings);
+    const UserModes loud({QStringLiteral("Loud mode")});
+
+    const struct {
+        const char* tab;
+        QStringList sheets;
+        QString chosen;
+        QStringList others;
+        QString group;
+    } choosers[] = {
+        {"General", {"microphoneSheet"}, "Built-in mic (recommended)", {}, {}},
+        {"General", {"modesSheet"}, "Default", {"Loud mode"}, {}},
+        {"General", {"shortcutsSheet", "aiProviderSheet"}, "ChatGPT", {"Claude", "Perplexity"}, {}},
+        {"System", {"voiceSheet"}, VoiceOption::allVoices().constFirst().name, {VoiceOption::allVoices().at(1).name}, {}},
+        {"System", {}, "System", {"Dark", "Light"}, "Theme"},
+    };
+    for (const auto& chooser : choosers) {
+        SCOPED_TRACE(chooser.chosen.toStdString());
+        ASSERT_TRUE(settings->click(QStringLiteral("tabRow_") + chooser.tab));
+        QList<QQuickWindow*> windows{&settings->window};
+        for (const QString& sheet : chooser.sheets) {
+            windows.append(openSheet(windows.last(), sheet));
+            ASSERT_TRUE(windows.last()) << qPrintable(sheet);
+        }
+        const QList<AccessibleNode> nodes = expectNamed(chooser.chosen, {chooser.chosen});
+        const auto radio = [&](const QString& name) -> const AccessibleNode* {
+            const auto found = std::find_if(nodes.cbegin(), nodes.cend(), [&](const AccessibleNode& node) {
+                return node.name == name && node.role == QLatin1String("radio button");
+            });
+            return found == nodes.cend() ? nullptr : &*found;
+        };
+        const AccessibleNode* chosen = radio(chooser.chosen);
+        ASSERT_TRUE(chosen) << "no radio button is named so in\n" << qPrintable(namesOf(nodes));
+        EXPECT_TRUE(chosen->has(AccessibleNode::checked)) << "the chosen row is not said to be checked";
+        for (const QString& other : chooser.others) {
+            const AccessibleNode* node = radio(other);
+            ASSERT_TRUE(node) << "no radio button is named " << qPrintable(other);
+            EXPECT_FALSE(node->has(AccessibleNode::checked)) << qPrintable(other) << " is said to be checked";
+        }
+        if (!chooser.group.isEmpty())
+            EXPECT_TRUE(chosen->ancestors.constLast().endsWith('"' + chooser.group + '"')) << qPrintable(chosen->where());
+        for (qsizetype i = chooser.sheets.size() - 1; i >= 0; --i)
+            ASSERT_TRUE(closeSheet(windows[i], chooser.sheets[i]));
+    }
+}
+
+// The permission card reads as it shows, in its order: its title as a heading, the three rows
+// and the privacy note as texts, then its two buttons.
+TEST_F(AccessibleNamesTest, PermissionCardSaysWhatItShows)
+{
+    MessageBoxAlertPresenter alerts;
+    PermissionExplainerController explainer(applicationQmlEngine(), Scheduler::shared(), alerts,
+                                            [](const QString&) { return QFuture<ContextProbe::Answer>(); }, nullptr);
+    const auto dismiss = qScopeGuard([&] { explainer.dismiss(); });
+    explainer.show(QStringLiteral("Firefox"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        clock->runPending();
+        return explainer.panel() && explainer.panel()->quickWindow()->isExposed();
+    }, 10000));
+    const QStringList card{"Connect to Firefox", "Listen to articles instantly", "Open clean reading view",
+                           "Save pages to your library", "We only read the current page URL - your browsing stays private",
+                           "Not Now", "Continue"};
+    const QString paragraph = QStringLiteral("paragraph");
+    const QList<AccessibleNode> nodes = expectNamed(
+        "the permission card", card,
+        {{card[0], "heading"}, {card[1], paragraph}, {card[2], paragraph}, {card[3], paragraph}, {card[4], paragraph}});
+    // From the title on: the window behind has a "Continue" of its own.
+    QStringList order;
+    for (const AccessibleNode& node : nodes) {
+        if (node.name == card[0] || (!order.isEmpty() && card.contains(node.name)))
+            order.append(node.name);
+    }
+    EXPECT_EQ(order.join(" | ").toStdString(), card.join(" | ").toStdString());
+}
+
+// Lists read in the order they are drawn, and only what they show: a read added to Home's
+// Recent Reads is read first as it is drawn first (its row was made last), and the Library's
+// rows below what its list shows are not said to show.
+TEST_F(AccessibleNamesTest, ListsReadAsDrawn)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    for (int i = 1; i <= 24; ++i) {
+        ASSERT_TRUE(finish(api->saveTextContent(QStringLiteral("A study of health, part %1.").arg(i),
+                                                QStringLiteral("Read %1").arg(i), "text", std::nullopt))
+                        .succeeded());
+    }
+    store->reset();
+    store->loadInitialData();
+    ASSERT_NO_FATAL_FAILURE(settleStore());
+    clock->runPending();
+
+    using Tab = MainView::SidebarTab;
+    model->setCurrentView(Tab::Home);
+    const auto recentReads = [&] {
+        QList<AccessibleNode> rows;
+        for (const AccessibleNode& node : expectNamed("Recent Reads", {"Recent Reads"})) {
+            if (node.role == QLatin1String("list item") && node.ancestors.constLast() == QLatin1String("list \"Recent Reads\""))
+                rows.append(node);
+        }
+        return rows;
+    };
+    const auto namesOfRows = [](const QList<AccessibleNode>& rows) {
+        QStringList names;
+        for (const AccessibleNode& row : rows)
+            names.append(row.name);
+        return names;
+    };
+    const QStringList before = namesOfRows(recentReads());
+    ASSERT_EQ(before.size(), 3);
+    const auto added = finish(api->saveTextContent("A study of health, once more.", "Read 25", "text", std::nullopt));
+    ASSERT_TRUE(added.succeeded());
+    store->addContent(*added.value);
+    QQuickItem* newest = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        newest = find("readRow0");
+        return newest && newest->property("read").value<QObject*>()->property("title") == QLatin1String("Read 25");
+    }, 10000));
+    QList<AccessibleNode> rows = recentReads();
+    const QStringList read = namesOfRows(rows);
+    std::stable_sort(rows.begin(), rows.end(), [](const AccessibleNode& a, const AccessibleNode& b) {
+        return a.extents.y() < b.extents.y();
+    });
+    EXPECT_EQ(namesOfRows(rows), (QStringList{"Read 25", before[0], before[1]}));
+    EXPECT_EQ(read, namesOfRows(rows));
+
+    model->setCurrentView(Tab::Library);
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (list = find("libraryList")) && list->property("count").toInt() >= 20; }, 10000));
+    // Halfway down: the rows kept above the list's top edge lie under the page's header, inside
+    // the window, but cannot be seen.
+    QMetaObject::invokeMethod(list, "showRowAt", Q_ARG(QVariant, 0.5));
+    ASSERT_GT(list->property("contentY").toDouble(), list->height());
+    const QRect shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).toAlignedRect();
+    QStringList libraryRows;
+    // "All" twice, both chosen: the type filter's segment and the first tag chip.
+    int allChosen = 0;
+    for (const AccessibleNode& node : expectNamed("the library", {"All", "Health"})) {
+        if (node.name == QLatin1String("All") && node.role == QLatin1String("radio button"))
+            allChosen += node.has(AccessibleNode::checked) ? 1 : 0;
+        if (node.role != QLatin1String("list item") || !node.name.startsWith(QLatin1String("Read ")))
+            continue;
+        libraryRows.append(node.name);
+        EXPECT_TRUE(node.extents.intersects(shown)) << "said to show outside the list: " << qPrintable(node.where());
+    }
+    EXPECT_FALSE(libraryRows.isEmpty());
+    EXPECT_EQ(allChosen, 2);
+}
+
+// Buttons repeated on every row or sheet name what they act on.
+TEST_F(AccessibleNamesTest, RowButtonsNameTheirItem)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    DigestService& digests = DigestService::shared();
+    const auto removeDigests = qScopeGuard([&] {
+        for (const Digest& digest : QList<Digest>(digests.digests()))
+            digests.deleteDigest(digest);
+    });
+    storeDigests(digests, {{"tides", QDateTime::currentDateTime()}, {"birds", QDateTime::currentDateTime().addSecs(-60)}});
+    model->setCurrentView(MainView::SidebarTab::Digests);
+    ASSERT_NO_FATAL_FAILURE(expectNamed("the digests", {"Play Digest tides", "Play Digest birds"}));
+
+    QQuickWindow* sheet = openEpisodeSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_NO_FATAL_FAILURE(expectNamed("the episode sheet", {"Close", "Delete episode"}));
+}
+
 // An alert is named by its title, carries its message as its description (Orca says both as it
 // opens), and opens with the keyboard on its default button: Cancel where the other choice
 // deletes.
 TEST_F(AccessibleNamesTest, AlertsSayTitleMessageAndDefaultButton)
 {
-    waitUntilReady();
-    ASSERT_FALSE(signIn().isEmpty());
-    const std::unique_ptr<QuickWindowHost> settings = settingsWindow();
-    ASSERT_TRUE(settings->root()) << settings->error.toStdString();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings->window, 10000));
+    const std::unique_ptr<QuickWindowHost> settings = signedInSettings();
+    ASSERT_TRUE(settings);
     ASSERT_TRUE(settings->click(QStringLiteral("tabRow_Data & Privacy")));
     const struct {
         const char* opener;

@@ -27,7 +27,7 @@ struct AccessibleNode {
     QString service;
     QString path;
 
-    enum State { enabled = 8, focusable = 11, focused = 12, selected = 23, sensitive = 24 };
+    enum State { checked = 4, enabled = 8, focusable = 11, focused = 12, selected = 23, sensitive = 24 };
     bool has(State state) const { return states & (quint64(1) << state); }
 
     // "window "Kelvora" / panel / push button" with the texts inside, for failure messages.

@@ -141,14 +141,13 @@ Rectangle {
                     spacing: 8
                     Repeater {
                         model: sheet.viewModel ? [""].concat(sheet.viewModel.chips) : []
-                        delegate: AbstractButton {
+                        delegate: ChoiceButton {
                             id: chip
                             required property string modelData
                             readonly property bool chosen: sheet.viewModel.filterTag === modelData
                             objectName: modelData === "" ? "chipAll" : "chip_" + modelData
                             Accessible.name: modelData === "" ? "All" : modelData
-                            Accessible.checkable: true
-                            Accessible.checked: chosen
+                            checked: chosen
                             leftPadding: 12
                             rightPadding: 12
                             topPadding: 6

@@ -41,7 +41,8 @@ Item {
 
         AbstractButton {
             objectName: "playButton_" + (rowItem.row ? rowItem.row.digestId : "")
-            Accessible.name: rowItem.row && rowItem.row.isPlaying ? "Pause" : "Play"
+            // Named for its digest: a list of "Play" buttons tells a screen reader nothing.
+            Accessible.name: rowItem.row ? (rowItem.row.isPlaying ? "Pause " : "Play ") + rowItem.row.name : ""
             implicitWidth: 44
             implicitHeight: 44
             onClicked: rowItem.row.play()
@@ -134,7 +135,7 @@ Item {
             implicitHeight: 24
             AbstractButton {
                 objectName: "deleteButton_" + (rowItem.row ? rowItem.row.digestId : "")
-                Accessible.name: "Delete"
+                Accessible.name: rowItem.row ? "Delete " + rowItem.row.name : ""
                 anchors.fill: parent
                 visible: rowItem.row ? rowItem.row.showDelete : false
                 onClicked: rowItem.row.remove()

@@ -138,6 +138,7 @@ Rectangle {
 
             SegmentedControl {
                 objectName: "filterPicker"
+                name: "Filter"
                 Layout.fillWidth: true
                 titles: library.filterLabels
                 segmentNamePrefix: "filterSegment_"

@@ -4,14 +4,13 @@ import Kelvora
 
 // One chip of the tag filter: white on the accent colour while selected. A long tag shows its
 // start, as in the rows' capsules.
-AbstractButton {
+ChoiceButton {
     id: chip
 
     property string tag
     property bool isSelected
     Accessible.name: tag
-    Accessible.checkable: true
-    Accessible.checked: isSelected
+    checked: isSelected
 
     implicitWidth: Math.min(label.implicitWidth, 200) + 20
     implicitHeight: label.implicitHeight + 10

@@ -57,6 +57,7 @@ Rectangle {
             }
             ToolButton {
                 objectName: "trashButton"
+                Accessible.name: "Delete episode"
                 icon.source: IconTable.source("trash")
                 icon.color: Theme.red
                 icon.width: 16

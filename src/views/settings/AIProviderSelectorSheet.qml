@@ -65,15 +65,14 @@ Rectangle {
             Repeater {
                 id: providers
                 model: sheet.viewModel?.providers
-                delegate: AbstractButton {
+                delegate: ChoiceButton {
                     id: option
                     required property string modelData
                     required property int index
                     readonly property bool isSelected: sheet.viewModel?.selectedProvider === modelData
                     objectName: "providerRow_" + modelData
                     Accessible.name: modelData
-                    Accessible.checkable: true
-                    Accessible.checked: isSelected
+                    checked: isSelected
                     focusPolicy: group.isStop(index) ? Qt.StrongFocus : Qt.ClickFocus
                     Keys.onUpPressed: group.move(index, -1)
                     Keys.onDownPressed: group.move(index, 1)

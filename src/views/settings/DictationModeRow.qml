@@ -7,7 +7,7 @@ import Kelvora
 // One dictation mode: a click selects it; while hovered or the keyboard's current row, edit and
 // (for the user's own modes) delete buttons show, and a click on them runs only their own action.
 // The row is no Tab stop of its own: its list is, and the buttons of its current row.
-AbstractButton {
+ChoiceButton {
     id: row
     // One entry of the modes sheet's rows.
     required property var entry
@@ -30,8 +30,7 @@ AbstractButton {
     rightPadding: 16
     onClicked: row.select()
     Accessible.name: row.entry?.name ?? ""
-    Accessible.checkable: true
-    Accessible.checked: row.isActive
+    checked: row.isActive
 
     background: Rectangle {
         radius: 10

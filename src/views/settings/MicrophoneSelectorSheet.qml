@@ -54,14 +54,13 @@ Rectangle {
                 Repeater {
                     id: microphones
                     model: sheet.viewModel?.rows
-                    delegate: AbstractButton {
+                    delegate: ChoiceButton {
                         id: option
                         required property var modelData
                         required property int index
                         objectName: "microphoneRow_" + index
                         Accessible.name: modelData.title
-                        Accessible.checkable: true
-                        Accessible.checked: modelData.isSelected
+                        checked: modelData.isSelected
                         focusPolicy: group.isStop(index) ? Qt.StrongFocus : Qt.ClickFocus
                         Keys.onUpPressed: group.move(index, -1)
                         Keys.onDownPressed: group.move(index, 1)

@@ -160,7 +160,8 @@ ColumnLayout {
         }
         AbstractButton {
             objectName: "addShortcutButton"
-            Accessible.name: "Add shortcut"
+            // Each action's section has one: the name says which.
+            Accessible.name: "Add shortcut for " + (sectionView.section?.title ?? "")
             leftPadding: 16
             rightPadding: 16
             topPadding: 8

@@ -135,6 +135,7 @@ ColumnLayout {
                 Item { Layout.fillWidth: true }
                 SegmentedControl {
                     objectName: "themePicker"
+                    name: "Theme"
                     readonly property var modes: ["system", "dark", "light"]
                     titles: ["System", "Dark", "Light"]
                     keys: modes

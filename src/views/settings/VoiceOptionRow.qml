@@ -6,7 +6,7 @@ import Kelvora
 
 // One voice of the list: a click anywhere but on its preview button chooses it. A button, so
 // that the keyboard's ring shows after Tab and never after a click.
-AbstractButton {
+ChoiceButton {
     id: row
 
     required property var voice
@@ -19,11 +19,9 @@ AbstractButton {
     signal preview()
 
     objectName: "voiceOption_" + voice.id
-    Accessible.role: Accessible.ListItem
     Accessible.name: voice.name
     Accessible.description: voice.description
-    Accessible.checkable: true
-    Accessible.checked: isSelected
+    checked: isSelected
     focusPolicy: tabStop ? Qt.StrongFocus : Qt.ClickFocus
     implicitHeight: layout.implicitHeight + 28
     leftPadding: 16
@@ -90,7 +88,8 @@ AbstractButton {
         }
         AbstractButton {
             objectName: "previewButton"
-            Accessible.name: ToolTip.text
+            // The list has one per voice: the name says whose.
+            Accessible.name: (row.isPlaying ? "Stop preview " : "Preview voice ") + row.voice.name
             focusPolicy: row.tabStop ? Qt.StrongFocus : Qt.ClickFocus
             Layout.preferredWidth: 36
             Layout.preferredHeight: 36

@@ -58,7 +58,7 @@ Item {
         }
         AbstractButton {
             objectName: "rowPreviewButton"
-            Accessible.name: ToolTip.text
+            Accessible.name: (row.isPlaying ? "Stop preview " : "Preview voice ") + row.systemModel.selectedVoiceName
             visible: row.systemModel.hasSelectedVoice
             Layout.preferredWidth: 32
             Layout.preferredHeight: 32
