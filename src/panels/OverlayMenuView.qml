@@ -61,6 +61,9 @@ Item {
                     }
                     PanelText {
                         objectName: "contextLabel"
+                        // Read out as the menu's name too, when the first row takes the keys.
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Layout.fillWidth: true
                         text: root.menu.contextLabel
                         size: Theme.caption.pixelSize
@@ -84,6 +87,8 @@ Item {
                 }
                 PanelText {
                     objectName: "excerpt"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     visible: text !== ""
                     Layout.fillWidth: true
                     Layout.preferredWidth: 256
@@ -105,7 +110,14 @@ Item {
                 color: Theme.separator
             }
 
+            // The rows, one menu to a screen reader, named by the header. The panel never takes
+            // the focus from the application in front; while it holds the keyboard, the selected
+            // row has the focus inside it, so that a screen reader says the row Return runs.
             ColumnLayout {
+                id: rows
+                objectName: "menuRows"
+                Accessible.role: Accessible.PopupMenu
+                Accessible.name: root.menu.hasContext ? root.menu.contextLabel : "Actions"
                 Layout.fillWidth: true
                 Layout.topMargin: 6
                 Layout.bottomMargin: 6
@@ -118,15 +130,27 @@ Item {
                         objectName: "menuRow_" + model.itemId
                         required property var model
                         required property int index
-                        Accessible.role: Accessible.MenuItem
-                        Accessible.name: model.title
-                        Accessible.description: model.shortcut
-                        Accessible.onPressAction: root.menu.clickRow(index)
+                        readonly property bool isSelected: model.isSelected
                         Layout.fillWidth: true
                         implicitWidth: rowContent.implicitWidth + 12 + 24
                         implicitHeight: model.isSeparator ? 9 : rowContent.implicitHeight + 16
 
+                        // The selection's row takes the focus; a hint or a divider cannot, and
+                        // leaves it to the menu, where Return runs nothing.
+                        function takeFocus() {
+                            if (!isSelected)
+                                return
+                            if (entry.visible && entry.enabled)
+                                entry.forceActiveFocus()
+                            else
+                                rows.forceActiveFocus()
+                        }
+                        onIsSelectedChanged: takeFocus()
+                        Component.onCompleted: takeFocus()
+
                         Rectangle {
+                            objectName: "divider"
+                            Accessible.role: Accessible.Separator
                             visible: rowItem.model.isSeparator
                             anchors.verticalCenter: parent.verticalCenter
                             x: 12
@@ -135,7 +159,18 @@ Item {
                             color: Theme.separator
                         }
                         Rectangle {
+                            id: entry
+                            objectName: "menuEntry"
                             visible: !rowItem.model.isSeparator
+                            // A hint is reported dimmed; the pointer still selects it.
+                            enabled: !rowItem.model.isDisabled
+                            Accessible.role: Accessible.MenuItem
+                            Accessible.name: rowItem.model.title
+                            Accessible.description: rowItem.model.shortcut
+                            Accessible.focusable: true
+                            Accessible.selectable: true
+                            Accessible.selected: rowItem.isSelected
+                            Accessible.onPressAction: root.menu.clickRow(rowItem.index)
                             anchors.fill: parent
                             anchors.leftMargin: 6
                             anchors.rightMargin: 6
@@ -172,6 +207,8 @@ Item {
                                 }
                             }
                         }
+                        // Beside the entry, not in it: a hint's entry is disabled, and the
+                        // pointer selects every row.
                         MouseArea {
                             anchors.fill: parent
                             hoverEnabled: true

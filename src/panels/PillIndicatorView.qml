@@ -47,6 +47,21 @@ Item {
 
     // Only a change of the controller's state runs the transition; hover, read-aloud flags,
     // messages and the undo countdown redraw at once.
+    // A screen reader says an error pill as it appears, with the message it had then. Another
+    // message while the pill stays makes a new pill, so that it is said too; looked at once the
+    // controller has settled, as it writes the message before the state.
+    property string errorSaid: ""
+    function renewError() {
+        if (root.pill.pill !== PillIndicatorViewModel.Error || root.hud.warningMessage === ""
+                || root.hud.warningMessage === errorSaid)
+            return
+        pills.active = false
+        pills.active = true
+    }
+    Connections {
+        target: root.hud
+        function onWarningMessageChanged() { Qt.callLater(root.renewError) }
+    }
     Connections {
         target: root.pill
         function onStateTransition() { transition.restart() }
@@ -85,7 +100,10 @@ Item {
             default: return donePill
             }
         }
-        onLoaded: root.reshape()
+        onLoaded: {
+            root.errorSaid = root.pill.pill === PillIndicatorViewModel.Error ? root.hud.warningMessage : ""
+            root.reshape()
+        }
     }
 
     component Message: PanelText {
@@ -381,6 +399,11 @@ Item {
         Item {
             HUDSurface {
                 objectName: "errorPill"
+                // Said by a screen reader as it appears, title and message: the user's eyes and
+                // keys are on another application.
+                Accessible.role: Accessible.Notification
+                Accessible.name: root.pill.errorTitle
+                Accessible.description: root.hud.warningMessage
                 anchors.centerIn: parent
                 width: root.pill.errorPillSize.width
                 height: root.pill.errorPillSize.height

@@ -63,6 +63,8 @@ std::unique_ptr<FloatingPanelWindow> UniversalOverlayController::makePanel(QQmlE
     auto panel = std::make_unique<FloatingPanelWindow>(engine);
     if (!panel->setContent(QString::fromLatin1(viewFile), {{QStringLiteral("menu"), QVariant::fromValue(&menu)}}))
         return nullptr;
+    // What window lists and screen readers call it, apart from the HUD.
+    panel->quickWindow()->setTitle(QString::fromLatin1(windowTitle));
     return panel;
 }
 

@@ -41,6 +41,7 @@ public:
     // Room for the panel's shadow: its blur and how far it falls.
     static constexpr int shadowMargin = 16;
     static constexpr const char* viewFile = "panels/OverlayMenuView.qml";
+    static constexpr const char* windowTitle = "Kelvora Actions";
 
     // Builds the panel's window with the menu view for `menu`; nothing when it cannot.
     using PanelFactory = std::function<std::unique_ptr<FloatingPanelWindow>(OverlayMenuModel& menu)>;

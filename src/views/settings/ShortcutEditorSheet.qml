@@ -157,7 +157,14 @@ Rectangle {
                     id: errorRow
                     objectName: "errorRow"
                     readonly property string text: sheet.viewModel?.errorMessage ?? ""
-                    visible: text !== ""
+                    // A screen reader says the message as it shows; one that replaces another is
+                    // shown afresh, so that it is said too (the row never visibly goes).
+                    property bool showing: true
+                    onTextChanged: {
+                        showing = false
+                        showing = true
+                    }
+                    visible: text !== "" && showing
                     leftPadding: 12
                     rightPadding: 12
                     topPadding: 8
@@ -171,7 +178,13 @@ Rectangle {
                             sourceSize: Qt.size(12, 12)
                             color: Theme.red
                         }
-                        Text { text: errorRow.text; font.pixelSize: 12; color: Theme.red }
+                        Announcement {
+                            objectName: "errorMessage"
+                            text: errorRow.text
+                            wrapMode: Text.NoWrap
+                            font.pixelSize: 12
+                            color: Theme.red
+                        }
                     }
                     background: Rectangle { radius: 6; color: Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.1) }
                 }
