@@ -76,8 +76,8 @@ TEST_F(AccessibilityX11Test, PastedTextReachesTheFocusedFieldOnceShortcutKeysAre
 
 // Each application gets the copy and paste keys it binds, by the window class of the one in
 // front: Ctrl+Shift in most terminals; in the xterm family Shift+Insert, and no copy key at all
-// (Ctrl+Shift+C would reach the running program as ^C); in a browser, whose selection is always
-// PRIMARY, no copy key either (it would copy the address its address bar keeps selected).
+// (Ctrl+Shift+C would reach the running program as ^C); in a browser the desktop's keys, as its
+// highlighted text is no longer PRIMARY once another window took it.
 TEST_F(AccessibilityX11Test, EachApplicationGetsTheCopyAndPasteKeysItBinds)
 {
     AccessibilityService& s = make([](qint64) {});
@@ -90,8 +90,8 @@ TEST_F(AccessibilityX11Test, EachApplicationGetsTheCopyAndPasteKeysItBinds)
         {"kitty", {"Ctrl+Shift+V", "Ctrl+Shift+C"}},
         {"gnome-terminal-server", {"Ctrl+Shift+V", "Ctrl+Shift+C"}},
         {"Gedit", {"Ctrl+V", "Ctrl+C"}},
-        {"firefox-esr", {"Ctrl+V"}},
-        {"Chromium", {"Ctrl+V"}},
+        {"firefox-esr", {"Ctrl+V", "Ctrl+C"}},
+        {"Chromium", {"Ctrl+V", "Ctrl+C"}},
     };
     for (const auto& c : cases) {
         TextFieldProcess other({c.windowClass});

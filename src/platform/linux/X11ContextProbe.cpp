@@ -30,6 +30,18 @@ ContextProbe::Answer failure(const char* reason)
     return {{}, 1, QByteArray(reason)};
 }
 
+// Escape ends the visit to the address bar and gives the focus back to the page, where the next
+// copy of the user's highlighted text must find it. Firefox opens its list of suggestions a
+// moment after Ctrl+L, and while that list is open Escape only closes it: a second Escape then
+// goes back to the page. Whether the list came is not known here, so Firefox gets both.
+QList<KeyChord> leavingTheAddressBar(const QString& bundleId)
+{
+    QList<KeyChord> chords{KeyChord{{}, KeyCode::Escape}};
+    if (bundleId == QLatin1String("org.mozilla.firefox"))
+        chords.append(KeyChord{{}, KeyCode::Escape});
+    return chords;
+}
+
 } // namespace
 
 struct X11ContextProbe::Window {
@@ -104,7 +116,7 @@ ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QD
     if (!m_keyboard.postChords({Chord{{KeyCode::Control}, KeyCode::L}}))
         return {QStringLiteral("no XTest on this display"), 0, {}};
     const bool copied = copyAddress(deadline);
-    m_keyboard.postChords({Chord{{}, KeyCode::Escape}});
+    m_keyboard.postChords(leavingTheAddressBar(bundleId));
     std::optional<QString> address;
     runOnMainThread([&] {
         if (copied)

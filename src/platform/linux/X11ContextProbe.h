@@ -14,9 +14,10 @@ class XTestKeyboard;
 class XcbConnection;
 
 // Reads other applications on X11. The window in front names the application (WM_CLASS, one
-// table). A browser's address is copied out of its address bar with Ctrl+L, Ctrl+C and Escape,
-// the clipboard and the selection being put back as they were; a PDF viewer's file is found
-// among the files its process has open. No mail client can be read.
+// table). A browser's address is copied out of its address bar with Ctrl+L, Ctrl+C and Escape
+// (twice in Firefox, back to the page), the clipboard and the selection being put back as they
+// were; a PDF viewer's file is found among the files its process has open. No mail client can
+// be read.
 class X11ContextProbe final : public ContextProbe {
 public:
     // How long the clipboard's holders may take to answer before any key is sent.
