@@ -55,13 +55,16 @@ struct X11ContextProbe::Window {
 };
 
 X11ContextProbe::X11ContextProbe(XTestKeyboard& keyboard, HotkeyRegistrar& hotkeys, ClipboardWatch& watch,
-                                 Pasteboard& clipboard, Pasteboard& selection)
-    : m_keyboard(keyboard), m_hotkeys(hotkeys), m_watch(watch), m_clipboard(clipboard), m_selection(selection)
+                                 Pasteboard& clipboard, Pasteboard& selection, LateCopyGuard& lateCopies)
+    : m_keyboard(keyboard)
+    , m_hotkeys(hotkeys)
+    , m_watch(watch)
+    , m_clipboard(clipboard)
+    , m_selection(selection)
+    , m_lateCopies(lateCopies)
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         m_connection = std::make_unique<XcbConnection>();
-    if (m_connection)
-        m_lateCopies = std::make_unique<LateCopyGuard>(*m_connection, m_clipboard);
 }
 
 X11ContextProbe::~X11ContextProbe() = default;
@@ -107,7 +110,7 @@ ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QD
     Pasteboard::Contents savedSelection;
     runOnMainThread([&] {
         // A late copy of the last look may hold the clipboard now, not yet undone.
-        const std::optional<Pasteboard::Contents> usersBefore = m_lateCopies->endWatch();
+        const std::optional<Pasteboard::Contents> usersBefore = m_lateCopies.endWatch();
         savedClipboard = usersBefore ? *usersBefore : m_clipboard.contents();
         savedSelection = m_selection.contents();
     });
@@ -123,7 +126,7 @@ ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QD
             address = m_clipboard.string();
         m_clipboard.putBack(savedClipboard);
         m_selection.putBack(savedSelection);
-        m_lateCopies->watch(window->id, savedClipboard);
+        m_lateCopies.watch(window->id, savedClipboard);
     });
     if (!copied)
         return failure("the browser copied nothing in time");
@@ -165,7 +168,7 @@ ContextProbe::Answer X11ContextProbe::emailContent(const QString&, QDeadlineTime
 bool X11ContextProbe::isGuardingTheClipboard() const
 {
     bool guarding = false;
-    runOnMainThread([&] { guarding = m_lateCopies && m_lateCopies->isWatching(); });
+    runOnMainThread([&] { guarding = m_lateCopies.isWatching(); });
     return guarding;
 }
 

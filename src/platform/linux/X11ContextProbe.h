@@ -28,10 +28,10 @@ public:
     static constexpr int addressBarFocusMs = 100;
     static constexpr int copyRetryMs = 300;
 
-    // `clipboard` and `selection` are the CLIPBOARD and PRIMARY selections, used on the main
-    // thread only.
+    // `clipboard` and `selection` are the CLIPBOARD and PRIMARY selections; they and
+    // `lateCopies`, the guard of every loan of the clipboard, are used on the main thread only.
     X11ContextProbe(XTestKeyboard& keyboard, HotkeyRegistrar& hotkeys, ClipboardWatch& watch, Pasteboard& clipboard,
-                    Pasteboard& selection);
+                    Pasteboard& selection, LateCopyGuard& lateCopies);
     ~X11ContextProbe() override;
 
     bool waitForHeldKeysToBeReleased(QDeadlineTimer deadline) override;
@@ -60,6 +60,6 @@ private:
     ClipboardWatch& m_watch;
     Pasteboard& m_clipboard;
     Pasteboard& m_selection;
+    LateCopyGuard& m_lateCopies;
     std::unique_ptr<XcbConnection> m_connection;
-    std::unique_ptr<LateCopyGuard> m_lateCopies;
 };
