@@ -147,11 +147,14 @@ TEST_P(TerminalsX11Test, ADictationReachesTheJobAndThePrimarySelectionIsGivenBac
     }
 }
 
+// The browsers' road is the same whichever terminal took PRIMARY: it is walked with xterm alone.
+class HighlightedBrowserTextTest : public TerminalsX11Test {};
+
 // A paragraph highlighted in Firefox or Chromium stays highlighted after a word selected in the
 // terminal took PRIMARY. Back in the browser, the read hotkey reads the paragraph, copied from the
 // browser once the hotkey is let go, and so do the overlay's looks before and after it, which
 // visit the address bar and still read the page's address. The user's clipboard is theirs again.
-TEST_P(TerminalsX11Test, AParagraphHighlightedInABrowserIsReadAfterTheTerminalTookPrimary)
+TEST_P(HighlightedBrowserTextTest, AParagraphHighlightedInABrowserIsReadAfterTheTerminalTookPrimary)
 {
     const QString paragraph =
         QStringLiteral("The fox crossed the quiet river at dawn and nobody saw it go. ").repeated(24).trimmed();
@@ -224,5 +227,6 @@ TEST_P(TerminalsX11Test, AParagraphHighlightedInABrowserIsReadAfterTheTerminalTo
 }
 
 INSTANTIATE_TEST_SUITE_P(StockTerminals, TerminalsX11Test, ::testing::Values("xterm", "urxvt"));
+INSTANTIATE_TEST_SUITE_P(Xterm, HighlightedBrowserTextTest, ::testing::Values("xterm"));
 
 } // namespace

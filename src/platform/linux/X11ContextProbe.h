@@ -53,7 +53,7 @@ private:
     Window describe(xcb_window_t window) const;
     bool isLocal(const Window& window) const;
     std::optional<QString> pdfOf(const Window& window) const;
-    bool copyAddress(QDeadlineTimer deadline);
+    std::optional<QString> copyAddress(QDeadlineTimer deadline);
 
     XTestKeyboard& m_keyboard;
     HotkeyRegistrar& m_hotkeys;
