@@ -39,8 +39,10 @@
 #include "platform/linux/QuickReaderWindows.h"
 #include "reader/FocusReaderController.h"
 #include "platform/linux/XTestKeyboard.h"
+#include "platform/linux/LateCopyGuard.h"
 #include "platform/linux/X11ClipboardWatch.h"
 #include "platform/linux/X11ContextProbe.h"
+#include "platform/linux/XcbConnection.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
 #include "platform/linux/X11KeyboardGrab.h"
 #include "platform/linux/XInputButtonListener.h"
@@ -117,6 +119,8 @@ Store* watched(Store* store)
 // to the X server, which takes few clients in all.
 X11Accessibility& desktopAccessibility() { return once([] { return new X11Accessibility; }); }
 X11KeyEventMonitor& keyEventMonitor() { return once([] { return new X11KeyEventMonitor; }); }
+// The copy of the selection and the look at a browser lend the same clipboard: one guard of it.
+LateCopyGuard& lateCopyGuard() { return once([] { return new LateCopyGuard(*new XcbConnection, Pasteboard::general()); }); }
 GrantedMicrophonePermission& microphonePermission() { return once([] { return new GrantedMicrophonePermission; }); }
 MessageBoxAlertPresenter& alertPresenter() { return once([] { return new MessageBoxAlertPresenter; }); }
 } // namespace
@@ -185,9 +189,11 @@ KeyboardShortcutService& KeyboardShortcutService::shared()
 AccessibilityService& AccessibilityService::shared()
 {
     return once([] {
-        return new AccessibilityService(desktopAccessibility(), *new XTestKeyboard(desktopAccessibility()),
-                                        Pasteboard::general(), *new X11ClipboardWatch,
-                                        KeyboardShortcutService::shared());
+        auto* created = new AccessibilityService(desktopAccessibility(), *new XTestKeyboard(desktopAccessibility()),
+                                                 Pasteboard::general(), *new X11ClipboardWatch,
+                                                 KeyboardShortcutService::shared());
+        created->setLateCopyWatch(&lateCopyGuard());
+        return created;
     });
 }
 DictationService& DictationService::shared()
@@ -224,7 +230,7 @@ ContextDetectionService& ContextDetectionService::shared()
     return once([] {
         auto* probe = new X11ContextProbe(*new XTestKeyboard(desktopAccessibility()), HotkeyRegistrar::system(),
                                           *new X11ClipboardWatch, Pasteboard::general(),
-                                          *new ClipboardPasteboard(QClipboard::Selection));
+                                          *new ClipboardPasteboard(QClipboard::Selection), lateCopyGuard());
         return new ContextDetectionService(
             *probe, [] { return AccessibilityService::shared().getSelectedText(); }, Pasteboard::general());
     });

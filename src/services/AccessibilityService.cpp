@@ -7,6 +7,7 @@
 #include "foundation/Text.h"
 #include "platform/ClipboardWatch.h"
 #include "platform/DesktopAccessibility.h"
+#include "platform/LateCopyWatch.h"
 #include "platform/Pasteboard.h"
 #include "platform/SyntheticKeyboard.h"
 #include "services/KeyboardShortcutService.h"
@@ -135,18 +136,23 @@ std::optional<QString> AccessibilityService::selectedTextOnMainThread()
     return getTextViaClipboard();
 }
 
+// The clipboard may still hold a late copy of the last loan, not yet undone: what the user had
+// is what the watch of that loan keeps.
 std::optional<QString> AccessibilityService::getTextViaClipboard()
 {
-    const Pasteboard::Contents saved = m_pasteboard.contents();
+    const std::optional<Pasteboard::Contents> usersBefore = m_lateCopies ? m_lateCopies->endWatch() : std::nullopt;
+    const Pasteboard::Contents saved = usersBefore ? *usersBefore : m_pasteboard.contents();
     m_pasteboard.clearContents();
     m_copies.begin();
     // Without a copy shortcut in the application in front no copy can come: nothing is waited for.
-    const bool copied = m_keyboard.postCommandShortcut(KeyCode::C) &&
-                        m_copies.waitForNewOwner(QDeadlineTimer(m_copyWaitLimitMs));
+    const bool sent = m_keyboard.postCommandShortcut(KeyCode::C);
+    const bool copied = sent && m_copies.waitForNewOwner(QDeadlineTimer(m_copyWaitLimitMs));
     const std::optional<QString> text = copied ? m_pasteboard.string() : std::nullopt;
     m_pasteboard.clearContents();
     if (!saved.isEmpty())
         m_pasteboard.setContents(saved);
+    if (sent && !copied && m_lateCopies)
+        m_lateCopies->watchFront(saved);
     if (!text || text->isEmpty())
         return std::nullopt;
     log(QStringLiteral("Got text via clipboard fallback: ") + shortened(*text, 50));

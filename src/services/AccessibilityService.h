@@ -10,6 +10,7 @@
 
 class ClipboardWatch;
 class KeyboardShortcutService;
+class LateCopyWatch;
 class Pasteboard;
 class SyntheticKeyboard;
 
@@ -59,8 +60,10 @@ public:
     void openAccessibilitySettings() {}
     // Copies the selection through the clipboard with a synthetic copy shortcut, and puts the
     // clipboard's earlier content back in all its formats. Nothing when the application in front
-    // has no copy shortcut or has not taken the clipboard within the time limit.
+    // has no copy shortcut or has not taken the clipboard within the time limit; a copy it makes
+    // later is undone through `lateCopies`, when there is one.
     std::optional<QString> getTextViaClipboard();
+    void setLateCopyWatch(LateCopyWatch* lateCopies) { m_lateCopies = lateCopies; }
     // For a desktop far slower than a user's, where the application in front may answer later.
     void setCopyWaitLimit(int ms) { m_copyWaitLimitMs = ms; }
     // The text goes onto the clipboard, where it stays, and a synthetic paste shortcut follows.
@@ -83,6 +86,7 @@ private:
     SyntheticKeyboard& m_keyboard;
     Pasteboard& m_pasteboard;
     ClipboardWatch& m_copies;
+    LateCopyWatch* m_lateCopies = nullptr;
     KeyboardShortcutService& m_shortcuts;
     int m_copyWaitLimitMs = copyWaitLimitMs;
     BlockingWait m_wait;

@@ -143,13 +143,14 @@ QDeadlineTimer ContextDetectionService::remainingTime(qint64 startMs)
 }
 
 // The look presses keys in the application in front (a copy of the selection, the address
-// bar's keys), which must wait until the user has let go of the shortcut; its time counts from
-// then, so that a long hold or a busy machine leaves the reads all of it.
+// bar's keys), which must wait until the user has let go of the shortcut. The selection is
+// copied first, while the page still has the focus that the address bar's keys take away; the
+// reads' time counts from then, so that a long hold, a copy or a busy machine leaves them all
+// of it.
 AppContext ContextDetectionService::detect()
 {
     if (!m_probe.waitForHeldKeysToBeReleased(QDeadlineTimer(heldKeysLimitMs)))
         log(QStringLiteral("The keys of the shortcut are still held"));
-    const qint64 startMs = Scheduler::shared().monotonicMs();
     AppContext context;
     context.frontmostApp = frontmostAppInfo();
     const QString& bundleId = context.frontmostApp.bundleId;
@@ -161,6 +162,7 @@ AppContext ContextDetectionService::detect()
         trueOrFalse(isPDFViewer) + QStringLiteral(", isEmailClient: ") + trueOrFalse(isEmailClient));
 
     context.selectedText = m_selectedText();
+    const qint64 startMs = Scheduler::shared().monotonicMs();
 
     if (isBrowser) {
         log(QStringLiteral("Attempting to get browser URL..."));

@@ -19,8 +19,9 @@ class ContextDetectionService : public QObject {
     Q_OBJECT
 
 public:
-    // The whole detection, probes included, ends within this time, counted from the moment the
-    // keys of the shortcut that asked for it are up.
+    // The read of the page, document or message and of the clipboard ends within this time,
+    // counted from the moment the selection has been read, itself once the keys of the shortcut
+    // that asked for it are up. The selection's copy has a limit of its own.
     static constexpr int detectionLimitMs = 2000;
     // However long the user holds the shortcut, the look waits for its keys; only a key that
     // never comes up (a stuck one) ends the wait, so that it cannot hold every later look.

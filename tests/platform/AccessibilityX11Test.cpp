@@ -11,6 +11,9 @@
 #define XK_LATIN1
 #include <X11/keysymdef.h>
 
+#include "BuildOutputs.h"
+#include "platform/linux/LateCopyGuard.h"
+#include "platform/linux/XcbConnection.h"
 #include "services/AccessibilityService.h"
 #include "support/ForeignClipboard.h"
 #include "support/KeyboardBundle.h"
@@ -76,8 +79,8 @@ TEST_F(AccessibilityX11Test, PastedTextReachesTheFocusedFieldOnceShortcutKeysAre
 
 // Each application gets the copy and paste keys it binds, by the window class of the one in
 // front: Ctrl+Shift in most terminals; in the xterm family Shift+Insert, and no copy key at all
-// (Ctrl+Shift+C would reach the running program as ^C); in a browser, whose selection is always
-// PRIMARY, no copy key either (it would copy the address its address bar keeps selected).
+// (Ctrl+Shift+C would reach the running program as ^C); in a browser the desktop's keys, as its
+// highlighted text is no longer PRIMARY once another window took it.
 TEST_F(AccessibilityX11Test, EachApplicationGetsTheCopyAndPasteKeysItBinds)
 {
     AccessibilityService& s = make([](qint64) {});
@@ -90,8 +93,8 @@ TEST_F(AccessibilityX11Test, EachApplicationGetsTheCopyAndPasteKeysItBinds)
         {"kitty", {"Ctrl+Shift+V", "Ctrl+Shift+C"}},
         {"gnome-terminal-server", {"Ctrl+Shift+V", "Ctrl+Shift+C"}},
         {"Gedit", {"Ctrl+V", "Ctrl+C"}},
-        {"firefox-esr", {"Ctrl+V"}},
-        {"Chromium", {"Ctrl+V"}},
+        {"firefox-esr", {"Ctrl+V", "Ctrl+C"}},
+        {"Chromium", {"Ctrl+V", "Ctrl+C"}},
     };
     for (const auto& c : cases) {
         TextFieldProcess other({c.windowClass});
@@ -154,6 +157,29 @@ TEST_F(AccessibilityX11Test, TheClipboardFallbackCopiesTheSelectionAndGivesTheCl
     EXPECT_EQ(s.getSelectedText(), "copy this please");
     EXPECT_TRUE(log.contains("[Accessibility] Got text via clipboard fallback: copy this please..."));
     EXPECT_EQ(pasteboard.contents(), earlier);
+    EXPECT_EQ(runXclip({"-selection", "clipboard", "-o", "-t", "text/html"}), "<i>earlier</i>");
+    EXPECT_EQ(runXclip({"-selection", "clipboard", "-o"}), "earlier");
+}
+
+// An application held up past the wait copies after the clipboard was given back, as a busy web
+// browser does with its highlighted text: that copy is undone, and the user's clipboard is
+// theirs again in every format.
+TEST_F(AccessibilityX11Test, ACopyMadeAfterTheWaitIsUndone)
+{
+    const Pasteboard::Contents earlier{{"text/plain", "earlier"}, {"text/html", "<i>earlier</i>"}};
+    pasteboard.setContents(earlier);
+    TextFieldProcess busy(QStringLiteral(KELVORA_FAKE_BROWSER_BINARY), {"--copy-after", "1500"});
+    ASSERT_TRUE(busy.isReady());
+    AccessibilityService& s = make([](qint64) {});
+    XcbConnection guardConnection;
+    LateCopyGuard lateCopies(guardConnection, pasteboard);
+    s.setLateCopyWatch(&lateCopies);
+
+    EXPECT_EQ(s.getTextViaClipboard(), std::nullopt);
+    ASSERT_TRUE(busy.waitFor([&] { return busy.keys().contains("Ctrl+C"); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return log.contains("[ContextDetection] Put the clipboard back after a late copy"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lateCopies.isWatching(); }, 10000));
     EXPECT_EQ(runXclip({"-selection", "clipboard", "-o", "-t", "text/html"}), "<i>earlier</i>");
     EXPECT_EQ(runXclip({"-selection", "clipboard", "-o"}), "earlier");
 }

@@ -219,6 +219,7 @@ protected:
         if (IsSkipped())
             return;
         parts.startAccessibility();
+        parts.accessibility->setLateCopyWatch(&lateCopies);
         ASSERT_TRUE(hotkeys.registerHotkey(readHotkey, Qt::Key_E, HotkeyRegistrar::Super | HotkeyRegistrar::Shift));
         browser.emplace(GetParam(), page);
         ASSERT_TRUE(browser->isReady());

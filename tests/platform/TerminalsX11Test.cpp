@@ -1,5 +1,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
@@ -12,6 +15,8 @@
 #include "platform/linux/XcbConnection.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
 #include "services/AccessibilityService.h"
+#include "support/BrowserProcess.h"
+#include "support/DevBackend.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/NotificationRecorder.h"
 #include "support/TerminalJob.h"
@@ -53,6 +58,12 @@ protected:
         ReplyPointer<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
             x11.get(), xcb_get_selection_owner(x11.get(), XCB_ATOM_PRIMARY), nullptr));
         return owner ? owner->owner : XCB_NONE;
+    }
+    void raise(xcb_window_t window) const
+    {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(x11.get(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        x11.sync();
     }
     bool primaryIs(const QString& text) const
     {
@@ -136,6 +147,86 @@ TEST_P(TerminalsX11Test, ADictationReachesTheJobAndThePrimarySelectionIsGivenBac
     }
 }
 
+// The browsers' road is the same whichever terminal took PRIMARY: it is walked with xterm alone.
+class HighlightedBrowserTextTest : public TerminalsX11Test {};
+
+// A paragraph highlighted in Firefox or Chromium stays highlighted after a word selected in the
+// terminal took PRIMARY. Back in the browser, the read hotkey reads the paragraph, copied from the
+// browser once the hotkey is let go, and so do the overlay's looks before and after it, which
+// visit the address bar and still read the page's address. The user's clipboard is theirs again.
+TEST_P(HighlightedBrowserTextTest, AParagraphHighlightedInABrowserIsReadAfterTheTerminalTookPrimary)
+{
+    const QString paragraph =
+        QStringLiteral("The fox crossed the quiet river at dawn and nobody saw it go. ").repeated(24).trimmed();
+    DevBackend backend;
+    backend.script({{"method", "GET"},
+                    {"path", "/article"},
+                    {"status", 200},
+                    {"body", "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>A local page</title></head>"
+                             "<body style=\"margin:0\"><p style=\"margin:0;font-size:40px;line-height:60px\">" +
+                                 paragraph + "</p></body></html>"},
+                    {"headers", QJsonObject{{"Content-Type", "text/html; charset=utf-8"}}},
+                    {"times", 1000}});
+    const QUrl page = backend.baseUrl().resolved(QUrl("/article"));
+    // A loaded machine's browser may take longer than a user's to copy.
+    AccessibilityService::shared().setCopyWaitLimit(5000);
+    const auto restoreWait =
+        qScopeGuard([] { AccessibilityService::shared().setCopyWaitLimit(AccessibilityService::copyWaitLimitMs); });
+
+    for (const BrowserProcess::Kind kind : {BrowserProcess::Kind::FirefoxEsr, BrowserProcess::Kind::Chromium}) {
+        SCOPED_TRACE(kind == BrowserProcess::Kind::FirefoxEsr ? "Firefox ESR" : "Chromium");
+        BrowserProcess browser(kind, page);
+        ASSERT_TRUE(browser.isReady());
+        // A triple click, away from the terminal's corner, once the page is there.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                XTestInjector person;
+                for (int click = 0; click < 3; ++click)
+                    person.click(800, 500, 40);
+                return QTest::qWaitFor([&] { return primary.string().value_or(QString()).trimmed() == paragraph; },
+                                       1000);
+            },
+            30000));
+        raise(terminal.window());
+        terminal.focus();
+        ASSERT_TRUE(terminal.selectWord());
+        browser.focus();
+        auto* users = new QMimeData;
+        users->setData("text/plain", "copied earlier");
+        users->setData("text/html", "<b>copied</b> earlier");
+        QGuiApplication::clipboard()->setMimeData(users, QClipboard::Clipboard);
+        reads.posts.clear();
+
+        const auto expectTheParagraphOnThePage = [&](const char* look) {
+            browser.focus();
+            const AppContext context = overlayContext();
+            EXPECT_EQ(context.selectedText.value_or(QString()).trimmed().toStdString(), paragraph.toStdString()) << look;
+            EXPECT_EQ(context.browserURL, page) << look;
+        };
+        expectTheParagraphOnThePage("look before");
+        browser.focus();
+        hold({XK_Super_L, XK_Shift_L, XK_e});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.posts.isEmpty(); }, 10000));
+        EXPECT_EQ(reads.posts.first().value("text").toString().trimmed().toStdString(), paragraph.toStdString());
+        expectTheParagraphOnThePage("look after");
+
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QMimeData* now = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+                return now && now->data("text/plain") == "copied earlier" &&
+                       now->data("text/html") == "<b>copied</b> earlier";
+            },
+            10000));
+        // Chromium makes the page's highlighted text the selection again once its page has the
+        // focus back from the address bar, as a click in the page would.
+        if (kind == BrowserProcess::Kind::FirefoxEsr) {
+            EXPECT_TRUE(primaryIs(TerminalJob::word));
+        }
+        EXPECT_EQ(sounds.beeps, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(StockTerminals, TerminalsX11Test, ::testing::Values("xterm", "urxvt"));
+INSTANTIATE_TEST_SUITE_P(Xterm, HighlightedBrowserTextTest, ::testing::Values("xterm"));
 
 } // namespace

@@ -143,9 +143,8 @@ TEST_F(ContextDetectionServiceTest, LogsAFailedProbeWithItsStatusAndOutput)
 }
 
 // The user keeps the shortcut down for 2.5 s and the copy of the selection takes 0.4 s: the
-// read of the page still gets all the look's time left after the keys came up, and nothing is
-// read before they did.
-TEST_F(ContextDetectionServiceTest, TheLooksTimeCountsFromTheMomentTheShortcutsKeysAreUp)
+// read of the page still gets all the look's time, and nothing is read before the keys came up.
+TEST_F(ContextDetectionServiceTest, TheReadsTimeCountsFromTheSelectionCopiedOnceTheShortcutsKeysAreUp)
 {
     ScopedScheduler clock;
     bool keysUp = false;
@@ -165,8 +164,8 @@ TEST_F(ContextDetectionServiceTest, TheLooksTimeCountsFromTheMomentTheShortcutsK
 
     EXPECT_EQ(context.browserURL, QUrl("https://example.com/"));
     ASSERT_TRUE(probe.readTimeMs.has_value());
-    EXPECT_GT(*probe.readTimeMs, ContextDetectionService::detectionLimitMs - 400 - 200);
-    EXPECT_LE(*probe.readTimeMs, ContextDetectionService::detectionLimitMs - 400);
+    EXPECT_GT(*probe.readTimeMs, ContextDetectionService::detectionLimitMs - 200);
+    EXPECT_LE(*probe.readTimeMs, ContextDetectionService::detectionLimitMs);
 }
 
 // Where no access to an application can be granted, a read that failed is only a page or a

@@ -4,16 +4,18 @@
 
 #include "foundation/MainThread.h"
 #include "platform/linux/ClipboardPasteboard.h"
+#include "platform/linux/LateCopyGuard.h"
 #include "platform/linux/X11Accessibility.h"
 #include "platform/linux/X11ClipboardWatch.h"
 #include "platform/linux/X11ContextProbe.h"
 #include "platform/linux/XTestKeyboard.h"
+#include "platform/linux/XcbConnection.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
 #include "services/ContextDetectionService.h"
 
 // Context detection wired to the real X11 desktop as the program wires it: the probe, the hotkey
-// grab it ends, both selections and the clipboard watch. The selection is read on the main
-// thread unless a test passes its own reader.
+// grab it ends, both selections, the clipboard watch and the guard against late copies. The
+// selection is read on the main thread unless a test passes its own reader.
 struct X11ContextDetection {
     explicit X11ContextDetection(ContextDetectionService::SelectionReader reader = {})
         : service(probe, reader ? std::move(reader) : [this] { return selectedTextOnMainThread(); }, clipboard)
@@ -33,6 +35,8 @@ struct X11ContextDetection {
     X11ClipboardWatch watch;
     ClipboardPasteboard clipboard;
     ClipboardPasteboard selection{QClipboard::Selection};
-    X11ContextProbe probe{keyboard, hotkeys, watch, clipboard, selection};
+    XcbConnection guardConnection;
+    LateCopyGuard lateCopies{guardConnection, clipboard};
+    X11ContextProbe probe{keyboard, hotkeys, watch, clipboard, selection, lateCopies};
     ContextDetectionService service;
 };

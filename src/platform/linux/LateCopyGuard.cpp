@@ -19,6 +19,12 @@ void LateCopyGuard::watch(xcb_window_t window, Pasteboard::Contents userContents
     m_end = Scheduler::shared().schedule(watchMs, this, [this] { stop(); });
 }
 
+void LateCopyGuard::watchFront(Pasteboard::Contents userContents)
+{
+    if (const std::optional<xcb_window_t> front = m_connection.activeWindow())
+        watch(*front, std::move(userContents));
+}
+
 // Qt reports a change of the clipboard's holder as it handles the server's notice; the content
 // is put back on a later turn, out of Qt's handling of that notice.
 void LateCopyGuard::clipboardChanged(QClipboard::Mode mode)

@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include "foundation/Scheduler.h"
+#include "platform/LateCopyWatch.h"
 #include "platform/Pasteboard.h"
 
 class XcbConnection;
@@ -13,8 +14,10 @@ class XcbConnection;
 // application may copy late: a busy browser handles the copy shortcut after the wait for it
 // ended, or answers a shortcut that was sent again. Its copy would then replace the content the
 // user had, after it was given back. For a while after the loan, whenever that application (by
-// its X client) takes the clipboard, the user's content is put back. Main thread only.
-class LateCopyGuard final : public QObject {
+// its X client) takes the clipboard, the user's content is put back. One guard serves every loan
+// of the clipboard (a look at a browser, a copy of the selection), so that a new loan ends the
+// watch of the one before. Main thread only.
+class LateCopyGuard final : public QObject, public LateCopyWatch {
     Q_OBJECT
 
 public:
@@ -26,11 +29,12 @@ public:
     // From now on and for `watchMs`, a copy made by the client of `window` is undone by putting
     // `userContents` back. Replaces an earlier watch.
     void watch(xcb_window_t window, Pasteboard::Contents userContents);
+    // The same for the window in front now.
+    void watchFront(Pasteboard::Contents userContents) override;
     bool isWatching() const { return m_copier != XCB_NONE; }
-    // Ends the watch, for a new loan of the clipboard; while one ran, what the clipboard is to
-    // hold, as it may hold a late copy not yet undone. (A watch ends as soon as another
-    // application takes the clipboard: that is the user's new copy.)
-    std::optional<Pasteboard::Contents> endWatch();
+    // (A watch also ends as soon as another application takes the clipboard: that is the user's
+    // new copy.)
+    std::optional<Pasteboard::Contents> endWatch() override;
 
 private:
     void clipboardChanged(QClipboard::Mode mode);

@@ -9,9 +9,10 @@
 namespace {
 
 // How an application copies and pastes: the desktop's Ctrl+C and Ctrl+V, Ctrl+Shift+C and
-// Ctrl+Shift+V, the xterm family's PRIMARY selection, or Ctrl+V with a selection that is always
-// PRIMARY as well (web browsers).
-enum class Family { Desktop, ControlShift, Xterm, SelectionIsPrimary };
+// Ctrl+Shift+V, or the xterm family's PRIMARY selection. A web browser is of the desktop's kind:
+// text highlighted in its page stays highlighted after another window has taken PRIMARY, and
+// only a copy reads it then.
+enum class Family { Desktop, ControlShift, Xterm };
 
 // Window classes, lower-cased.
 constexpr std::pair<QLatin1StringView, Family> terminals[] = {
@@ -47,16 +48,6 @@ constexpr std::pair<QLatin1StringView, Family> terminals[] = {
     {QLatin1StringView("eterm"), Family::ControlShift},
     {QLatin1StringView("deepin-terminal"), Family::ControlShift},
     {QLatin1StringView("io.elementary.terminal"), Family::ControlShift},
-    // A browser offers text selected in a page or a field as PRIMARY at once, so there is
-    // nothing to copy; Ctrl+C could only copy the address that its address bar keeps selected
-    // after a look at the page, which is not the user's selection.
-    {QLatin1StringView("firefox"), Family::SelectionIsPrimary},
-    {QLatin1StringView("firefox-esr"), Family::SelectionIsPrimary},
-    {QLatin1StringView("chromium"), Family::SelectionIsPrimary},
-    {QLatin1StringView("chromium-browser"), Family::SelectionIsPrimary},
-    {QLatin1StringView("google-chrome"), Family::SelectionIsPrimary},
-    {QLatin1StringView("brave-browser"), Family::SelectionIsPrimary},
-    {QLatin1StringView("microsoft-edge"), Family::SelectionIsPrimary},
 };
 
 Family familyOf(const QString& windowClass)
@@ -81,8 +72,6 @@ ClipboardKeys clipboardKeysFor(const QString& windowClass)
     case Family::ControlShift:
         return {KeyChord{{KeyCode::Control, KeyCode::Shift}, KeyCode::C},
                 {{KeyCode::Control, KeyCode::Shift}, KeyCode::V}};
-    case Family::SelectionIsPrimary:
-        return {std::nullopt, {{KeyCode::Control}, KeyCode::V}};
     case Family::Desktop:
         break;
     }

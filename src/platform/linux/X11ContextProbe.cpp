@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QSysInfo>
 #include <QThread>
+#include <QUrl>
+#include <algorithm>
 #include <cstdlib>
 #include <xcb/xtest.h>
 
@@ -30,6 +32,28 @@ ContextProbe::Answer failure(const char* reason)
     return {{}, 1, QByteArray(reason)};
 }
 
+// Escape ends the visit to the address bar and gives the focus back to the page, where the next
+// copy of the user's highlighted text must find it. Firefox opens its list of suggestions a
+// moment after Ctrl+L, and while that list is open Escape only closes it: a second Escape then
+// goes back to the page. Whether the list came is not known here, so Firefox gets both.
+QList<KeyChord> leavingTheAddressBar(const QString& bundleId)
+{
+    QList<KeyChord> chords{KeyChord{{}, KeyCode::Escape}};
+    if (bundleId == QLatin1String("org.mozilla.firefox"))
+        chords.append(KeyChord{{}, KeyCode::Escape});
+    return chords;
+}
+
+// An address bar holds one address with its scheme; text of a page has spaces, or no scheme.
+bool readsAsAddress(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || std::any_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.isSpace(); }))
+        return false;
+    const QUrl url(trimmed, QUrl::StrictMode);
+    return url.isValid() && !url.scheme().isEmpty();
+}
+
 } // namespace
 
 struct X11ContextProbe::Window {
@@ -43,13 +67,16 @@ struct X11ContextProbe::Window {
 };
 
 X11ContextProbe::X11ContextProbe(XTestKeyboard& keyboard, HotkeyRegistrar& hotkeys, ClipboardWatch& watch,
-                                 Pasteboard& clipboard, Pasteboard& selection)
-    : m_keyboard(keyboard), m_hotkeys(hotkeys), m_watch(watch), m_clipboard(clipboard), m_selection(selection)
+                                 Pasteboard& clipboard, Pasteboard& selection, LateCopyGuard& lateCopies)
+    : m_keyboard(keyboard)
+    , m_hotkeys(hotkeys)
+    , m_watch(watch)
+    , m_clipboard(clipboard)
+    , m_selection(selection)
+    , m_lateCopies(lateCopies)
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         m_connection = std::make_unique<XcbConnection>();
-    if (m_connection)
-        m_lateCopies = std::make_unique<LateCopyGuard>(*m_connection, m_clipboard);
 }
 
 X11ContextProbe::~X11ContextProbe() = default;
@@ -95,7 +122,7 @@ ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QD
     Pasteboard::Contents savedSelection;
     runOnMainThread([&] {
         // A late copy of the last look may hold the clipboard now, not yet undone.
-        const std::optional<Pasteboard::Contents> usersBefore = m_lateCopies->endWatch();
+        const std::optional<Pasteboard::Contents> usersBefore = m_lateCopies.endWatch();
         savedClipboard = usersBefore ? *usersBefore : m_clipboard.contents();
         savedSelection = m_selection.contents();
     });
@@ -103,34 +130,37 @@ ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QD
     using Chord = XTestKeyboard::Chord;
     if (!m_keyboard.postChords({Chord{{KeyCode::Control}, KeyCode::L}}))
         return {QStringLiteral("no XTest on this display"), 0, {}};
-    const bool copied = copyAddress(deadline);
-    m_keyboard.postChords({Chord{{}, KeyCode::Escape}});
-    std::optional<QString> address;
+    const std::optional<QString> address = copyAddress(deadline);
+    m_keyboard.postChords(leavingTheAddressBar(bundleId));
     runOnMainThread([&] {
-        if (copied)
-            address = m_clipboard.string();
         m_clipboard.putBack(savedClipboard);
         m_selection.putBack(savedSelection);
-        m_lateCopies->watch(window->id, savedClipboard);
+        m_lateCopies.watch(window->id, savedClipboard);
     });
-    if (!copied)
-        return failure("the browser copied nothing in time");
     if (!address)
-        return failure("the browser copied no text");
+        return failure("the browser copied nothing in time");
     return success(*address);
 }
 
-// True once the browser has taken the clipboard, within its time to answer.
-bool X11ContextProbe::copyAddress(QDeadlineTimer deadline)
+// The text the browser copied, once it copied one that reads as an address within its time to
+// answer. A busy browser may take the copy before its focus has reached the address bar, and
+// copy the text highlighted in the page: Ctrl+C is then sent again, so that the keys that end
+// the visit are sent only once the address bar has the focus.
+std::optional<QString> X11ContextProbe::copyAddress(QDeadlineTimer deadline)
 {
     const QDeadlineTimer answerBy(std::min<qint64>(browserAnswerMs, deadline.remainingTime()));
     QThread::msleep(ulong(std::min<qint64>(addressBarFocusMs, answerBy.remainingTime())));
     while (!answerBy.hasExpired()) {
         m_keyboard.postChords({XTestKeyboard::Chord{{KeyCode::Control}, KeyCode::C}});
-        if (m_watch.waitForNewOwner(QDeadlineTimer(std::min<qint64>(copyRetryMs, answerBy.remainingTime()))))
-            return true;
+        if (!m_watch.waitForNewOwner(QDeadlineTimer(std::min<qint64>(copyRetryMs, answerBy.remainingTime()))))
+            continue;
+        std::optional<QString> copied;
+        runOnMainThread([&] { copied = m_clipboard.string(); });
+        if (copied && readsAsAddress(*copied))
+            return copied;
+        m_watch.begin();
     }
-    return false;
+    return std::nullopt;
 }
 
 ContextProbe::Answer X11ContextProbe::pdfPath(const QString& bundleId, QDeadlineTimer)
@@ -153,7 +183,7 @@ ContextProbe::Answer X11ContextProbe::emailContent(const QString&, QDeadlineTime
 bool X11ContextProbe::isGuardingTheClipboard() const
 {
     bool guarding = false;
-    runOnMainThread([&] { guarding = m_lateCopies && m_lateCopies->isWatching(); });
+    runOnMainThread([&] { guarding = m_lateCopies.isWatching(); });
     return guarding;
 }
 

@@ -14,9 +14,10 @@ class XTestKeyboard;
 class XcbConnection;
 
 // Reads other applications on X11. The window in front names the application (WM_CLASS, one
-// table). A browser's address is copied out of its address bar with Ctrl+L, Ctrl+C and Escape,
-// the clipboard and the selection being put back as they were; a PDF viewer's file is found
-// among the files its process has open. No mail client can be read.
+// table). A browser's address is copied out of its address bar with Ctrl+L, Ctrl+C and Escape
+// (twice in Firefox, back to the page), the clipboard and the selection being put back as they
+// were; a PDF viewer's file is found among the files its process has open. No mail client can
+// be read.
 class X11ContextProbe final : public ContextProbe {
 public:
     // How long the clipboard's holders may take to answer before any key is sent.
@@ -27,10 +28,10 @@ public:
     static constexpr int addressBarFocusMs = 100;
     static constexpr int copyRetryMs = 300;
 
-    // `clipboard` and `selection` are the CLIPBOARD and PRIMARY selections, used on the main
-    // thread only.
+    // `clipboard` and `selection` are the CLIPBOARD and PRIMARY selections; they and
+    // `lateCopies`, the guard of every loan of the clipboard, are used on the main thread only.
     X11ContextProbe(XTestKeyboard& keyboard, HotkeyRegistrar& hotkeys, ClipboardWatch& watch, Pasteboard& clipboard,
-                    Pasteboard& selection);
+                    Pasteboard& selection, LateCopyGuard& lateCopies);
     ~X11ContextProbe() override;
 
     bool waitForHeldKeysToBeReleased(QDeadlineTimer deadline) override;
@@ -52,13 +53,13 @@ private:
     Window describe(xcb_window_t window) const;
     bool isLocal(const Window& window) const;
     std::optional<QString> pdfOf(const Window& window) const;
-    bool copyAddress(QDeadlineTimer deadline);
+    std::optional<QString> copyAddress(QDeadlineTimer deadline);
 
     XTestKeyboard& m_keyboard;
     HotkeyRegistrar& m_hotkeys;
     ClipboardWatch& m_watch;
     Pasteboard& m_clipboard;
     Pasteboard& m_selection;
+    LateCopyGuard& m_lateCopies;
     std::unique_ptr<XcbConnection> m_connection;
-    std::unique_ptr<LateCopyGuard> m_lateCopies;
 };
