@@ -311,38 +311,4 @@ TEST_F(ReadAloudAudioTest, APreviewAnsweredAfterItWasStoppedIsNeverHeard)
     EXPECT_FALSE(engine.error().has_value());
 }
 
-// The sound server asks an open stream for sound every few milliseconds, also when the program
-// has none to give: a read keeps its stream corked while nothing sounds (its next item still on
-// the way, or paused), and leaves none open once it is over.
-TEST_F(ReadAloudAudioTest, TheStreamIsCorkedWhileNothingSounds)
-{
-    const auto corked = [&] { return readSink.streamsCorked() == QList<bool>{true}; };
-    const auto noneOpen = [&] { return !readSink.streamsCorked().contains(false); };
-    backend->script(QJsonObject{{"method", "GET"}, {"path", "/media/late.wav"}, {"status", 200}, {"delayMs", 3000},
-                                {"body", "not yet"}, {"times", 2}});
-
-    reads->playNow(QUrl(backend->baseUrl().toString() + "/media/late.wav"));
-    EXPECT_TRUE(QTest::qWaitFor(corked, 2500)) << "waiting for the first item";
-    reads->stop();
-
-    reads->playNow(speechOf(2));
-    reads->playNext(QUrl(backend->baseUrl().toString() + "/media/late.wav"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reads->currentTime() > 0.1; }, 10000));
-    EXPECT_EQ(readSink.streamsCorked(), QList<bool>{false}) << "while the first item sounds";
-    EXPECT_TRUE(QTest::qWaitFor(corked, 2500)) << "waiting for the next item";
-    reads->stop();
-    EXPECT_TRUE(noneOpen());
-
-    engine.playAudio(speechOf(10));
-    ASSERT_TRUE(waitUntilPlayedTo(0.5));
-    engine.togglePause();
-    EXPECT_TRUE(QTest::qWaitFor(corked, 2000)) << "paused";
-    engine.togglePause();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readSink.streamsCorked() == QList<bool>{false}; }, 2000)) << "resumed";
-    ASSERT_TRUE(waitUntilFinished());
-    EXPECT_TRUE(QTest::qWaitFor(noneOpen, 2000)) << "over";
-    ASSERT_TRUE(readSink.recordMore(300));
-    EXPECT_NEAR(SoundAnalysis::heardSeconds(readSink.samples(), rate), (2 + 10) * secondsPerWord, 0.15);
-}
-
 } // namespace

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QMediaDevices>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QString>
 #include <QTest>
 #include <vector>
@@ -77,40 +76,7 @@ public:
         return QTest::qWaitFor([&] { return length() >= target; }, ms + 10000);
     }
 
-    // Whether each stream that plays to this sink is corked, as the sound server lists them; empty
-    // when none plays to it. A program pays for an open stream (the server asks it for sound every
-    // few milliseconds) whether or not it has any to give.
-    QList<bool> streamsCorked() const
-    {
-        const QString sinkIndex = pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")})
-                                      .split(QLatin1Char('\n'))
-                                      .filter(QRegularExpression(QStringLiteral("^\\d+\\t") + QRegularExpression::escape(m_name) + QStringLiteral("\t")))
-                                      .value(0)
-                                      .section(QLatin1Char('\t'), 0, 0);
-        QList<bool> corked;
-        bool onThisSink = false;
-        for (const QString& line : pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}).split(QLatin1Char('\n'))) {
-            const QString field = line.trimmed();
-            if (field.startsWith(QLatin1String("Sink Input #")))
-                onThisSink = false;
-            else if (field.startsWith(QLatin1String("Sink: ")))
-                onThisSink = !sinkIndex.isEmpty() && field.mid(6) == sinkIndex;
-            else if (onThisSink && field.startsWith(QLatin1String("Corked: ")))
-                corked.append(field.mid(8) == QLatin1String("yes"));
-        }
-        return corked;
-    }
-
 private:
-    static QString pactl(const QStringList& arguments)
-    {
-        QProcess process;
-        process.setEnvironment(QProcess::systemEnvironment() << QStringLiteral("LC_ALL=C"));
-        process.start(QStringLiteral("pactl"), arguments);
-        process.waitForFinished(10000);
-        return QString::fromUtf8(process.readAllStandardOutput());
-    }
-
     QString m_name;
     QString m_module;
     QProcess m_parec;

@@ -55,7 +55,6 @@ std::shared_ptr<SpeechDecoder> SinkSpeechOutput::decoderFor(const QUrl& url)
     return std::make_shared<SpeechDecoder>(url, [this] {
         QMetaObject::invokeMethod(this, [this] {
             m_stream.pump();
-            uncork();
             emit m_stream.readyRead();
         }, Qt::QueuedConnection);
     });
@@ -83,14 +82,12 @@ void SinkSpeechOutput::playNext(const QUrl& url)
         return;
     }
     m_stream.append(decoderFor(url));
-    uncork();
     emit m_stream.readyRead();
 }
 
 void SinkSpeechOutput::pause()
 {
     m_paused = true;
-    m_corked = false;
     if (m_poll)
         onAudioThread([this] { m_sink->suspend(); });
 }
@@ -101,7 +98,6 @@ void SinkSpeechOutput::resume()
         return;
     m_paused = false;
     m_lastProgressMs = Scheduler::shared().monotonicMs();
-    m_quietSinceMs = m_lastProgressMs;
     if (m_poll)
         onAudioThread([this] { m_sink->resume(); });
 }
@@ -166,16 +162,12 @@ void SinkSpeechOutput::startSink()
     });
     m_lastPlayed = -1;
     m_lastProgressMs = Scheduler::shared().monotonicMs();
-    m_corked = false;
-    m_lastWritten = 0;
-    m_quietSinceMs = m_lastProgressMs;
     m_poll = Scheduler::shared().repeat(pollIntervalMs, this, [this] { poll(); });
 }
 
 void SinkSpeechOutput::stopSink()
 {
     m_drainingSinceMs = 0;
-    m_corked = false;
     m_lastEnd.reset();
     if (m_poll) {
         Scheduler::shared().cancel(m_poll);
@@ -242,36 +234,12 @@ void SinkSpeechOutput::poll()
     if (m_paused && !sinkBroken)
         return;
     const qint64 nowMs = Scheduler::shared().monotonicMs();
-    corkWhileSilent(nowMs);
     if (now != m_lastPlayed) {
         m_lastPlayed = now;
         m_lastProgressMs = nowMs;
     } else if (sinkBroken || nowMs - m_lastProgressMs >= stallTimeoutMs) {
         failStalled();
     }
-}
-
-void SinkSpeechOutput::corkWhileSilent(qint64 nowMs)
-{
-    const qint64 written = m_stream.written();
-    if (written != m_lastWritten) {
-        m_lastWritten = written;
-        m_quietSinceMs = nowMs;
-        return;
-    }
-    if (m_corked || nowMs - m_quietSinceMs < sinkBufferMs + pollIntervalMs)
-        return;
-    m_corked = true;
-    onAudioThread([this] { m_sink->suspend(); });
-}
-
-void SinkSpeechOutput::uncork()
-{
-    if (!m_corked || m_paused || !m_poll)
-        return;
-    m_corked = false;
-    m_quietSinceMs = Scheduler::shared().monotonicMs();
-    onAudioThread([this] { m_sink->resume(); });
 }
 
 // Stopping the sink drops what the sound server still holds: the read's last sound is let out

@@ -52,12 +52,6 @@ private:
     void startSink();
     void stopSink();
     void poll();
-    // Corks the stream once the sink has had nothing to play for as long as the server's buffer
-    // lasts (the next item is still on its way); a corked stream costs the sound server and this
-    // program nothing, an open one that runs dry is woken every few milliseconds.
-    void corkWhileSilent(qint64 nowMs);
-    // New sound, or a new item: a stream corked for silence plays again.
-    void uncork();
     void drain();
     // Emits the event's signal; false when a listener stopped the read or started another.
     bool announce(const SpeechStream::Event& event);
@@ -78,9 +72,6 @@ private:
     qint64 m_lastPlayed = -1;
     qint64 m_lastProgressMs = 0;
     qint64 m_drainingSinceMs = 0; // the read is over; its last sound is still in the server
-    bool m_corked = false;       // suspended because there was nothing to play, not by a pause
-    qint64 m_lastWritten = 0;
-    qint64 m_quietSinceMs = 0;   // when the sink last took sound
     std::optional<SpeechStream::Event> m_lastEnd; // announced once that sound is out
     QUrl m_sounding;
 };
