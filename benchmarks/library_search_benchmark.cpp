@@ -17,6 +17,17 @@ namespace {
 constexpr int libraryItems = 10'000;
 constexpr qsizetype itemTextLength = 300;
 
+// The page's view model: what a loader builds is in the item tree, not under the root object.
+LibraryView* libraryViewModel(QQuickItem* item)
+{
+    if (auto* found = item->findChild<LibraryView*>(QStringLiteral("libraryViewModel"), Qt::FindDirectChildrenOnly))
+        return found;
+    for (QQuickItem* child : item->childItems())
+        if (LibraryView* found = libraryViewModel(child))
+            return found;
+    return nullptr;
+}
+
 void BM_TypingIntoSearchOfTheMainWindow(benchmark::State& state)
 {
     if (!onDisplay())
@@ -33,7 +44,7 @@ void BM_TypingIntoSearchOfTheMainWindow(benchmark::State& state)
     LibraryView* page = nullptr;
     QQuickItem* pageItem = nullptr;
     if (!runEventLoopUntil([&] {
-            page = signedIn.root->findChild<LibraryView*>(QStringLiteral("libraryViewModel"));
+            page = libraryViewModel(signedIn.root.get());
             pageItem = page ? qobject_cast<QQuickItem*>(page->parent()) : nullptr;
             return pageItem && pageItem->isVisible();
         }, 10000, 1000))
