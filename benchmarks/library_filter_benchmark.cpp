@@ -21,6 +21,7 @@
 #include "services/AutoTaggingService.h"
 #include "services/ContentStore.h"
 #include "support/EventLoop.h"
+#include "support/SearchTyping.h"
 #include "support/QuickFrames.h"
 #include "support/OfflineAPI.h"
 #include "support/VirtualScheduler.h"
@@ -140,10 +141,12 @@ void BM_KeystrokeFilterAndModelUpdate(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         lib.clock->advance(LibraryView::searchDebounceMs);
+        runEventLoopUntil([&] { return !lib.page.isFiltering(); }, 20000, 0);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         if (key % keystrokes.size() == 0) {
             lib.page.setSearchText(QString());
             lib.clock->advance(LibraryView::searchDebounceMs);
+            runEventLoopUntil([&] { return !lib.page.isFiltering(); }, 20000, 0);
         }
     }
     state.counters["rows"] = lib.page.model()->rowCount();
@@ -231,8 +234,9 @@ void BM_BareQuickWindowToFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_BareQuickWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// From the debounce's end (the keystroke's filter) to the frame that shows its rows.
-void BM_KeystrokeToFrame(benchmark::State& state)
+// What a user typing into the search field meets, on the real display, over the page alone
+// (SearchTyping.h says what is measured).
+void BM_TypingIntoSearch(benchmark::State& state)
 {
     if (!onDisplay())
         return state.SkipWithError("needs an X server");
@@ -242,13 +246,50 @@ void BM_KeystrokeToFrame(benchmark::State& state)
     if (!shown.build(lib) || !waitForFrame(&shown.window))
         return state.SkipWithError("no frame");
     auto* page = shown.page->property("viewModel").value<LibraryView*>();
+    if (!page)
+        return state.SkipWithError("page not built");
+    page->setupSearchDebounce();
+    // The page's virtual clock kept in step with the real one.
+    QElapsedTimer real;
+    real.start();
+    qint64 followed = 0;
+    runSearchTyping(state, shown.window, *shown.page, *page, [&] {
+        lib.clock->advance(real.elapsed() - followed);
+        followed = real.elapsed();
+    });
+}
+BENCHMARK(BM_TypingIntoSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// From the debounce's end (the keystroke's filter) to the frame that shows its rows.
+void BM_KeystrokeToFrame(benchmark::State& state)
+{
+    if (!onDisplay())
+        return state.SkipWithError("needs an X server");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    Library& lib = library();
+    PageWindow shown;
+    if (!shown.build(lib) || !waitForFrame(&shown.window))
+        return state.SkipWithError("no first frame of the page");
+    auto* page = shown.page->property("viewModel").value<LibraryView*>();
     qsizetype key = 0;
     for (auto _ : state) {
         page->setSearchText(keystrokes[key++ % keystrokes.size()]);
+        // The frame that counts is the first one drawn after the pass landed: the software
+        // renderer draws on this thread, so such a frame shows its rows.
+        bool landed = false;
+        bool drawn = false;
+        const QMetaObject::Connection landing = QObject::connect(page, &LibraryView::filteringChanged, page, [&] {
+            landed = landed || !page->isFiltering();
+        });
+        const QMetaObject::Connection drawing = QObject::connect(&shown.window, &QQuickWindow::frameSwapped, &shown.window,
+                                                                 [&] { drawn = drawn || landed; });
         QElapsedTimer clock;
         clock.start();
         lib.clock->advance(LibraryView::searchDebounceMs);
-        if (!waitForFrame(&shown.window))
+        const bool shownRows = runEventLoopUntil([&] { return drawn; }, 10000, 0);
+        QObject::disconnect(landing);
+        QObject::disconnect(drawing);
+        if (!shownRows)
             return state.SkipWithError("no frame");
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     }

@@ -2,14 +2,12 @@
 // program as a user runs it on the session's X server, over the local backend. The backend hands
 // the whole library over as the first page, so the store holds every item as if the user had
 // scrolled to the end; the memory is read once the window has settled after it arrived.
-#include <QDir>
 #include <benchmark/benchmark.h>
 #include <vector>
 
 #include "BuildOutputs.h"
-#include "foundation/UserDefaults.h"
 #include "support/ContentScripts.h"
-#include "support/LocalBackendAuth.h"
+#include "support/SignedInProgram.h"
 #include "support/LongTexts.h"
 #include "support/Samples.h"
 #include "support/StartedProgram.h"
@@ -22,32 +20,6 @@ constexpr int smallLibrary = 20;
 constexpr qsizetype itemTextLength = 1'800;
 // How long the window settles after the library arrived.
 constexpr int settleMs = 4000;
-
-// Signed in on the local backend under the program's own keychain entry, so that the program
-// finds the session as it finds a user's.
-struct SignedInUser : LocalBackendAuth<> {
-    SignedInUser() : LocalBackendAuth(QString()) { ready = signIn(QStringLiteral("memory-bench@example.org")); }
-    ~SignedInUser() { finish(keychain.remove(AuthClient::sessionKey)); }
-
-    // The program's environment: the local backend for both its web services.
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("KELVORA_API_URL", backend.baseUrl().toString());
-        environment.insert("KELVORA_AUTH_URL", backend.baseUrl().toString());
-        return environment;
-    }
-
-    // The onboarding is behind this user already, as for anyone with a library.
-    bool skipOnboarding(const QString& configHome) const
-    {
-        const QString folder = configHome + QStringLiteral("/Kelvora");
-        UserDefaults defaults(folder + QStringLiteral("/defaults.json"));
-        return QDir().mkpath(folder) && defaults.setBool(QStringLiteral("hasCompletedOnboarding_") + auth.user()->id, true);
-    }
-
-    bool ready = false;
-};
 
 // The program's PSS in MiB with a library of `count` items; -1 when the window or the library
 // did not come.
@@ -70,7 +42,7 @@ double mainWindowMiB(SignedInUser& user, TopLevelMaps& maps, int count)
 void BM_MainWindowMemoryWithLargeLibrary(benchmark::State& state)
 {
     TopLevelMaps maps;
-    SignedInUser user;
+    SignedInUser user(QStringLiteral("memory-bench@example.org"));
     if (!maps.isConnected() || !user.ready) {
         state.SkipWithError("no X server or no sign-in on the local backend; run inside scripts/test-session.sh");
         return;

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <atomic>
 #include <memory>
+#include <sys/resource.h>
 
 #include <X11/keysym.h>
 
@@ -20,6 +21,7 @@
 #include "support/Samples.h"
 #include "support/KeyboardBundle.h"
 #include "support/QuickFrames.h"
+#include "support/StartedProgram.h"
 #include "support/PulseSource.h"
 #include "support/TemporarySettings.h"
 #include "views/SheetHost.h"
@@ -30,6 +32,14 @@
 #include "views/settings/SystemSettingsView.h"
 
 namespace {
+
+// Seconds of CPU this process has used, all its threads (the render thread's too).
+double ownCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 const QString module = QStringLiteral("qrc:/qt-project.org/imports/Kelvora/");
 
@@ -174,6 +184,47 @@ void BM_MicrophoneSheetToFirstFrame(benchmark::State& state)
     ShownPage page(QStringLiteral("views/settings/GeneralSettingsView.qml"), {}, QSize(640, 300));
     runSheetOpenings(state, page, changeButtonOf(page, "microphoneRow"),
                      page.root ? page.root->findChild<SheetHost*>(QStringLiteral("microphoneSheet")) : nullptr);
+}
+
+// What opening the Microphone sheet costs besides its time: the CPU of one opening (to its first
+// frame, and closing it again), and the memory the program holds after 25 openings over what it
+// held before the first. A sheet is a window of its own made afresh each time: what it leaves
+// behind adds up over a session.
+void BM_MicrophoneSheetOpeningCost(benchmark::State& state)
+{
+    std::vector<PulseSource> sources;
+    for (int i = 0; i < 6; ++i) {
+        sources.push_back(PulseSource::withProperties(QStringLiteral("kv_bench_cost_mic_%1").arg(i),
+                                                      QStringLiteral("Bench Mic %1").arg(i), {}));
+        if (!sources.back().isLoaded() || !sources.back().waitUntilListed()) {
+            state.SkipWithError("sound server refused a source");
+            return;
+        }
+    }
+    ShownPage page(QStringLiteral("views/settings/GeneralSettingsView.qml"), {}, QSize(640, 300));
+    QQuickItem* button = changeButtonOf(page, "microphoneRow");
+    auto* host = page.root ? page.root->findChild<SheetHost*>(QStringLiteral("microphoneSheet")) : nullptr;
+    if (!button || !host) {
+        state.SkipWithError("page not built");
+        return;
+    }
+    runUntil([] { return false; }, 500);
+    const double pssBefore = double(proportionalSetKiB(QCoreApplication::applicationPid())) / 1024;
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        const double before = ownCpuSeconds();
+        if (clickToSheetFrame(page, button, host) < 0) {
+            state.SkipWithError("no sheet frame");
+            return;
+        }
+        const double ms = (ownCpuSeconds() - before) * 1000;
+        cpu.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    runUntil([] { return false; }, 500);
+    state.counters["cpu_ms_p50"] = percentile(cpu, 0.5);
+    state.counters["first_cpu_ms"] = cpu.empty() ? 0 : cpu.front();
+    state.counters["pss_growth_MiB"] = double(proportionalSetKiB(QCoreApplication::applicationPid())) / 1024 - pssBefore;
 }
 
 // "Change" on the Modes row to the sheet's first frame, with 100 modes of the user's own
@@ -386,6 +437,7 @@ BENCHMARK(BM_BareQuickWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMil
 BENCHMARK(BM_LanguageSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ShortcutsSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_MicrophoneSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MicrophoneSheetOpeningCost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
 BENCHMARK(BM_ModesSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_VoiceSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PreviewClickToStopDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <poll.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 // Notes when a top-level window appears on the session's X server: the moment a person first sees
@@ -76,6 +77,21 @@ inline qint64 proportionalSetKiB(qint64 pid)
     return -1;
 }
 
+// Seconds of CPU a process has used so far, all its threads together; -1 when it is gone.
+inline double processCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The command name in parentheses may hold blanks: the fields are counted after it.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    // utime and stime, the 14th and 15th fields of the whole line.
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
 // A program started as a new user starts it: on the session's X server, with its own empty
 // configuration, data and cache folders, and every web address on a closed loopback port, so
 // that nothing leaves the machine. Ended with SIGTERM when it goes.
@@ -115,6 +131,7 @@ public:
         m_process.start(program, {});
         return m_process.waitForStarted(10000);
     }
+    qint64 processId() const { return m_process.processId(); }
     // Milliseconds since the start.
     double elapsedMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
     bool isRunning() const { return m_process.state() == QProcess::Running; }

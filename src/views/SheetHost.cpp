@@ -1,12 +1,14 @@
 #include "views/SheetHost.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QStyleHints>
 #include <algorithm>
 #include <utility>
 
+#include "foundation/FreedMemory.h"
 #include "foundation/Log.h"
 #include "views/WindowPlacement.h"
 
@@ -207,6 +209,9 @@ void SheetHost::dismiss()
     // takes nothing from them.
     if (hadKeyboard && m_parentWindow && m_parentWindow->isVisible())
         m_parentWindow->requestActivate();
+    // A sheet's window, its renderer and its content free several megabytes, which the C library
+    // would otherwise keep: each opening would leave the program larger.
+    connect(window, &QObject::destroyed, QCoreApplication::instance(), [] { FreedMemory::release(); }, Qt::QueuedConnection);
     // Later: dismissal may come from inside the window's own event handling.
     window->deleteLater();
     emit windowChanged();

@@ -1,5 +1,8 @@
 #include "views/library/LibraryView.h"
 
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include "foundation/Log.h"
 #include "services/APIError.h"
 #include "services/APIService.h"
@@ -25,6 +28,9 @@ LibraryView::LibraryView(Scheduler& scheduler, QObject* parent)
     , m_index([this](const ContentItem& item) { return tagsOf(item); })
 {
     connect(&m_timeRefresh, &TimeTextRefresh::due, &m_model, &LibraryListModel::refreshDates);
+    // One pass at a time, in the order asked; the thread goes when the page has been idle a while.
+    m_filterThread.setMaxThreadCount(1);
+    m_filterThread.setObjectName(QStringLiteral("library-filter"));
 }
 
 LibraryView::~LibraryView()
@@ -75,6 +81,7 @@ void LibraryView::setStore(ContentStore* store)
     } else {
         m_index.rebuild({});
     }
+    dropFilterPass();
     m_model.reset(filteredRows());
     emit collaboratorsChanged();
     emit tagChipsChanged();
@@ -232,8 +239,10 @@ void LibraryView::rowAppeared(int row)
 {
     if (!m_store)
         return;
-    if (shouldLoadMore(row, m_model.rowCount(), m_store->hasMoreContent(), m_store->isLoadingMoreContent(),
-                       m_criteria))
+    // While a pass is under way the rows on screen are not yet those of the criteria; the rows
+    // that come into view once it lands ask again.
+    if (!m_filtering && shouldLoadMore(row, m_model.rowCount(), m_store->hasMoreContent(),
+                                       m_store->isLoadingMoreContent(), m_criteria))
         m_store->loadMoreContent();
 }
 
@@ -415,12 +424,14 @@ QStringList LibraryView::tagsOf(const ContentItem& item) const
 
 QList<ContentRow> LibraryView::filteredRows() const
 {
-    if (!m_store)
-        return {};
-    const QList<ContentItem>& content = m_store->content();
-    const QList<LibraryIndexEntry>& entries = m_index.entries();
+    return m_store ? filteredRows(m_store->content(), m_index.entries(), m_criteria) : QList<ContentRow>();
+}
+
+QList<ContentRow> LibraryView::filteredRows(const QList<ContentItem>& content, const QList<LibraryIndexEntry>& entries,
+                                            const LibraryFilter& criteria)
+{
     QList<ContentRow> rows;
-    const QList<qsizetype> shown = m_criteria.apply(content, entries);
+    const QList<qsizetype> shown = criteria.apply(content, entries);
     rows.reserve(shown.size());
     for (qsizetype source : shown) {
         const LibraryIndexEntry& entry = entries[source];
@@ -434,14 +445,51 @@ void LibraryView::setCriteria(const LibraryFilter& criteria)
     if (criteria == m_criteria)
         return;
     m_criteria = criteria;
-    m_model.reset(filteredRows());
     emit criteriaChanged();
-    emit contentStateChanged();
+    startFilterPass();
+}
+
+void LibraryView::startFilterPass()
+{
+    const quint64 pass = ++m_filterPass;
+    setFiltering(true);
+    auto* watcher = new QFutureWatcher<QList<ContentRow>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, pass] {
+        watcher->deleteLater();
+        if (pass != m_filterPass)
+            return;
+        m_model.reset(watcher->result());
+        setFiltering(false);
+        emit contentStateChanged();
+    });
+    // The lists are shared, not copied: the pass reads them as they were when it was asked for,
+    // whatever the store does meanwhile.
+    QList<ContentItem> content = m_store ? m_store->content() : QList<ContentItem>();
+    QList<LibraryIndexEntry> entries = m_store ? m_index.entries() : QList<LibraryIndexEntry>();
+    watcher->setFuture(QtConcurrent::run(&m_filterThread, [content = std::move(content), entries = std::move(entries),
+                                                           criteria = m_criteria] {
+        return filteredRows(content, entries, criteria);
+    }));
+}
+
+void LibraryView::dropFilterPass()
+{
+    ++m_filterPass;
+    setFiltering(false);
+}
+
+void LibraryView::setFiltering(bool filtering)
+{
+    if (filtering == m_filtering)
+        return;
+    m_filtering = filtering;
+    emit filteringChanged();
 }
 
 void LibraryView::handleContentChange(const ListChange& change)
 {
     m_index.apply(change, m_store->content());
+    dropFilterPass();
     m_model.update(filteredRows());
     emit tagChipsChanged();
     emit contentStateChanged();

@@ -5,6 +5,7 @@
 #include <QQmlEngine>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -28,6 +29,11 @@
 // content store; the page keeps none of its own. The rows' ages are read again once a minute while
 // the page is on screen, and as it comes back: a change of the store redraws only the rows whose
 // item changed.
+//
+// A new search, segment or tag is worked out on a thread of the page's own over a snapshot of the
+// store, so typing never waits for a pass over a large library: the list keeps its rows until the
+// pass for the latest criteria lands, and a pass that a later one or a change of the store has
+// overtaken is dropped.
 class LibraryView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(LibraryViewModel)
@@ -156,6 +162,9 @@ public:
     Q_INVOKABLE void previewReadInCalmMode();
     Q_INVOKABLE void dismissPreview();
 
+    // A pass for new criteria is under way; the list still shows the rows of the last one.
+    bool isFiltering() const { return m_filtering; }
+
     QCoro::Task<> refreshContent();
     QCoro::Task<> deleteContent(ContentItem item);
     void openInCalmMode(const ContentItem& item);
@@ -176,13 +185,21 @@ signals:
     void addURLErrorChanged();
     void previewChanged();
     void onScreenChanged();
+    void filteringChanged();
 
 private:
     const ContentItem* itemAt(int row) const;
     QStringList tagsOf(const ContentItem& item) const;
-    // The rows of the list for the current criteria.
+    // The rows of `content` (with its index entries) that `criteria` lists; safe on any thread.
+    static QList<ContentRow> filteredRows(const QList<ContentItem>& content, const QList<LibraryIndexEntry>& entries,
+                                          const LibraryFilter& criteria);
+    // The rows of the list for the current criteria, now.
     QList<ContentRow> filteredRows() const;
     void setCriteria(const LibraryFilter& criteria);
+    void startFilterPass();
+    // Any pass under way is out of date: the list was just given its rows.
+    void dropFilterPass();
+    void setFiltering(bool filtering);
     void handleContentChange(const ListChange& change);
     void setErrorMessage(std::optional<QString> message);
     void setIsAddingURL(bool adding);
@@ -202,6 +219,9 @@ private:
     LibraryIndex m_index;
     LibraryListModel m_model;
     LibraryFilter m_criteria;
+    QThreadPool m_filterThread;
+    quint64 m_filterPass = 0;
+    bool m_filtering = false;
     QString m_searchText;
     bool m_debounceBuilt = false;
     Scheduler::TimerId m_debounceTimer = 0;

@@ -210,7 +210,7 @@ TEST_F(LibraryScreenTest, ScrollingToTheEndLoadsTheNextPageUnlessTheListIsNarrow
 
     // Back to the top with a type filter on: the rows that come into view never ask.
     press("filterSegment_Articles");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->selectedFilter() == ContentFilter::Articles; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->selectedFilter() == ContentFilter::Articles && !page->isFiltering(); }, 10000));
     store->setHasMoreContent(true);
     while (wheel(list, 5)) {
     }

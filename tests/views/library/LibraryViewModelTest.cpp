@@ -78,6 +78,12 @@ protected:
         return ids;
     }
     QStringList contentOffsets() { return ContentScripts::askedOffsets(backend); }
+    // The list once the page's pass for its latest criteria has landed.
+    QStringList listedIds()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->isFiltering(); }, 10000));
+        return rowIds();
+    }
     void loadFirstPage() { finish(store->loadContent(true)); }
     void type(const QString& text)
     {
@@ -109,19 +115,49 @@ TEST_F(LibraryViewModelTest, ASearchFiltersOnceThreeHundredMillisecondsAfterTheL
     EXPECT_EQ(resets.size(), 0);
     clock->advance(1);
     EXPECT_EQ(page->debouncedSearchText(), "foc");
-    EXPECT_EQ(rowIds(), (QStringList{"url-1", "listened-1"}));
+    EXPECT_EQ(listedIds(), (QStringList{"url-1", "listened-1"}));
     EXPECT_EQ(resets.size(), 1);
 
     // Clearing is a change like any other, 300 ms later too; the empty text says so at once.
     page->setSearchText("zzz");
     clock->advance(300);
+    EXPECT_TRUE(listedIds().isEmpty());
     EXPECT_EQ(page->contentState(), State::Empty);
     EXPECT_EQ(page->emptyText(), "No results");
     page->clearSearch();
     EXPECT_EQ(page->emptyText(), "No content yet");
     EXPECT_EQ(page->contentState(), State::Empty);
     clock->advance(300);
+    EXPECT_EQ(listedIds().size(), 7);
+}
+
+// Typing never waits for a pass over the library: the debounce's end hands the pass to another
+// thread and returns with the list as it was. A pass that a newer text overtook never shows,
+// however late either lands; nor does one overtaken by a change of the store.
+TEST_F(LibraryViewModelTest, ThePassForTheLatestTextAloneReachesTheList)
+{
+    scriptContent(200, contentPage(mixedLibrary()));
+    loadFirstPage();
+    QSignalSpy resets(page->model(), &QAbstractItemModel::modelReset);
+
+    page->setSearchText("foc");
+    clock->advance(300);
+    EXPECT_TRUE(page->isFiltering());
     EXPECT_EQ(rowIds().size(), 7);
+    page->setSearchText("zzz");
+    clock->advance(300);
+    // Passes land in the order they were asked for: the overtaken one has landed by now.
+    EXPECT_TRUE(listedIds().isEmpty());
+    EXPECT_EQ(resets.size(), 1);
+
+    page->setSearchText("");
+    clock->advance(300);
+    store->addContent(ItemSpec{"new-1", "Saved elsewhere", "url"}.item());
+    EXPECT_FALSE(page->isFiltering());
+    EXPECT_EQ(rowIds().size(), 8);
+    page->setSelectedFilter(ContentFilter::Articles);
+    EXPECT_TRUE(listedIds().contains("new-1"));
+    EXPECT_EQ(resets.size(), 2);
 }
 
 TEST_F(LibraryViewModelTest, SegmentsAndChipsNarrowTheListAndASelectedTagOutlivesItsItems)
@@ -132,23 +168,24 @@ TEST_F(LibraryViewModelTest, SegmentsAndChipsNarrowTheListAndASelectedTagOutlive
     EXPECT_EQ(page->tagChips().first(), "Reading"); // every tag is used once: first seen, first shown
 
     page->setSelectedFilter(ContentFilter::Listened);
-    EXPECT_EQ(rowIds(), (QStringList{"listened-1", "email-1"}));
+    EXPECT_EQ(listedIds(), (QStringList{"listened-1", "email-1"}));
     page->setSelectedFilter(ContentFilter::All);
 
     page->toggleTag("Travel");
-    EXPECT_EQ(rowIds(), QStringList{"untyped-1"});
+    EXPECT_EQ(listedIds(), QStringList{"untyped-1"});
     page->toggleTag("Travel");
     EXPECT_FALSE(page->hasSelectedTag());
 
     // The tag's only item goes: the chip leaves, the selection stays until "All".
     page->toggleTag("News");
+    listedIds();
     store->removeContent("audio-1");
     EXPECT_FALSE(store->allTags().contains("News"));
     EXPECT_EQ(page->selectedTag(), "News");
     EXPECT_EQ(page->contentState(), State::Empty);
     EXPECT_EQ(page->emptyText(), "No content yet");
     page->clearTag();
-    EXPECT_EQ(rowIds().size(), 6);
+    EXPECT_EQ(listedIds().size(), 6);
 }
 
 TEST_F(LibraryViewModelTest, StorePublishesChangeRowsInPlaceWithoutStartingTheListOver)
@@ -207,13 +244,16 @@ TEST_F(LibraryViewModelTest, NoPageIsAskedForWhileTheListIsNarrowed)
     loadFirstPage();
     page->setSearchText("Item");
     clock->advance(300);
+    listedIds();
     page->rowAppeared(19);
     page->setSearchText("");
     clock->advance(300);
     page->setSelectedFilter(ContentFilter::Articles);
+    listedIds();
     page->rowAppeared(19);
     page->setSelectedFilter(ContentFilter::All);
     page->toggleTag("Any tag");
+    listedIds();
     page->rowAppeared(0);
     EXPECT_EQ(contentOffsets(), QStringList{"0"});
 }
