@@ -41,7 +41,7 @@ protected:
     void screenshot(const QString& name, const QRect& also = {})
     {
         // Once the pill's fade-in has ended.
-        waitFor([&] { return item("pills") && item("pills")->opacity() == 1.0; });
+        waitFor([&] { return pillFadedIn(); });
         waitForFrames();
         const QRect frame =
             serverFrame().united(also).adjusted(-16, -16, 16, 16).intersected(QGuiApplication::primaryScreen()->geometry());
@@ -381,7 +381,7 @@ TEST_F(PillIndicatorX11Test, EdgesAreCleanWithoutACompositorAndShadowedWithOne)
             ASSERT_EQ(panel.isCompositing(), compositing);
             QQuickItem* pill = waitForItem("cancelledPill");
             ASSERT_TRUE(pill);
-            waitFor([&] { return item("pills")->opacity() == 1.0; });
+            waitFor([&] { return pillFadedIn(); });
             waitForFrames();
 
             // The whole panel with 16 pixels around it, once the screen shows it whole.
