@@ -332,7 +332,7 @@ TEST_F(PillIndicatorX11Test, TheSilenceBubbleAndTheLongestProgressShowWhole)
         clock->advance(4000); // no level: the bubble comes on the fourth check
         QQuickItem* bubble = waitForItem("silenceWarning");
         ASSERT_TRUE(bubble);
-        ASSERT_TRUE(waitFor([&] { return bubble->opacity() == 1.0; }));
+        ASSERT_TRUE(waitFor([&] { return silenceNoteShown() == 1.0; }));
         EXPECT_TRUE(QRectF(QPointF(), QSizeF(panel.size())).contains(inWindow(bubble)));
         EXPECT_FALSE(inWindow(bubble).intersects(inWindow(item("recordingPill"))));
         EXPECT_EQ(cutTexts(bubble), QStringList());
