@@ -6,6 +6,7 @@ import Kelvora
 // compositor blends it; where none does, the window is cut to the same rounded shape by a
 // one-bit mask and the outline is the opaque edge colour that fills the mask's stepped rim.
 Rectangle {
+    id: surface
     property color outline: Theme.materialPrimary
     property real outlineOpacity: 0.1
     property real cornerRadius: 0
@@ -15,9 +16,15 @@ Rectangle {
     readonly property bool hudSurface: true
     // A surface that only shows (a hint) leaves clicks to what lies below.
     property bool takesClicks: true
+    // How far the surface has faded in. A compositor blends the whole surface with what lies
+    // below. Without one nothing can: a part-transparent surface would show the window's fill
+    // through it, a grey box, so the glass shows whole and only what it holds fades, over it.
+    property real fade: 1
+    default property alias contents: inside.data
 
     radius: cornerRadius
     antialiasing: true
+    opacity: Theme.isCompositing ? fade : 1
     color: Theme.materialSurface
     border.width: Theme.isCompositing ? (outlineOpacity > 0 ? 0.5 : 0) : 1
     border.color: Theme.isCompositing ? Qt.rgba(outline.r, outline.g, outline.b, outlineOpacity) : Theme.materialEdge
@@ -25,6 +32,11 @@ Rectangle {
     PanelShadow {
         id: shadow
         cornerRadius: parent.radius
+    }
+    Item {
+        id: inside
+        anchors.fill: parent
+        opacity: Theme.isCompositing ? 1 : surface.fade
     }
 
     // Tells the view that holds the window's shape that this surface moved, came or went.

@@ -3,8 +3,12 @@ import Kelvora
 
 // The small label that rises above a recording control while the pointer is on it.
 HUDSurface {
+    id: hint
     property string text
     property bool shown: false
+    // How far the hint has risen and faded in.
+    property real appearance: shown ? 1 : 0
+    Behavior on appearance { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
 
     cornerRadius: height / 2
     takesClicks: false
@@ -14,17 +18,15 @@ HUDSurface {
     width: hintText.implicitWidth + 12
     height: hintText.implicitHeight + 4
     x: parent ? (parent.width - width) / 2 : 0
-    y: shown ? -24 : -16
-    opacity: shown ? 1 : 0
-    visible: opacity > 0
+    y: -16 - 8 * appearance
+    fade: appearance
+    visible: appearance > 0
     outlineOpacity: 0
-    Behavior on y { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
-    Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
 
     PanelText {
         id: hintText
         anchors.centerIn: parent
-        text: parent.text
+        text: hint.text
         size: 9
         weight: Font.Medium
     }

@@ -41,7 +41,24 @@ Item {
         visit(pills)
         panel.setShapes(shapes)
     }
-    function reshape() { Qt.callLater(root.updateShape) }
+    // The shape follows the surfaces frame by frame: taken just before a frame is drawn, it goes
+    // to the X server ahead of that frame's pixels, so that no frame shows the window's fill where
+    // a surface has just moved away or shrunk, nor cuts one that has just come.
+    property bool shapeStale: true
+    function reshape() {
+        shapeStale = true
+        if (Window.window)
+            Window.window.update()
+    }
+    Connections {
+        target: root.Window.window
+        function onAfterAnimating() {
+            if (!root.shapeStale)
+                return
+            root.shapeStale = false
+            root.updateShape()
+        }
+    }
     onWidthChanged: reshape()
     onHeightChanged: reshape()
 
@@ -68,14 +85,20 @@ Item {
         function onPillChanged() { root.reshape() }
         function onShowSilenceWarningChanged() { root.reshape() }
     }
+    // How far the pill of the current state has faded in.
+    property real pillFade: 1
     NumberAnimation {
         id: transition
-        target: pills
-        property: "opacity"
+        target: root
+        property: "pillFade"
         from: 0
         to: 1
         duration: 200
         easing.type: Easing.InOutQuad
+    }
+    // A pill's glass, faded in with its state.
+    component PillSurface: HUDSurface {
+        fade: root.pillFade
     }
 
     HoverHandler {
@@ -214,7 +237,7 @@ Item {
     Component {
         id: generatingPill
         Item {
-            HUDSurface {
+            PillSurface {
                 objectName: "generatingPill"
                 anchors.centerIn: parent
                 width: 210
@@ -252,7 +275,7 @@ Item {
     Component {
         id: playerPill
         Item {
-            HUDSurface {
+            PillSurface {
                 objectName: "playerPill"
                 anchors.centerIn: parent
                 width: 140
@@ -272,7 +295,7 @@ Item {
     Component {
         id: warningPill
         Item {
-            HUDSurface {
+            PillSurface {
                 objectName: "warningPill"
                 anchors.centerIn: parent
                 width: 240
@@ -348,7 +371,7 @@ Item {
     Component {
         id: slowPill
         Item {
-            HUDSurface {
+            PillSurface {
                 objectName: "slowTranscriptionPill"
                 anchors.centerIn: parent
                 width: 280
@@ -397,7 +420,7 @@ Item {
     Component {
         id: errorPill
         Item {
-            HUDSurface {
+            PillSurface {
                 objectName: "errorPill"
                 // Said by a screen reader as it appears, title and message: the user's eyes and
                 // keys are on another application.
@@ -501,7 +524,7 @@ Item {
     Component {
         id: cancelledPill
         Item {
-            HUDSurface {
+            PillSurface {
                 id: cancelled
                 objectName: "cancelledPill"
                 anchors.centerIn: parent
@@ -584,7 +607,7 @@ Item {
     Component {
         id: donePill
         Item {
-            HUDSurface {
+            PillSurface {
                 objectName: "donePill"
                 anchors.centerIn: parent
                 width: 48
@@ -608,7 +631,7 @@ Item {
     Component {
         id: transcribingPill
         Item {
-            HUDSurface {
+            PillSurface {
                 objectName: "transcribingPill"
                 anchors.centerIn: parent
                 width: 32
@@ -625,7 +648,7 @@ Item {
     Component {
         id: combinedPill
         Item {
-            HUDSurface {
+            PillSurface {
                 objectName: "combinedPill"
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.bottom: parent.bottom
@@ -668,13 +691,14 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 maximumWidth: parent.width
                 readonly property real restingY: recording.y - 8 - height
-                y: root.pill.showSilenceWarning ? restingY : restingY + 12
-                opacity: root.pill.showSilenceWarning ? 1 : 0
-                visible: opacity > 0
-                Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
-                Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
+                // How far the bubble has risen into place and faded in.
+                property real appearance: root.pill.showSilenceWarning ? 1 : 0
+                Behavior on appearance { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
+                y: restingY + 12 * (1 - appearance)
+                fade: Math.min(appearance, root.pillFade)
+                visible: appearance > 0
             }
-            HUDSurface {
+            PillSurface {
                 id: recording
                 objectName: "recordingPill"
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -26,8 +26,9 @@ FocusReaderView::FocusReaderView(FocusReaderController& controller, AppSettings&
                                  NotesService& notesService, std::function<void()> onClose, QObject* parent)
     : QObject(parent), m_controller(controller), m_settings(settings), m_readAloud(readAloud),
       m_notesService(notesService), m_onClose(std::move(onClose)), m_screen(screenForState()),
-      m_contentFade(Scheduler::shared(), 0.0), m_loadingFade(Scheduler::shared(), m_screen == Screen::Loading ? 1.0 : 0.0),
-      m_errorFade(Scheduler::shared(), m_screen == Screen::Error ? 1.0 : 0.0),
+      m_contentFade(Scheduler::shared(), 0.0, nullptr, true),
+      m_loadingFade(Scheduler::shared(), m_screen == Screen::Loading ? 1.0 : 0.0, nullptr, true),
+      m_errorFade(Scheduler::shared(), m_screen == Screen::Error ? 1.0 : 0.0, nullptr, true),
       m_scroll(Scheduler::shared(), [this] { return lineHeight(); })
 {
     refreshNotes();
@@ -45,7 +46,7 @@ FocusReaderView::FocusReaderView(FocusReaderController& controller, AppSettings&
     connect(&m_contentFade, &ReaderFade::valueChanged, this, &FocusReaderView::contentOpacityChanged);
     connect(&m_loadingFade, &ReaderFade::valueChanged, this, &FocusReaderView::loadingOpacityChanged);
     connect(&m_errorFade, &ReaderFade::valueChanged, this, &FocusReaderView::errorOpacityChanged);
-    // A window opened on a text fades it in from transparent.
+    // A window opened on a text fades it in from transparent, from its first frame on screen.
     if (m_screen == Screen::Reading)
         m_contentFade.fadeTo(1.0, contentFadeMs, ReaderFade::Curve::EaseOut);
     connect(&controller, &FocusReaderController::sourceURLChanged, this, &FocusReaderView::sourceChanged);
@@ -427,6 +428,10 @@ void FocusReaderView::contentReplaced()
 
 void FocusReaderView::frameShown()
 {
+    // The fades wait for the window: it may be mapped long after this view was built, and a
+    // fade run meanwhile would be over before the user could see any of it.
+    for (ReaderFade* fade : {&m_contentFade, &m_loadingFade, &m_errorFade})
+        fade->release();
     if (m_readingRest)
         return;
     m_readingRest = true;

@@ -178,9 +178,11 @@ public:
     // content keeps above it.
     double coveredBottom() const { return m_coveredBottom; }
     void setCoveredBottom(double height);
-    // The window has put a frame on screen: the rows beyond the text's first screen, held back so
-    // that the first frames do not wait for them, are added now, a slice at a time.
+    // The window has put a frame on screen: the fades asked for until then start, and the rows
+    // beyond the text's first screen, held back so that the first frames do not wait for them,
+    // are added now, a slice at a time.
     void frameShown();
+    bool hasShownFrame() const { return !m_contentFade.isHeld(); }
 
 signals:
     void contentChanged();

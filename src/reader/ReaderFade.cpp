@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -16,20 +17,25 @@ QEasingCurve easing(ReaderFade::Curve curve)
 
 } // namespace
 
-ReaderFade::ReaderFade(Scheduler& scheduler, double initial, QObject* parent)
-    : QObject(parent), m_scheduler(scheduler), m_value(initial)
+ReaderFade::ReaderFade(Scheduler& scheduler, double initial, QObject* parent, bool held)
+    : QObject(parent), m_scheduler(scheduler), m_value(initial), m_held(held)
 {
 }
 
 void ReaderFade::set(double value)
 {
     stop();
+    m_waiting.reset();
     assign(value);
 }
 
 void ReaderFade::fadeTo(double target, qint64 durationMs, Curve curve, qint64 delayMs)
 {
     stop();
+    if (m_held) {
+        m_waiting = Request{target, durationMs, curve, delayMs};
+        return;
+    }
     if (delayMs <= 0) {
         start(target, durationMs, curve);
         return;
@@ -38,6 +44,14 @@ void ReaderFade::fadeTo(double target, qint64 durationMs, Curve curve, qint64 de
         m_timer.reset();
         start(target, durationMs, curve);
     });
+}
+
+void ReaderFade::release()
+{
+    if (!std::exchange(m_held, false))
+        return;
+    if (const std::optional<Request> waiting = std::exchange(m_waiting, std::nullopt))
+        fadeTo(waiting->target, waiting->durationMs, waiting->curve, waiting->delayMs);
 }
 
 void ReaderFade::start(double target, qint64 durationMs, Curve curve)

@@ -16,7 +16,9 @@ public:
     enum class Curve { EaseOut, EaseInOut };
     static constexpr qint64 frameMs = 16;
 
-    ReaderFade(Scheduler& scheduler, double initial, QObject* parent = nullptr);
+    // A fade made `held` waits for `release` before it starts: one asked for before its window
+    // is on screen would otherwise run, unseen, while the window is still being mapped.
+    ReaderFade(Scheduler& scheduler, double initial, QObject* parent = nullptr, bool held = false);
 
     double value() const { return m_value; }
     // Jumps to `value`, ending a running or pending fade.
@@ -24,6 +26,9 @@ public:
     // Eases from the value at the start to `target` over `durationMs`, after `delayMs`; the latest
     // call wins over an earlier fade that has not finished.
     void fadeTo(double target, qint64 durationMs, Curve curve, qint64 delayMs = 0);
+    // Starts the latest fade asked for while held, its delay and duration counted from now.
+    void release();
+    bool isHeld() const { return m_held; }
 
 signals:
     void valueChanged();
@@ -43,4 +48,12 @@ private:
     qint64 m_durationMs = 0;
     QEasingCurve m_curve;
     std::optional<Scheduler::TimerId> m_timer;
+    struct Request {
+        double target;
+        qint64 durationMs;
+        Curve curve;
+        qint64 delayMs;
+    };
+    bool m_held;
+    std::optional<Request> m_waiting;
 };

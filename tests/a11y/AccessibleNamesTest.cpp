@@ -696,6 +696,9 @@ public:
         }
         if (!view || !QTest::qWaitForWindowExposed(static_cast<QWindow*>(view->parent()), 10000))
             return nullptr;
+        // Its fades start with its first frame on screen.
+        if (!QTest::qWaitFor([view] { return view->hasShownFrame(); }, 10000))
+            return nullptr;
         return view;
     }
     static QQuickItem* item(FocusReaderView* view, const QString& name)

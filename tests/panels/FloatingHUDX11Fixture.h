@@ -165,6 +165,40 @@ protected:
         });
         return found;
     }
+    // The bottom of the screen, where the HUD shows, with room around its largest pill.
+    static QRect hudArea()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        return QRect(screen.center().x() - 300, screen.bottom() - 239, 600, 240);
+    }
+    // The pill of the current state has ended its fade-in.
+    bool pillFadedIn() const { return panel.content() && panel.content()->property("pillFade").toDouble() == 1.0; }
+    // The silence note's rise and fade, 0 when it is gone.
+    double silenceNoteShown() const
+    {
+        QQuickItem* note = item("silenceWarning");
+        return note ? note->property("appearance").toDouble() : 0.0;
+    }
+    // A short dictation as the HUD shows it, each change once its animations have ended: the
+    // recording pill comes, the silence note rises over it and goes when sound comes, the
+    // transcribing circle takes its place, then the done pill, which hides.
+    void showADictation()
+    {
+        hud.handleDictationState({Kind::Recording, {}});
+        ASSERT_TRUE(waitFor([&] { return isViewable() && pillFadedIn(); }));
+        clock->advance(4000);
+        ASSERT_TRUE(waitFor([&] { return silenceNoteShown() == 1.0; }));
+        pill->showAudioLevel(0.5f);
+        ASSERT_TRUE(waitFor([&] { return silenceNoteShown() == 0.0; }));
+        hud.handleDictationState({Kind::Transcribing, {}});
+        ASSERT_TRUE(waitFor([&] { return pillFadedIn(); }));
+        hud.handleDictationState({Kind::Done, {}});
+        ASSERT_TRUE(waitFor([&] { return pillFadedIn(); }));
+        clock->advance(HUD::dictationDoneHideMs);
+        ASSERT_TRUE(waitFor([&] { return !panel.isCompositing() || panel.content()->opacity() == 0.0; }));
+        clock->advance(HUD::fadeMs);
+        ASSERT_TRUE(waitFor([&] { return !isViewable(); }));
+    }
     // Where on the screen the centre of `target` is.
     QPoint onScreen(QQuickItem* target) const
     {

@@ -41,7 +41,7 @@ protected:
     void screenshot(const QString& name, const QRect& also = {})
     {
         // Once the pill's fade-in has ended.
-        waitFor([&] { return item("pills") && item("pills")->opacity() == 1.0; });
+        waitFor([&] { return pillFadedIn(); });
         waitForFrames();
         const QRect frame =
             serverFrame().united(also).adjusted(-16, -16, 16, 16).intersected(QGuiApplication::primaryScreen()->geometry());
@@ -332,7 +332,7 @@ TEST_F(PillIndicatorX11Test, TheSilenceBubbleAndTheLongestProgressShowWhole)
         clock->advance(4000); // no level: the bubble comes on the fourth check
         QQuickItem* bubble = waitForItem("silenceWarning");
         ASSERT_TRUE(bubble);
-        ASSERT_TRUE(waitFor([&] { return bubble->opacity() == 1.0; }));
+        ASSERT_TRUE(waitFor([&] { return silenceNoteShown() == 1.0; }));
         EXPECT_TRUE(QRectF(QPointF(), QSizeF(panel.size())).contains(inWindow(bubble)));
         EXPECT_FALSE(inWindow(bubble).intersects(inWindow(item("recordingPill"))));
         EXPECT_EQ(cutTexts(bubble), QStringList());
@@ -381,7 +381,7 @@ TEST_F(PillIndicatorX11Test, EdgesAreCleanWithoutACompositorAndShadowedWithOne)
             ASSERT_EQ(panel.isCompositing(), compositing);
             QQuickItem* pill = waitForItem("cancelledPill");
             ASSERT_TRUE(pill);
-            waitFor([&] { return item("pills")->opacity() == 1.0; });
+            waitFor([&] { return pillFadedIn(); });
             waitForFrames();
 
             // The whole panel with 16 pixels around it, once the screen shows it whole.

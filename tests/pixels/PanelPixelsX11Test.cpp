@@ -18,12 +18,6 @@ protected:
         hud.handleDictationState({Kind::Idle, {}});
         clock->advance(HUD::fadeMs);
     }
-    // The bottom of the screen, where the HUD shows, with room around its largest pill.
-    static QRect hudArea()
-    {
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        return QRect(screen.center().x() - 300, screen.bottom() - 239, 600, 240);
-    }
     // The area as the application below draws it, before any HUD has shown: its upper half, far
     // above any pill, in the application's one colour once it has drawn itself. Null when it never does.
     QImage areaBelow()
@@ -39,7 +33,7 @@ protected:
     // before the HUD came.
     int strayPixels(const QImage& below)
     {
-        waitFor([&] { return item("pills") && item("pills")->opacity() == 1.0; });
+        waitFor([&] { return pillFadedIn(); });
         ScreenCapture::waitForFrame(*panel.quickWindow());
         const QRect frame = serverFrame();
         const QImage shot = ScreenCapture::settledGrab(hudArea());
@@ -107,7 +101,7 @@ TEST_F(PanelPixelsX11Test, NoTextBelowShowsThroughAPill)
         QQuickItem* title = waitForItem("errorTitle");
         QQuickItem* surface = item("errorPill");
         ASSERT_TRUE(title && surface);
-        ASSERT_TRUE(waitFor([&] { return item("pills")->opacity() == 1.0; }));
+        ASSERT_TRUE(waitFor([&] { return pillFadedIn(); }));
         ScreenCapture::waitForFrame(*panel.quickWindow());
         const QRect pill = PixelMeasure::sceneRect(surface).translated(serverFrame().topLeft());
         const BusyTerminal::Through through = terminal.seenThroughPanel(pill, 16);

@@ -452,6 +452,7 @@ TEST_F(ReaderPanelsX11Test, LoadingScreenShowsMessageAndHostThenFadesToTheText)
     EXPECT_EQ(font.pixelSize(), 18);
     EXPECT_EQ(font.family(), "Palatino");
 
+    ASSERT_TRUE(waitForFirstFrame());
     reader.contentLoaded(QStringLiteral("Done"), QStringLiteral("The text."), std::nullopt, load);
     ASSERT_TRUE(waitForItem("paragraph_0"));
     clock->advance(FocusReaderView::screenFadeMs);
@@ -475,6 +476,7 @@ TEST_F(ReaderPanelsX11Test, ErrorScreenThenANewFetchStartsANewCircle)
 {
     const FocusReaderController::LoadId first = reader.showLoading(QStringLiteral("https://news.example.org/a"), QStringLiteral("Loading"));
     ASSERT_TRUE(waitForItem("breathingCircle"));
+    ASSERT_TRUE(waitForFirstFrame());
     QPointer<QQuickItem> firstCircle = item("breathingCircle");
     reader.showError(QStringLiteral("Could not fetch this page."), first);
     ASSERT_TRUE(waitForItem("errorMessage"));
@@ -497,6 +499,7 @@ TEST_F(ReaderPanelsX11Test, LongAndEmptyErrorMessagesStayWithinTheScreen)
 {
     FocusReaderController::LoadId load = reader.showLoading(std::nullopt, QStringLiteral("Loading"));
     ASSERT_TRUE(waitForItem("loadingMessage"));
+    ASSERT_TRUE(waitForFirstFrame());
     QString words;
     while (words.size() < 10000)
         words += QStringLiteral("unreachable ");
@@ -515,6 +518,7 @@ TEST_F(ReaderPanelsX11Test, LongAndEmptyErrorMessagesStayWithinTheScreen)
     load = reader.showLoading(std::nullopt, QStringLiteral("Loading"));
     reader.showError(QString(), load);
     ASSERT_TRUE(waitForItem("errorIcon"));
+    ASSERT_TRUE(waitForFirstFrame());
     clock->advance(FocusReaderView::screenFadeMs);
     EXPECT_FALSE(item("errorMessage")->isVisible());
     EXPECT_TRUE(item("closeHint")->isVisible());

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "models/ReaderFontOption.h"
 #include "panels/FloatingHUDController.h"
@@ -52,6 +53,7 @@ protected:
         const FocusReaderController::LoadId load = reader.showLoading(source, QStringLiteral("Fetching article..."));
         EXPECT_TRUE(waitForItem("loadingMessage"));
         waitUntilPlaced();
+        EXPECT_TRUE(waitForFirstFrame());
         return load;
     }
     // Where `target` lies on the screen.
@@ -128,11 +130,30 @@ TEST_F(ReaderScreensX11Test, TextAfterTheLoadingScreenOpensAtItsTop)
     ASSERT_TRUE(QTest::qWaitFor([&] { return titleTop() == padded; }, 2000)) << "the title starts at " << titleTop();
 }
 
-// Opened on a text, the reading layout fades in from transparent over half a second, easing out.
+// Opened on a text, the reading layout fades in from transparent over half a second, easing out,
+// from the first frame on screen: a window that maps late (a slow window manager, a busy machine)
+// still shows the whole fade, not the text at once.
 TEST_F(ReaderScreensX11Test, OpeningFadesTheTextIn)
 {
-    open(QString::fromUtf8(article));
-    const QRect text = rectOf(item("paragraph_1"));
+    reader.show(QStringLiteral("Notes on Calm Reading"), QString::fromUtf8(article), source, QStringLiteral("c1"));
+    QPointer<QQuickWindow> window;
+    for (QWindow* each : QGuiApplication::topLevelWindows()) {
+        if (each->objectName() == QLatin1String("focusReaderWindow"))
+            window = qobject_cast<QQuickWindow*>(each);
+    }
+    ASSERT_TRUE(window);
+    std::optional<double> firstFrame;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (!firstFrame)
+            firstFrame = opacityOf("readingLayout");
+    });
+    // Longer than the fade goes by before the window has drawn anything.
+    clock->advance(2 * FocusReaderView::contentFadeMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstFrame.has_value(); }, 10000));
+    EXPECT_EQ(*firstFrame, 0.0) << "the first frame shown";
+    ASSERT_TRUE(waitForFirstFrame());
+    waitUntilPlaced();
+    const QRect text = rectOf(waitForItem("paragraph_1"));
     EXPECT_EQ(opacityOf("readingLayout"), 0.0);
     EXPECT_EQ(inkIn(screenshot("reader-fade-start"), text, background()), 0);
 
@@ -308,10 +329,7 @@ TEST_F(ReaderScreensX11Test, HintAndFooterStayAboveTheReadAloudBar)
     windows.keepClearOf(panel.quickWindow());
     auto bar = [&] { return panel.quickWindow()->geometry(); };
     // Each new pill fades in over its predecessor.
-    auto barDrawn = [&] {
-        QQuickItem* pills = QuickWindowHost::find(panel.content(), QStringLiteral("pills"));
-        return pills && pills->opacity() == 1.0;
-    };
+    auto barDrawn = [&] { return panel.content()->property("pillFade").toDouble() == 1.0; };
     auto clearOfBar = [&](const char* name) {
         QQuickItem* found = item(name);
         return found && panel.isVisible() && screenRectOf(found).bottom() < bar().top();

@@ -1,6 +1,7 @@
 #include "panels/FloatingHUDX11Fixture.h"
 #include "support/RunningCompositor.h"
 #include "support/ScreenCapture.h"
+#include "support/ScreenRecorder.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ protected:
     // The HUD's window and a margin around it, where a shadow or a stray pixel would show.
     QImage grabAround()
     {
-        waitFor([&] { return item("pills") && item("pills")->opacity() == 1.0; });
+        waitFor([&] { return pillFadedIn(); });
         ScreenCapture::waitForFrame(*panel.quickWindow());
         return ScreenCapture::settledGrab(serverFrame().adjusted(-24, -24, 24, 24));
     }
@@ -74,6 +75,26 @@ TEST_F(PanelScreens, HUDPillStates)
         xcb_test_fake_input(pointer.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), 5, 5, 0);
         pointer.sync();
         reset();
+    }
+}
+
+// A short dictation frame by frame, as the screen showed it (every picture of the HUD's area that
+// differed from the one before, in order), in both appearances, with and without a compositor.
+TEST_F(PanelScreens, HUDDictationFrameByFrame)
+{
+    for (bool composited : {false, true}) {
+        std::optional<RunningCompositor> compositor;
+        if (composited) {
+            compositor.emplace();
+            ASSERT_TRUE(compositor->started());
+        }
+        ScreenCapture::keepBoth(QStringLiteral("hud-dictation-frames"), [&] {
+            reset();
+            ScreenRecorder recorder(hudArea().adjusted(150, 100, -150, 0));
+            recorder.start();
+            showADictation();
+            return ScreenRecorder::sheetOf(recorder.stop());
+        }, composited ? QStringLiteral("-composited") : QString());
     }
 }
 

@@ -28,6 +28,7 @@ TEST_F(ReaderScreens, EveryThemeAndPanel)
     const FocusReaderController::LoadId load =
         reader.showLoading(source, QStringLiteral("Fetching article..."));
     ASSERT_TRUE(waitForItem("loadingMessage"));
+    ASSERT_TRUE(waitForFirstFrame());
     shoot("reader-loading");
     reader.contentLoaded(QStringLiteral("Notes on Calm Reading"), QString::fromUtf8(article), QStringLiteral("c1"), load);
     ASSERT_TRUE(waitForItem("paragraph_0"));

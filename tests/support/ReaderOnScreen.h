@@ -41,6 +41,13 @@ protected:
         ASSERT_TRUE(readerWindow());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(readerWindow(), 10000));
         ASSERT_TRUE(waitForItem("paragraph_0"));
+        ASSERT_TRUE(waitForFirstFrame());
+    }
+    // The reader's fades start with its window's first frame on screen: until then virtual time
+    // moves none of them.
+    static bool waitForFirstFrame()
+    {
+        return QTest::qWaitFor([] { return readerWindow() && readerView()->hasShownFrame(); }, 10000);
     }
 
     static QQuickView* readerWindow()
