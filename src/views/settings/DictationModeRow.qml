@@ -53,8 +53,11 @@ AbstractButton {
         ColumnLayout {
             spacing: 2
             Layout.fillWidth: true
+            // A long name is cut short, so that the badge, the buttons and the check mark keep
+            // their places inside the row.
             RowLayout {
                 spacing: 6
+                Layout.fillWidth: true
                 Text {
                     objectName: "modeName"
                     text: row.entry?.name ?? ""
@@ -63,7 +66,8 @@ AbstractButton {
                     color: Theme.label
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    Layout.maximumWidth: 260
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: Math.min(implicitWidth, 260)
                 }
                 Label {
                     objectName: "activeBadge"
