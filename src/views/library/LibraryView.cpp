@@ -24,7 +24,8 @@ LibraryView::LibraryView(Scheduler& scheduler, QObject* parent)
     , m_scheduler(scheduler)
     , m_index([this](const ContentItem& item) { return tagsOf(item); })
 {
-    connect(&m_timeRefresh, &TimeTextRefresh::due, &m_model, &LibraryListModel::refreshDates);
+    connect(&m_timeRefresh, &TimeTextRefresh::due, &m_model, [this] { m_model.refreshDates(m_timeRefresh.reading()); });
+    m_model.refreshDates(m_timeRefresh.reading());
 }
 
 LibraryView::~LibraryView()
@@ -325,7 +326,7 @@ ContentPreviewSheet* LibraryView::makePreviewSheet()
 {
     if (!m_selectedPreviewItem)
         return nullptr;
-    return ContentPreviewSheet::create(*m_selectedPreviewItem, m_store);
+    return ContentPreviewSheet::create(*m_selectedPreviewItem, m_store, m_timeRefresh.reading());
 }
 
 void LibraryView::previewPlay()
@@ -363,8 +364,12 @@ QCoro::Task<> LibraryView::refreshContent()
     store->setContentOffset(0);
     store->setHasMoreContent(true);
     co_await store->loadContent(true);
-    if (!self || !store || !store->error())
+    if (!self || !store)
         co_return;
+    if (!store->error()) {
+        emit refreshed();
+        co_return;
+    }
     if (store->isUnauthorized()) {
         // The session is over: the window turns to the sign-in screen, nothing is shown here.
         if (m_auth)

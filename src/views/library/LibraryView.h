@@ -176,6 +176,8 @@ signals:
     void addURLErrorChanged();
     void previewChanged();
     void onScreenChanged();
+    // A refresh brought the list anew: it is shown from its first row.
+    void refreshed();
 
 private:
     const ContentItem* itemAt(int row) const;
