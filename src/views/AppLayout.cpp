@@ -1,5 +1,6 @@
 #include "views/AppLayout.h"
 
+#include "foundation/Scheduler.h"
 #include "foundation/Text.h"
 #include "views/MainView.h"
 
@@ -81,16 +82,17 @@ QString AppLayout::previewTitle() const
     return m_previewItem ? m_previewItem->title.value_or(QStringLiteral("Untitled")) : QString();
 }
 
-void AppLayout::showPreview(const ContentItem& item)
+void AppLayout::showPreview(const ContentItem& item, const QDateTime& now)
 {
     m_previewItem = item;
+    m_previewNow = now;
     emit previewItemChanged();
 }
 
-void AppLayout::showPreview(const QVariant& item)
+void AppLayout::showPreview(const QVariant& item, const QDateTime& now)
 {
     if (item.canConvert<ContentItem>())
-        showPreview(item.value<ContentItem>());
+        showPreview(item.value<ContentItem>(), now.isValid() ? now : Scheduler::shared().now());
 }
 
 void AppLayout::closePreview()
@@ -105,7 +107,7 @@ ContentPreviewSheet* AppLayout::makePreviewSheet() const
 {
     if (!m_previewItem)
         return nullptr;
-    return ContentPreviewSheet::create(*m_previewItem, m_root ? m_root->store() : nullptr);
+    return ContentPreviewSheet::create(*m_previewItem, m_root ? m_root->store() : nullptr, m_previewNow);
 }
 
 void AppLayout::playPreviewItem()

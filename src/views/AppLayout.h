@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -65,9 +66,11 @@ public:
     QVariant previewItemVariant() const;
     // The previewed item's title, or "Untitled".
     QString previewTitle() const;
-    void showPreview(const ContentItem& item);
-    // From QML: the item a page handed over as a variant; anything else is ignored.
-    Q_INVOKABLE void showPreview(const QVariant& item);
+    // The preview tells the item's age as of `now`, the clock reading of the list it came from.
+    void showPreview(const ContentItem& item, const QDateTime& now);
+    // From QML: the item a page handed over as a variant; anything else is ignored. Without a
+    // reading, the age is told as of the clock now.
+    Q_INVOKABLE void showPreview(const QVariant& item, const QDateTime& now = {});
     Q_INVOKABLE void closePreview();
     // The preview sheet's own model for the previewed item; null when nothing is previewed.
     Q_INVOKABLE ContentPreviewSheet* makePreviewSheet() const;
@@ -100,5 +103,6 @@ private:
     ConfettiView* m_confetti;
     QPointer<MainView> m_root;
     std::optional<ContentItem> m_previewItem;
+    QDateTime m_previewNow;
     CalmModeOpener m_calmMode;
 };

@@ -247,10 +247,10 @@ Rectangle {
     // the focus goes back there when the preview closes, with its ring if the keyboard opened it.
     property Item previewOpener: null
     property bool previewByKeyboard: false
-    function openPreview(item, byKeyboard) {
+    function openPreview(item, byKeyboard, now) {
         layout.previewOpener = layout.Window.activeFocusItem;
         layout.previewByKeyboard = byKeyboard;
-        layoutState.showPreview(item);
+        layoutState.showPreview(item, now);
     }
     Connections {
         target: layoutState
@@ -289,7 +289,7 @@ Rectangle {
             contentStore: layout.contentStore
             instantTTS: layout.readAloud
             settings: layout.settings
-            onShowPreview: (item, byKeyboard) => layout.openPreview(item, byKeyboard)
+            onShowPreview: (item, byKeyboard, now) => layout.openPreview(item, byKeyboard, now)
         }
     }
     Component {

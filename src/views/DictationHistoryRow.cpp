@@ -14,7 +14,7 @@
 DictationHistoryRow::DictationHistoryRow(const DictationHistoryItem& item, DictationStore& store,
                                          Pasteboard& pasteboard, FileRevealer& revealer, UrlOpener& urlOpener,
                                          QObject* parent)
-    : QObject(parent),
+    : ShownRow(parent),
       m_store(store),
       m_pasteboard(pasteboard),
       m_revealer(revealer),

@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 
 #include "models/DictationHistoryItem.h"
+#include "views/ShownRow.h"
 
 class DictationStore;
 class FileRevealer;
@@ -13,7 +14,7 @@ class UrlOpener;
 // One dictation of the history list: its texts, whether the pointer is over it, and its
 // actions (copy, show the recording in the file manager, open the dictation folder, delete).
 // The list keeps one row per dictation id, so the copied feedback outlives a redraw.
-class DictationHistoryRow : public QObject {
+class DictationHistoryRow : public ShownRow {
     Q_OBJECT
     QML_NAMED_ELEMENT(DictationHistoryRowModel)
     QML_UNCREATABLE("Rows are made by the history list")

@@ -17,6 +17,10 @@ Rectangle {
 
     signal hoverChanged(bool hovering)
 
+    // A row its list has dropped lives on while this still shows it.
+    Component.onCompleted: if (row) row.addViewer()
+    Component.onDestruction: if (row) row.removeViewer()
+
     objectName: "dictationRow_" + row.itemId
     Accessible.role: Accessible.ListItem
     Accessible.name: row.previewText

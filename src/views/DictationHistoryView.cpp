@@ -174,8 +174,7 @@ void DictationHistoryView::dropRowsNotIn(const QList<Section>& sections)
             ++it;
             continue;
         }
-        // The list's delegates may still hold the row until they are rebuilt.
-        it.value()->deleteLater();
+        it.value()->drop();
         it = m_rows.erase(it);
     }
 }

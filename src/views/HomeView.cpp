@@ -16,8 +16,7 @@ void dropRowsNotIn(QHash<Key, Row*>& rows, const QList<QObject*>& shown)
             ++it;
             continue;
         }
-        // The page's delegates may still hold the row until they are rebuilt.
-        it.value()->deleteLater();
+        it.value()->drop();
         it = rows.erase(it);
     }
 }
@@ -153,7 +152,7 @@ void HomeView::refreshTimeTexts()
     for (QObject* row : std::as_const(m_recentDictations))
         static_cast<DictationHistoryRow*>(row)->refreshTimeText();
     for (QObject* row : std::as_const(m_recentReads))
-        static_cast<LibraryPreviewRow*>(row)->refreshTimeText();
+        static_cast<LibraryPreviewRow*>(row)->refreshTimeText(m_timeRefresh.reading());
 }
 
 QList<QObject*> HomeView::dictationRows()

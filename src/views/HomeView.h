@@ -79,6 +79,8 @@ public:
 
     // The item a reading row stands for, for the layout's preview.
     Q_INVOKABLE static QVariant itemOf(LibraryPreviewRow* row);
+    // The clock reading the rows' ages are told against, for the preview of one of them.
+    Q_INVOKABLE QDateTime timeReading() const { return m_timeRefresh.reading(); }
     // Recomputes the greeting and the badge and brings the rows up to date.
     Q_INVOKABLE void rebuild();
 

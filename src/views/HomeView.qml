@@ -16,7 +16,8 @@ Rectangle {
     property AppSettings settings: null
 
     // `byKeyboard`: Return or Space asked for it, and the keyboard follows into the preview.
-    signal showPreview(var item, bool byKeyboard)
+    // `now`: the clock reading the rows' ages are told against, for the preview's.
+    signal showPreview(var item, bool byKeyboard, date now)
 
     color: Theme.textBackground
 
@@ -212,7 +213,7 @@ Rectangle {
                         // The page scrolls, not the three rows.
                         interactive: false
                         model: homeModel.readRowModel
-                        onActivated: index => home.showPreview(homeModel.itemOf(readList.itemAtIndex(index).read), true)
+                        onActivated: index => home.showPreview(homeModel.itemOf(readList.itemAtIndex(index).read), true, homeModel.timeReading())
                         // New reads push the rows down: Tab comes back to the newest, not to
                         // where an earlier row has moved.
                         onCurrentIndexChanged: if (!activeFocus && currentIndex > 0) currentIndex = 0
@@ -222,8 +223,8 @@ Rectangle {
                             objectName: "readRow" + index
                             width: readList.width
                             read: object
-                            divided: index < readList.count - 1
-                            onTapped: home.showPreview(homeModel.itemOf(read), false)
+                            divided: index < homeModel.recentReads.length - 1
+                            onTapped: home.showPreview(homeModel.itemOf(read), false, homeModel.timeReading())
                         }
                     }
                 }

@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "foundation/Scheduler.h"
 #include "foundation/Text.h"
 #include "views/library/ContentRow.h"
 
@@ -18,9 +19,16 @@ auto fieldsOf(const ContentItem& item)
 
 } // namespace
 
-LibraryPreviewRow::LibraryPreviewRow(const ContentItem& item, QObject* parent) : QObject(parent)
+LibraryPreviewRow::LibraryPreviewRow(const ContentItem& item, QObject* parent)
+    : ShownRow(parent), m_now(Scheduler::shared().now())
 {
     takeItem(item);
+}
+
+void LibraryPreviewRow::refreshTimeText(const QDateTime& now)
+{
+    m_now = now;
+    emit timeTextChanged();
 }
 
 bool LibraryPreviewRow::setItem(const ContentItem& item)

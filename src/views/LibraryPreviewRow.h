@@ -5,10 +5,11 @@
 
 #include "models/ContentItem.h"
 #include "views/RelativeTime.h"
+#include "views/ShownRow.h"
 
 // One reading item among Home's recent reads: its title, type symbol and metadata, and whether
 // the pointer is over it. Home keeps one row per item id, so a row outlives a redraw.
-class LibraryPreviewRow : public QObject {
+class LibraryPreviewRow : public ShownRow {
     Q_OBJECT
     QML_NAMED_ELEMENT(LibraryPreviewRowModel)
     QML_UNCREATABLE("Rows are made by the home screen")
@@ -34,10 +35,11 @@ public:
     // "<n> words" (also for one), or empty without a count.
     static QString wordCountText(const std::optional<qint64>& wordCount);
     QString wordCountText() const { return wordCountText(m_item.wordCount); }
-    // How long ago it was made, or empty when its date cannot be read.
-    QString timeText() const { return relativeTimeString(m_item.createdAt); }
-    // Has the shown time read again: it ages while the item stays the same.
-    void refreshTimeText() { emit timeTextChanged(); }
+    // How long ago it was made as of Home's last reading of the clock, or empty when its date
+    // cannot be read.
+    QString timeText() const { return relativeTimeString(m_item.createdAt, m_now); }
+    // Has the shown time read again as of `now`: it ages while the item stays the same.
+    void refreshTimeText(const QDateTime& now);
     bool isHovered() const { return m_isHovered; }
     void setHovered(bool hovered);
 
@@ -51,5 +53,6 @@ private:
 
     ContentItem m_item;
     QString m_title;
+    QDateTime m_now;
     bool m_isHovered = false;
 };

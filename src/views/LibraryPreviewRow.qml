@@ -13,6 +13,10 @@ Rectangle {
     property bool divided: false
 
     signal tapped()
+
+    // A row its list has dropped lives on while this still shows it.
+    Component.onCompleted: if (read) read.addViewer()
+    Component.onDestruction: if (read) read.removeViewer()
     Accessible.role: Accessible.ListItem
     Accessible.name: read.title
     Accessible.description: [read.wordCountText, read.timeText].join(", ")

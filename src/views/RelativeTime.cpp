@@ -36,9 +36,9 @@ QString mediumDatePattern(const QLocale& locale)
 
 } // namespace
 
-QString relativeTimeString(const QDateTime& from)
+QString relativeTimeString(const QDateTime& from, const QDateTime& now)
 {
-    const double elapsed = double(from.msecsTo(Scheduler::shared().now())) / 1000.0;
+    const double elapsed = double(from.msecsTo(now)) / 1000.0;
     if (elapsed < 60)
         return QStringLiteral("Just now");
     for (const Unit& unit : units) {
@@ -53,8 +53,18 @@ QString relativeTimeString(const QDateTime& from)
     return locale.toString(from.toLocalTime().date(), mediumDatePattern(locale));
 }
 
-QString relativeTimeString(const std::optional<QString>& iso8601)
+QString relativeTimeString(const QDateTime& from)
+{
+    return relativeTimeString(from, Scheduler::shared().now());
+}
+
+QString relativeTimeString(const std::optional<QString>& iso8601, const QDateTime& now)
 {
     const std::optional<QDateTime> date = iso8601 ? Text::parseInternetDateTime(*iso8601) : std::nullopt;
-    return date ? relativeTimeString(*date) : QString();
+    return date ? relativeTimeString(*date, now) : QString();
+}
+
+QString relativeTimeString(const std::optional<QString>& iso8601)
+{
+    return relativeTimeString(iso8601, Scheduler::shared().now());
 }

@@ -89,6 +89,14 @@ ListView {
         const menu = list.openMenu ? list.openMenu(list.currentIndex) : null;
         if (!menu)
             return;
+        // Opened from the keyboard, the menu starts on its first entry, as Down would have it.
+        for (let at = 0; at < menu.count; ++at) {
+            const entry = menu.itemAt(at);
+            if (entry && entry.enabled && entry.visible && "triggered" in entry) {
+                menu.currentIndex = at;
+                break;
+            }
+        }
         const back = () => {
             menu.closed.disconnect(back);
             list.forceActiveFocus(Qt.PopupFocusReason);

@@ -184,7 +184,7 @@ ContentPreviewSheet* SavedView::makePreviewSheet() const
 {
     if (!m_selectedItem)
         return nullptr;
-    return ContentPreviewSheet::create(*m_selectedItem, m_store);
+    return ContentPreviewSheet::create(*m_selectedItem, m_store, m_timeRefresh.reading());
 }
 
 void SavedView::read(const ContentItem& item)
@@ -267,7 +267,7 @@ QVariant SavedView::data(const QModelIndex& index, int role) const
     case WordCountRole:
         return LibraryPreviewRow::wordCountText(item->wordCount);
     case TimeRole:
-        return relativeTimeString(item->createdAt);
+        return relativeTimeString(item->createdAt, m_timeRefresh.reading());
     case ShowsHeadphonesRole:
         return showsHeadphones(item->type);
     default:

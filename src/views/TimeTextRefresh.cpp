@@ -9,6 +9,12 @@ void TimeTextRefresh::setOnScreen(bool onScreen)
         m_timer = 0;
         return;
     }
-    m_timer = Scheduler::shared().repeat(intervalMs, this, [this] { emit due(); });
+    m_timer = Scheduler::shared().repeat(intervalMs, this, [this] { beDue(); });
+    beDue();
+}
+
+void TimeTextRefresh::beDue()
+{
+    m_reading = Scheduler::shared().now();
     emit due();
 }

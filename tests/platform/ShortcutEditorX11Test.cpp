@@ -283,11 +283,11 @@ TEST_F(ShortcutEditorX11Test, TheEditorIsUsedByKeyboardAlone)
         releaseAll(each.chord);
         EXPECT_EQ(chips(), each.labels);
         EXPECT_EQ(heard->text(QAccessible::Name), each.labels.join(' '));
-        EXPECT_TRUE(area->hasActiveFocus());
-        EXPECT_EQ(log.lines().count(QStringLiteral("[Shortcuts] Started recording")), 1) << "a Space in the chord starts nothing over";
         const std::string_view end = each.end;
+        // A recording that stopped by itself hands the keyboard on to "Add".
+        EXPECT_TRUE((end == "add" ? inEditor(QStringLiteral("confirmButton")) : area)->hasActiveFocus());
+        EXPECT_EQ(log.lines().count(QStringLiteral("[Shortcuts] Started recording")), 1) << "a Space in the chord starts nothing over";
         if (end == "add") {
-            ASSERT_TRUE(hand.tabTo(inEditor(QStringLiteral("confirmButton"))));
             hand.keys().hold({XK_space}, 150);
         } else {
             hand.keys().hold({end == "return" ? XK_Return : XK_Escape}, 150);
@@ -300,6 +300,41 @@ TEST_F(ShortcutEditorX11Test, TheEditorIsUsedByKeyboardAlone)
             EXPECT_EQ(bindingsOf(fromRawValue<ShortcutAction>(QString::fromLatin1(each.action)).value()).last().keys, each.keys);
         // The shortcuts sheet gets the keyboard back from the editor, with no window manager here.
         EXPECT_TRUE(QTest::qWaitFor([&] { return plus->hasActiveFocus(); }, 10000)) << "the focus goes back to the \"+\"" << qPrintable(TabWalk::labelOf(sheets()->window()->activeFocusItem()));
+    }
+}
+
+// A recording the keyboard started and the two-second check ended: the keyboard is on "Add" with
+// its ring, so Return adds the keys held and Tab walks on; neither starts a recording again.
+TEST_F(ShortcutEditorX11Test, AfterTheCheckTheKeyboardIsOnAddWithItsRing)
+{
+    for (const xcb_keysym_t after : {XK_Return, XK_Tab}) {
+        SCOPED_TRACE(after == XK_Return ? "Return" : "Tab");
+        ASSERT_TRUE(addByKeyboard("hands_free"));
+        QQuickItem* area = inEditor(QStringLiteral("recordingArea"));
+        QQuickItem* add = inEditor(QStringLiteral("confirmButton"));
+        ASSERT_TRUE(hand.tabTo(area));
+        ASSERT_TRUE(hand.press({XK_space}, 200));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard.shortcuts.isRecording(); }, 10000));
+        holdUntilShown({XK_Control_L, XK_Alt_L, XK_g}, {"Left Ctrl", "Alt", "G"});
+        const QImage before = TabWalk::grabFocusWindow();
+        afterTheCheck();
+        releaseAll({XK_Control_L, XK_Alt_L, XK_g});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return add->hasActiveFocus(); }, 10000))
+            << "the keyboard is on " << qPrintable(TabWalk::labelOf(editorWindow()->activeFocusItem()));
+        EXPECT_EQ(TabWalk::faultsAt(add, before, {}).join(", ").toStdString(), "");
+
+        pointer.hold({after}, 150);
+        if (after == XK_Return) {
+            ASSERT_TRUE(editorGone());
+            EXPECT_EQ(bindingsOf(ShortcutAction::HandsFree).last().keys,
+                      (QList<KeyCode>{KeyCode::Control, KeyCode::Option, KeyCode::G}));
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !add->hasActiveFocus(); }, 10000));
+            EXPECT_FALSE(keyboard.shortcuts.isRecording());
+            EXPECT_EQ(chips(), (QStringList{"Left Ctrl", "Alt", "G"})) << "Tab is no key of the shortcut";
+            pointer.hold({XK_Escape}, 150);
+            ASSERT_TRUE(editorGone());
+        }
     }
 }
 

@@ -268,6 +268,26 @@ TEST_F(DictationModesSheetTest, RowsSelectAndDeleteAsClicked)
     EXPECT_FALSE(model.property("showModesSelector").toBool());
 }
 
+// A name too long for its row is cut short: the badge, the buttons shown under the pointer and
+// the active mode's check mark stay inside the row's outline.
+TEST_F(DictationModesSheetTest, ALongNameKeepsTheCheckMarkInsideTheRow)
+{
+    local.settings.addDictationMode(DictationMode{"U1", QStringLiteral("Quarterly board meeting minutes ").repeated(4), "", false});
+    local.settings.setActiveDictationModeId(QStringLiteral("U1"));
+    openSheet();
+    hover(3);
+    const QRectF outline = row(3)->mapRectToScene(QRectF(0, 0, row(3)->width(), row(3)->height()));
+    for (const char* part : {"modeName", "activeBadge", "editButton", "deleteButton", "activeCheck"}) {
+        QQuickItem* item = inRow(3, part);
+        ASSERT_TRUE(item && item->isVisible()) << part;
+        const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        EXPECT_TRUE(outline.adjusted(2, 2, -2, -2).contains(shown)) << part << " lies at " << shown.x() << ".." << shown.right()
+                                                                 << ", the row at " << outline.x() << ".." << outline.right();
+    }
+    EXPECT_LT(inRow(3, "modeName")->mapToScene({inRow(3, "modeName")->width(), 0}).x(),
+              inRow(3, "activeBadge")->mapToScene({0, 0}).x()) << "the badge follows the name";
+}
+
 // Stored lists the model does not tidy: duplicate ids, an active id of no mode, modes that do
 // not decode.
 TEST_F(DictationModesSheetTest, CraftedStoresShowAsTheModelSays)

@@ -2,12 +2,14 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -19,6 +21,7 @@
 #include "support/FakePasteboard.h"
 #include "support/FakeUrlOpener.h"
 #include "support/LongTexts.h"
+#include "support/QmlWarnings.h"
 #include "support/QuickWindowHost.h"
 #include "support/TemporarySettings.h"
 #include "support/VirtualScheduler.h"
@@ -438,6 +441,31 @@ TEST_F(DictationPageTest, ThePageShowsTheStoreAndLoadsMoreAtTheEndOfTheList)
     EXPECT_EQ(find("vocabularyList")->property("count").toInt(), 1);
     QMetaObject::invokeMethod(find("subTab_History"), "clicked");
     EXPECT_EQ(pane->property("item").value<QQuickItem*>()->objectName(), "dictationHistoryView");
+}
+
+// Delete All with a page of rows on screen: the rows go, and not one binding of theirs reads a
+// row that went before its delegate did (the list lets go of a removed day's delegates only when
+// it next lays itself out).
+TEST_F(DictationPageTest, DeleteAllLeavesNoRowAndNoQmlWarning)
+{
+    dictate(20);
+    const std::unique_ptr<QQuickItem> page = showPage();
+    ASSERT_TRUE(page);
+    auto* history = page->findChild<DictationHistoryView*>("dictationHistoryViewModel");
+    ASSERT_TRUE(history);
+    QList<QPointer<DictationHistoryRow>> rows;
+    for (DictationHistoryRow* row : shownRows(*history))
+        rows.append(row);
+    ASSERT_EQ(rows.size(), 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findItem(page.get(), "dictationRow_" + rows.first()->itemId()); }, 5000));
+
+    const QmlWarnings warnings(engine);
+    store->clearAll();
+    clock->runPending();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::all_of(rows.cbegin(), rows.cend(), [](const auto& row) { return row.isNull(); }); }, 5000))
+        << "the rows go once nothing shows them";
+    EXPECT_TRUE(findItem(page.get(), "emptyState")->isVisible());
+    EXPECT_EQ(warnings.lines(), QStringList()) << warnings.summary();
 }
 
 // A transcript of megabytes (one synced from elsewhere, a dictation of a pasted text): its row

@@ -97,7 +97,7 @@ Rectangle {
                     onToggled: sheet.viewModel.selectedStyle = index
                     contentItem: Item {
                         // Beside the indicator, which the style draws at the left edge.
-                        readonly property real indent: 32
+                        readonly property real indent: styleOption.indicator.width + styleOption.spacing
                         implicitWidth: styleRow.implicitWidth + indent
                         implicitHeight: styleRow.implicitHeight
                         RowLayout {

@@ -7,19 +7,21 @@
 #include "services/ContentStore.h"
 #include "views/library/ContentRow.h"
 
-ContentPreviewSheet::ContentPreviewSheet(const ContentItem& item, const QStringList& tags, QObject* parent)
+ContentPreviewSheet::ContentPreviewSheet(const ContentItem& item, const QStringList& tags, const QDateTime& now,
+                                         QObject* parent)
     : QObject(parent)
     , m_item(item)
     , m_tags(tags)
+    , m_dateText(ContentRow::dateText(item.createdAt, now).value_or(QString()))
 {
     // An empty clean text falls back to the raw text, as the reader does.
     if (const std::optional<QString> text = m_item.text())
         m_excerpt = excerptOf(*text);
 }
 
-ContentPreviewSheet* ContentPreviewSheet::create(const ContentItem& item, const ContentStore* store)
+ContentPreviewSheet* ContentPreviewSheet::create(const ContentItem& item, const ContentStore* store, const QDateTime& now)
 {
-    auto* sheet = new ContentPreviewSheet(item, tagsOf(item, store));
+    auto* sheet = new ContentPreviewSheet(item, tagsOf(item, store), now);
     QQmlEngine::setObjectOwnership(sheet, QQmlEngine::JavaScriptOwnership);
     return sheet;
 }
@@ -39,11 +41,6 @@ QString ContentPreviewSheet::wordCountText() const
     return m_item.wordCount ? ContentRow::wordCountText(*m_item.wordCount) : QString();
 }
 
-QString ContentPreviewSheet::dateText() const
-{
-    return ContentRow::dateText(m_item.createdAt).value_or(QString());
-}
-
 bool ContentPreviewSheet::isListened() const
 {
     return ContentRow::isListened(m_item.type);
@@ -56,7 +53,8 @@ QString ContentPreviewSheet::sourceHost() const
 
 QString ContentPreviewSheet::excerptOf(const QString& text)
 {
-    return Text::truncated(text, excerptLength, u"...");
+    // A tab would open a gap up to the next tab stop in the middle of a line of prose.
+    return Text::truncated(text, excerptLength, u"...").replace(u'\t', u' ');
 }
 
 QString ContentPreviewSheet::hostOf(const std::optional<QString>& address)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
@@ -31,12 +32,13 @@ class ContentPreviewSheet : public QObject {
 public:
     static constexpr qsizetype excerptLength = 500;
 
-    // `tags` are the item's tags (its AI tags, else the generated ones).
-    ContentPreviewSheet(const ContentItem& item, const QStringList& tags, QObject* parent = nullptr);
+    // `tags` are the item's tags (its AI tags, else the generated ones); its age is told as of
+    // `now`, the clock reading of the list it was opened from, so that both tell the same age.
+    ContentPreviewSheet(const ContentItem& item, const QStringList& tags, const QDateTime& now, QObject* parent = nullptr);
 
     // A sheet for QML to own, with the item's tags as `store` keeps them (its AI tags when
     // there is no store). Every page that previews an item builds its sheet here.
-    static ContentPreviewSheet* create(const ContentItem& item, const ContentStore* store);
+    static ContentPreviewSheet* create(const ContentItem& item, const ContentStore* store, const QDateTime& now);
     static QStringList tagsOf(const ContentItem& item, const ContentStore* store);
 
     const ContentItem& item() const { return m_item; }
@@ -44,7 +46,7 @@ public:
     // Empty when the item has no word count.
     QString wordCountText() const;
     // Empty when `createdAt` is missing or not an internet date-time.
-    QString dateText() const;
+    QString dateText() const { return m_dateText; }
     bool isListened() const;
     // The address's host; empty when there is none or the address does not parse.
     QString sourceHost() const;
@@ -54,8 +56,8 @@ public:
     bool hasExcerpt() const { return m_item.text().has_value(); }
     QString excerpt() const { return m_excerpt; }
 
-    // The first `excerptLength` characters of `text`, with "..." when there is more; only that
-    // much of a long text is ever walked.
+    // The first `excerptLength` characters of `text`, with "..." when there is more, each tab
+    // shown as one space; only that much of a long text is ever walked.
     static QString excerptOf(const QString& text);
     static QString hostOf(const std::optional<QString>& address);
 
@@ -67,5 +69,6 @@ signals:
 private:
     ContentItem m_item;
     QStringList m_tags;
+    QString m_dateText;
     QString m_excerpt;
 };

@@ -26,14 +26,14 @@ QString ContentRow::wordCountText(qint64 count)
     return Text::format("%lld", count) + QStringLiteral(" words");
 }
 
-std::optional<QString> ContentRow::dateText(const std::optional<QString>& createdAt)
+std::optional<QString> ContentRow::dateText(const std::optional<QString>& createdAt, const QDateTime& now)
 {
     if (!createdAt)
         return std::nullopt;
     const std::optional<QDateTime> date = Text::parseInternetDateTime(*createdAt);
     if (!date)
         return std::nullopt;
-    return relativeTimeString(*date);
+    return relativeTimeString(*date, now);
 }
 
 QStringList ContentRow::shownTags(const QStringList& tags)

@@ -29,9 +29,9 @@ struct ContentRow {
     static bool isListened(const std::optional<QString>& type);
     // "12 words": one wording for every count.
     static QString wordCountText(qint64 count);
-    // The age of an internet date-time, with or without a fraction of a second; nothing for
-    // anything else, a bare calendar date included.
-    static std::optional<QString> dateText(const std::optional<QString>& createdAt);
+    // The age of an internet date-time as of `now`, with or without a fraction of a second;
+    // nothing for anything else, a bare calendar date included.
+    static std::optional<QString> dateText(const std::optional<QString>& createdAt, const QDateTime& now);
     // The capsules' texts: the first three tags, each cut to what a capsule can show.
     static QStringList shownTags(const QStringList& tags);
     // "+2" for five tags, of which three show; empty when all show.

@@ -34,7 +34,7 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const
     case WordCountRole:
         return item.wordCount ? ContentRow::wordCountText(*item.wordCount) : QString();
     case DateRole:
-        return ContentRow::dateText(item.createdAt).value_or(QString());
+        return ContentRow::dateText(item.createdAt, m_now).value_or(QString());
     case IsSelectedRole:
         return !m_selectedId.isEmpty() && item.id == m_selectedId;
     }
@@ -116,8 +116,9 @@ void LibraryListModel::setSelectedId(const QString& id)
     }
 }
 
-void LibraryListModel::refreshDates()
+void LibraryListModel::refreshDates(const QDateTime& now)
 {
+    m_now = now;
     if (!m_rows.isEmpty())
         emit dataChanged(index(0), index(int(m_rows.size()) - 1), {DateRole});
 }

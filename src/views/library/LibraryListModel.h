@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QDateTime>
 #include <QList>
 #include <QQmlEngine>
 #include <QString>
@@ -45,10 +46,13 @@ public:
 
     // The window's selected item, highlighted; empty for none.
     void setSelectedId(const QString& id);
-    // Has every row read its age again ("5 minutes ago" grows older while nothing else changes).
-    void refreshDates();
+    // Has every row read its age again as of `now` ("5 minutes ago" grows older while nothing
+    // else changes).
+    void refreshDates(const QDateTime& now);
 
 private:
     QString m_selectedId;
+    // The clock reading the rows' ages are told against.
+    QDateTime m_now;
     QList<ContentRow> m_rows;
 };

@@ -27,7 +27,8 @@ LibraryView::LibraryView(Scheduler& scheduler, QObject* parent)
     , m_scheduler(scheduler)
     , m_index([this](const ContentItem& item) { return tagsOf(item); })
 {
-    connect(&m_timeRefresh, &TimeTextRefresh::due, &m_model, &LibraryListModel::refreshDates);
+    connect(&m_timeRefresh, &TimeTextRefresh::due, &m_model, [this] { m_model.refreshDates(m_timeRefresh.reading()); });
+    m_model.refreshDates(m_timeRefresh.reading());
     // One pass at a time, in the order asked; the thread goes when the page has been idle a while.
     m_filterThread.setMaxThreadCount(1);
     m_filterThread.setObjectName(QStringLiteral("library-filter"));
@@ -334,7 +335,7 @@ ContentPreviewSheet* LibraryView::makePreviewSheet()
 {
     if (!m_selectedPreviewItem)
         return nullptr;
-    return ContentPreviewSheet::create(*m_selectedPreviewItem, m_store);
+    return ContentPreviewSheet::create(*m_selectedPreviewItem, m_store, m_timeRefresh.reading());
 }
 
 void LibraryView::previewPlay()
@@ -372,8 +373,12 @@ QCoro::Task<> LibraryView::refreshContent()
     store->setContentOffset(0);
     store->setHasMoreContent(true);
     co_await store->loadContent(true);
-    if (!self || !store || !store->error())
+    if (!self || !store)
         co_return;
+    if (!store->error()) {
+        emit refreshed();
+        co_return;
+    }
     if (store->isUnauthorized()) {
         // The session is over: the window turns to the sign-in screen, nothing is shown here.
         if (m_auth)

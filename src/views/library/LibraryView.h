@@ -186,6 +186,8 @@ signals:
     void previewChanged();
     void onScreenChanged();
     void filteringChanged();
+    // A refresh brought the list anew: it is shown from its first row.
+    void refreshed();
 
 private:
     const ContentItem* itemAt(int row) const;

@@ -36,6 +36,15 @@ Rectangle {
         onScreen: page.visible && page.Window.visibility !== Window.Hidden && page.Window.visibility !== Window.Minimized
     }
 
+    // New items come first: a refreshed list starts from its top, not where the old one was.
+    Connections {
+        target: library
+        function onRefreshed() {
+            list.currentIndex = 0;
+            list.positionViewAtBeginning();
+        }
+    }
+
     onVisibleChanged: if (visible) library.setupSearchDebounce()
     Component.onCompleted: if (visible) library.setupSearchDebounce()
 

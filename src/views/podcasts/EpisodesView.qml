@@ -39,7 +39,6 @@ Item {
                 display: AbstractButton.IconOnly
                 text: "Create"
                 icon.source: IconTable.source("plus")
-                icon.color: enabled ? Theme.label : Theme.tertiaryLabel
                 icon.width: 16
                 icon.height: 16
                 onClicked: createMenu.open()

@@ -52,8 +52,11 @@ ChoiceButton {
         ColumnLayout {
             spacing: 2
             Layout.fillWidth: true
+            // A long name is cut short, so that the badge, the buttons and the check mark keep
+            // their places inside the row.
             RowLayout {
                 spacing: 6
+                Layout.fillWidth: true
                 Text {
                     objectName: "modeName"
                     text: row.entry?.name ?? ""
@@ -62,7 +65,8 @@ ChoiceButton {
                     color: Theme.label
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    Layout.maximumWidth: 260
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: Math.min(implicitWidth, 260)
                 }
                 Label {
                     objectName: "activeBadge"

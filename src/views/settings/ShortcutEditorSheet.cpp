@@ -100,6 +100,7 @@ void ShortcutEditorSheet::followUpCheck()
     const QList<KeyCode> recorded = m_service.stopRecording();
     if (!recorded.isEmpty())
         setKeys(recorded.mid(0, maximumKeys));
+    emit recordingStoppedByItself();
 }
 
 bool ShortcutEditorSheet::confirm()

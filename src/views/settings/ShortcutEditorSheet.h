@@ -66,6 +66,8 @@ signals:
     void keysChanged();
     void isRecordingChanged();
     void errorMessageChanged();
+    // The two-second check ended the recording with the keys held.
+    void recordingStoppedByItself();
 
 private:
     void recordedKeysPublished();

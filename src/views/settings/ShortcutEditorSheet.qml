@@ -6,7 +6,8 @@ import Kelvora
 
 // Records up to three held keys for one action. Return confirms, also during a recording, with
 // the keys recorded before it; only on the recording area, while it is not recording, does
-// Return start a recording, as Space does there. Every way out but a stored confirm cancels.
+// Return start a recording, as Space does there; a recording that stops by itself hands the
+// keyboard on to the confirm button. Every way out but a stored confirm cancels.
 Rectangle {
     id: sheet
     objectName: "shortcutEditorSheetContent"
@@ -31,6 +32,15 @@ Rectangle {
     }
     // Every way out destroys the sheet: no recording may outlive it.
     Component.onDestruction: if (viewModel) viewModel.closed()
+    // A recording the keyboard started and the check ended leaves the keyboard on the confirm
+    // button, ringed: Return then adds the keys, and Tab walks on instead of starting over.
+    Connections {
+        target: sheet.viewModel
+        function onRecordingStoppedByItself() {
+            if (recordingArea.activeFocus && confirmButton.enabled)
+                confirmButton.forceActiveFocus(Qt.TabFocusReason);
+        }
+    }
 
     ColumnLayout {
         anchors.fill: parent

@@ -8,7 +8,7 @@ namespace {
 TEST(ContentPreviewSheetTest, MissingFieldsRemoveOnlyTheirLines)
 {
     ItemSpec bare{"a"};
-    const ContentPreviewSheet empty(bare.item(), {});
+    const ContentPreviewSheet empty(bare.item(), {}, QDateTime::currentDateTimeUtc());
     EXPECT_EQ(empty.displayTitle(), "Untitled");
     EXPECT_EQ(empty.wordCountText(), "");
     EXPECT_EQ(empty.dateText(), "");
@@ -19,7 +19,7 @@ TEST(ContentPreviewSheetTest, MissingFieldsRemoveOnlyTheirLines)
 
     ItemSpec full{"b", "", "email", QStringList{}, "", std::nullopt, "Raw words", "2024-05-01T10:00:00.123Z", 0,
                   "https://news.example.org/2025/city-gardens?x=1"};
-    const ContentPreviewSheet sheet(full.item(), {"Generated"});
+    const ContentPreviewSheet sheet(full.item(), {"Generated"}, QDateTime::currentDateTimeUtc());
     EXPECT_EQ(sheet.displayTitle(), "");
     EXPECT_EQ(sheet.wordCountText(), "0 words");
     EXPECT_FALSE(sheet.dateText().isEmpty());
@@ -48,7 +48,7 @@ TEST(ContentPreviewSheetTest, TheTextFallsBackToRawTextWhenTheCleanTextIsEmpty)
         ItemSpec spec{"a"};
         spec.cleanText = c.clean;
         spec.rawText = c.raw;
-        const ContentPreviewSheet sheet(spec.item(), {});
+        const ContentPreviewSheet sheet(spec.item(), {}, QDateTime::currentDateTimeUtc());
         EXPECT_EQ(sheet.hasExcerpt(), c.hasExcerpt);
         EXPECT_EQ(sheet.excerpt(), c.excerpt);
     }
@@ -71,6 +71,9 @@ TEST(ContentPreviewSheetTest, TheExcerptCountsCharactersAsTheyAreSeen)
         {"a long cluster at the window's edge", QString(499, u'a') + "e" + QString(5000, QChar(0x0301)) + "b",
          QString(499, u'a') + "e" + QString(5000, QChar(0x0301)) + "..."},
         {"ten megabytes", QString(10'000'000, u'w'), QString(500, u'w') + "..."},
+        // Pasted tables and indented text: a tab would open a wide gap inside the line.
+        {"tabs show as single spaces", "Name\tDate\t\tPlace\n\tIndented", "Name Date  Place\n Indented"},
+        {"a tab counts as one character", QString(499, u'a') + "\t\tb", QString(499, u'a') + " ..."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -170,10 +170,11 @@ TEST(ContentRowTest, TextsOfTheTitleTagsAndFacts)
     for (const std::optional<QString>& type : {std::optional<QString>("Email"), std::optional<QString>("url"),
                                                std::optional<QString>("audio"), std::optional<QString>()})
         EXPECT_FALSE(ContentRow::isListened(type));
-    EXPECT_TRUE(ContentRow::dateText(QStringLiteral("2024-05-01T10:00:00.123Z")).has_value());
-    EXPECT_TRUE(ContentRow::dateText(QStringLiteral("2024-05-01T10:00:00Z")).has_value());
-    EXPECT_FALSE(ContentRow::dateText(QStringLiteral("2024-05-01")).has_value());
-    EXPECT_FALSE(ContentRow::dateText(std::nullopt).has_value());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    EXPECT_TRUE(ContentRow::dateText(QStringLiteral("2024-05-01T10:00:00.123Z"), now).has_value());
+    EXPECT_TRUE(ContentRow::dateText(QStringLiteral("2024-05-01T10:00:00Z"), now).has_value());
+    EXPECT_FALSE(ContentRow::dateText(QStringLiteral("2024-05-01"), now).has_value());
+    EXPECT_FALSE(ContentRow::dateText(std::nullopt, now).has_value());
 }
 
 } // namespace

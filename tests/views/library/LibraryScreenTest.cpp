@@ -6,14 +6,17 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "foundation/Text.h"
 #include "platform/XTestInjector.h"
 #include "support/ContentScripts.h"
+#include "support/KeyStrokes.h"
 #include "support/LogCapture.h"
 #include "support/LongTexts.h"
 #include "support/MainThreadStall.h"
 #include "support/MainViewFixture.h"
+#include "support/QmlWarnings.h"
 #include "support/QuickWindowHost.h"
 #include "support/SheetSettled.h"
 #include "support/X11Screenshot.h"
@@ -39,6 +42,10 @@ protected:
     void openLibrary()
     {
         ASSERT_NO_FATAL_FAILURE(toMainLayout());
+        ASSERT_NO_FATAL_FAILURE(showLibrary());
+    }
+    void showLibrary()
+    {
         model->setCurrentView(MainView::SidebarTab::Library);
         page = host->find("libraryPage")->property("viewModel").value<LibraryView*>();
         ASSERT_TRUE(page);
@@ -256,6 +263,83 @@ TEST_F(LibraryScreenTest, DraggingTheScrollBarToTheEndShowsTheLastRowAndLoadsThe
     ASSERT_NO_FATAL_FAILURE(pullHandleToTheBottom(bar));
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownTitles().contains(QStringLiteral("Article %1").arg(loaded - 1)); }, 10000))
         << "last rows built: " << shownTitles().mid(shownTitles().size() - 3).join(" | ").toStdString();
+}
+
+// Refreshes that bring new items while Home shows the recent reads, then the Library's own:
+// the rows that leave go without one binding of theirs reading a row object gone before it.
+TEST_F(LibraryScreenTest, RefreshesThatReplaceHomesReadsLeaveNoQmlWarning)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    const auto save = [&](const QString& title) {
+        ASSERT_TRUE(finish(api->saveTextContent(QStringLiteral("Text of ") + title, title, "text", std::nullopt)).succeeded());
+    };
+    const auto firstRead = [&] {
+        QQuickItem* title = find("readRow0") ? QuickWindowHost::find(find("readRow0"), "readTitle") : nullptr;
+        return title ? title->property("text").toString() : QString();
+    };
+    const QmlWarnings warnings(host->engine);
+    for (const char* title : {"Old one", "Old two", "Old three"})
+        ASSERT_NO_FATAL_FAILURE(save(QString::fromLatin1(title)));
+    finish(store->loadContent(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstRead() == "Old three"; }, 10000)) << firstRead().toStdString();
+    for (const char* title : {"New one", "New two", "New three"})
+        ASSERT_NO_FATAL_FAILURE(save(QString::fromLatin1(title)));
+    finish(store->loadContent(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstRead() == "New three"; }, 10000)) << firstRead().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(showLibrary());
+    ASSERT_NO_FATAL_FAILURE(save(QStringLiteral("Newest")));
+    press("refreshButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownTitles().isEmpty() && shownTitles().first() == "Newest"; }, 10000));
+    EXPECT_EQ(warnings.lines(), QStringList()) << warnings.summary();
+}
+
+// A refresh that brings new items while the list is scrolled down shows the list from its top,
+// with the new first rows in view and the keyboard's row on the first.
+TEST_F(LibraryScreenTest, ARefreshShowsTheListFromItsTop)
+{
+    QList<ItemSpec> older;
+    for (int i = 0; i < 20; ++i)
+        older.append({QStringLiteral("id-%1").arg(i), QStringLiteral("Article %1").arg(i), "url"});
+    scriptContent(200, contentPage(older));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    QQuickItem* list = find("libraryList");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownTitles().isEmpty(); }, 10000));
+    for (int notch = 0; notch < 6; ++notch)
+        wheel(list, 5);
+    ASSERT_FALSE(list->property("atYBeginning").toBool());
+
+    QList<ItemSpec> fresh{{"new-1", "Fresh news", "url"}, {"new-2", "Fresher news", "url"}};
+    scriptContent(200, contentPage(fresh + older));
+    press("refreshButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model()->rowCount() == 22; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("atYBeginning").toBool(); }, 10000))
+        << "contentY " << list->property("contentY").toReal();
+    EXPECT_EQ(shownTitles().value(0), "Fresh news");
+    EXPECT_EQ(list->property("currentIndex").toInt(), 0);
+}
+
+// The menu key on the list opens the current row's menu on its first entry, as Down would:
+// Return then takes that entry.
+TEST_F(LibraryScreenTest, TheMenuKeyOpensTheRowMenuOnItsFirstEntry)
+{
+    scriptContent(200, contentPage(mixedLibrary()));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    QQuickItem* list = find("libraryList");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && list->property("count").toInt() > 0; }, 10000));
+    KeyStrokes hand;
+    ASSERT_TRUE(hand.tabTo(list));
+    ASSERT_TRUE(hand.press({XK_Down}));
+    ASSERT_TRUE(hand.press({XK_Menu}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("menuPreview") && find("menuPreview")->isVisible(); }, 10000));
+    EXPECT_TRUE(find("menuPreview")->property("highlighted").toBool());
+    for (const char* other : {"menuListen", "menuReadInCalmMode", "menuDelete"})
+        EXPECT_FALSE(find(other)->property("highlighted").toBool()) << other;
+
+    hand.keys().hold({XK_Return}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->hasPreview(); }, 10000));
+    const std::unique_ptr<ContentPreviewSheet> preview(page->makePreviewSheet());
+    EXPECT_EQ(preview->item().id, store->content().at(1).id) << "the row the keyboard was on";
 }
 
 TEST_F(LibraryScreenTest, AFailedFirstLoadShowsTheErrorAndRetryReloads)

@@ -406,3 +406,32 @@ TEST_F(LibraryViewModelTest, CalmModeReadsTheCleanTextElseTheRawTextAndPreviewAc
 }
 
 } // namespace
+
+namespace {
+
+// A row and the preview opened from it tell one age: both read the clock the list last read,
+// not the preview its own a few seconds later, which crossed into the next minute.
+TEST_F(LibraryViewModelTest, ThePreviewTellsTheAgeItsRowTells)
+{
+    const QDateTime made = clock->now().addSecs(-(39 * 60 + 30));
+    scriptContent(200, contentPage({{"a", "An article", "url", std::nullopt, std::nullopt, "Body", std::nullopt,
+                                     made.toUTC().toString(Qt::ISODate)}}));
+    loadFirstPage();
+    page->setOnScreen(true);
+    const auto rowAge = [&] { return page->model()->data(page->model()->index(0), LibraryListModel::DateRole).toString(); };
+    const auto previewAge = [&] {
+        page->previewRow(0);
+        const std::unique_ptr<ContentPreviewSheet> sheet(page->makePreviewSheet());
+        page->dismissPreview();
+        return sheet->dateText();
+    };
+    EXPECT_EQ(rowAge(), "39 minutes ago");
+    clock->advance(40'000);
+    EXPECT_EQ(rowAge(), "39 minutes ago") << "until the list's next minute";
+    EXPECT_EQ(previewAge(), "39 minutes ago");
+    clock->advance(20'000);
+    EXPECT_EQ(rowAge(), "40 minutes ago");
+    EXPECT_EQ(previewAge(), "40 minutes ago");
+}
+
+} // namespace
