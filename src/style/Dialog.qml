@@ -45,6 +45,13 @@ T.Dialog {
         visible: count > 0
     }
 
+    // The standard buttons an alert shows. They are made as it opens and let go as it closes: with a
+    // screen reader listening, Qt 6.4 crashes when it destroys the buttons of an alert that was
+    // built but never shown, which ended the program and every window holding such an alert.
+    property int buttons: T.Dialog.NoButton
+    onAboutToShow: standardButtons = buttons
+    onClosed: standardButtons = T.Dialog.NoButton
+
     T.Overlay.modal: Rectangle {
         color: Qt.rgba(0, 0, 0, Theme.isDark ? 0.5 : 0.3)
     }

@@ -98,7 +98,7 @@ Item {
         title: "Error"
         modal: true
         anchors.centerIn: parent
-        standardButtons: Dialog.Ok
+        buttons: Dialog.Ok
         width: 400
         closePolicy: Popup.CloseOnEscape
         onClosed: model.clearError()

@@ -69,7 +69,7 @@ Item {
         width: 420
         modal: true
         title: qsTr("Manual Setup Required")
-        standardButtons: Dialog.Ok
+        buttons: Dialog.Ok
         contentItem: Label {
             wrapMode: Text.WordWrap
             text: step.onboarding.manualSetupText(manualSetupAlert.appName)

@@ -2,6 +2,7 @@
 // beside it as from the desktop, its windows opened and walked by the keys a person presses.
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -44,6 +45,7 @@ protected:
 // The program opens on the sign-in screen, which says where the keyboard is: the e-mail field.
 // Ctrl+, brings the settings to the front on General, with the keyboard on that page's tab; Tab
 // then goes through the tabs and the page, each "Change" saying what it changes and what is set.
+// Ctrl+Q then ends the program cleanly, with the reader still holding what it read of every window.
 TEST_F(ProgramScreenReaderTest, WindowsSayTheirFocusedControlAndTabSaysEachSettingWithItsValue)
 {
     // A desktop's window manager gives each new window the keyboard, as the user sees it.
@@ -68,6 +70,11 @@ TEST_F(ProgramScreenReaderTest, WindowsSayTheirFocusedControlAndTabSaysEachSetti
                                  {"Change Language push button", "languages"}};
     for (const QStringList& stop : stops)
         ASSERT_TRUE(keysToHear({XK_Tab}, stop));
+
+    keys.hold({XK_Control_L, XK_q}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !program.isRunning(); }, 20000)) << "Ctrl+Q did not end the program";
+    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit) << qPrintable(program.logLines().join(u'\n'));
+    EXPECT_EQ(program.process.exitCode(), 0);
 }
 
 } // namespace

@@ -14,13 +14,6 @@
 
 namespace {
 
-// Off until a fault is mended (run them with --gtest_also_run_disabled_tests): once Orca has read
-// the main window, destroying the window's content crashes inside Qt 6.4 (an item reached by
-// QQuickItemPrivate::setEffectiveVisibleRecur is no longer an object, from ~QQuickItem of the
-// never-opened error alert's button box), whatever the order of the teardown and also with the
-// program's own accessible items left out; the program crashes the same way when Ctrl+Q ends
-// it under Orca. The sign-in road itself passes up to that point: the window says the e-mail
-// field as it opens, each Tab says the control reached.
 class ScreenReaderTest : public MainViewFixture {
 protected:
     void SetUp() override
@@ -77,7 +70,7 @@ protected:
 
 // The sign-in screen by keys: the window says where the keyboard is as it comes to the front,
 // then each Tab says the control reached.
-TEST_F(ScreenReaderTest, DISABLED_SignInScreenByTab)
+TEST_F(ScreenReaderTest, SignInScreenByTab)
 {
     waitUntilReady();
     ASSERT_TRUE(shows(Screen::SignIn));
@@ -92,7 +85,7 @@ TEST_F(ScreenReaderTest, DISABLED_SignInScreenByTab)
 
 // An alert says its title and its message, and opens on its default button: for "Delete All",
 // Cancel, so that no stray key deletes anything.
-TEST_F(ScreenReaderTest, DISABLED_AlertSaysTitleMessageAndDefaultButton)
+TEST_F(ScreenReaderTest, AlertSaysTitleMessageAndDefaultButton)
 {
     waitUntilReady();
     ASSERT_FALSE(signIn().isEmpty());
