@@ -54,21 +54,19 @@ Window {
     }
     function startOn(item) {
         item.forceActiveFocus(frame.openedByKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason);
-        if (frame.openedByKeyboard && !frame.active)
-            frame.ringedStart = item;
+        frame.ringStart();
     }
-    // The window coming to the front hands the keyboard to its control "from the window", which
-    // draws no ring: a sheet opened from the keyboard keeps the ring on the control it starts on.
-    property Item ringedStart: null
-    Connections {
-        target: frame.ringedStart
-        ignoreUnknownSignals: true
-        function onFocusReasonChanged() {
-            const item = frame.ringedStart;
-            frame.ringedStart = null;
-            if (item.activeFocus && item.focusReason === Qt.ActiveWindowFocusReason)
-                item.focusReason = Qt.TabFocusReason;
-        }
+    // The window coming to the front hands the keys to its control "from the window", which draws
+    // no ring: a sheet opened from the keyboard rings the control it starts on once it is in front,
+    // whichever put the keys there.
+    property bool ringPending: openedByKeyboard
+    onActiveChanged: if (active && ringPending) Qt.callLater(frame.ringStart)
+    function ringStart() {
+        const item = frame.activeFocusItem;
+        if (!frame.ringPending || !frame.active || !item || !("focusReason" in item))
+            return;
+        frame.ringPending = false;
+        item.focusReason = Qt.TabFocusReason;
     }
     function holds(ancestor, item) {
         for (let at = item; at; at = at.parent) {

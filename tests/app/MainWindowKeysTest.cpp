@@ -874,9 +874,6 @@ TEST_F(MainWindowKeysTest, TabGoesRoundEachPageWithEveryStopSeen)
     }
 }
 
-// Home's recent reads by keys alone: the arrows walk them, Return opens the preview with the
-// keyboard on its first button, ringed; the keys scroll its text to its very end; Tab goes
-// round the preview's buttons only; Escape gives the row back its ring.
 // The notifications popover opened from the keyboard starts on its one button, whose ring
 // stands clear of its words, in both appearances.
 TEST_F(MainWindowKeysTest, TheCelebrateRingStandsClearOfItsWords)
@@ -892,6 +889,9 @@ TEST_F(MainWindowKeysTest, TheCelebrateRingStandsClearOfItsWords)
     AppSettings::shared().setThemeMode(ThemeMode::System);
 }
 
+// Home's recent reads by keys alone: the arrows walk them, Return opens the preview with the
+// keyboard on its first button, ringed; the keys scroll its text to its very end; Tab goes
+// round the preview's buttons only; Escape gives the row back its ring.
 TEST_F(MainWindowKeysTest, HomesRecentReadsOpenTheirPreviewByKeys)
 {
     fillStore(*store, clock->now());

@@ -303,6 +303,8 @@ TEST_F(ReaderPanelsX11Test, EverySettingByKeyboard)
 TEST_F(ReaderPanelsX11Test, DarkTileRecoloursCardTilesAndFooterTogether)
 {
     open();
+    // The text and its footer fade in.
+    clock->advance(FocusReaderView::screenFadeMs);
     openSettings();
     QQuickItem* card = item("settingsCard");
     click(item("themeTile_dark"));
@@ -327,10 +329,6 @@ TEST_F(ReaderPanelsX11Test, DarkTileRecoloursCardTilesAndFooterTogether)
         const bool dotIsAccent = near(frame.pixelColor(dot->mapToScene(QPointF(dot->width() / 2, 1)).toPoint()), dimmedAccent);
         return frame.pixel(inCard) == ReaderPalette::backgroundColor(FocusReaderTheme::Dark).rgb() && ringIsAccent && dotIsAccent;
     }, 10000));
-    for (const QString& theme : {QStringLiteral("dark"), QStringLiteral("light")}) {
-        readerView()->setTheme(theme);
-        EXPECT_TRUE(saveX11Screenshot(*readerWindow(), "reader-settings-card-above-footer-" + theme));
-    }
     EXPECT_EQ(item("themeTileLabel_light")->property("color").value<QColor>(),
               ReaderPalette::secondaryTextColor(FocusReaderTheme::Dark));
     EXPECT_EQ(item("themeTileLabel_dark")->property("text").toString(), "Dark");
@@ -340,6 +338,12 @@ TEST_F(ReaderPanelsX11Test, DarkTileRecoloursCardTilesAndFooterTogether)
     EXPECT_EQ(ring("themeDot_dark"), ring("themeTile_dark"));
     EXPECT_NE(ring("themeTile_light"), ring("themeTile_dark"));
     EXPECT_EQ(ring("themeTile_light"), ring("themeDot_light"));
+
+    // As the user sees it in both reader themes.
+    for (const QString& theme : {QStringLiteral("dark"), QStringLiteral("light")}) {
+        readerView()->setTheme(theme);
+        EXPECT_TRUE(saveX11Screenshot(*readerWindow(), "reader-settings-card-above-footer-" + theme));
+    }
 }
 
 TEST_F(ReaderPanelsX11Test, BackdropClickClosesAndCardClickDoesNot)

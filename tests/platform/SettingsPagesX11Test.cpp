@@ -18,8 +18,9 @@
 #include "support/KeyboardBundle.h"
 #include "support/PixelMeasure.h"
 #include "support/PulseSource.h"
-#include "support/ScreenCapture.h"
 #include "support/QuickWindowHost.h"
+#include "support/RingedFocus.h"
+#include "support/ScreenCapture.h"
 #include "support/SheetSettled.h"
 #include "support/TabWalk.h"
 #include "support/TemporarySettings.h"
@@ -96,18 +97,6 @@ protected:
         ASSERT_TRUE(hand.press({XK_space}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheetWindow(sheet) && sheetSettled(sheetWindow(sheet)); }, 10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == sheetWindow(sheet); }, 10000));
-    }
-    // The keys are on `item` and the user sees it: a ring on the screen round it (or round the
-    // current row of a list).
-    static ::testing::AssertionResult ringed(QQuickItem* item)
-    {
-        if (!item)
-            return ::testing::AssertionFailure() << "no such item";
-        if (QTest::qWaitFor([&] { return item->hasActiveFocus() && TabWalk::faultsAt(item, QImage(), {}).isEmpty(); }, 5000))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << qPrintable(TabWalk::labelOf(item)) << ": " << qPrintable(TabWalk::faultsAt(item, QImage(), {}).join(", "))
-               << "; the keys are on " << qPrintable(TabWalk::labelOf(qobject_cast<QQuickItem*>(QGuiApplication::focusObject())));
     }
     // Escape held as a hand holds it, in the focused sheet.
     void pressEscape(const char* sheet)
@@ -191,7 +180,7 @@ TEST_F(SettingsPagesX11Test, EverySheetIsWalkedByTabWithTheFocusInView)
         SCOPED_TRACE(each.sheet);
         ASSERT_NO_FATAL_FAILURE(openByKeyboard(each.row, each.sheet));
         // Opened from the keyboard, it starts on its first control with the ring.
-        EXPECT_TRUE(ringed(qobject_cast<QQuickItem*>(QGuiApplication::focusObject())));
+        EXPECT_TRUE(ringedFocus(qobject_cast<QQuickItem*>(QGuiApplication::focusObject())));
         const QList<TabWalk::Stop> stops = TabWalk::walk(hand, {.most = 60});
         EXPECT_EQ(TabWalk::faultsOf(stops).toStdString(), "") << qPrintable(TabWalk::labelsOf(stops).join('\n'));
         if (each.lowest)
@@ -205,7 +194,7 @@ TEST_F(SettingsPagesX11Test, EverySheetIsWalkedByTabWithTheFocusInView)
         EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &page->window; }, 10000))
             << "the keyboard is left nowhere";
         QQuickItem* opener = page->find(QString::fromLatin1(each.row))->findChild<QQuickItem*>(QStringLiteral("changeButton"));
-        EXPECT_TRUE(ringed(opener)) << "the focus goes back, ringed, to what opened the sheet";
+        EXPECT_TRUE(ringedFocus(opener)) << "the focus goes back, ringed, to what opened the sheet";
     }
 }
 
@@ -221,12 +210,12 @@ TEST_F(SettingsPagesX11Test, TheShortcutEditorByKeysStartsAndEndsRinged)
     ASSERT_TRUE(hand.press({XK_space}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window() && sheetSettled(editor->window()); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == editor->window(); }, 10000));
-    EXPECT_TRUE(ringed(findItem(editor->window()->contentItem(), QStringLiteral("closeButton"))));
+    EXPECT_TRUE(ringedFocus(findItem(editor->window()->contentItem(), QStringLiteral("closeButton"))));
 
     pointer.hold({XK_Escape}, 120);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->window(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == sheetWindow("shortcutsSheet"); }, 10000));
-    EXPECT_TRUE(ringed(add));
+    EXPECT_TRUE(ringedFocus(add));
 }
 
 // The AI assistant chooser opened by Space from the shortcuts sheet: Tab goes round it with

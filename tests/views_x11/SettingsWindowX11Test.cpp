@@ -12,6 +12,7 @@
 #include "support/KeyStrokes.h"
 #include "support/OpenSheet.h"
 #include "support/QuickWindowHost.h"
+#include "support/RingedFocus.h"
 #include "support/SignInFixture.h"
 #include "support/TabWalk.h"
 #include "support/WheelScroll.h"
@@ -86,9 +87,7 @@ TEST_F(SettingsWindowX11Test, TheVoiceSheetIsWalkedByTabWithTheFocusInView)
     // It starts on Close, with the ring the keyboard brings.
     QQuickItem* close = QuickWindowHost::find(voices->window()->contentItem(), QStringLiteral("closeButton"));
     ASSERT_TRUE(close);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return close->hasActiveFocus() && TabWalk::faultsAt(close, QImage(), {}).isEmpty(); }, 5000))
-        << qPrintable(TabWalk::faultsAt(close, QImage(), {}).join(", ")) << "; the keys are on "
-        << qPrintable(TabWalk::labelOf(voices->window()->activeFocusItem()));
+    EXPECT_TRUE(ringedFocus(close));
 
     const QList<TabWalk::Stop> stops = TabWalk::walk(hand, {.most = 60});
     EXPECT_EQ(TabWalk::faultsOf(stops).toStdString(), "") << qPrintable(TabWalk::labelsOf(stops).join('\n'));
@@ -115,8 +114,7 @@ TEST_F(SettingsWindowX11Test, TheVoiceSheetIsWalkedByTabWithTheFocusInView)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !voices->window(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &host->window; }, 10000));
     QQuickItem* change = host->find(QStringLiteral("changeVoiceButton"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return change->hasActiveFocus() && TabWalk::faultsAt(change, QImage(), {}).isEmpty(); }, 5000))
-        << qPrintable(TabWalk::faultsAt(change, QImage(), {}).join(", "));
+    EXPECT_TRUE(ringedFocus(change));
 }
 
 // The rings of the System page's text buttons stand clear of their words and chevron, in both
