@@ -17,6 +17,8 @@ Item {
     Rectangle {
         objectName: "addNoteBackdrop"
         anchors.fill: parent
+        // The dimming reaches under the read-aloud bar too, as far as the window goes.
+        anchors.bottomMargin: -sheet.view.coveredBottom
         color: Qt.rgba(0, 0, 0, 0.4)
         TapHandler { onTapped: sheet.view.showAddNote = false }
     }
@@ -91,6 +93,8 @@ Item {
                     background: null
                     text: sheet.view.noteContent
                     onTextChanged: sheet.view.noteContent = text
+                    // A kept draft is taken up where it ends.
+                    Component.onCompleted: cursorPosition = length
                 }
             }
 

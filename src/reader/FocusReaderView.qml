@@ -18,8 +18,8 @@ Rectangle {
 
     // What lies on top takes the keys. The settings card and the Add Note card dim everything
     // under them; the notes column hides the toolbar's buttons and the theme dots but leaves the
-    // text beside it. Tab goes round what is on top only, and a control under a piece can
-    // neither be reached nor pressed.
+    // text beside it in sight. Tab goes round what is on top only, and a control under a piece
+    // can neither be reached nor pressed.
     readonly property bool dimmed: view.showSettings || view.showAddNote
     readonly property bool barsCovered: view.showNotes || dimmed
 
@@ -200,6 +200,8 @@ Rectangle {
                         symbol: "sparkles"
                         tip: qsTr("AI Actions")
                         onClicked: root.view.showAIActions = true
+                        // Its tip would stay under the open menu, beside the entries.
+                        ToolTip.visible: hovered && !aiActionsMenu.visible
                         // Open while the view says so, so that Escape closes it like the panels.
                         ReaderAIActionsMenu {
                             id: aiActionsMenu
@@ -236,8 +238,9 @@ Rectangle {
                 Layout.fillHeight: true
                 padding: 0
                 focus: true
-                // Under a dimming card it is no stop, once the keys have left it.
-                focusPolicy: root.dimmed && !activeFocus ? Qt.NoFocus : Qt.TabFocus
+                // Under a piece it is no stop once the keys have left it: Tab goes round the
+                // piece's own controls, and the scroll keys still reach the text from them.
+                focusPolicy: root.barsCovered && !activeFocus ? Qt.NoFocus : Qt.TabFocus
                 // A screen reader reads it as the article: its title, link and paragraphs.
                 Accessible.role: Accessible.Document
                 Component.onCompleted: root.view.exposeArticle(textStop)
@@ -397,6 +400,7 @@ Rectangle {
             }
 
             Rectangle {
+                id: footer
                 objectName: "readerFooter"
                 Layout.fillWidth: true
                 implicitHeight: footerRow.implicitHeight + 24
@@ -461,7 +465,10 @@ Rectangle {
             anchors.fill: parent
             enabled: !root.view.showAddNote
             active: root.view.showSettings && !root.controller.isLoading
-            sourceComponent: ReaderSettingsPanel { view: root.view }
+            sourceComponent: ReaderSettingsPanel {
+                view: root.view
+                footerHeight: footer.height
+            }
         }
         Loader {
             id: addNoteHost

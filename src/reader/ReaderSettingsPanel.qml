@@ -13,10 +13,14 @@ Item {
     required property FocusReaderViewModel view
     // Where the keys go when the panel opens from the keyboard.
     readonly property Item firstControl: smaller
+    // The card keeps above the footer, so the theme dots show the theme it sets.
+    property real footerHeight: 0
 
     MouseArea {
         objectName: "settingsBackdrop"
         anchors.fill: parent
+        // The dimming reaches under the read-aloud bar too, as far as the window goes.
+        anchors.bottomMargin: -host.view.coveredBottom
         onClicked: host.view.showSettings = false
         Rectangle {
             anchors.fill: parent
@@ -49,6 +53,8 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
+        // Over the footer only where the window is too low for the card.
+        anchors.bottomMargin: Math.max(20, Math.min(host.footerHeight + 20, host.height - height - 20))
         width: sections.implicitWidth + 40
         height: sections.implicitHeight + 40
         radius: 12

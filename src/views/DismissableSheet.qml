@@ -12,6 +12,8 @@ Window {
 
     required property SheetHost host
     required property Component content
+    // Opened from a control the keyboard had, with its ring: the sheet starts ringed too.
+    property bool openedByKeyboard: false
 
     width: (loader.item ? loader.item.implicitWidth : 0) + 2 * frame.host.margin
     height: (loader.item ? loader.item.implicitHeight : 0) + 2 * frame.host.margin
@@ -31,9 +33,9 @@ Window {
     onClosing: frame.dismiss()
 
     // The sheet opens with the keyboard on its first field, so that typing starts there, or on
-    // its first control where it has no field, so that Tab starts there; without a ring, as the
-    // pointer may have opened it. A sheet that gives the focus to an item of its own keeps it;
-    // one that knows its first useful control (`focusFirstControl`) puts it there.
+    // its first control where it has no field, so that Tab starts there; ringed when the
+    // keyboard opened it, else without a ring. A sheet that gives the focus to an item of its
+    // own keeps it; one that knows its first useful control (`focusFirstControl`) puts it there.
     function focusFirstControl() {
         const sheet = loader.item;
         if (!sheet || (frame.activeFocusItem && frame.activeFocusItem !== sheet && frame.activeFocusItem !== loader))
@@ -43,12 +45,28 @@ Window {
         let first = null;
         for (let at = sheet.nextItemInFocusChain(true); at && at !== first && frame.holds(sheet, at); at = at.nextItemInFocusChain(true)) {
             if ("cursorPosition" in at && !at.readOnly)
-                return at.forceActiveFocus();
+                return frame.startOn(at);
             if (first === null)
                 first = at;
         }
         if (first !== null)
-            first.forceActiveFocus();
+            frame.startOn(first);
+    }
+    function startOn(item) {
+        item.forceActiveFocus(frame.openedByKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason);
+        frame.ringStart();
+    }
+    // The window coming to the front hands the keys to its control "from the window", which draws
+    // no ring: a sheet opened from the keyboard rings the control it starts on once it is in front,
+    // whichever put the keys there.
+    property bool ringPending: openedByKeyboard
+    onActiveChanged: if (active && ringPending) Qt.callLater(frame.ringStart)
+    function ringStart() {
+        const item = frame.activeFocusItem;
+        if (!frame.ringPending || !frame.active || !item || !("focusReason" in item))
+            return;
+        frame.ringPending = false;
+        item.focusReason = Qt.TabFocusReason;
     }
     function holds(ancestor, item) {
         for (let at = item; at; at = at.parent) {

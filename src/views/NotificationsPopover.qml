@@ -55,6 +55,11 @@ Popup {
             objectName: "celebrateButton"
             Accessible.name: "Celebrate zero notifications"
             Layout.alignment: Qt.AlignHCenter
+            // Room between the words and the focus ring round them.
+            leftPadding: 8
+            rightPadding: 8
+            topPadding: 4
+            bottomPadding: 4
             contentItem: Label {
                 text: "Celebrate zero notifications"
                 font: Theme.subheadline

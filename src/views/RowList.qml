@@ -174,9 +174,18 @@ ListView {
         }
     }
 
+    // A row pressed becomes the current one, without a ring: what it opens gives the keyboard
+    // back to that row, not to the one the arrows last left.
     PointHandler {
         acceptedButtons: Qt.AllButtons
-        onActiveChanged: if (active) list.pointerChose = true
+        onActiveChanged: {
+            if (!active)
+                return;
+            list.pointerChose = true;
+            const index = list.indexAt(point.position.x + list.contentX, point.position.y + list.contentY);
+            if (index >= 0)
+                list.currentIndex = index;
+        }
     }
 
     FocusRing {

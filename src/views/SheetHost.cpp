@@ -169,9 +169,14 @@ void SheetHost::present()
         engine = qmlEngine(m_sheet);
     if (!engine)
         return;
+    disconnect(std::exchange(m_ringReturn, {}));
+    m_opener = m_parentWindow ? m_parentWindow->activeFocusItem() : nullptr;
+    m_openerRinged = m_opener && m_opener->property("visualFocus").toBool();
     QQmlComponent frame(engine, frameFile);
     QObject* object = frame.createWithInitialProperties(
-        {{QStringLiteral("host"), QVariant::fromValue(this)}, {QStringLiteral("content"), QVariant::fromValue(m_sheet.data())}},
+        {{QStringLiteral("host"), QVariant::fromValue(this)},
+         {QStringLiteral("content"), QVariant::fromValue(m_sheet.data())},
+         {QStringLiteral("openedByKeyboard"), m_openerRinged}},
         qmlContext(this));
     m_window = qobject_cast<QQuickWindow*>(object);
     if (!m_window) {
@@ -207,8 +212,10 @@ void SheetHost::dismiss()
     // The keyboard goes back to the window the sheet sat on, not to whatever the desktop picks
     // (nothing at all without a window manager); a sheet closed while the user works elsewhere
     // takes nothing from them.
-    if (hadKeyboard && m_parentWindow && m_parentWindow->isVisible())
+    if (hadKeyboard && m_parentWindow && m_parentWindow->isVisible()) {
         m_parentWindow->requestActivate();
+        ringOpenerAgain();
+    }
     // A sheet's window, its renderer and its content free several megabytes, which the C library
     // would otherwise keep: each opening would leave the program larger.
     connect(window, &QObject::destroyed, QCoreApplication::instance(), [] { FreedMemory::release(); }, Qt::QueuedConnection);
@@ -216,4 +223,30 @@ void SheetHost::dismiss()
     window->deleteLater();
     emit windowChanged();
     emit dismissed();
+}
+
+void SheetHost::ringOpenerAgain()
+{
+    const bool ringed = std::exchange(m_openerRinged, false);
+    QQuickItem* opener = m_opener;
+    if (!ringed || !opener)
+        return;
+    // Its window, in losing the keyboard to the sheet and in coming back to the front, gives it
+    // the reason "from the window", which draws no ring: the reason is set back to the
+    // keyboard's now and again once the window is in front.
+    opener->setProperty("focusReason", int(Qt::TabFocusReason));
+    const QMetaObject* type = opener->metaObject();
+    const int changed = type->indexOfSignal("focusReasonChanged()");
+    const int slot = metaObject()->indexOfSlot("openerFocusReasonChanged()");
+    if (changed >= 0 && slot >= 0)
+        m_ringReturn = connect(opener, type->method(changed), this, metaObject()->method(slot));
+}
+
+void SheetHost::openerFocusReasonChanged()
+{
+    disconnect(std::exchange(m_ringReturn, {}));
+    QQuickItem* opener = m_opener;
+    if (opener && opener->hasActiveFocus() &&
+        opener->property("focusReason").toInt() == Qt::ActiveWindowFocusReason)
+        opener->setProperty("focusReason", int(Qt::TabFocusReason));
 }

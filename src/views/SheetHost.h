@@ -74,8 +74,14 @@ protected:
     // an item laid behind the content.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+private Q_SLOTS:
+    void openerFocusReasonChanged();
+
 private:
     void present();
+    // The control that had the keyboard, ringed, when the sheet opened wears its ring again
+    // once its window is back in front.
+    void ringOpenerAgain();
     // Whether a click at `point` of the sheet's window is beside the content: inside the margin,
     // on no part of the content and on no popup of the sheet.
     bool isBesideContent(QPointF point) const;
@@ -93,4 +99,9 @@ private:
     QPointer<QQuickWindow> m_parentWindow;
     QPointer<QQuickWindow> m_window;
     QString m_title;
+    // What had the keyboard in the parent window as the sheet opened, and whether from the
+    // keyboard (with a ring).
+    QPointer<QQuickItem> m_opener;
+    bool m_openerRinged = false;
+    QMetaObject::Connection m_ringReturn;
 };

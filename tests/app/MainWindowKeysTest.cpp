@@ -502,6 +502,22 @@ TEST_F(MainWindowKeysTest, ArrowKeysWalkTheRowsOfAList)
         ASSERT_TRUE(hand.press({XK_Shift_L, XK_Tab}));
         EXPECT_TRUE(list->hasActiveFocus()) << "Shift+Tab comes back to " << qPrintable(host->window.activeFocusItem() ? host->window.activeFocusItem()->objectName() : "nothing");
         EXPECT_EQ(currentIndex(list), 1) << "on the row it left";
+
+        // A click on another row previews it; Escape brings the ring back to the row clicked,
+        // not to the one the arrows left.
+        QQuickItem* clicked = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, clicked), Q_ARG(int, 3));
+        ASSERT_TRUE(clicked);
+        const QPoint at = clicked->window()->mapToGlobal(clicked->mapToScene(QPointF(clicked->width() / 3, clicked->height() / 2)).toPoint());
+        keys.click(at.x(), at.y());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview->window() && preview->window()->isExposed(); }, 10000));
+        bringToFront(preview->window());
+        keys.hold({XK_Escape}, 150);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->window(); }, 10000));
+        bringToFront(&host->window);
+        EXPECT_EQ(currentIndex(list), 3);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->hasActiveFocus() && ring->isVisible() && ring->parentItem() == clicked; }, 5000))
+            << "the ring is on row " << currentIndex(list) << (ring->isVisible() ? "" : ", hidden");
     }
 }
 
@@ -856,6 +872,21 @@ TEST_F(MainWindowKeysTest, TabGoesRoundEachPageWithEveryStopSeen)
                 << qPrintable(TabWalk::labelsOf(stops).join('\n'));
         }
     }
+}
+
+// The notifications popover opened from the keyboard starts on its one button, whose ring
+// stands clear of its words, in both appearances.
+TEST_F(MainWindowKeysTest, TheCelebrateRingStandsClearOfItsWords)
+{
+    ASSERT_TRUE(hand.tabTo(find("bellButton")));
+    ASSERT_TRUE(hand.press({XK_space}));
+    QQuickItem* celebrate = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (celebrate = find("celebrateButton")) && celebrate->hasActiveFocus(); }, 10000));
+    const QList<QQuickItem*> rings = shownFocusRings(celebrate);
+    ASSERT_EQ(rings.size(), 1);
+    EXPECT_GE(ringRoom(rings.first()), 3);
+    ScreenCapture::keepBoth(host->window, "notifications-celebrate-ring");
+    AppSettings::shared().setThemeMode(ThemeMode::System);
 }
 
 // Home's recent reads by keys alone: the arrows walk them, Return opens the preview with the

@@ -1,5 +1,6 @@
 #include <QPointer>
 #include <QQuickItem>
+#include <QQmlEngine>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QTest>
@@ -94,6 +95,12 @@ protected:
         return nullptr;
     }
 
+    // The tool-tip the reader window shows, if any (one is shared by all its controls).
+    static QObject* shownToolTip()
+    {
+        auto* tip = qmlEngine(item("aiActionsButton"))->property("_q_QQuickToolTip").value<QObject*>();
+        return tip && tip->property("visible").toBool() ? tip : nullptr;
+    }
     // Tab to the button named `name` and Space on it, as a keyboard user opens a piece.
     void pressFromKeyboard(const char* name)
     {
@@ -348,6 +355,8 @@ TEST_F(ReaderKeysX11Test, EscapeClosesTheTopmostPieceThenTheReader)
         {"AI actions menu", [&] {
              clickOn("aiActionsButton");
              ASSERT_TRUE(QTest::qWaitFor([] { return menuItem("copyForAI"); }, 10000));
+             // The pointer still rests on the button: its tip gives way to the menu.
+             EXPECT_FALSE(shownToolTip()) << qPrintable(shownToolTip()->property("text").toString());
              // Under its button, as the user sees it in both reader themes.
              for (const QString& theme : {QStringLiteral("dark"), QStringLiteral("light")}) {
                  readerView()->setTheme(theme);
@@ -451,9 +460,9 @@ TEST_F(ReaderKeysX11Test, TabKeepsToWhatIsOnTopAndClosingGivesTheKeysBack)
         ASSERT_TRUE(piece);
         ASSERT_TRUE(QTest::qWaitFor([&] { return item(c.first)->hasActiveFocus(); }, 10000))
             << "the keys stayed on " << qPrintable(TabWalk::labelOf(readerWindow()->activeFocusItem()));
-        const QList<TabWalk::Stop> stops = walkAround(piece);
-        for (const char* under : {"listenButton", "readingSettingsButton", "themeDot_dark"})
-            EXPECT_FALSE(TabWalk::reaches(stops, item(under))) << under;
+        // Round the piece's own controls only: neither what it covers nor the text beside it.
+        for (const TabWalk::Stop& stop : walkAround(piece))
+            EXPECT_TRUE(stop.item && piece->isAncestorOf(stop.item)) << qPrintable(stop.label) << " is outside the piece";
         // The reader's own watch takes Escape before the window hears it: no release to wait for.
         if (c.closer) {
             ASSERT_NO_FATAL_FAILURE(pressFromKeyboard(c.closer));
@@ -481,6 +490,33 @@ TEST_F(ReaderKeysX11Test, TabKeepsToWhatIsOnTopAndClosingGivesTheKeysBack)
     hand.keys().hold({XK_Escape}, 150);
     ASSERT_TRUE(QTest::qWaitFor([] { return !menuItem("copyForAI"); }, 10000));
     ASSERT_NO_FATAL_FAILURE(expectRingedFocus("aiActionsButton"));
+}
+
+// A draft kept by the card's close button or by Escape is taken up where it ends: the next
+// letters follow it.
+TEST_F(ReaderKeysX11Test, AKeptDraftGoesOnWhereItEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(openLongArticle(false));
+    ASSERT_NO_FATAL_FAILURE(pointerInside());
+    const struct {
+        xcb_keysym_t letter;
+        // Closes the card, keeping the draft; none leaves it open.
+        std::function<void()> close;
+    } steps[] = {
+        {XK_d, [&] { ASSERT_NO_FATAL_FAILURE(pressFromKeyboard("addNoteCloseButton")); }},
+        {XK_r, [&] { hand.keys().hold({XK_Escape}, 150); }},
+        {XK_z, nullptr},
+    };
+    for (const auto& step : steps) {
+        ASSERT_NO_FATAL_FAILURE(pressFromKeyboard("addNoteButton"));
+        ASSERT_TRUE(QTest::qWaitFor([] { return item("noteEditor") && item("noteEditor")->hasActiveFocus(); }, 10000));
+        ASSERT_TRUE(hand.press({step.letter}));
+        if (!step.close)
+            break;
+        ASSERT_NO_FATAL_FAILURE(step.close());
+        ASSERT_TRUE(QTest::qWaitFor([] { return !item("addNoteCard"); }, 10000));
+    }
+    EXPECT_EQ(readerView()->noteContent(), "drz");
 }
 
 // Space on a control a piece has come to cover does nothing: the keys were on "Reading

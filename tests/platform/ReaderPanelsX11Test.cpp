@@ -25,6 +25,7 @@
 #include "support/ReaderOnScreen.h"
 #include "support/TemporarySettings.h"
 #include "support/VirtualScheduler.h"
+#include "support/X11Screenshot.h"
 
 namespace {
 
@@ -302,6 +303,8 @@ TEST_F(ReaderPanelsX11Test, EverySettingByKeyboard)
 TEST_F(ReaderPanelsX11Test, DarkTileRecoloursCardTilesAndFooterTogether)
 {
     open();
+    // The text and its footer fade in.
+    clock->advance(FocusReaderView::screenFadeMs);
     openSettings();
     QQuickItem* card = item("settingsCard");
     click(item("themeTile_dark"));
@@ -309,15 +312,22 @@ TEST_F(ReaderPanelsX11Test, DarkTileRecoloursCardTilesAndFooterTogether)
     EXPECT_EQ(storedFile().string("focusReaderTheme"), "dark");
 
     // One grab shows one frame: in it the card, the tile ring and the footer dot have all changed.
+    // The dot shows beside the card, under the dimming.
     const QColor accent = item("themeDot_dark")->property("border").value<QObject*>()->property("color").value<QColor>();
+    const QColor dimmedAccent = QColor::fromRgbF(accent.redF() * 0.7, accent.greenF() * 0.7, accent.blueF() * 0.7);
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+    };
+    QQuickItem* dot = item("themeDot_dark");
+    const auto rectOf = [](QQuickItem* target) { return target->mapRectToScene(target->boundingRect()); };
+    EXPECT_FALSE(rectOf(card).intersects(rectOf(dot))) << "the card covers the footer's dots";
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const QImage frame = readerWindow()->grabWindow();
         const QPoint inCard = card->mapToScene(QPointF(6, card->height() / 2)).toPoint();
         QQuickItem* tile = item("themeTile_dark");
-        const QColor onRing = frame.pixelColor(tile->mapToScene(QPointF(tile->width() / 2, 1)).toPoint());
-        const bool ringIsAccent = std::abs(onRing.red() - accent.red()) < 40 &&
-                                  std::abs(onRing.green() - accent.green()) < 40 && std::abs(onRing.blue() - accent.blue()) < 40;
-        return frame.pixel(inCard) == ReaderPalette::backgroundColor(FocusReaderTheme::Dark).rgb() && ringIsAccent;
+        const bool ringIsAccent = near(frame.pixelColor(tile->mapToScene(QPointF(tile->width() / 2, 1)).toPoint()), accent);
+        const bool dotIsAccent = near(frame.pixelColor(dot->mapToScene(QPointF(dot->width() / 2, 1)).toPoint()), dimmedAccent);
+        return frame.pixel(inCard) == ReaderPalette::backgroundColor(FocusReaderTheme::Dark).rgb() && ringIsAccent && dotIsAccent;
     }, 10000));
     EXPECT_EQ(item("themeTileLabel_light")->property("color").value<QColor>(),
               ReaderPalette::secondaryTextColor(FocusReaderTheme::Dark));
@@ -328,6 +338,12 @@ TEST_F(ReaderPanelsX11Test, DarkTileRecoloursCardTilesAndFooterTogether)
     EXPECT_EQ(ring("themeDot_dark"), ring("themeTile_dark"));
     EXPECT_NE(ring("themeTile_light"), ring("themeTile_dark"));
     EXPECT_EQ(ring("themeTile_light"), ring("themeDot_light"));
+
+    // As the user sees it in both reader themes.
+    for (const QString& theme : {QStringLiteral("dark"), QStringLiteral("light")}) {
+        readerView()->setTheme(theme);
+        EXPECT_TRUE(saveX11Screenshot(*readerWindow(), "reader-settings-card-above-footer-" + theme));
+    }
 }
 
 TEST_F(ReaderPanelsX11Test, BackdropClickClosesAndCardClickDoesNot)

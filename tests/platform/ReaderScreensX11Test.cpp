@@ -355,6 +355,26 @@ TEST_F(ReaderScreensX11Test, HintAndFooterStayAboveTheReadAloudBar)
         const QImage shot = screenshot("reader-footer-above-bar-" + theme);
         EXPECT_GT(inkIn(shot, rectOf(item("readingStatistics")), background()), 100) << qPrintable(theme);
     }
+    // What dims the reader for the Add Note card or the reading settings dims it down to the
+    // window's edge, the strip beside the bar too.
+    for (const bool addNote : {true, false}) {
+        SCOPED_TRACE(addNote ? "Add Note" : "reading settings");
+        addNote ? readerView()->setShowAddNote(true) : readerView()->setShowSettings(true);
+        ASSERT_TRUE(waitForItem(addNote ? "addNoteCard" : "settingsCard"));
+        settle();
+        for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            readerView()->setTheme(theme);
+            const QImage shot = screenshot(QStringLiteral("reader-%1-dims-beside-bar-%2").arg(addNote ? "note" : "settings", theme));
+            const QRect window = readerWindow()->geometry();
+            const QPoint strip(bar().left() - window.left() - 20, shot.height() - 4);
+            ASSERT_GT(strip.x(), 0) << "the bar spans the window";
+            const QPoint text = rectOf(item("readingStatistics")).topLeft() + QPoint(-8, 0);
+            EXPECT_EQ(shot.pixelColor(strip), shot.pixelColor(text)) << qPrintable(theme) << ": the strip is not dimmed as the rest";
+            EXPECT_NE(shot.pixelColor(strip), background()) << qPrintable(theme);
+        }
+        addNote ? readerView()->setShowAddNote(false) : readerView()->setShowSettings(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !item("addNoteCard") && !item("settingsCard"); }, 10000));
+    }
 
     hud.updateTTSState(false, false, false);
     clock->advance(FloatingHUDController::fadeMs + 1);

@@ -16,8 +16,11 @@
 #include "support/FakeSyntheticKeyboard.h"
 #include "support/KeyStrokes.h"
 #include "support/KeyboardBundle.h"
+#include "support/PixelMeasure.h"
 #include "support/PulseSource.h"
 #include "support/QuickWindowHost.h"
+#include "support/RingedFocus.h"
+#include "support/ScreenCapture.h"
 #include "support/SheetSettled.h"
 #include "support/TabWalk.h"
 #include "support/TemporarySettings.h"
@@ -176,6 +179,8 @@ TEST_F(SettingsPagesX11Test, EverySheetIsWalkedByTabWithTheFocusInView)
     for (const auto& each : sheets) {
         SCOPED_TRACE(each.sheet);
         ASSERT_NO_FATAL_FAILURE(openByKeyboard(each.row, each.sheet));
+        // Opened from the keyboard, it starts on its first control with the ring.
+        EXPECT_TRUE(ringedFocus(qobject_cast<QQuickItem*>(QGuiApplication::focusObject())));
         const QList<TabWalk::Stop> stops = TabWalk::walk(hand, {.most = 60});
         EXPECT_EQ(TabWalk::faultsOf(stops).toStdString(), "") << qPrintable(TabWalk::labelsOf(stops).join('\n'));
         if (each.lowest)
@@ -189,8 +194,28 @@ TEST_F(SettingsPagesX11Test, EverySheetIsWalkedByTabWithTheFocusInView)
         EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &page->window; }, 10000))
             << "the keyboard is left nowhere";
         QQuickItem* opener = page->find(QString::fromLatin1(each.row))->findChild<QQuickItem*>(QStringLiteral("changeButton"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return opener->hasActiveFocus(); }, 5000)) << "the focus goes back to what opened the sheet";
+        EXPECT_TRUE(ringedFocus(opener)) << "the focus goes back, ringed, to what opened the sheet";
     }
+}
+
+// The shortcut editor opened by Space on a section's "+" starts on Close with the ring, and
+// Escape gives the keys back to the "+", ringed.
+TEST_F(SettingsPagesX11Test, TheShortcutEditorByKeysStartsAndEndsRinged)
+{
+    ASSERT_NO_FATAL_FAILURE(openByKeyboard("shortcutsRow", "shortcutsSheet"));
+    auto* editor = inSheet("shortcutsSheet", QStringLiteral("keyboardShortcutsSheet"))->findChild<SheetHost*>(QStringLiteral("shortcutEditorSheet"));
+    QQuickItem* add = findItem(inSheet("shortcutsSheet", QStringLiteral("section_command_mode")), QStringLiteral("addShortcutButton"));
+    ASSERT_TRUE(editor && add);
+    ASSERT_TRUE(hand.tabTo(add));
+    ASSERT_TRUE(hand.press({XK_space}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->window() && sheetSettled(editor->window()); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == editor->window(); }, 10000));
+    EXPECT_TRUE(ringedFocus(findItem(editor->window()->contentItem(), QStringLiteral("closeButton"))));
+
+    pointer.hold({XK_Escape}, 120);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->window(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == sheetWindow("shortcutsSheet"); }, 10000));
+    EXPECT_TRUE(ringedFocus(add));
 }
 
 // The AI assistant chooser opened by Space from the shortcuts sheet: Tab goes round it with
@@ -240,7 +265,24 @@ TEST_F(SettingsPagesX11Test, TheLanguagesAreOneListWalkedByArrows)
     ASSERT_TRUE(hand.press({XK_Right}));
     ASSERT_EQ(currentCode(), "is");
     EXPECT_EQ(TabWalk::faultsAt(grid, before, {}).join(", ").toStdString(), "");
-    saveScreenshot(sheetWindow("languageSheet"), QStringLiteral("languageSheet-keyboard"));
+    // Every language is chosen, each cell edged in the accent: the keyboard's cell still stands
+    // out from its chosen neighbour, in both appearances.
+    for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        AppSettings::shared().setThemeMode(mode);
+        const QString appearance = mode == ThemeMode::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        const QImage shot = ScreenCapture::grabWindow(*sheetWindow("languageSheet"));
+        ScreenCapture::keep(shot, "languageSheet-keyboard-" + appearance);
+        const auto insideEdge = [&](QQuickItem* slot) {
+            QQuickItem* cell = findItem(slot, "languageCell_" + slot->property("code").toString());
+            return shot.pixelColor(cell->mapToScene(QPointF(6, cell->height() / 2)).toPoint());
+        };
+        QQuickItem* neighbour = nullptr;
+        QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, neighbour),
+                                  Q_ARG(int, grid->property("currentIndex").toInt() - 1));
+        ASSERT_TRUE(neighbour);
+        EXPECT_GT(PixelMeasure::distance(insideEdge(current()), insideEdge(neighbour)), 25) << qPrintable(appearance);
+    }
+    AppSettings::shared().setThemeMode(ThemeMode::System);
 
     ASSERT_TRUE(hand.press({XK_space}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !local.settings.selectedLanguages().contains("is"); }, 5000));

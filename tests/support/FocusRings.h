@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QRectF>
+#include <algorithm>
 #include <QQuickItem>
 
 // The keyboard focus rings that are drawn under `item` (its own included): a ring that shows
@@ -15,4 +17,20 @@ inline QList<QQuickItem*> shownFocusRings(QQuickItem* item)
     for (QQuickItem* child : item->childItems())
         shown += shownFocusRings(child);
     return shown;
+}
+
+// The room between `ring` and what the item it rings holds (its content, a row's children), on
+// the tightest side, in pixels: zero or less where the ring touches or crosses the words.
+inline double ringRoom(QQuickItem* ring)
+{
+    QQuickItem* holder = ring->parentItem();
+    const double stroke = ring->property("border").value<QObject*>()->property("width").toDouble();
+    const QRectF inner = ring->mapRectToScene(ring->boundingRect()).adjusted(stroke, stroke, -stroke, -stroke);
+    QRectF content;
+    for (QQuickItem* child : holder->childItems()) {
+        if (child != ring && child->isVisible() && child->objectName() != QLatin1String("focusRing"))
+            content |= child->mapRectToScene(child->boundingRect());
+    }
+    return std::min({content.left() - inner.left(), inner.right() - content.right(), content.top() - inner.top(),
+                     inner.bottom() - content.bottom()});
 }

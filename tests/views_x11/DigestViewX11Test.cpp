@@ -28,8 +28,10 @@
 #include "support/BackendSpeech.h"
 #include "support/FakeActivationSource.h"
 #include "support/FocusRings.h"
+#include "support/KeyStrokes.h"
 #include "support/OfflineAPI.h"
 #include "support/QuickWindowHost.h"
+#include "support/ScreenCapture.h"
 #include "support/SinkRecorder.h"
 #include "support/StoredDigests.h"
 #include "support/TemporarySettings.h"
@@ -335,6 +337,25 @@ TEST_F(DigestViewX11Test, AClickOnAPlayButtonLeavesNoFocusRingWhileTabShowsOne)
     XTestInjector keys;
     keys.hold({XK_Tab}, 120);
     EXPECT_TRUE(waitFor([&] { return shownFocusRings(host->root()).size() == 1; })) << "Tab shows one";
+}
+
+// Tab brings the ring to a digest row: it stands clear of the row's play button and its date,
+// in both appearances.
+TEST_F(DigestViewX11Test, TheRowRingStandsClearOfThePlayButtonAndTheDate)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    storeDigests(service, {{"first", now.addSecs(-60)}, {"second", now.addSecs(-120)}});
+    ASSERT_TRUE(waitFor([&] { return item("playButton_first") && item("playButton_second"); }));
+    host->window.requestActivate();
+    ASSERT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == &host->window; }));
+    KeyStrokes hand;
+    QQuickItem* list = item("digestList");
+    ASSERT_TRUE(hand.tabTo(list));
+    const QList<QQuickItem*> rings = shownFocusRings(list);
+    ASSERT_EQ(rings.size(), 1);
+    EXPECT_GE(ringRoom(rings.first()), 3);
+    ScreenCapture::keepBoth(host->window, "digest-row-ring");
+    AppSettings::shared().setThemeMode(ThemeMode::System);
 }
 
 // The custom sheet, opened from code as the disabled menu would: Create closes it once the digest

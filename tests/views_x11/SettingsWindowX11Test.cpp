@@ -12,6 +12,7 @@
 #include "support/KeyStrokes.h"
 #include "support/OpenSheet.h"
 #include "support/QuickWindowHost.h"
+#include "support/RingedFocus.h"
 #include "support/SignInFixture.h"
 #include "support/TabWalk.h"
 #include "support/WheelScroll.h"
@@ -83,6 +84,10 @@ TEST_F(SettingsWindowX11Test, TheVoiceSheetIsWalkedByTabWithTheFocusInView)
     ASSERT_TRUE(voices);
     ASSERT_TRUE(QTest::qWaitFor([&] { return voices->window() && sheetSettled(voices->window()); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == voices->window(); }, 10000));
+    // It starts on Close, with the ring the keyboard brings.
+    QQuickItem* close = QuickWindowHost::find(voices->window()->contentItem(), QStringLiteral("closeButton"));
+    ASSERT_TRUE(close);
+    EXPECT_TRUE(ringedFocus(close));
 
     const QList<TabWalk::Stop> stops = TabWalk::walk(hand, {.most = 60});
     EXPECT_EQ(TabWalk::faultsOf(stops).toStdString(), "") << qPrintable(TabWalk::labelsOf(stops).join('\n'));
@@ -103,7 +108,38 @@ TEST_F(SettingsWindowX11Test, TheVoiceSheetIsWalkedByTabWithTheFocusInView)
     EXPECT_EQ(TabWalk::faultsAt(next, before, {}).join(", ").toStdString(), "");
     ASSERT_TRUE(hand.press({XK_space}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return "voiceOption_" + local.settings.preferredVoiceId() == next->objectName(); }, 5000));
-    ASSERT_TRUE(closeSheet(host->root(), QStringLiteral("voiceSheet")));
+
+    // Escape gives the keys back to "Change", ringed.
+    hand.keys().hold({XK_Escape}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !voices->window(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &host->window; }, 10000));
+    QQuickItem* change = host->find(QStringLiteral("changeVoiceButton"));
+    EXPECT_TRUE(ringedFocus(change));
+}
+
+// The rings of the System page's text buttons stand clear of their words and chevron, in both
+// appearances: "Advanced voice settings" and, once it is open, "Reset to defaults".
+TEST_F(SettingsWindowX11Test, TextButtonRingsStandClearOfTheirWords)
+{
+    ASSERT_NO_FATAL_FAILURE(openByKeyboard(QStringLiteral("System")));
+    for (const QString name : {"advancedDisclosure", "resetButton"}) {
+        SCOPED_TRACE(name.toStdString());
+        QQuickItem* button = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (button = host->find(name)) && button->isVisible(); }, 10000));
+        ASSERT_TRUE(hand.tabTo(button));
+        const QList<QQuickItem*> rings = shownFocusRings(button);
+        ASSERT_EQ(rings.size(), 1);
+        EXPECT_GE(ringRoom(rings.first()), 3);
+        for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+            AppSettings::shared().setThemeMode(mode);
+            EXPECT_TRUE(saveX11Screenshot(host->window, "settings-ring-" + name + (mode == ThemeMode::Dark ? "-dark" : "-light")));
+        }
+        // Space opens the advanced settings, where the reset is.
+        if (name == "advancedDisclosure") {
+            ASSERT_TRUE(hand.press({XK_space}));
+        }
+    }
+    AppSettings::shared().setThemeMode(ThemeMode::System);
 }
 
 // The System page's last row, below the fold, comes whole into view under the wheel and takes

@@ -230,6 +230,8 @@ Item {
                 onActivated: currentItem.row.play()
                 openMenu: () => currentItem.openMenu()
                 clip: true
+                // The ring stands out from the row, clear of its play button and its date.
+                ringOutset: 6
                 leftMargin: 16
                 rightMargin: 16
                 topMargin: 8

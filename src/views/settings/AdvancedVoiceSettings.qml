@@ -87,6 +87,13 @@ Rectangle {
             AbstractButton {
                 objectName: "resetButton"
                 text: "Reset to defaults"
+                // Room between the words and the focus ring round them; the words keep their
+                // place at the panel's edge.
+                leftPadding: 8
+                rightPadding: 8
+                topPadding: 4
+                bottomPadding: 4
+                Layout.rightMargin: -8
                 contentItem: Text {
                     text: parent.text
                     font.pixelSize: 13

@@ -124,6 +124,7 @@ Rectangle {
                 required property int index
                 readonly property string code: modelData.code
                 readonly property bool isSelected: sheet.selectedCodes.indexOf(modelData.code) >= 0
+                readonly property bool ringed: grid.activeFocus && grid.currentIndex === index && !grid.pointerChose
                 // The cell the keyboard is on has the focus: it is what a screen reader names.
                 Accessible.role: Accessible.CheckBox
                 Accessible.name: modelData.name
@@ -146,9 +147,11 @@ Rectangle {
                         grid.pointerChose = true;
                         sheet.viewModel.toggleLanguage(cellSlot.code);
                     }
+                    // Among chosen cells, each edged in the accent, the keyboard's cell is told
+                    // apart by a deeper fill under a heavier ring.
                     background: Rectangle {
                         radius: 8
-                        color: cellSlot.isSelected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1)
+                        color: cellSlot.isSelected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, cellSlot.ringed ? 0.3 : 0.1)
                                                    : Theme.controlBackground
                         border.width: cellSlot.isSelected ? 1.5 : 0
                         border.color: Theme.accent
@@ -181,7 +184,9 @@ Rectangle {
                         }
                     }
                     FocusRing {
-                        shown: grid.activeFocus && grid.currentIndex === cellSlot.index && !grid.pointerChose
+                        shown: cellSlot.ringed
+                        outset: 4
+                        border.width: 3
                     }
                 }
             }

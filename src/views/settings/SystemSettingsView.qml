@@ -188,8 +188,14 @@ ColumnLayout {
             Accessible.name: "Advanced voice settings"
             Accessible.checkable: true
             Accessible.checked: page.showAdvancedSettings
-            Layout.fillWidth: true
-            Layout.topMargin: 16
+            // Room between the chevron and words and the focus ring round them; they keep their
+            // place in line with the cards.
+            leftPadding: 6
+            rightPadding: 6
+            topPadding: 4
+            bottomPadding: 4
+            Layout.leftMargin: -6
+            Layout.topMargin: 12
             contentItem: RowLayout {
                 spacing: 6
                 IconImage {
@@ -204,7 +210,6 @@ ColumnLayout {
                     font.weight: Font.Medium
                     color: Theme.label
                 }
-                Item { Layout.fillWidth: true }
             }
             onClicked: page.showAdvancedSettings = !page.showAdvancedSettings
             FocusRing {}
