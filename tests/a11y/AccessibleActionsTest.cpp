@@ -23,9 +23,7 @@ class AccessibleActionsTest : public MainViewFixture {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs the test session's X server";
-        ASSERT_FALSE(bus().address().isEmpty()) << "the accessibility bus did not start";
+        REQUIRE_ACCESSIBILITY_BUS();
         ASSERT_NO_FATAL_FAILURE(MainViewFixture::SetUp());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host->window, 10000));
     }

@@ -25,9 +25,7 @@ protected:
     static void SetUpTestSuite() { bus = &AccessibilityBus::forThisProgram(); }
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs the test session's X server";
-        ASSERT_FALSE(bus->address().isEmpty()) << "the accessibility bus did not start";
+        REQUIRE_ACCESSIBILITY_BUS();
         ASSERT_TRUE(field.isReady());
     }
     void TearDown() override

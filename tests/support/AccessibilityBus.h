@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QGuiApplication>
 #include <QProcess>
 #include <QString>
+#include <gtest/gtest.h>
 
 // The desktop's accessibility bus (at-spi2-core's bus launcher, its bus and the registry that
 // screen readers ask for the running applications) for the lifetime of this object, on the test
@@ -31,3 +33,12 @@ private:
     QProcess m_launcher;
     QString m_address;
 };
+
+// For a test's SetUp: skips the test off the test session's X server, and fails it when the bus
+// did not start. Qt looks for the bus once, so this comes before the test's first window.
+#define REQUIRE_ACCESSIBILITY_BUS()                                                                                    \
+    do {                                                                                                               \
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))                                                   \
+            GTEST_SKIP() << "needs the test session's X server";                                                      \
+        ASSERT_FALSE(AccessibilityBus::forThisProgram().address().isEmpty()) << "the accessibility bus did not start"; \
+    } while (false)

@@ -121,6 +121,14 @@ bool ScreenReader::waitToHear(const QString& words, qsizetype from, int ms) cons
     }, ms);
 }
 
+::testing::AssertionResult ScreenReader::hears(const QString& words, qsizetype from) const
+{
+    if (waitToHear(words, from))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << qPrintable(words) << "\" was not heard; heard "
+                                         << qPrintable(heardSince(from));
+}
+
 QString ScreenReader::heardSince(qsizetype from) const
 {
     const QStringList said = heard().mid(from);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <optional>
 
@@ -38,6 +39,8 @@ public:
     qsizetype mark() const { return heard().size(); }
     // Waits until an utterance at `from` or later contains `words`.
     bool waitToHear(const QString& words, qsizetype from = 0, int ms = 60000) const;
+    // As waitToHear, for a test's check: a failure tells what was heard instead.
+    ::testing::AssertionResult hears(const QString& words, qsizetype from = 0) const;
     // What was said from `from` on, each utterance quoted, for failure messages.
     QString heardSince(qsizetype from) const;
     // The end of Orca's debug file and what it wrote to its error output, for failure messages.

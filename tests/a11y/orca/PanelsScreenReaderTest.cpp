@@ -18,8 +18,7 @@ class PanelsScreenReaderTest : public SignedInProgramFixture {
 protected:
     void SetUp() override
     {
-        // The program finds the bus as it starts.
-        ASSERT_FALSE(AccessibilityBus::forThisProgram().address().isEmpty()) << "the accessibility bus did not start";
+        REQUIRE_ACCESSIBILITY_BUS();
         SignedInProgramFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -44,13 +43,13 @@ protected:
     }
 
     std::string log() { return program.logLines().join('\n').toStdString(); }
-    // Waits to hear `words` from `from` on.
+    // Waits to hear `words` from `from` on; a failure also shows the program's log.
     ::testing::AssertionResult hears(const QString& words, qsizetype from)
     {
-        if (reader->waitToHear(words, from))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "\"" << qPrintable(words) << "\" was not heard; heard "
-                                             << qPrintable(reader->heardSince(from)) << "\n" << log();
+        ::testing::AssertionResult heard = reader->hears(words, from);
+        if (!heard)
+            heard << "\n" << log();
+        return heard;
     }
 
     RunningInstance program{environment()};

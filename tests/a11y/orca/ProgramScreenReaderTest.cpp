@@ -18,9 +18,7 @@ class ProgramScreenReaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs the test session's X server";
-        ASSERT_FALSE(AccessibilityBus::forThisProgram().address().isEmpty()) << "the accessibility bus did not start";
+        REQUIRE_ACCESSIBILITY_BUS();
         reader = std::make_unique<ScreenReader>();
         ASSERT_TRUE(reader->isOn()) << "Orca did not say it is on";
     }
@@ -31,9 +29,8 @@ protected:
         const qsizetype from = reader->mark();
         keys.hold(chord, 150);
         for (const QString& said : words) {
-            if (!reader->waitToHear(said, from))
-                return ::testing::AssertionFailure() << "\"" << qPrintable(said) << "\" was not heard; heard "
-                                                     << qPrintable(reader->heardSince(from));
+            if (::testing::AssertionResult heard = reader->hears(said, from); !heard)
+                return heard;
         }
         return ::testing::AssertionSuccess();
     }
@@ -55,8 +52,7 @@ TEST_F(ProgramScreenReaderTest, WindowsSayTheirFocusedControlAndTabSaysEachSetti
     RunningInstance program(offlineAccessibleEnvironment(home));
     const qsizetype opened = reader->mark();
     ASSERT_TRUE(program.start());
-    EXPECT_TRUE(reader->waitToHear(QStringLiteral("Email"), opened))
-        << "the sign-in window opened, and " << qPrintable(reader->heardSince(opened));
+    EXPECT_TRUE(reader->hears(QStringLiteral("Email"), opened)) << "as the sign-in window opened";
 
     ASSERT_TRUE(keysToHear({XK_Control_L, XK_comma}, {"General page tab"}));
     const QStringList stops[] = {{"System page tab"},

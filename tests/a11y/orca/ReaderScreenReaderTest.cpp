@@ -14,8 +14,7 @@ class ReaderScreenReaderTest : public ReaderScreenFixture {
 protected:
     void SetUp() override
     {
-        // On the bus before the first window: Qt looks for it once.
-        ASSERT_FALSE(AccessibilityBus::forThisProgram().address().isEmpty()) << "the accessibility bus did not start";
+        REQUIRE_ACCESSIBILITY_BUS();
         ASSERT_NO_FATAL_FAILURE(ReaderScreenFixture::SetUp());
     }
 };
@@ -38,14 +37,14 @@ TEST_F(ReaderScreenReaderTest, SayAllReadsTheArticleInOrder)
     // stop (the theme swatches) and back; Orca names the text as it comes into focus.
     qsizetype from = orca.mark();
     pointer.hold({XK_Tab}, 150);
-    ASSERT_TRUE(orca.waitToHear(QStringLiteral("theme"), from)) << qPrintable(orca.heardSince(from));
+    ASSERT_TRUE(orca.hears(QStringLiteral("theme"), from));
     from = orca.mark();
     pointer.hold({XK_Shift_L, XK_Tab}, 150);
-    ASSERT_TRUE(orca.waitToHear(QStringLiteral("Notes on Calm Reading"), from)) << qPrintable(orca.heardSince(from));
+    ASSERT_TRUE(orca.hears(QStringLiteral("Notes on Calm Reading"), from));
 
     from = orca.mark();
     pointer.hold({XK_KP_Add}, 150);
-    ASSERT_TRUE(orca.waitToHear(QStringLiteral("The eyes rest between the lines."), from)) << qPrintable(orca.heardSince(from));
+    ASSERT_TRUE(orca.hears(QStringLiteral("The eyes rest between the lines."), from));
     const QStringList said = orca.heard().mid(from);
     const QStringList article{QStringLiteral("Notes on Calm Reading"), QStringLiteral("A calm page to read slowly."),
                               QStringLiteral("Why It Helps"), QStringLiteral("The eyes rest between the lines.")};

@@ -18,9 +18,7 @@ class ScreenReaderTest : public MainViewFixture {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs the test session's X server";
-        ASSERT_FALSE(AccessibilityBus::forThisProgram().address().isEmpty()) << "the accessibility bus did not start";
+        REQUIRE_ACCESSIBILITY_BUS();
         // Started once this program is on the bus, as a screen reader finds a running desktop.
         reader = std::make_unique<ScreenReader>();
         ASSERT_TRUE(reader->isOn()) << "Orca did not say it is on";
@@ -49,10 +47,7 @@ protected:
         const qsizetype from = reader->mark();
         if (!keys.press(chord))
             return ::testing::AssertionFailure() << "the keys did not reach the window";
-        if (!reader->waitToHear(words, from))
-            return ::testing::AssertionFailure() << "after the key, \"" << qPrintable(words) << "\" was not heard; heard "
-                                                 << qPrintable(reader->heardSince(from));
-        return ::testing::AssertionSuccess();
+        return reader->hears(words, from);
     }
 
     QuickWindowHost* openSettings()
@@ -74,7 +69,7 @@ TEST_F(ScreenReaderTest, SignInScreenByTab)
 {
     waitUntilReady();
     ASSERT_TRUE(shows(Screen::SignIn));
-    EXPECT_TRUE(reader->waitToHear("Email", opened)) << "the window opened, and " << qPrintable(reader->heardSince(opened));
+    EXPECT_TRUE(reader->hears("Email", opened)) << "as the window opened";
 
     auto* login = host->findObject<LoginView>(QStringLiteral("loginViewModel"));
     ASSERT_TRUE(login);
@@ -93,10 +88,9 @@ TEST_F(ScreenReaderTest, AlertSaysTitleMessageAndDefaultButton)
     ASSERT_TRUE(settings->click(QStringLiteral("tabRow_Data & Privacy")));
     const qsizetype from = reader->mark();
     ASSERT_TRUE(settings->click(QStringLiteral("deleteHistoryButton")));
-    EXPECT_TRUE(reader->waitToHear("Delete All Dictation History? dialog This will permanently delete all your dictation "
-                                   "transcripts and audio recordings from this device. This cannot be undone.", from))
-        << qPrintable(reader->heardSince(from));
-    EXPECT_TRUE(reader->waitToHear("Cancel push button", from)) << qPrintable(reader->heardSince(from));
+    EXPECT_TRUE(reader->hears("Delete All Dictation History? dialog This will permanently delete all your dictation "
+                              "transcripts and audio recordings from this device. This cannot be undone.", from));
+    EXPECT_TRUE(reader->hears("Cancel push button", from));
 }
 
 } // namespace

@@ -26,10 +26,7 @@ class ShortcutEditorScreenReaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs the test session's X server";
-        // On the bus before the first window: Qt looks for it once.
-        ASSERT_FALSE(AccessibilityBus::forThisProgram().address().isEmpty()) << "the accessibility bus did not start";
+        REQUIRE_ACCESSIBILITY_BUS();
         keyboard.shortcuts.startMonitoring();
         reader.emplace();
         ASSERT_TRUE(reader->isOn()) << qPrintable(reader->diagnostics());
@@ -58,13 +55,6 @@ protected:
         for (KeyCode key : keys)
             keyboard.monitors.release(key);
     }
-    ::testing::AssertionResult hears(const QString& words, qsizetype from)
-    {
-        if (reader->waitToHear(words, from))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "\"" << qPrintable(words) << "\" was not heard; heard "
-                                             << qPrintable(reader->heardSince(from));
-    }
 
     ScopedScheduler scheduler;
     TemporarySettings local;
@@ -81,7 +71,7 @@ TEST_F(ShortcutEditorScreenReaderTest, ItsErrorsAreSaidAsTheyAppear)
     record({KeyCode::Fn});
     qsizetype from = reader->mark();
     ASSERT_FALSE(editor->confirm());
-    EXPECT_TRUE(hears(QStringLiteral("This shortcut is already used for Hands-free mode"), from));
+    EXPECT_TRUE(reader->hears(QStringLiteral("This shortcut is already used for Hands-free mode"), from));
 
     // Ctrl, Super, V and X: the check keeps the first three, "Paste last transcript"'s keys.
     const std::initializer_list<KeyCode> four{KeyCode::Control, KeyCode::Command, KeyCode::V, KeyCode::X};
@@ -89,7 +79,7 @@ TEST_F(ShortcutEditorScreenReaderTest, ItsErrorsAreSaidAsTheyAppear)
     editor->startRecording();
     for (KeyCode key : four)
         keyboard.monitors.press(key);
-    EXPECT_TRUE(hears(QStringLiteral("Maximum 3 keys allowed"), from));
+    EXPECT_TRUE(reader->hears(QStringLiteral("Maximum 3 keys allowed"), from));
     scheduler->advance(ShortcutEditorSheet::checkDelayMs);
     for (KeyCode key : four)
         keyboard.monitors.release(key);
@@ -97,7 +87,7 @@ TEST_F(ShortcutEditorScreenReaderTest, ItsErrorsAreSaidAsTheyAppear)
 
     from = reader->mark();
     ASSERT_FALSE(editor->confirm());
-    EXPECT_TRUE(hears(QStringLiteral("This shortcut is already used for Paste last transcript"), from));
+    EXPECT_TRUE(reader->hears(QStringLiteral("This shortcut is already used for Paste last transcript"), from));
 }
 
 } // namespace
