@@ -210,6 +210,8 @@ void BM_MicrophoneSheetOpeningCost(benchmark::State& state)
     }
     runUntil([] { return false; }, 500);
     const double pssBefore = double(proportionalSetKiB(QCoreApplication::applicationPid())) / 1024;
+    const auto anonymousMiB = [] { return double(anonymousSetKiB(QCoreApplication::applicationPid())) / 1024; };
+    double anonymousAfterFirst = 0;
     std::vector<double> cpu;
     for (auto _ : state) {
         const double before = ownCpuSeconds();
@@ -220,11 +222,18 @@ void BM_MicrophoneSheetOpeningCost(benchmark::State& state)
         const double ms = (ownCpuSeconds() - before) * 1000;
         cpu.push_back(ms);
         state.SetIterationTime(ms / 1000);
+        if (cpu.size() == 1) {
+            runUntil([] { return false; }, 500);
+            anonymousAfterFirst = anonymousMiB();
+        }
     }
     runUntil([] { return false; }, 500);
     state.counters["cpu_ms_p50"] = percentile(cpu, 0.5);
     state.counters["first_cpu_ms"] = cpu.empty() ? 0 : cpu.front();
     state.counters["pss_growth_MiB"] = double(proportionalSetKiB(QCoreApplication::applicationPid())) / 1024 - pssBefore;
+    // What each later opening leaves behind, in the program's own memory: the first one also
+    // loads the fonts and code that any sheet needs once.
+    state.counters["anon_growth_after_first_MiB"] = anonymousMiB() - anonymousAfterFirst;
 }
 
 // "Change" on the Modes row to the sheet's first frame, with 100 modes of the user's own

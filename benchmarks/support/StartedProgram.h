@@ -63,18 +63,32 @@ private:
     xcb_connection_t* m_connection;
 };
 
-// Kilobytes of a process's proportional set size (its private pages and its share of the
-// pages it shares), from /proc; -1 when the process is gone.
-inline qint64 proportionalSetKiB(qint64 pid)
+// Kilobytes of one field of a process's /proc smaps_rollup; -1 when the process is gone.
+inline qint64 smapsRollupKiB(qint64 pid, const QByteArray& field)
 {
     QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!rollup.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray key = field + ':';
     for (const QByteArray& line : rollup.readAll().split('\n')) {
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
     }
     return -1;
+}
+
+// Kilobytes of a process's proportional set size (its private pages and its share of the
+// pages it shares), from /proc; -1 when the process is gone.
+inline qint64 proportionalSetKiB(qint64 pid)
+{
+    return smapsRollupKiB(pid, "Pss");
+}
+
+// Kilobytes of the memory a process allocated for itself (its heaps, stacks and other anonymous
+// pages): unlike the proportional set, it does not move as other programs map the same libraries.
+inline qint64 anonymousSetKiB(qint64 pid)
+{
+    return smapsRollupKiB(pid, "Pss_Anon");
 }
 
 // Seconds of CPU a process has used so far, all its threads together; -1 when it is gone.
