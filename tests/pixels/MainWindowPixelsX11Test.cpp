@@ -156,6 +156,46 @@ TEST_F(MainWindowPixelsX11Test, EpisodeSheetIsACardApartFromItsMargin)
                                             {"sourcesHeading", Check::Text, bodyText}});
 }
 
+// The create sheets of the Digests and Podcasts pages are cards apart from the margin around
+// them, and every control of theirs, down to the footer's, lies whole on the card.
+TEST_F(MainWindowPixelsX11Test, CreateSheetsAreCardsThatHoldTheirControls)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    struct Sheet {
+        MainView::SidebarTab page;
+        const char* host;
+        const char* sheet;
+        std::vector<const char*> controls;
+        std::vector<PixelCase> cases;
+    };
+    const Sheet sheets[] = {
+        {MainView::SidebarTab::Digests, "createDigestSheetHost", "createDigestSheet",
+         {"closeButton", "digestNameField", "styleOption_2", "chipAll", "itemList", "cancelButton", "createButton"},
+         {{"createDigestSheet", Check::Apart, apart}, {"cancelButton", Check::Text, bodyText}}},
+        {MainView::SidebarTab::Podcasts, "createEpisodeSheetHost", "createEpisodeSheet",
+         {"cancelButton", "createButton", "titleField", "contentList", "countText", "hintText"},
+         {{"createEpisodeSheet", Check::Apart, apart}, {"countText", Check::Text, bodyText}}},
+    };
+    for (const Sheet& shown : sheets) {
+        model->setCurrentView(shown.page);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheetHost(host->root(), QString::fromLatin1(shown.host)); }, 10000)) << shown.host;
+        QQuickWindow* window = openSheet(host->root(), QString::fromLatin1(shown.host));
+        ASSERT_TRUE(window) << shown.host;
+        QQuickItem* card = item(*window, QString::fromLatin1(shown.sheet));
+        ASSERT_TRUE(card) << shown.sheet;
+        const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        for (const char* name : shown.controls) {
+            QQuickItem* control = item(*window, QString::fromLatin1(name));
+            ASSERT_TRUE(control && control->isVisible()) << shown.sheet << ", " << name;
+            const QRectF at = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+            EXPECT_TRUE(cardRect.contains(at)) << shown.sheet << ", " << name << " lies at " << at.y() << ".." << at.bottom()
+                                               << ", the card at " << cardRect.y() << ".." << cardRect.bottom();
+        }
+        expectCases(*window, shown.sheet, shown.cases);
+        ASSERT_TRUE(closeSheet(host->root(), QString::fromLatin1(shown.host))) << shown.host;
+    }
+}
+
 // The settings and the sheets they open: their buttons, switches and segments on dark sheets
 // as on light ones.
 TEST_F(MainWindowPixelsX11Test, SettingsPagesAndSheets)

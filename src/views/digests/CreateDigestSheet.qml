@@ -16,7 +16,12 @@ Rectangle {
 
     implicitWidth: 500
     implicitHeight: 600
-    color: Theme.windowBackground
+    // A card of its own over the sheet's frame: its dividers run to its edges, and on the frame's
+    // colour nothing would show where the sheet ends.
+    color: Theme.controlBackground
+    radius: 12
+    border.width: 1
+    border.color: Theme.separator
 
     ReturnKeyButton { button: mainButton }
 
@@ -30,7 +35,7 @@ Rectangle {
     component SectionHeader: Label {
         font: Theme.subheadline
         color: Theme.secondaryLabel
-        Layout.topMargin: 12
+        Layout.topMargin: 8
     }
 
     ColumnLayout {
@@ -38,7 +43,10 @@ Rectangle {
         spacing: 0
 
         RowLayout {
-            Layout.margins: 16
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 12
+            Layout.bottomMargin: 12
             Label {
                 text: "Create Digest"
                 font: Theme.headline
@@ -68,7 +76,9 @@ Rectangle {
             Layout.fillHeight: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
-            spacing: 6
+            // Tight enough that the form, with its list at full height, leaves the footer on the
+            // card.
+            spacing: 4
 
             SectionHeader { text: "Digest Name" }
             TextField {
@@ -92,6 +102,8 @@ Rectangle {
                     // Read by assistive tools; with a text the style also draws its indicator first.
                     text: modelData.title
                     Layout.fillWidth: true
+                    topPadding: 3
+                    bottomPadding: 3
                     ButtonGroup.group: styleGroup
                     checked: sheet.viewModel.selectedStyle === index
                     onToggled: sheet.viewModel.selectedStyle = index
@@ -228,7 +240,10 @@ Rectangle {
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
 
         RowLayout {
-            Layout.margins: 16
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 12
+            Layout.bottomMargin: 12
             spacing: 8
             Label {
                 objectName: "sheetError"

@@ -14,7 +14,12 @@ Rectangle {
 
     implicitWidth: 400
     implicitHeight: 500
-    color: Theme.windowBackground
+    // A card of its own over the sheet's frame: its dividers run to its edges, and on the frame's
+    // colour nothing would show where the sheet ends.
+    color: Theme.controlBackground
+    radius: 12
+    border.width: 1
+    border.color: Theme.separator
 
     ReturnKeyButton { button: mainButton }
 
