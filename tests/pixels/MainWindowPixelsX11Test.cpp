@@ -171,7 +171,10 @@ TEST_F(MainWindowPixelsX11Test, CreateSheetsAreCardsThatHoldTheirControls)
     const Sheet sheets[] = {
         {MainView::SidebarTab::Digests, "createDigestSheetHost", "createDigestSheet",
          {"closeButton", "digestNameField", "styleOption_2", "chipAll", "itemList", "cancelButton", "createButton"},
-         {{"createDigestSheet", Check::Apart, apart}, {"cancelButton", Check::Text, bodyText}}},
+         {{"createDigestSheet", Check::Apart, apart},
+          {"cancelButton", Check::Text, bodyText},
+          {"chipAll", Check::Text, bodyText},
+          {"styleOption_1", Check::Text, bodyText}}},
         {MainView::SidebarTab::Podcasts, "createEpisodeSheetHost", "createEpisodeSheet",
          {"cancelButton", "createButton", "titleField", "contentList", "countText", "hintText"},
          {{"createEpisodeSheet", Check::Apart, apart}, {"countText", Check::Text, bodyText}}},

@@ -165,9 +165,11 @@ Rectangle {
                             topPadding: 6
                             bottomPadding: 6
                             onClicked: modelData === "" ? sheet.viewModel.chooseAll() : sheet.viewModel.chooseTag(modelData)
+                            // The chosen chip is filled as a main button is, so that its white
+                            // text reads.
                             background: Rectangle {
                                 radius: 16
-                                color: chip.chosen ? Theme.accent : Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.2)
+                                color: chip.chosen ? Theme.prominentFill : Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.2)
                             }
                             contentItem: Label {
                                 text: chip.modelData === "" ? "All" : chip.modelData
