@@ -2,6 +2,7 @@
 #include <QQuickItem>
 #include <gtest/gtest.h>
 
+#include "support/FocusRings.h"
 #include "support/MainViewFixture.h"
 #include "support/OpenSheet.h"
 #include "support/PixelCase.h"
@@ -157,16 +158,22 @@ TEST_F(MainWindowPixelsX11Test, EpisodeSheetIsACardApartFromItsMargin)
 }
 
 // The create sheets of the Digests and Podcasts pages are cards apart from the margin around
-// them, and every control of theirs, down to the footer's, lies whole on the card.
-TEST_F(MainWindowPixelsX11Test, CreateSheetsAreCardsThatHoldTheirControls)
+// them, every control of theirs, down to the footer's, lies whole on the card, and the keyboard's
+// ring shows whole around a choice, a chip and a row.
+TEST_F(MainWindowPixelsX11Test, CreateSheetsAreCardsThatHoldTheirControlsAndRings)
 {
     ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    ASSERT_TRUE(finish(api->saveTextContent("Tides rise twice a day.", "Tides", "text", std::nullopt)).succeeded());
+    store->reset();
+    store->loadInitialData();
+    settleStore();
     struct Sheet {
         MainView::SidebarTab page;
         const char* host;
         const char* sheet;
         std::vector<const char*> controls;
         std::vector<PixelCase> cases;
+        std::vector<const char*> ringed;
     };
     const Sheet sheets[] = {
         {MainView::SidebarTab::Digests, "createDigestSheetHost", "createDigestSheet",
@@ -174,10 +181,12 @@ TEST_F(MainWindowPixelsX11Test, CreateSheetsAreCardsThatHoldTheirControls)
          {{"createDigestSheet", Check::Apart, apart},
           {"cancelButton", Check::Text, bodyText},
           {"chipAll", Check::Text, bodyText},
-          {"styleOption_1", Check::Text, bodyText}}},
+          {"styleOption_1", Check::Text, bodyText}},
+         {"styleOption_1", "chipAll"}},
         {MainView::SidebarTab::Podcasts, "createEpisodeSheetHost", "createEpisodeSheet",
          {"cancelButton", "createButton", "titleField", "contentList", "countText", "hintText"},
-         {{"createEpisodeSheet", Check::Apart, apart}, {"countText", Check::Text, bodyText}}},
+         {{"createEpisodeSheet", Check::Apart, apart}, {"countText", Check::Text, bodyText}},
+         {"cancelButton", "contentRow_0"}},
     };
     for (const Sheet& shown : sheets) {
         model->setCurrentView(shown.page);
@@ -195,6 +204,13 @@ TEST_F(MainWindowPixelsX11Test, CreateSheetsAreCardsThatHoldTheirControls)
                                                << ", the card at " << cardRect.y() << ".." << cardRect.bottom();
         }
         expectCases(*window, shown.sheet, shown.cases);
+        for (const char* name : shown.ringed) {
+            QQuickItem* control = item(*window, QString::fromLatin1(name));
+            ASSERT_TRUE(control) << shown.sheet << ", " << name;
+            control->forceActiveFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shownFocusRings(control).size() == 1; }, 10000)) << shown.sheet << ", " << name;
+            EXPECT_TRUE(ringShownWhole(shownFocusRings(control).first())) << shown.sheet << ", " << name << "'s ring is cut";
+        }
         ASSERT_TRUE(closeSheet(host->root(), QString::fromLatin1(shown.host))) << shown.host;
     }
 }

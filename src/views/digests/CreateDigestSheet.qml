@@ -142,14 +142,22 @@ Rectangle {
 
             SectionHeader { text: "Filter by Topic" }
             Flickable {
+                id: chips
                 objectName: "topicChips"
+                // The chips line up with the form; the room around them, inside the clip, is
+                // for a chip's focus ring.
+                readonly property int ringRoom: 4
                 Layout.fillWidth: true
-                implicitHeight: chipRow.implicitHeight
-                contentWidth: chipRow.implicitWidth
+                Layout.leftMargin: -ringRoom
+                Layout.rightMargin: -ringRoom
+                implicitHeight: chipRow.implicitHeight + 2 * ringRoom
+                contentWidth: chipRow.implicitWidth + 2 * ringRoom
                 flickableDirection: Flickable.HorizontalFlick
                 clip: true
                 Row {
                     id: chipRow
+                    x: chips.ringRoom
+                    y: chips.ringRoom
                     spacing: 8
                     Repeater {
                         model: sheet.viewModel ? [""].concat(sheet.viewModel.chips) : []

@@ -87,7 +87,14 @@ Rectangle {
                 id: list
                 objectName: "contentList"
                 anchors.fill: parent
-                anchors.margins: 16
+                // The rows stand 16 from the card; the list's own margins leave room inside its
+                // clip for a row's focus ring.
+                anchors.margins: 16 - ringRoom
+                leftMargin: ringRoom
+                rightMargin: ringRoom
+                topMargin: ringRoom
+                bottomMargin: ringRoom
+                readonly property int ringRoom: 4
                 visible: !sheet.viewModel || !sheet.viewModel.showsSpinner
                 clip: true
                 spacing: 8
@@ -97,7 +104,7 @@ Rectangle {
                     required property var modelData
                     required property int index
                     objectName: "contentRow_" + index
-                    width: list.width
+                    width: list.width - 2 * list.ringRoom
                     item: modelData
                     isSelected: !!sheet.viewModel && sheet.viewModel.selectedIds.indexOf(modelData.id) >= 0
                     onToggle: sheet.viewModel.toggleSelection(modelData.id)
