@@ -2,6 +2,7 @@
 #include <QQuickItem>
 #include <gtest/gtest.h>
 
+#include "support/FocusRings.h"
 #include "support/MainViewFixture.h"
 #include "support/OpenSheet.h"
 #include "support/PixelCase.h"
@@ -154,6 +155,64 @@ TEST_F(MainWindowPixelsX11Test, EpisodeSheetIsACardApartFromItsMargin)
     ASSERT_TRUE(detail);
     expectCases(*detail, "episode detail", {{"episodeDetailSheet", Check::Apart, apart},
                                             {"sourcesHeading", Check::Text, bodyText}});
+}
+
+// The create sheets of the Digests and Podcasts pages are cards apart from the margin around
+// them, every control of theirs, down to the footer's, lies whole on the card, and the keyboard's
+// ring shows whole around a choice, a chip and a row.
+TEST_F(MainWindowPixelsX11Test, CreateSheetsAreCardsThatHoldTheirControlsAndRings)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    ASSERT_TRUE(finish(api->saveTextContent("Tides rise twice a day.", "Tides", "text", std::nullopt)).succeeded());
+    store->reset();
+    store->loadInitialData();
+    settleStore();
+    struct Sheet {
+        MainView::SidebarTab page;
+        const char* host;
+        const char* sheet;
+        std::vector<const char*> controls;
+        std::vector<PixelCase> cases;
+        std::vector<const char*> ringed;
+    };
+    const Sheet sheets[] = {
+        {MainView::SidebarTab::Digests, "createDigestSheetHost", "createDigestSheet",
+         {"closeButton", "digestNameField", "styleOption_2", "chipAll", "itemList", "cancelButton", "createButton"},
+         {{"createDigestSheet", Check::Apart, apart},
+          {"cancelButton", Check::Text, bodyText},
+          {"chipAll", Check::Text, bodyText},
+          {"styleOption_1", Check::Text, bodyText}},
+         {"styleOption_1", "chipAll"}},
+        {MainView::SidebarTab::Podcasts, "createEpisodeSheetHost", "createEpisodeSheet",
+         {"cancelButton", "createButton", "titleField", "contentList", "countText", "hintText"},
+         {{"createEpisodeSheet", Check::Apart, apart}, {"countText", Check::Text, bodyText}},
+         {"cancelButton", "contentRow_0"}},
+    };
+    for (const Sheet& shown : sheets) {
+        model->setCurrentView(shown.page);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheetHost(host->root(), QString::fromLatin1(shown.host)); }, 10000)) << shown.host;
+        QQuickWindow* window = openSheet(host->root(), QString::fromLatin1(shown.host));
+        ASSERT_TRUE(window) << shown.host;
+        QQuickItem* card = item(*window, QString::fromLatin1(shown.sheet));
+        ASSERT_TRUE(card) << shown.sheet;
+        const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        for (const char* name : shown.controls) {
+            QQuickItem* control = item(*window, QString::fromLatin1(name));
+            ASSERT_TRUE(control && control->isVisible()) << shown.sheet << ", " << name;
+            const QRectF at = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+            EXPECT_TRUE(cardRect.contains(at)) << shown.sheet << ", " << name << " lies at " << at.y() << ".." << at.bottom()
+                                               << ", the card at " << cardRect.y() << ".." << cardRect.bottom();
+        }
+        expectCases(*window, shown.sheet, shown.cases);
+        for (const char* name : shown.ringed) {
+            QQuickItem* control = item(*window, QString::fromLatin1(name));
+            ASSERT_TRUE(control) << shown.sheet << ", " << name;
+            control->forceActiveFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shownFocusRings(control).size() == 1; }, 10000)) << shown.sheet << ", " << name;
+            EXPECT_TRUE(ringShownWhole(shownFocusRings(control).first())) << shown.sheet << ", " << name << "'s ring is cut";
+        }
+        ASSERT_TRUE(closeSheet(host->root(), QString::fromLatin1(shown.host))) << shown.host;
+    }
 }
 
 // The settings and the sheets they open: their buttons, switches and segments on dark sheets

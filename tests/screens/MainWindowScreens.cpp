@@ -1,11 +1,14 @@
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "support/MainViewFixture.h"
 #include "support/OpenSheet.h"
 #include "support/ScreenCapture.h"
 #include "support/ShownPopup.h"
+#include "services/DigestService.h"
 #include "views/LoginView.h"
+#include "views/digests/DigestView.h"
 
 namespace {
 
@@ -132,6 +135,14 @@ TEST_F(MainWindowScreens, PagesWithContentSidebarAndSheets)
     ASSERT_NO_FATAL_FAILURE(shootSheet("addURLSheetHost", "sheet-add-url"));
     ASSERT_NO_FATAL_FAILURE(show("sidebarButtonDigests"));
     shoot("digests-with-library");
+    // The page over this session's library, so that its create sheet offers the items above.
+    QTemporaryDir digestsFolder;
+    DigestService digests(digestsFolder.path(), [&](QString text, std::optional<QString> voiceId,
+                                                     std::optional<VoiceSettings> voice) {
+        return api->generateInstantTTS(text, voiceId, voice);
+    }, local.settings, tagger, tts);
+    DigestView digestsPage(digests, tts, *store, *clock);
+    find("digestsPage")->setProperty("viewModel", QVariant::fromValue(&digestsPage));
     ASSERT_NO_FATAL_FAILURE(shootSheet("createDigestSheetHost", "sheet-create-digest"));
     ASSERT_NO_FATAL_FAILURE(show("sidebarButtonPodcasts"));
     ASSERT_NO_FATAL_FAILURE(shootSheet("createEpisodeSheetHost", "sheet-create-episode"));

@@ -34,3 +34,14 @@ inline double ringRoom(QQuickItem* ring)
     return std::min({content.left() - inner.left(), inner.right() - content.right(), content.top() - inner.top(),
                      inner.bottom() - content.bottom()});
 }
+
+// Whether `ring` shows whole: no item it lies in clips a part of it away.
+inline bool ringShownWhole(QQuickItem* ring)
+{
+    const QRectF shown = ring->mapRectToScene(ring->boundingRect());
+    for (QQuickItem* at = ring->parentItem(); at; at = at->parentItem()) {
+        if (at->clip() && !at->mapRectToScene(at->boundingRect()).contains(shown))
+            return false;
+    }
+    return true;
+}

@@ -286,6 +286,10 @@ TEST_F(DictationModesSheetTest, ALongNameKeepsTheCheckMarkInsideTheRow)
     }
     EXPECT_LT(inRow(3, "modeName")->mapToScene({inRow(3, "modeName")->width(), 0}).x(),
               inRow(3, "activeBadge")->mapToScene({0, 0}).x()) << "the badge follows the name";
+    EXPECT_TRUE(inRow(3, "modeName")->property("truncated").toBool());
+    // A name that fits is shown whole, whatever fraction of a pixel its text measures.
+    for (int index = 0; index < 3; ++index)
+        EXPECT_FALSE(inRow(index, "modeName")->property("truncated").toBool()) << qPrintable(textIn(index, "modeName"));
 }
 
 // Stored lists the model does not tidy: duplicate ids, an active id of no mode, modes that do

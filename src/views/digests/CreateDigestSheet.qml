@@ -16,7 +16,12 @@ Rectangle {
 
     implicitWidth: 500
     implicitHeight: 600
-    color: Theme.windowBackground
+    // A card of its own over the sheet's frame: its dividers run to its edges, and on the frame's
+    // colour nothing would show where the sheet ends.
+    color: Theme.controlBackground
+    radius: 12
+    border.width: 1
+    border.color: Theme.separator
 
     ReturnKeyButton { button: mainButton }
 
@@ -30,7 +35,7 @@ Rectangle {
     component SectionHeader: Label {
         font: Theme.subheadline
         color: Theme.secondaryLabel
-        Layout.topMargin: 12
+        Layout.topMargin: 8
     }
 
     ColumnLayout {
@@ -38,7 +43,10 @@ Rectangle {
         spacing: 0
 
         RowLayout {
-            Layout.margins: 16
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 12
+            Layout.bottomMargin: 12
             Label {
                 text: "Create Digest"
                 font: Theme.headline
@@ -68,7 +76,9 @@ Rectangle {
             Layout.fillHeight: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
-            spacing: 6
+            // Tight enough that the form, with its list at full height, leaves the footer on the
+            // card.
+            spacing: 4
 
             SectionHeader { text: "Digest Name" }
             TextField {
@@ -92,6 +102,8 @@ Rectangle {
                     // Read by assistive tools; with a text the style also draws its indicator first.
                     text: modelData.title
                     Layout.fillWidth: true
+                    topPadding: 3
+                    bottomPadding: 3
                     ButtonGroup.group: styleGroup
                     checked: sheet.viewModel.selectedStyle === index
                     onToggled: sheet.viewModel.selectedStyle = index
@@ -130,14 +142,22 @@ Rectangle {
 
             SectionHeader { text: "Filter by Topic" }
             Flickable {
+                id: chips
                 objectName: "topicChips"
+                // The chips line up with the form; the room around them, inside the clip, is
+                // for a chip's focus ring.
+                readonly property int ringRoom: 4
                 Layout.fillWidth: true
-                implicitHeight: chipRow.implicitHeight
-                contentWidth: chipRow.implicitWidth
+                Layout.leftMargin: -ringRoom
+                Layout.rightMargin: -ringRoom
+                implicitHeight: chipRow.implicitHeight + 2 * ringRoom
+                contentWidth: chipRow.implicitWidth + 2 * ringRoom
                 flickableDirection: Flickable.HorizontalFlick
                 clip: true
                 Row {
                     id: chipRow
+                    x: chips.ringRoom
+                    y: chips.ringRoom
                     spacing: 8
                     Repeater {
                         model: sheet.viewModel ? [""].concat(sheet.viewModel.chips) : []
@@ -153,9 +173,11 @@ Rectangle {
                             topPadding: 6
                             bottomPadding: 6
                             onClicked: modelData === "" ? sheet.viewModel.chooseAll() : sheet.viewModel.chooseTag(modelData)
+                            // The chosen chip is filled as a main button is, so that its white
+                            // text reads.
                             background: Rectangle {
                                 radius: 16
-                                color: chip.chosen ? Theme.accent : Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.2)
+                                color: chip.chosen ? Theme.prominentFill : Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.2)
                             }
                             contentItem: Label {
                                 text: chip.modelData === "" ? "All" : chip.modelData
@@ -228,7 +250,10 @@ Rectangle {
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
 
         RowLayout {
-            Layout.margins: 16
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 12
+            Layout.bottomMargin: 12
             spacing: 8
             Label {
                 objectName: "sheetError"

@@ -27,9 +27,12 @@ AbstractButton {
     topPadding: 10
     bottomPadding: 10
     onClicked: row.toggle()
+    // Outlined, as its sheet's card has the control colour too.
     background: Rectangle {
         radius: 8
         color: row.isSelected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.15) : Theme.controlBackground
+        border.width: 1
+        border.color: row.isSelected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.4) : Theme.controlBorder
     }
 
     contentItem: RowLayout {

@@ -14,7 +14,12 @@ Rectangle {
 
     implicitWidth: 400
     implicitHeight: 500
-    color: Theme.windowBackground
+    // A card of its own over the sheet's frame: its dividers run to its edges, and on the frame's
+    // colour nothing would show where the sheet ends.
+    color: Theme.controlBackground
+    radius: 12
+    border.width: 1
+    border.color: Theme.separator
 
     ReturnKeyButton { button: mainButton }
 
@@ -82,7 +87,14 @@ Rectangle {
                 id: list
                 objectName: "contentList"
                 anchors.fill: parent
-                anchors.margins: 16
+                // The rows stand 16 from the card; the list's own margins leave room inside its
+                // clip for a row's focus ring.
+                anchors.margins: 16 - ringRoom
+                leftMargin: ringRoom
+                rightMargin: ringRoom
+                topMargin: ringRoom
+                bottomMargin: ringRoom
+                readonly property int ringRoom: 4
                 visible: !sheet.viewModel || !sheet.viewModel.showsSpinner
                 clip: true
                 spacing: 8
@@ -92,7 +104,7 @@ Rectangle {
                     required property var modelData
                     required property int index
                     objectName: "contentRow_" + index
-                    width: list.width
+                    width: list.width - 2 * list.ringRoom
                     item: modelData
                     isSelected: !!sheet.viewModel && sheet.viewModel.selectedIds.indexOf(modelData.id) >= 0
                     onToggle: sheet.viewModel.toggleSelection(modelData.id)

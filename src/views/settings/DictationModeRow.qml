@@ -66,7 +66,9 @@ ChoiceButton {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     Layout.fillWidth: true
-                    Layout.maximumWidth: Math.min(implicitWidth, 260)
+                    // Whole pixels: a layout that rounds a fractional width down would cut a
+                    // name that fits.
+                    Layout.maximumWidth: Math.min(Math.ceil(implicitWidth), 260)
                 }
                 Label {
                     objectName: "activeBadge"
