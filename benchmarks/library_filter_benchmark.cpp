@@ -275,11 +275,14 @@ void BM_KeystrokeToFrame(benchmark::State& state)
     for (auto _ : state) {
         page->setSearchText(keystrokes[key++ % keystrokes.size()]);
         // The frame that counts is the first one drawn after the pass landed: the software
-        // renderer draws on this thread, so such a frame shows its rows.
+        // renderer draws on this thread, so such a frame shows its rows. A pass whose rows on
+        // screen are those already shown changes nothing to draw: the frame is asked for.
         bool landed = false;
         bool drawn = false;
         const QMetaObject::Connection landing = QObject::connect(page, &LibraryView::filteringChanged, page, [&] {
             landed = landed || !page->isFiltering();
+            if (landed)
+                shown.window.update();
         });
         const QMetaObject::Connection drawing = QObject::connect(&shown.window, &QQuickWindow::frameSwapped, &shown.window,
                                                                  [&] { drawn = drawn || landed; });

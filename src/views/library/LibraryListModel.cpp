@@ -2,14 +2,23 @@
 
 int LibraryListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    if (parent.isValid())
+        return 0;
+    return static_cast<int>(m_editing ? m_edited + m_next.size() - m_nextFrom : m_rows.size());
+}
+
+const ContentRow& LibraryListModel::rowAt(qsizetype row) const
+{
+    if (!m_editing || row < m_edited)
+        return m_rows[row];
+    return m_next[m_nextFrom + row - m_edited];
 }
 
 QVariant LibraryListModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const ContentRow& row = m_rows[index.row()];
+    const ContentRow& row = rowAt(index.row());
     const ContentItem& item = row.item;
     switch (role) {
     case ItemIdRole:
@@ -99,6 +108,48 @@ void LibraryListModel::update(QList<ContentRow> rows)
         const bool changed = !(m_rows[row] == rows[row]);
         m_rows[row] = std::move(rows[row]);
         if (changed)
+            emit dataChanged(index(int(row)), index(int(row)));
+    }
+}
+
+void LibraryListModel::apply(QList<ContentRow> rows, const ListEdit& edit)
+{
+    if (edit.countBefore() != m_rows.size() || edit.countAfter() != rows.size())
+        return reset(std::move(rows));
+    m_next = std::move(rows);
+    m_edited = m_rows.size();
+    m_nextFrom = m_next.size();
+    m_editing = true;
+    for (auto step = edit.steps.crbegin(); step != edit.steps.crend(); ++step) {
+        const qsizetype count = step->count;
+        switch (step->kind) {
+        case ListEdit::Kind::Keep:
+            m_edited -= count;
+            m_nextFrom -= count;
+            announceChanges(m_edited, count);
+            break;
+        case ListEdit::Kind::Remove:
+            beginRemoveRows({}, int(m_edited - count), int(m_edited - 1));
+            m_edited -= count;
+            endRemoveRows();
+            break;
+        case ListEdit::Kind::Insert:
+            beginInsertRows({}, int(m_edited), int(m_edited + count - 1));
+            m_nextFrom -= count;
+            endInsertRows();
+            break;
+        }
+    }
+    m_rows = std::move(m_next);
+    m_next = {};
+    m_editing = false;
+}
+
+void LibraryListModel::announceChanges(qsizetype first, qsizetype count)
+{
+    // The kept rows at `first` have just taken their new values from `m_next`.
+    for (qsizetype row = first; row < first + count; ++row) {
+        if (!(m_rows[row] == m_next[m_nextFrom + row - first]))
             emit dataChanged(index(int(row)), index(int(row)));
     }
 }

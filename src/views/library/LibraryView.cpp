@@ -376,7 +376,7 @@ QCoro::Task<> LibraryView::refreshContent()
     if (!self || !store)
         co_return;
     if (!store->error()) {
-        emit refreshed();
+        emit listStartedOver();
         co_return;
     }
     if (store->isUnauthorized()) {
@@ -429,14 +429,16 @@ QStringList LibraryView::tagsOf(const ContentItem& item) const
 
 QList<ContentRow> LibraryView::filteredRows() const
 {
-    return m_store ? filteredRows(m_store->content(), m_index.entries(), m_criteria) : QList<ContentRow>();
+    if (!m_store)
+        return {};
+    const QList<ContentItem>& content = m_store->content();
+    return rowsAt(content, m_index.entries(), m_criteria.apply(content, m_index.entries()));
 }
 
-QList<ContentRow> LibraryView::filteredRows(const QList<ContentItem>& content, const QList<LibraryIndexEntry>& entries,
-                                            const LibraryFilter& criteria)
+QList<ContentRow> LibraryView::rowsAt(const QList<ContentItem>& content, const QList<LibraryIndexEntry>& entries,
+                                      const QList<qsizetype>& shown)
 {
     QList<ContentRow> rows;
-    const QList<qsizetype> shown = criteria.apply(content, entries);
     rows.reserve(shown.size());
     for (qsizetype source : shown) {
         const LibraryIndexEntry& entry = entries[source];
@@ -456,15 +458,27 @@ void LibraryView::setCriteria(const LibraryFilter& criteria)
 
 void LibraryView::startFilterPass()
 {
+    struct Pass {
+        QList<ContentRow> rows;
+        // How the rows on screen become `rows`; nothing where they cannot (never expected).
+        std::optional<ListEdit> edit;
+    };
     const quint64 pass = ++m_filterPass;
     setFiltering(true);
-    auto* watcher = new QFutureWatcher<QList<ContentRow>>(this);
+    auto* watcher = new QFutureWatcher<Pass>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, pass] {
         watcher->deleteLater();
         if (pass != m_filterPass)
             return;
-        m_model.reset(watcher->result());
+        // The rows on screen are still those the pass started from: a change of the store or a
+        // later pass would have overtaken it.
+        Pass result = watcher->future().takeResult();
+        if (result.edit)
+            m_model.apply(std::move(result.rows), *result.edit);
+        else
+            m_model.reset(std::move(result.rows));
         setFiltering(false);
+        emit listStartedOver();
         emit contentStateChanged();
     });
     // The lists are shared, not copied: the pass reads them as they were when it was asked for,
@@ -472,8 +486,9 @@ void LibraryView::startFilterPass()
     QList<ContentItem> content = m_store ? m_store->content() : QList<ContentItem>();
     QList<LibraryIndexEntry> entries = m_store ? m_index.entries() : QList<LibraryIndexEntry>();
     watcher->setFuture(QtConcurrent::run(&m_filterThread, [content = std::move(content), entries = std::move(entries),
-                                                           criteria = m_criteria] {
-        return filteredRows(content, entries, criteria);
+                                                           criteria = m_criteria, onScreen = m_model.rows()] {
+        const QList<qsizetype> shown = criteria.apply(content, entries);
+        return Pass{rowsAt(content, entries, shown), ListEdit::between(onScreen, content, shown)};
     }));
 }
 

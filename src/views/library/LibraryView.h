@@ -33,7 +33,8 @@
 // A new search, segment or tag is worked out on a thread of the page's own over a snapshot of the
 // store, so typing never waits for a pass over a large library: the list keeps its rows until the
 // pass for the latest criteria lands, and a pass that a later one or a change of the store has
-// overtaken is dropped.
+// overtaken is dropped. The pass also works out how the rows on screen become its rows, so that
+// the list takes them as an edit: the rows that stay keep their delegates.
 class LibraryView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(LibraryViewModel)
@@ -186,15 +187,15 @@ signals:
     void previewChanged();
     void onScreenChanged();
     void filteringChanged();
-    // A refresh brought the list anew: it is shown from its first row.
-    void refreshed();
+    // A refresh or new criteria brought the list anew: it is shown from its first row.
+    void listStartedOver();
 
 private:
     const ContentItem* itemAt(int row) const;
     QStringList tagsOf(const ContentItem& item) const;
-    // The rows of `content` (with its index entries) that `criteria` lists; safe on any thread.
-    static QList<ContentRow> filteredRows(const QList<ContentItem>& content, const QList<LibraryIndexEntry>& entries,
-                                          const LibraryFilter& criteria);
+    // The rows of `content` (with its index entries) at the rows `shown`; safe on any thread.
+    static QList<ContentRow> rowsAt(const QList<ContentItem>& content, const QList<LibraryIndexEntry>& entries,
+                                    const QList<qsizetype>& shown);
     // The rows of the list for the current criteria, now.
     QList<ContentRow> filteredRows() const;
     void setCriteria(const LibraryFilter& criteria);

@@ -36,10 +36,11 @@ Rectangle {
         onScreen: page.visible && page.Window.visibility !== Window.Hidden && page.Window.visibility !== Window.Minimized
     }
 
-    // New items come first: a refreshed list starts from its top, not where the old one was.
+    // A list brought anew (a refresh's new items, the rows of a new search, segment or tag) is
+    // shown from its top, with the keyboard's row on its first, not where the old one was.
     Connections {
         target: library
-        function onRefreshed() {
+        function onListStartedOver() {
             list.currentIndex = 0;
             list.positionViewAtBeginning();
         }

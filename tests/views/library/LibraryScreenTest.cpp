@@ -319,6 +319,32 @@ TEST_F(LibraryScreenTest, ARefreshShowsTheListFromItsTop)
     EXPECT_EQ(list->property("currentIndex").toInt(), 0);
 }
 
+// A search typed while the list is scrolled down shows its rows from the first, although the
+// rows that stay in the list keep their place in it.
+TEST_F(LibraryScreenTest, ASearchShowsItsRowsFromTheTop)
+{
+    QList<ItemSpec> items;
+    for (int i = 0; i < 60; ++i)
+        items.append({QStringLiteral("id-%1").arg(i), QStringLiteral("%1 %2").arg(i % 2 ? "Article" : "Garden").arg(i), "url"});
+    scriptContent(200, contentPage(items));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    QQuickItem* list = find("libraryList");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownTitles().isEmpty(); }, 10000));
+    for (int notch = 0; notch < 6; ++notch)
+        wheel(list, 5);
+    ASSERT_FALSE(list->property("atYBeginning").toBool());
+
+    QQuickItem* field = find("searchField");
+    press("searchField");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(type("garden", field));
+    clock->advance(LibraryView::searchDebounceMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model()->rowCount() == 30; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("atYBeginning").toBool(); }, 10000))
+        << "contentY " << list->property("contentY").toReal();
+    EXPECT_EQ(shownTitles().value(0), "Garden 0");
+}
+
 // The menu key on the list opens the current row's menu on its first entry, as Down would:
 // Return then takes that entry.
 TEST_F(LibraryScreenTest, TheMenuKeyOpensTheRowMenuOnItsFirstEntry)

@@ -106,17 +106,17 @@ TEST_F(LibraryViewModelTest, ASearchFiltersOnceThreeHundredMillisecondsAfterTheL
     scriptContent(200, contentPage(mixedLibrary()));
     loadFirstPage();
     ASSERT_EQ(rowIds().size(), 7);
-    QSignalSpy resets(page->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy passes(page.get(), &LibraryView::listStartedOver);
 
     type("foc"); // three keys 100 ms apart
     EXPECT_EQ(page->debouncedSearchText(), "");
     EXPECT_EQ(rowIds().size(), 7);
     clock->advance(199);
-    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(passes.size(), 0);
     clock->advance(1);
     EXPECT_EQ(page->debouncedSearchText(), "foc");
     EXPECT_EQ(listedIds(), (QStringList{"url-1", "listened-1"}));
-    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(passes.size(), 1);
 
     // Clearing is a change like any other, 300 ms later too; the empty text says so at once.
     page->setSearchText("zzz");
@@ -138,7 +138,7 @@ TEST_F(LibraryViewModelTest, ThePassForTheLatestTextAloneReachesTheList)
 {
     scriptContent(200, contentPage(mixedLibrary()));
     loadFirstPage();
-    QSignalSpy resets(page->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy passes(page.get(), &LibraryView::listStartedOver);
 
     page->setSearchText("foc");
     clock->advance(300);
@@ -148,7 +148,7 @@ TEST_F(LibraryViewModelTest, ThePassForTheLatestTextAloneReachesTheList)
     clock->advance(300);
     // Passes land in the order they were asked for: the overtaken one has landed by now.
     EXPECT_TRUE(listedIds().isEmpty());
-    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(passes.size(), 1);
 
     page->setSearchText("");
     clock->advance(300);
@@ -157,7 +157,7 @@ TEST_F(LibraryViewModelTest, ThePassForTheLatestTextAloneReachesTheList)
     EXPECT_EQ(rowIds().size(), 8);
     page->setSelectedFilter(ContentFilter::Articles);
     EXPECT_TRUE(listedIds().contains("new-1"));
-    EXPECT_EQ(resets.size(), 2);
+    EXPECT_EQ(passes.size(), 2);
 }
 
 TEST_F(LibraryViewModelTest, SegmentsAndChipsNarrowTheListAndASelectedTagOutlivesItsItems)
