@@ -52,6 +52,7 @@ bool endsWithDictation(Kind kind)
 FloatingHUDController::FloatingHUDController(PanelWindow& window, Scheduler& scheduler, QObject* parent)
     : QObject(parent), m_window(window), m_scheduler(scheduler)
 {
+    m_window.reserve(largestSize());
     for (auto signal : {&FloatingHUDController::stateChanged, &FloatingHUDController::warningMessageChanged})
         connect(this, signal, this, &FloatingHUDController::displayTextChanged);
 }
@@ -292,6 +293,16 @@ QSize FloatingHUDController::errorSize() const
 {
     const bool permission = PillIndicatorView::isPermissionErrorMessage(m_warningMessage);
     return {warningSize.width(), ErrorPillLayout::size(m_warningMessage, permission).height()};
+}
+
+QSize FloatingHUDController::largestSize()
+{
+    const QSize largestError(warningSize.width(), ErrorPillLayout::largestHeight());
+    QSize largest;
+    for (QSize size : {compactSize, ttsPlayerSize, dictationSize, combinedSize, transcribingSize, cancelledSize,
+                       warningSize, generatingSize, largestError})
+        largest = largest.expandedTo(size);
+    return largest;
 }
 
 void FloatingHUDController::showGenerating(const QString& message)

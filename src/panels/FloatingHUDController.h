@@ -160,6 +160,8 @@ private:
     QSize playerSize() const { return m_isDictationActive ? combinedSize : ttsPlayerSize; }
     // The warning layout's width, and the height the error pill takes for the current message.
     QSize errorSize() const;
+    // Room for every size the window takes.
+    static QSize largestSize();
     bool handleEscape(const KeyEvent& event, bool fromGlobalMonitor);
     bool handleSpeedKey(const KeyEvent& event);
 
