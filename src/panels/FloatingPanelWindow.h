@@ -25,13 +25,13 @@ class XcbConnection;
 // the surfaces' outlines, rounded corners and all, and filled with the edge colour wherever no
 // surface covers it: a shape cannot smooth a curve, so its stepped outermost pixels all show the
 // edge's one colour, never black nor a blend with it. It shows or hides at once. Where it takes
-// clicks, only the surfaces take them. A shape only shows with the frame drawn for it: the X server
-// gets it just before that frame's pixels, so that no moment shows the old picture cut to the new
-// shape, nor the new shape's room before its picture comes.
+// clicks, only the surfaces take them. While the window shows, a new shape goes to the X server
+// just before the pixels of the frame drawn for it, in the same write: sent any earlier, it would
+// cut the old picture to the new outline until that frame came.
 //
 // A panel laid out at the bottom of the screen changes size inside a window that keeps the room
-// of its largest size: moving or resizing a window on the server shows its old picture moved or
-// cut until the client draws again, which the shape cannot hide.
+// of its largest size: a window the server moves or resizes shows its old picture moved or cut
+// until the client draws again, which no shape can hide.
 //
 // The content is one QML item of the program's module; it reads `panel` (this window: the
 // pill's size, its opacity and the durations of their changes) and whatever it was given.
