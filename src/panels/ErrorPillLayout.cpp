@@ -47,23 +47,16 @@ int ErrorPillLayout::messageLines(const QString& message, bool isPermissionError
 
 int ErrorPillLayout::messageRowHeight(const QString& message, bool isPermissionError)
 {
-    return rowHeight(messageLines(message, isPermissionError));
-}
-
-int ErrorPillLayout::rowHeight(int lines)
-{
+    const int lines = messageLines(message, isPermissionError);
     if (lines == 0)
         return 0;
     const QFontMetricsF metrics(Theme::shared().panelFont(messagePixelSize));
     return qCeil(lines * metrics.lineSpacing());
 }
 
-int ErrorPillLayout::heightWith(int messageRowHeight)
-{
-    return 2 * verticalPadding + titleRowHeight + (messageRowHeight > 0 ? rowSpacing + messageRowHeight : 0);
-}
-
 QSize ErrorPillLayout::size(const QString& message, bool isPermissionError)
 {
-    return {width(isPermissionError), heightWith(messageRowHeight(message, isPermissionError))};
+    const int row = messageRowHeight(message, isPermissionError);
+    const int height = 2 * verticalPadding + titleRowHeight + (row > 0 ? rowSpacing + row : 0);
+    return {width(isPermissionError), height};
 }

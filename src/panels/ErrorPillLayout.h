@@ -30,10 +30,4 @@ public:
     // reach a little into the spacing around it.
     static int messageRowHeight(const QString& message, bool isPermissionError);
     static QSize size(const QString& message, bool isPermissionError);
-    // The height of a pill whose message takes every line it may.
-    static int largestHeight() { return heightWith(rowHeight(maximumMessageLines)); }
-
-private:
-    static int rowHeight(int lines);
-    static int heightWith(int messageRowHeight);
 };

@@ -295,16 +295,6 @@ QSize FloatingHUDController::errorSize() const
     return {warningSize.width(), ErrorPillLayout::size(m_warningMessage, permission).height()};
 }
 
-QSize FloatingHUDController::largestSize()
-{
-    const QSize largestError(warningSize.width(), ErrorPillLayout::largestHeight());
-    QSize largest;
-    for (QSize size : {compactSize, ttsPlayerSize, dictationSize, combinedSize, transcribingSize, cancelledSize,
-                       warningSize, generatingSize, largestError})
-        largest = largest.expandedTo(size);
-    return largest;
-}
-
 void FloatingHUDController::showGenerating(const QString& message)
 {
     setGeneratingMessage(message);
