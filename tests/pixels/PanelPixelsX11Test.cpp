@@ -29,8 +29,8 @@ protected:
         });
         return drawn ? below : QImage();
     }
-    // The pixels of `area` outside the HUD's pill (and its shadow) that differ from `below`, what the area showed
-    // before the HUD came.
+    // The pixels of `area` outside the HUD's pill frame (and its shadow's room) that differ from
+    // `below`, what the area showed before the HUD came.
     int strayPixels(const QImage& below)
     {
         waitFor([&] { return pillFadedIn(); });
