@@ -52,6 +52,7 @@ bool endsWithDictation(Kind kind)
 FloatingHUDController::FloatingHUDController(PanelWindow& window, Scheduler& scheduler, QObject* parent)
     : QObject(parent), m_window(window), m_scheduler(scheduler)
 {
+    m_window.reserve(largestSize());
     for (auto signal : {&FloatingHUDController::stateChanged, &FloatingHUDController::warningMessageChanged})
         connect(this, signal, this, &FloatingHUDController::displayTextChanged);
 }

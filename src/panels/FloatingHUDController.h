@@ -160,6 +160,16 @@ private:
     QSize playerSize() const { return m_isDictationActive ? combinedSize : ttsPlayerSize; }
     // The warning layout's width, and the height the error pill takes for the current message.
     QSize errorSize() const;
+    // Room for every fixed size the window takes. The error pill's height follows its message
+    // and stays within it; a taller one would widen the room as it first shows.
+    static constexpr QSize largestSize()
+    {
+        QSize largest;
+        for (QSize size : {compactSize, ttsPlayerSize, dictationSize, combinedSize, transcribingSize, cancelledSize,
+                           warningSize, generatingSize})
+            largest = largest.expandedTo(size);
+        return largest;
+    }
     bool handleEscape(const KeyEvent& event, bool fromGlobalMonitor);
     bool handleSpeedKey(const KeyEvent& event);
 

@@ -31,6 +31,14 @@ xcb_connection_t* qtConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
+QList<xcb_rectangle_t> rectanglesOf(const QRegion& region)
+{
+    QList<xcb_rectangle_t> rectangles;
+    for (const QRect& rect : region)
+        rectangles.append({qint16(rect.x()), qint16(rect.y()), quint16(rect.width()), quint16(rect.height())});
+    return rectangles;
+}
+
 // The centre of `window` in root coordinates.
 std::optional<QPoint> centreOf(const XcbConnection& xcb, xcb_window_t window)
 {
@@ -59,6 +67,17 @@ FloatingPanelWindow::FloatingPanelWindow(QQmlEngine& engine, QObject* parent)
     m_window->setFormat(format);
     m_window->setTitle(QStringLiteral("Kelvora HUD"));
     connect(&Theme::shared(), &Theme::materialChanged, this, &FloatingPanelWindow::applyShape);
+    // On the thread that draws, which may be another one: it takes the shape while the window's
+    // thread waits for the frame's sync, and sends it once the frame's pixels are ready to follow.
+    connect(
+        m_window.get(), &QQuickWindow::afterSynchronizing, this,
+        [this] {
+            if (m_pendingBounding)
+                m_frameBounding = std::exchange(m_pendingBounding, std::nullopt);
+        },
+        Qt::DirectConnection);
+    connect(m_window.get(), &QQuickWindow::afterRendering, this, &FloatingPanelWindow::sendBoundingShape,
+            Qt::DirectConnection);
     watchCompositor();
     updateCompositing();
     applyShape();
@@ -261,9 +280,17 @@ QRegion FloatingPanelWindow::outline() const
 void FloatingPanelWindow::layout(QSize size, int durationMs)
 {
     m_resizeMs = durationMs;
+    m_room = m_room.expandedTo(size);
     QScreen* screen = userScreen();
-    setFrame(size, screen ? std::optional(bottomCentre(size, screen->availableGeometry())) : std::nullopt);
+    if (!screen) {
+        setFrame(size, std::nullopt, std::nullopt);
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    setFrame(size, bottomCentre(size, area), bottomCentre(m_room, area));
 }
+
+void FloatingPanelWindow::reserve(QSize largest) { m_room = m_room.expandedTo(largest); }
 
 void FloatingPanelWindow::centre(QSize size)
 {
@@ -272,15 +299,17 @@ void FloatingPanelWindow::centre(QSize size)
     QRect frame(QPoint(), size);
     if (screen)
         frame.moveCenter(screen->availableGeometry().center());
-    setFrame(size, screen ? std::optional(frame) : std::nullopt);
+    const std::optional<QRect> placed = screen ? std::optional(frame) : std::nullopt;
+    setFrame(size, placed, placed);
 }
 
 // Without a screen the window keeps its last frame.
-void FloatingPanelWindow::setFrame(QSize size, std::optional<QRect> frame)
+void FloatingPanelWindow::setFrame(QSize size, std::optional<QRect> frame, std::optional<QRect> window)
 {
     const QSize previous = std::exchange(m_size, size);
-    if (frame) {
+    if (frame && window) {
         m_frame = *frame;
+        m_windowFrame = *window;
         applyGeometry();
     }
     if (previous != size)
@@ -291,12 +320,17 @@ void FloatingPanelWindow::setFrame(QSize size, std::optional<QRect> frame)
 void FloatingPanelWindow::applyGeometry()
 {
     const int reach = margin();
-    if (!m_frame.isEmpty())
-        m_window->setGeometry(m_frame.adjusted(-reach, -reach, reach, reach));
+    if (!m_windowFrame.isEmpty())
+        m_window->setGeometry(m_windowFrame.adjusted(-reach, -reach, reach, reach));
     if (m_content) {
-        m_content->setPosition(QPointF(reach, reach));
+        m_content->setPosition(contentOffset());
         m_content->setSize(m_size);
     }
+}
+
+QPoint FloatingPanelWindow::contentOffset() const
+{
+    return m_frame.topLeft() - m_windowFrame.topLeft() + QPoint(margin(), margin());
 }
 
 void FloatingPanelWindow::setShadowMargin(int margin)
@@ -330,9 +364,10 @@ void FloatingPanelWindow::setAlpha(double alpha, int durationMs)
 void FloatingPanelWindow::orderFront()
 {
     updateCompositing();
+    m_window->create();
+    applyShape();
     m_window->show();
     m_window->raise();
-    applyShape();
 }
 
 void FloatingPanelWindow::orderOut() { m_window->hide(); }
@@ -366,14 +401,50 @@ void FloatingPanelWindow::updateCompositing()
 void FloatingPanelWindow::applyShape()
 {
     m_window->setColor(m_isCompositing ? QColor(Qt::transparent) : Theme::shared().materialEdge());
-    m_window->setMask(m_isCompositing ? QRegion() : shape());
+    setBoundingShape(m_isCompositing ? std::nullopt : std::optional(shape().translated(contentOffset())));
     xcb_connection_t* connection = qtConnection();
     if (!connection || !m_window->handle() || m_ignoresMouseEvents)
         return;
-    QList<xcb_rectangle_t> rectangles;
-    for (const QRect& rect : inputShape().translated(margin(), margin()))
-        rectangles.append({qint16(rect.x()), qint16(rect.y()), quint16(rect.width()), quint16(rect.height())});
+    const QList<xcb_rectangle_t> rectangles = rectanglesOf(inputShape().translated(contentOffset()));
     xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
                          xcb_window_t(m_window->winId()), 0, 0, quint32(rectangles.size()), rectangles.constData());
     xcb_flush(connection);
+}
+
+// A window that shows takes its shape with its next frame. One that does not takes it at once, so
+// that it maps already cut; one not made yet is shaped as `orderFront` makes it.
+void FloatingPanelWindow::setBoundingShape(std::optional<QRegion> bounding)
+{
+    if (!m_window->handle())
+        return;
+    const BoundingShape next{xcb_window_t(m_window->winId()), std::move(bounding)};
+    if (m_window->isExposed()) {
+        m_pendingBounding = next;
+        m_window->update();
+        return;
+    }
+    m_pendingBounding.reset();
+    if (xcb_connection_t* connection = qtConnection()) {
+        send(connection, next);
+        xcb_flush(connection);
+    }
+}
+
+// Left unflushed: the frame's pixels flush it, in the same write.
+void FloatingPanelWindow::sendBoundingShape()
+{
+    const std::optional<BoundingShape> bounding = std::exchange(m_frameBounding, std::nullopt);
+    if (xcb_connection_t* connection = qtConnection(); bounding && connection)
+        send(connection, *bounding);
+}
+
+void FloatingPanelWindow::send(xcb_connection_t* connection, const BoundingShape& bounding)
+{
+    if (!bounding.region) {
+        xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, bounding.window, 0, 0, XCB_NONE);
+        return;
+    }
+    const QList<xcb_rectangle_t> rectangles = rectanglesOf(*bounding.region);
+    xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
+                         bounding.window, 0, 0, quint32(rectangles.size()), rectangles.constData());
 }

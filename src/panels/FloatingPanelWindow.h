@@ -25,7 +25,13 @@ class XcbConnection;
 // the surfaces' outlines, rounded corners and all, and filled with the edge colour wherever no
 // surface covers it: a shape cannot smooth a curve, so its stepped outermost pixels all show the
 // edge's one colour, never black nor a blend with it. It shows or hides at once. Where it takes
-// clicks, only the surfaces take them.
+// clicks, only the surfaces take them. While the window shows, a new shape goes to the X server
+// just before the pixels of the frame drawn for it, in the same write: sent any earlier, it would
+// cut the old picture to the new outline until that frame came.
+//
+// A panel laid out at the bottom of the screen changes size inside a window that keeps the room
+// of its largest size: a window the server moves or resizes shows its old picture moved or cut
+// until the client draws again, which no shape can hide.
 //
 // The content is one QML item of the program's module; it reads `panel` (this window: the
 // pill's size, its opacity and the durations of their changes) and whatever it was given.
@@ -48,10 +54,11 @@ public:
     bool setContent(const QString& file, const QVariantMap& properties);
 
     void layout(QSize size, int durationMs) override;
+    void reserve(QSize largest) override;
     // Gives the window `size`, centred on the work area of the user's screen, at once.
     void centre(QSize size);
     // Gives the window that frame, at once.
-    void place(QRect frame) { setFrame(frame.size(), frame); }
+    void place(QRect frame) { setFrame(frame.size(), frame, frame); }
     // The corners of the window's shape; fully rounded ends (a pill) until set.
     void setCornerRadius(int radius);
     // Room for the panel's shadow on each side, used while a compositor runs.
@@ -69,6 +76,9 @@ public:
 
     // The panel's frame on the screen, without the shadow's margin.
     QRect frame() const { return m_frame; }
+    // The window's frame on the screen, without the shadow's margin: the panel's frame, or the
+    // room it is laid out in.
+    QRect windowFrame() const { return m_windowFrame; }
     int resizeMs() const { return m_resizeMs; }
     int fadeMs() const { return m_fadeMs; }
     bool isCompositing() const { return m_isCompositing; }
@@ -119,9 +129,15 @@ private:
     void updateCompositing();
     void applyGeometry();
     void applyShape();
+    // Where the panel's frame starts inside the window.
+    QPoint contentOffset() const;
+    // Gives the X server `bounding` as the window's shape (nothing: no shape), now or, while
+    // frames are drawn, with the next frame.
+    void setBoundingShape(std::optional<QRegion> bounding);
+    void sendBoundingShape();
     // The window's own outline: the pill, or the rounded rectangle of a set corner radius.
     QRegion outline() const;
-    void setFrame(QSize size, std::optional<QRect> frame);
+    void setFrame(QSize size, std::optional<QRect> frame, std::optional<QRect> window);
 
     std::unique_ptr<QQuickWindow> m_window;
     QPointer<QQuickItem> m_content;
@@ -131,6 +147,9 @@ private:
     QSize m_size;
     // The panel's own frame on the screen, without the shadow's margin.
     QRect m_frame;
+    QRect m_windowFrame;
+    // The largest panel laid out or reserved for.
+    QSize m_room;
     // Enough for the HUD's pills and bubbles.
     int m_shadowMargin = 10;
     std::unique_ptr<FloatingPanelWindow> m_toolTip;
@@ -141,5 +160,14 @@ private:
     bool m_isCompositing = false;
     QRegion m_shapes;
     QRegion m_inputShapes;
+    // The bounding shape for the next frame (nothing: none), set on the window's thread and taken
+    // by the frame while that thread waits for it; the frame's copy is sent just before its pixels.
+    struct BoundingShape {
+        xcb_window_t window = XCB_NONE;
+        std::optional<QRegion> region;
+    };
+    static void send(xcb_connection_t* connection, const BoundingShape& bounding);
+    std::optional<BoundingShape> m_pendingBounding;
+    std::optional<BoundingShape> m_frameBounding;
     std::optional<int> m_cornerRadius;
 };

@@ -9,9 +9,12 @@ class PanelWindow {
 public:
     virtual ~PanelWindow() = default;
 
-    // Gives the window `size`, centred on the screen's work area and `bottomPadding` above its
+    // Gives the panel `size`, centred on the screen's work area and `bottomPadding` above its
     // bottom edge; the content eases to the new size over `durationMs`.
     virtual void layout(QSize size, int durationMs) = 0;
+    // The largest size `layout` will give: the window keeps that much room and the panel
+    // changes size inside it, so that no change of size shows the old picture moved or cut.
+    virtual void reserve(QSize largest) = 0;
     virtual QSize size() const = 0;
     // Clicks on an ignoring window reach whatever lies below it.
     virtual void setIgnoresMouseEvents(bool ignores) = 0;

@@ -112,11 +112,17 @@ protected:
             return {};
         return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
     }
-    // The pill's own frame: the window without the room it keeps for a shadow.
+    // The frame the pills are laid out in: where the view sits in the window the server shows.
     QRect pillFrame() const
     {
+        const QQuickItem* view = panel.content();
+        return view ? QRect(serverFrame().topLeft() + view->position().toPoint(), view->size().toSize()) : QRect();
+    }
+    // The pill's frame and, while a compositor runs, the room around it for the pill's shadow.
+    QRect pillFrameWithShadow() const
+    {
         const int margin = panel.margin();
-        return serverFrame().adjusted(margin, margin, -margin, -margin);
+        return pillFrame().adjusted(-margin, -margin, margin, margin);
     }
     bool isViewable() const
     {

@@ -6,7 +6,7 @@ namespace {
 TEST_F(FloatingHUDX11Test, ARecordingShowsThePillWithoutTakingTheFocus)
 {
     startRecording();
-    ASSERT_TRUE(waitForFrame(HUD::dictationSize)) << serverFrame().x() << "," << serverFrame().y();
+    ASSERT_TRUE(waitForFrame(HUD::dictationSize)) << pillFrame().x() << "," << pillFrame().y();
     Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), hudWindow()), nullptr), &std::free);
     ASSERT_TRUE(attributes);
@@ -43,7 +43,7 @@ TEST_F(FloatingHUDX11Test, ClicksOutsideThePillAndOnAnIgnoringPillReachTheApplic
 {
     startRecording();
     ASSERT_TRUE(waitForFrame(HUD::dictationSize));
-    const QRect frame = serverFrame();
+    const QRect frame = pillFrame();
     // The corner lies outside the pill's rounded end.
     const QPoint corner = frame.topLeft() + QPoint(2, 2);
     click(corner);
@@ -71,10 +71,15 @@ TEST_F(FloatingHUDX11Test, ClicksOutsideThePillAndOnAnIgnoringPillReachTheApplic
     const QPoint abovePill(frame.center().x(), frame.top() + 10);
     click(abovePill);
     EXPECT_TRUE(fieldGotClickAt(abovePill));
+    // Beside it, where the window keeps room for the wider pills, as well.
+    const QPoint beside(frame.left() - 40, frame.bottom() - 15);
+    ASSERT_TRUE(panel.windowFrame().contains(beside));
+    click(beside);
+    EXPECT_TRUE(fieldGotClickAt(beside));
 
     hud.handleDictationState({Kind::Done, {}});
     ASSERT_TRUE(waitForFrame(HUD::compactSize));
-    const QPoint centre = serverFrame().center();
+    const QPoint centre = pillFrame().center();
     click(centre);
     EXPECT_TRUE(fieldGotClickAt(centre));
     EXPECT_EQ(pillPresses, 1);
@@ -220,8 +225,8 @@ TEST_F(FloatingHUDX11Test, ThePillCentresOnTheActiveWindowsMonitor)
     const auto frameOn = [&](QRect monitor, QSize size) { return FloatingPanelWindow::bottomCentre(size, monitor); };
 
     startRecording();
-    EXPECT_TRUE(waitFor([&] { return serverFrame() == frameOn(right, HUD::dictationSize); }))
-        << serverFrame().x() << "," << serverFrame().y();
+    EXPECT_TRUE(waitFor([&] { return pillFrame() == frameOn(right, HUD::dictationSize); }))
+        << pillFrame().x() << "," << pillFrame().y();
 
     // Without an active window the pointer decides.
     xcb_delete_property(x.get(), x.root(), activeAtom);
@@ -229,15 +234,15 @@ TEST_F(FloatingHUDX11Test, ThePillCentresOnTheActiveWindowsMonitor)
     xcb_test_fake_input(pointer.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), qint16(right.x() + 100), 500, 0);
     pointer.sync();
     hud.handleDictationState({Kind::Transcribing, {}});
-    EXPECT_TRUE(waitFor([&] { return serverFrame() == frameOn(right, HUD::transcribingSize); }))
-        << serverFrame().x() << "," << serverFrame().y();
+    EXPECT_TRUE(waitFor([&] { return pillFrame() == frameOn(right, HUD::transcribingSize); }))
+        << pillFrame().x() << "," << pillFrame().y();
 
     // The right monitor goes while the pill shows: the next layout uses the one left.
     ASSERT_TRUE(xrandr({"--delmonitor", "kelvora-right"}));
     ASSERT_TRUE(waitFor([] { return QGuiApplication::screens().size() == 1; }));
     hud.handleDictationState({Kind::TranscribingSlow, {}});
-    EXPECT_TRUE(waitFor([&] { return serverFrame() == frameOn(left, HUD::warningSize); }))
-        << serverFrame().x() << "," << serverFrame().y();
+    EXPECT_TRUE(waitFor([&] { return pillFrame() == frameOn(left, HUD::warningSize); }))
+        << pillFrame().x() << "," << pillFrame().y();
 }
 
 // Read-aloud of the local backend's speech: the player pill, G over it toggling the speed boost
@@ -259,7 +264,7 @@ TEST_F(FloatingHUDX11Test, ReadAloudShowsThePlayerAndItsErrors)
     ASSERT_TRUE(waitFor([&] { return hud.state().kind == HUD::HUDState::Kind::Playing; }));
     ASSERT_TRUE(waitForFrame(HUD::ttsPlayerSize));
 
-    const QPoint pill = serverFrame().center();
+    const QPoint pill = pillFrame().center();
     xcb_test_fake_input(pointer.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), qint16(pill.x()), qint16(pill.y()), 0);
     pointer.sync();
     ASSERT_TRUE(waitFor([&] { return hud.isHovering(); }));

@@ -13,9 +13,11 @@ using Appearance = ScreenCapture::Appearance;
 // What differs from `below` in `frame`, patch by patch (neighbouring pixels that differ): away from
 // its edges (a rim, a shadow, smoothing) most of a patch is the pill's `glass`, or with a
 // compositor the glass part way over what lies below, or below darkened by a shadow. A patch of
-// the window's fill, or of the glass blended with that fill, is no pill. Returns what is wrong,
-// or nothing.
-std::optional<QString> notAPill(const QImage& frame, const QImage& below, QColor glass, bool compositing)
+// the window's fill, or of the glass blended with that fill, is no pill. Without a compositor a
+// pill is outlined all round by its rim in the `edge` colour: a patch whose outline is mostly
+// something else is a picture cut by a shape that was not drawn for it (the old pill in the new
+// one's outline). Returns what is wrong, or nothing.
+std::optional<QString> notAPill(const QImage& frame, const QImage& below, QColor glass, QColor edge, bool compositing)
 {
     const int width = frame.width();
     const int height = frame.height();
@@ -53,6 +55,8 @@ std::optional<QString> notAPill(const QImage& frame, const QImage& below, QColor
                 continue;
             QHash<QRgb, int> colours;
             int interior = 0;
+            int outline = 0;
+            int rim = 0;
             QRect bounds;
             QQueue<QPoint> queue;
             queue.enqueue({x0, y0});
@@ -64,12 +68,23 @@ std::optional<QString> notAPill(const QImage& frame, const QImage& below, QColor
                     ++colours[frame.pixel(p) | 0xff000000];
                     ++interior;
                 }
+                bool outer = false;
                 for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
                     const QPoint next = p + step;
-                    if (changed(next.x(), next.y()) && !seen[size_t(next.y() * width + next.x())]) {
+                    const bool within = next.x() >= 0 && next.y() >= 0 && next.x() < width && next.y() < height;
+                    if (!within)
+                        continue;
+                    if (!changed(next.x(), next.y())) {
+                        // Where the rim's colour is that of what lies below, the rim cannot be told.
+                        outer = outer || PixelMeasure::distance(below.pixelColor(next), edge) > 12;
+                    } else if (!seen[size_t(next.y() * width + next.x())]) {
                         seen[size_t(next.y() * width + next.x())] = true;
                         queue.enqueue(next);
                     }
+                }
+                if (outer) {
+                    ++outline;
+                    rim += PixelMeasure::distance(frame.pixelColor(p), edge) <= 8 ? 1 : 0;
                 }
             }
             // Edges and thin leftovers of a pill that moved: nothing to judge a surface by.
@@ -88,6 +103,10 @@ std::optional<QString> notAPill(const QImage& frame, const QImage& below, QColor
                 return QStringLiteral("a patch at %1,%2 %3x%4 mostly %5 (the glass is %6)")
                     .arg(bounds.x()).arg(bounds.y()).arg(bounds.width()).arg(bounds.height())
                     .arg(colour.name(), glass.name());
+            if (!compositing && rim < outline * 9 / 10)
+                return QStringLiteral("a patch at %1,%2 %3x%4 outlined by the rim's colour %5 at %6 of its %7 outer pixels")
+                    .arg(bounds.x()).arg(bounds.y()).arg(bounds.width()).arg(bounds.height())
+                    .arg(edge.name()).arg(rim).arg(outline);
         }
     }
     return std::nullopt;
@@ -100,6 +119,17 @@ TEST_F(FloatingHUDX11Test, EveryFrameOfEveryChangeShowsOnlyThePill)
 {
     ScopedCompositor compositor(x);
     ASSERT_FALSE(compositor.runs());
+    // The transcribing circle grows into the wide cancelled pill, which goes as dictation ends.
+    const auto cancelATranscription = [&] {
+        hud.handleDictationState({Kind::Transcribing, {}});
+        ASSERT_TRUE(waitFor([&] { return isViewable() && pillFadedIn(); }));
+        hud.handleDictationState({Kind::CancelledWhileTranscribing, {}});
+        ASSERT_TRUE(waitFor([&] { return pillFadedIn(); }));
+        hud.handleDictationState({Kind::Idle, {}});
+        ASSERT_TRUE(waitFor([&] { return !panel.isCompositing() || panel.content()->opacity() == 0.0; }));
+        clock->advance(HUD::fadeMs);
+        ASSERT_TRUE(waitFor([&] { return !isViewable(); }));
+    };
     for (bool compositing : {false, true}) {
         for (Appearance appearance : {Appearance::Light, Appearance::Dark}) {
             const QString name =
@@ -118,16 +148,18 @@ TEST_F(FloatingHUDX11Test, EveryFrameOfEveryChangeShowsOnlyThePill)
             ScreenRecorder recorder(hudArea());
             recorder.start();
             ASSERT_NO_FATAL_FAILURE(showADictation());
+            ASSERT_NO_FATAL_FAILURE(cancelATranscription());
             ScreenCapture::steadyGrab(hudArea(), 100);
             const QList<QImage> frames = recorder.stop();
 
             const QColor glass = Theme::shared().materialSurface();
+            const QColor edge = Theme::shared().materialEdge();
             int faults = 0;
             int pills = 0;
             for (qsizetype i = 0; i < frames.size(); ++i) {
                 if (frames[i] != below)
                     ++pills;
-                if (const std::optional<QString> fault = notAPill(frames[i], below, glass, compositing)) {
+                if (const std::optional<QString> fault = notAPill(frames[i], below, glass, edge, compositing)) {
                     if (faults++ == 0) {
                         ADD_FAILURE() << "frame " << i << " of " << frames.size() << ": " << qPrintable(*fault);
                     }

@@ -44,7 +44,7 @@ protected:
         waitFor([&] { return pillFadedIn(); });
         waitForFrames();
         const QRect frame =
-            serverFrame().united(also).adjusted(-16, -16, 16, 16).intersected(QGuiApplication::primaryScreen()->geometry());
+            pillFrame().united(also).adjusted(-16, -16, 16, 16).intersected(QGuiApplication::primaryScreen()->geometry());
         const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
         keepScreenshot(shot, name);
     }
@@ -393,10 +393,10 @@ TEST_F(PillIndicatorX11Test, EdgesAreCleanWithoutACompositorAndShadowedWithOne)
             const QColor surface = at(frame.topLeft() + QPoint(110, 28));
             EXPECT_EQ(surface.lightness() > 128, mode == ThemeMode::Light) << qPrintable(surface.name());
 
+            EXPECT_EQ(pillFrame(), frame);
             if (!compositing) {
-                EXPECT_EQ(serverFrame(), frame) << "no room for a shadow";
+                EXPECT_EQ(serverFrame(), panel.windowFrame()) << "no room for a shadow";
             } else {
-                EXPECT_EQ(pillFrame(), frame);
                 // Darker just below the pill than far from it.
                 EXPECT_GT(shadowBelow(shot, before, area, frame), 6);
                 const auto was = [&](QPoint screen) { return before.pixelColor(screen - area.topLeft()); };
@@ -444,11 +444,11 @@ TEST_F(PillIndicatorX11Test, APillShownFollowsACompositorThatStartsAndStops)
     ASSERT_FALSE(panel.isCompositing());
 
     ASSERT_TRUE(compositor.start());
-    ASSERT_TRUE(waitFor([&] { return panel.isCompositing() && serverFrame() != frame; }));
+    ASSERT_TRUE(waitFor([&] { return panel.isCompositing() && serverFrame() != panel.windowFrame(); }));
     EXPECT_EQ(pillFrame(), frame);
 
     ASSERT_TRUE(compositor.stop());
-    ASSERT_TRUE(waitFor([&] { return !panel.isCompositing() && serverFrame() == frame; }));
+    ASSERT_TRUE(waitFor([&] { return !panel.isCompositing() && serverFrame() == panel.windowFrame(); }));
 }
 
 // The speed tip shows above the pill, clear of the label the pointer rests on and of the close

@@ -29,13 +29,13 @@ protected:
         });
         return drawn ? below : QImage();
     }
-    // The pixels of `area` outside the HUD's window that differ from `below`, what the area showed
-    // before the HUD came.
+    // The pixels of `area` outside the HUD's pill frame (and its shadow's room) that differ from
+    // `below`, what the area showed before the HUD came.
     int strayPixels(const QImage& below)
     {
         waitFor([&] { return pillFadedIn(); });
         ScreenCapture::waitForFrame(*panel.quickWindow());
-        const QRect frame = serverFrame();
+        const QRect frame = pillFrameWithShadow();
         const QImage shot = ScreenCapture::settledGrab(hudArea());
         int stray = 0;
         for (int y = 0; y < shot.height(); ++y) {

@@ -20,7 +20,7 @@ protected:
     {
         waitFor([&] { return pillFadedIn(); });
         ScreenCapture::waitForFrame(*panel.quickWindow());
-        return ScreenCapture::settledGrab(serverFrame().adjusted(-24, -24, 24, 24));
+        return ScreenCapture::settledGrab(pillFrameWithShadow().adjusted(-24, -24, 24, 24));
     }
 };
 
@@ -70,7 +70,7 @@ TEST_F(PanelScreens, HUDPillStates)
         EXPECT_TRUE(waitFor([&] { return panel.toolTip() && panel.toolTip()->quickWindow()->isExposed(); }));
         ScreenCapture::keepBoth(QStringLiteral("hud-player-speed-tooltip"), [&] {
             ScreenCapture::waitForFrame(*panel.quickWindow());
-            return ScreenCapture::settledGrab(serverFrame().adjusted(-120, -80, 120, 24));
+            return ScreenCapture::settledGrab(pillFrameWithShadow().adjusted(-120, -80, 120, 24));
         }, composited ? QStringLiteral("-composited") : QString());
         xcb_test_fake_input(pointer.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), 5, 5, 0);
         pointer.sync();

@@ -3,7 +3,7 @@
 #include "panels/PanelWindow.h"
 
 // A panel window that only remembers what it was told: its size, the duration of the latest
-// layout, mouse handling, alpha and visibility.
+// layout, the room reserved, mouse handling, alpha and visibility.
 class FakePanelWindow final : public PanelWindow {
 public:
     void layout(QSize size, int durationMs) override
@@ -11,6 +11,7 @@ public:
         m_size = size;
         lastLayoutMs = durationMs;
     }
+    void reserve(QSize largest) override { reserved = largest; }
     QSize size() const override { return m_size; }
     void setIgnoresMouseEvents(bool ignores) override { m_ignores = ignores; }
     bool ignoresMouseEvents() const override { return m_ignores; }
@@ -21,6 +22,7 @@ public:
     bool isVisible() const override { return m_visible; }
 
     int lastLayoutMs = 0;
+    QSize reserved;
 
 private:
     QSize m_size{48, 28};

@@ -270,7 +270,7 @@ template <typename Wait, typename Shape>
 inline QRegion windowShape(const XcbConnection& x, const FloatingPanelWindow& panel)
 {
     const int margin = panel.margin();
-    return boundingShape(x, xcb_window_t(panel.quickWindow()->winId()), panel.frame().topLeft() - QPoint(margin, margin));
+    return boundingShape(x, xcb_window_t(panel.quickWindow()->winId()), panel.windowFrame().topLeft() - QPoint(margin, margin));
 }
 
 // How much of the window below shows through a panel at `frame` with corners rounded by `radius`:
