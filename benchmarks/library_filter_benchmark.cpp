@@ -188,6 +188,7 @@ struct PageWindow {
         page->setParentItem(window.contentItem());
         return true;
     }
+    LibraryView* viewModel() const { return page ? page->property("viewModel").value<LibraryView*>() : nullptr; }
 
     QQmlEngine engine;
     QQmlComponent component{&engine,
@@ -234,26 +235,39 @@ void BM_BareQuickWindowToFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_BareQuickWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The page over the 10,000 items in a window of the display, drawn by the software renderer on
+// this thread, once its first frame is shown; none, with `state` skipped, without a display or
+// a page.
+std::unique_ptr<PageWindow> shownPage(benchmark::State& state)
+{
+    if (!onDisplay()) {
+        state.SkipWithError("needs an X server");
+        return nullptr;
+    }
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    auto shown = std::make_unique<PageWindow>();
+    if (!shown->build(library()) || !waitForFrame(&shown->window) || !shown->viewModel()) {
+        state.SkipWithError("no first frame of the page");
+        return nullptr;
+    }
+    return shown;
+}
+
 // What a user typing into the search field meets, on the real display, over the page alone
 // (SearchTyping.h says what is measured).
 void BM_TypingIntoSearch(benchmark::State& state)
 {
-    if (!onDisplay())
-        return state.SkipWithError("needs an X server");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    const std::unique_ptr<PageWindow> shown = shownPage(state);
+    if (!shown)
+        return;
     Library& lib = library();
-    PageWindow shown;
-    if (!shown.build(lib) || !waitForFrame(&shown.window))
-        return state.SkipWithError("no frame");
-    auto* page = shown.page->property("viewModel").value<LibraryView*>();
-    if (!page)
-        return state.SkipWithError("page not built");
+    LibraryView* page = shown->viewModel();
     page->setupSearchDebounce();
     // The page's virtual clock kept in step with the real one.
     QElapsedTimer real;
     real.start();
     qint64 followed = 0;
-    runSearchTyping(state, shown.window, *shown.page, *page, [&] {
+    runSearchTyping(state, shown->window, *shown->page, *page, [&] {
         lib.clock->advance(real.elapsed() - followed);
         followed = real.elapsed();
     });
@@ -263,14 +277,11 @@ BENCHMARK(BM_TypingIntoSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->
 // From the debounce's end (the keystroke's filter) to the frame that shows its rows.
 void BM_KeystrokeToFrame(benchmark::State& state)
 {
-    if (!onDisplay())
-        return state.SkipWithError("needs an X server");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    const std::unique_ptr<PageWindow> shown = shownPage(state);
+    if (!shown)
+        return;
     Library& lib = library();
-    PageWindow shown;
-    if (!shown.build(lib) || !waitForFrame(&shown.window))
-        return state.SkipWithError("no first frame of the page");
-    auto* page = shown.page->property("viewModel").value<LibraryView*>();
+    LibraryView* page = shown->viewModel();
     qsizetype key = 0;
     for (auto _ : state) {
         page->setSearchText(keystrokes[key++ % keystrokes.size()]);
@@ -282,9 +293,9 @@ void BM_KeystrokeToFrame(benchmark::State& state)
         const QMetaObject::Connection landing = QObject::connect(page, &LibraryView::filteringChanged, page, [&] {
             landed = landed || !page->isFiltering();
             if (landed)
-                shown.window.update();
+                shown->window.update();
         });
-        const QMetaObject::Connection drawing = QObject::connect(&shown.window, &QQuickWindow::frameSwapped, &shown.window,
+        const QMetaObject::Connection drawing = QObject::connect(&shown->window, &QQuickWindow::frameSwapped, &shown->window,
                                                                  [&] { drawn = drawn || landed; });
         QElapsedTimer clock;
         clock.start();

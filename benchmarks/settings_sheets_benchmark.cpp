@@ -12,6 +12,7 @@
 
 #include <X11/keysym.h>
 
+#include "support/FindItem.h"
 #include "platform/XTestInjector.h"
 #include "services/AudioRecorderService.h"
 #include "services/AuthService.h"
@@ -42,17 +43,6 @@ double ownCpuSeconds()
 }
 
 const QString module = QStringLiteral("qrc:/qt-project.org/imports/Kelvora/");
-
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // One page of the settings (or a bare rectangle) in a window shown on the display.
 struct ShownPage {

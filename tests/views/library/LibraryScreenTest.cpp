@@ -53,6 +53,19 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&host->window));
     }
 
+    // The Library of `items`, its list scrolled down by the wheel as a person scrolls; the list.
+    QQuickItem* libraryScrolledDown(const QList<ItemSpec>& items)
+    {
+        scriptContent(200, contentPage(items));
+        openLibrary();
+        QQuickItem* list = find("libraryList");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shownTitles().isEmpty(); }, 10000));
+        for (int notch = 0; notch < 6; ++notch)
+            wheel(list, 5);
+        EXPECT_FALSE(list->property("atYBeginning").toBool()) << "the wheel did not scroll the list";
+        return list;
+    }
+
     // The titles of the rows the list has built, in list order.
     QStringList shownTitles()
     {
@@ -301,13 +314,8 @@ TEST_F(LibraryScreenTest, ARefreshShowsTheListFromItsTop)
     QList<ItemSpec> older;
     for (int i = 0; i < 20; ++i)
         older.append({QStringLiteral("id-%1").arg(i), QStringLiteral("Article %1").arg(i), "url"});
-    scriptContent(200, contentPage(older));
-    ASSERT_NO_FATAL_FAILURE(openLibrary());
-    QQuickItem* list = find("libraryList");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownTitles().isEmpty(); }, 10000));
-    for (int notch = 0; notch < 6; ++notch)
-        wheel(list, 5);
-    ASSERT_FALSE(list->property("atYBeginning").toBool());
+    QQuickItem* list = nullptr;
+    ASSERT_NO_FATAL_FAILURE(list = libraryScrolledDown(older));
 
     QList<ItemSpec> fresh{{"new-1", "Fresh news", "url"}, {"new-2", "Fresher news", "url"}};
     scriptContent(200, contentPage(fresh + older));
@@ -326,13 +334,8 @@ TEST_F(LibraryScreenTest, ASearchShowsItsRowsFromTheTop)
     QList<ItemSpec> items;
     for (int i = 0; i < 60; ++i)
         items.append({QStringLiteral("id-%1").arg(i), QStringLiteral("%1 %2").arg(i % 2 ? "Article" : "Garden").arg(i), "url"});
-    scriptContent(200, contentPage(items));
-    ASSERT_NO_FATAL_FAILURE(openLibrary());
-    QQuickItem* list = find("libraryList");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownTitles().isEmpty(); }, 10000));
-    for (int notch = 0; notch < 6; ++notch)
-        wheel(list, 5);
-    ASSERT_FALSE(list->property("atYBeginning").toBool());
+    QQuickItem* list = nullptr;
+    ASSERT_NO_FATAL_FAILURE(list = libraryScrolledDown(items));
 
     QQuickItem* field = find("searchField");
     press("searchField");
