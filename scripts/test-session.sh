@@ -73,8 +73,13 @@ pactl set-default-source sine >/dev/null 2>&1 || true
 { pactl load-module module-null-sink sink_name=mic &&
   pactl load-module module-remap-source master=mic.monitor source_name=paced channels=1 channel_map=mono \
     source_properties=device.description=PacedMic; } >/dev/null || echo "test-session: no paced microphone" >&2
+# The player keeps only 30 ms ahead: on a busy machine an ordinary process waits its turn for
+# longer than that, and the microphone hears silence meanwhile. It runs at a real-time priority
+# where the session may give one, as a sound server's own threads do.
+realtime=()
+if chrt --rr 5 true 2>/dev/null; then realtime=(chrt --rr 5); fi
 sox -q -n -t raw -r 48000 -e signed -b 16 -c 1 - synth 86400 sine 440 vol 0.5 2>/dev/null |
-  pacat --playback --device=mic --latency-msec=30 --raw --format=s16le --rate=48000 --channels=1 \
+  "${realtime[@]}" pacat --playback --device=mic --latency-msec=30 --raw --format=s16le --rate=48000 --channels=1 \
     --client-name=paced-microphone &
 export KELVORA_PACED_PLAYER_PID=$!
 # The first capture from it starts up to a second late, while the source settles: one short

@@ -149,7 +149,9 @@ TEST_F(DictationEndToEndTest, RightCtrlTwiceDictatesIntoTheFocusedField)
 }
 
 // The upload holds what the microphone heard between the two taps of Right Ctrl, in real time:
-// as long as the time between the taps, silent where the microphone fell silent.
+// as long as the recorder ran, silent where the microphone fell silent. The recorder's own start
+// and stop are the marks: on a busy machine a tap reaches the program a tenth of a second or more
+// after it is made, and nothing can be heard before the microphone is open.
 TEST_F(DictationEndToEndTest, TheUploadHoldsWhatTheMicrophoneHeardBetweenTheTaps)
 {
     PacedMicrophone microphone;
@@ -163,10 +165,16 @@ TEST_F(DictationEndToEndTest, TheUploadHoldsWhatTheMicrophoneHeardBetweenTheTaps
     };
     QElapsedTimer wall;
     wall.start();
+    qint64 started = -1;
+    qint64 stopped = -1;
+    const QObject marks;
+    QObject::connect(&recorder, &AudioRecorderService::isRecordingChanged, &marks, [&] {
+        (recorder.isRecording() ? started : stopped) = wall.elapsed();
+    });
 
     keys.hold({XK_Control_R}, 150);
-    const qint64 started = wall.elapsed();
     ASSERT_TRUE(waitForState(Kind::RecordingHandsFree));
+    ASSERT_GE(started, 0);
     // A second of sound, a pause, a second of sound, as the recording takes them in.
     ASSERT_TRUE(waitFor([&] { return recorded() >= 1.0; }));
     microphone.pause();
@@ -176,8 +184,8 @@ TEST_F(DictationEndToEndTest, TheUploadHoldsWhatTheMicrophoneHeardBetweenTheTaps
     const qint64 resumedAt = wall.elapsed();
     ASSERT_TRUE(waitFor([&] { return recorded() >= 2.6; }));
     keys.hold({XK_Control_R}, 150);
-    const qint64 stopped = wall.elapsed();
     ASSERT_TRUE(waitFor([&] { return dictation->lastResult().has_value(); }));
+    ASSERT_GE(stopped, 0);
 
     ASSERT_EQ(backend.journal("/api/dictation").size(), 1);
     const QByteArray audio = multipartFile(backend.journal("/api/dictation").at(0), "audio").value_or("");

@@ -138,9 +138,11 @@ TEST_F(ReadAloudAudioTest, APauseIsSilentUntilResumeAndNothingIsLost)
     engine.togglePause();
     const double pausedAt = double(readSink.length()) / rate;
     ASSERT_TRUE(readSink.recordMore(800));
+    EXPECT_EQ(readSink.streamsCorked(), QList<bool>{true}) << "the server asks a paused read for nothing";
     engine.togglePause();
     ASSERT_TRUE(waitUntilFinished());
     ASSERT_TRUE(readSink.recordMore(300));
+    EXPECT_TRUE(readSink.streamsCorked().isEmpty());
 
     const QList<Span> heard = sounding(readSink.samples(), rate);
     ASSERT_EQ(heard.size(), 2);

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <vector>
 
+#include "support/SoundServerStreams.h"
+
 // A null sink of the test session's sound server made for one test, with everything played to
 // it recorded from its monitor (mono, 16-bit, 24 kHz) from the moment it is made. The recording's
 // sample index is its clock: 24000 samples a second.
@@ -74,6 +76,22 @@ public:
     {
         const qint64 target = length() + qint64(ms) * rate / 1000;
         return QTest::qWaitFor([&] { return length() >= target; }, ms + 10000);
+    }
+
+    // Whether each stream playing into this sink is corked, as a volume control lists them; empty
+    // when none plays into it. An uncorked stream is asked for sound every few milliseconds,
+    // whether its program has any or not.
+    QList<bool> streamsCorked() const
+    {
+        qint64 index = -1;
+        for (const QJsonValue& sink : SoundServerStreams::list(QStringLiteral("sinks")))
+            if (sink[QLatin1String("name")].toString() == m_name)
+                index = sink[QLatin1String("index")].toInteger();
+        QList<bool> corked;
+        for (const QJsonValue& input : SoundServerStreams::list(QStringLiteral("sink-inputs")))
+            if (index >= 0 && input[QLatin1String("sink")].toInteger() == index)
+                corked.append(input[QLatin1String("corked")].toBool());
+        return corked;
     }
 
 private:
