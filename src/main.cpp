@@ -2,9 +2,12 @@
 #include <QQuickWindow>
 #include <QStringDecoder>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "app/KelvoraApp.h"
 #include "foundation/Files.h"
+#include "foundation/FreedMemory.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
@@ -36,14 +39,31 @@ QStringList urlArguments(int argc, char** argv)
     return urls;
 }
 
+// Runs `callback` once after the window's first frame is on screen: on the thread that drew it
+// with a direct connection, on the main thread with a queued one.
+void afterFirstFrame(QQuickWindow* window, Qt::ConnectionType connectionType, std::function<void()> callback)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection, callback = std::move(callback)] {
+        QObject::disconnect(*connection);
+        callback();
+    }, connectionType);
+}
+
+// Start-up frees much of what it allocated (the QML compiled, the types registered), which the C
+// library would keep for the whole session: it goes back once the first window is drawn.
+void releaseStartUpMemory(QQuickWindow* window)
+{
+    if (window)
+        afterFirstFrame(window, Qt::QueuedConnection, &FreedMemory::release);
+}
+
 // For the start-up benchmark: one line on stdout when the main window's first frame is on screen.
 void reportFirstFrame(QQuickWindow* window)
 {
     if (!window || qEnvironmentVariableIsEmpty("KELVORA_REPORT_FIRST_FRAME"))
         return;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
-        QObject::disconnect(*connection);
+    afterFirstFrame(window, Qt::AutoConnection, [] {
         std::printf("first-frame\n");
         std::fflush(stdout);
     });
@@ -98,6 +118,7 @@ int main(int argc, char** argv)
     QObject::connect(&handover, &InstanceHandover::urlsReceived, &app, &KelvoraApp::openURLs);
     app.launch();
     reportFirstFrame(app.mainWindow());
+    releaseStartUpMemory(app.mainWindow());
     if (!urls.isEmpty())
         app.openURLs(urls);
     return application.exec();
