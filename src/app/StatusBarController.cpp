@@ -49,7 +49,6 @@ StatusBarController::MenuItem separator()
 StatusBarController::StatusBarController(InstantTTSService& tts, SystemTray& tray, QObject* parent)
     : QObject(parent), m_tts(tts), m_tray(tray)
 {
-    buildMenu();
     // Qt decides once, when its first tray item is made, whether the desktop's tray speaks
     // StatusNotifierItem: the item is made only once a tray is there.
     connect(&m_tray, &SystemTray::appeared, this, &StatusBarController::createStatusItem);
@@ -68,7 +67,7 @@ void StatusBarController::createStatusItem()
             perform(leftClickAction(menuItems()));
     });
     updateIcon();
-    m_statusItem->setContextMenu(m_menu.get());
+    buildMenu();
     m_statusItem->show();
 }
 
@@ -133,8 +132,11 @@ StatusBarController::Action StatusBarController::leftClickAction(const QList<Men
     return Action::None;
 }
 
+// Only a tray item shows the menu: without a desktop tray no widget is made at all.
 void StatusBarController::buildMenu()
 {
+    if (!m_statusItem)
+        return;
     auto menu = std::make_unique<QMenu>();
     for (const MenuItem& item : menuItems()) {
         if (item.isSeparator) {
@@ -148,8 +150,7 @@ void StatusBarController::buildMenu()
         if (item.action != Action::None)
             connect(action, &QAction::triggered, this, [this, which = item.action] { perform(which); });
     }
-    if (m_statusItem)
-        m_statusItem->setContextMenu(menu.get());
+    m_statusItem->setContextMenu(menu.get());
     m_menu = std::move(menu);
 }
 

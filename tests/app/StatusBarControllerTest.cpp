@@ -1,4 +1,6 @@
-#include <QGuiApplication>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -173,17 +175,27 @@ TEST(StatusBarControllerTest, TheItemComesWithALateTrayAndALeftClickDoesTheFirst
     StatusBarController controller(tts, tray);
     QSignalSpy showApp(&controller, &StatusBarController::showAppRequested);
     EXPECT_EQ(controller.statusItem(), nullptr);
+    EXPECT_TRUE(QApplication::allWidgets().isEmpty()) << "without a tray, no menu is made";
 
     LatePanel panel;
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel.dockRequested(); }));
     ASSERT_NE(controller.statusItem(), nullptr);
     EXPECT_TRUE(tray.isAvailable());
     EXPECT_EQ(controller.statusItem()->toolTip(), "Kelvora - Press Super+Shift+E to read selected text");
+    const auto menuTitles = [&] {
+        QStringList shown;
+        for (const QAction* action : controller.statusItem()->contextMenu()->actions())
+            shown.append(action->isSeparator() ? QStringLiteral("---") : action->text());
+        return shown;
+    };
+    ASSERT_NE(controller.statusItem()->contextMenu(), nullptr);
+    EXPECT_EQ(menuTitles(), titles(controller.menuItems()));
 
     emit controller.statusItem()->activated(QSystemTrayIcon::Trigger);
     EXPECT_EQ(showApp.count(), 1);
     tts.speak("Read while the panel shows us.");
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.status() == Status::Playing; }));
+    EXPECT_TRUE(menuTitles().contains("Stop")) << "the tray's menu follows read-aloud";
     emit controller.statusItem()->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(tts.isPaused());
     emit controller.statusItem()->activated(QSystemTrayIcon::Context);
