@@ -313,4 +313,65 @@ TEST_F(ReadAloudAudioTest, APreviewAnsweredAfterItWasStoppedIsNeverHeard)
     EXPECT_FALSE(engine.error().has_value());
 }
 
+// No stream runs (each one is corked, or none is open) while the next sound is still on its way
+// (its audio fetched slowly), and that sound is then heard whole: the first item of a read, the item after one that
+// has ended, and a voice preview.
+TEST_F(ReadAloudAudioTest, WhileTheNextSoundIsOnItsWayNoStreamRunsAndItIsHeardWholeWhenItComes)
+{
+    // Speech whose audio the backend hands out 2.5 s after it is asked for.
+    const auto late = [&](int count) {
+        const QUrl url = speechOf(count);
+        backend->script(QJsonObject{{"method", "GET"}, {"path", url.path()}, {"delayMs", 2500}, {"times", 2}});
+        return url;
+    };
+    const struct {
+        const char* name;
+        SinkRecorder& sink;
+        SpeechOutput& output;
+        std::function<void()> play;
+        int words;
+        int stretches;
+    } cases[] = {
+        {"the first item", readSink, *reads, [&] { reads->playNow(late(3)); }, 3, 1},
+        {"the item after one that ended", readSink, *reads,
+         [&] {
+             reads->playNow(speechOf(2));
+             reads->playNext(late(3));
+         },
+         2 + 3, 2},
+        {"a voice preview", previewSink, *previews,
+         [&] {
+             backend->script(QJsonObject{{"method", "POST"}, {"path", "/api/tts/instant"}, {"status", 200},
+                                         {"body", QJsonObject{{"audioUrl", late(3).toString()}}}});
+             bool asked = false;
+             const QMetaObject::Connection asking = QObject::connect(&engine, &InstantTTSService::previewPlayRequested, [&] { asked = true; });
+             engine.previewVoice("voice-b", words(3), VoiceSettings{});
+             ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, 10000));
+             QObject::disconnect(asking);
+         },
+         3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 from = c.sink.length();
+        QList<QUrl> ended;
+        bool failed = false;
+        const QMetaObject::Connection finishes = QObject::connect(&c.output, &SpeechOutput::itemFinished, [&](const QUrl& url) { ended.append(url); });
+        const QMetaObject::Connection failures = QObject::connect(&c.output, &SpeechOutput::itemFailed, [&] { failed = true; });
+        c.play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == c.stretches - 1; }, 10000)) << "what came at once is heard";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !c.sink.streamsCorked().contains(false); }, 1000));
+        EXPECT_EQ(ended.size(), c.stretches - 1) << "while the late sound is still on its way";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == c.stretches || failed; }, 15000));
+        ASSERT_TRUE(c.sink.recordMore(300));
+        QObject::disconnect(finishes);
+        QObject::disconnect(failures);
+
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(sounding(c.sink.samples(), rate, from).size(), c.stretches);
+        EXPECT_NEAR(SoundAnalysis::heardSeconds(c.sink.samples(), rate, from), c.words * secondsPerWord, 0.08);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.sink.streamsCorked().isEmpty(); }, 2000)) << "and none once it is over";
+    }
+}
+
 } // namespace

@@ -53,10 +53,7 @@ std::shared_ptr<SpeechDecoder> SinkSpeechOutput::decoderFor(const QUrl& url)
         return loaded;
     // New PCM wakes the sink, which stays idle for ever once it has run dry otherwise.
     return std::make_shared<SpeechDecoder>(url, [this] {
-        QMetaObject::invokeMethod(this, [this] {
-            m_stream.pump();
-            emit m_stream.readyRead();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { wake(); }, Qt::QueuedConnection);
     });
 }
 
@@ -82,14 +79,13 @@ void SinkSpeechOutput::playNext(const QUrl& url)
         return;
     }
     m_stream.append(decoderFor(url));
-    emit m_stream.readyRead();
+    wake();
 }
 
 void SinkSpeechOutput::pause()
 {
     m_paused = true;
-    if (m_poll)
-        onAudioThread([this] { m_sink->suspend(); });
+    updateSink();
 }
 
 void SinkSpeechOutput::resume()
@@ -98,8 +94,35 @@ void SinkSpeechOutput::resume()
         return;
     m_paused = false;
     m_lastProgressMs = Scheduler::shared().monotonicMs();
-    if (m_poll)
-        onAudioThread([this] { m_sink->resume(); });
+    updateSink();
+}
+
+// New sound, or an item queued: a read that was waiting for sound plays again, and the sink is
+// woken, since it stops asking once its source has run dry.
+void SinkSpeechOutput::wake()
+{
+    m_stream.pump();
+    if (m_starved && m_stream.hasSound()) {
+        m_starved = false;
+        updateSink();
+    }
+    emit m_stream.readyRead();
+}
+
+// The sound server's stream runs only while a read has sound to play and is not paused: a
+// running stream is asked for sound every few milliseconds, and keeps the sound card awake,
+// whether there is any or not. It opens with the read's first sound and is corked otherwise.
+void SinkSpeechOutput::updateSink()
+{
+    const bool wanted = m_poll && !m_paused && !m_starved;
+    if (wanted == m_sinkRunning || (!wanted && !m_sinkOpen))
+        return;
+    m_sinkRunning = wanted;
+    if (!m_sinkOpen) {
+        openSink();
+        return;
+    }
+    onAudioThread([this, wanted] { wanted ? m_sink->resume() : m_sink->suspend(); });
 }
 
 void SinkSpeechOutput::stop()
@@ -137,6 +160,17 @@ qint64 SinkSpeechOutput::bufferedBytes() const
     return bytes;
 }
 
+// A read starts waiting for its first sound: the server's stream opens when it comes.
+void SinkSpeechOutput::startSink()
+{
+    m_starved = true;
+    m_writtenAtLastPoll = -1;
+    m_lastPlayed = -1;
+    m_lastProgressMs = Scheduler::shared().monotonicMs();
+    m_poll = Scheduler::shared().repeat(pollIntervalMs, this, [this] { poll(); });
+    wake();
+}
+
 // The sink is opened once per read; every start() connects the sink to the device's readyRead
 // again, so the earlier connection goes first.
 //
@@ -144,10 +178,11 @@ qint64 SinkSpeechOutput::bufferedBytes() const
 // last stream as its next request, and the server grants less than asked (it keeps room for its
 // own latency), so a reused sink's buffer shrinks with each read until it is below the 20 ms the
 // sink reads at a time, and from then on the sink never reads at all.
-void SinkSpeechOutput::startSink()
+void SinkSpeechOutput::openSink()
 {
     const QAudioDevice device = m_device.isNull() ? QMediaDevices::defaultAudioOutput() : m_device;
     startAudioThread();
+    m_sinkOpen = true;
     onAudioThread([this, device] {
         if (!m_sink) {
             QAudioFormat format;
@@ -160,9 +195,6 @@ void SinkSpeechOutput::startSink()
         QObject::disconnect(&m_stream, &QIODevice::readyRead, nullptr, nullptr);
         m_sink->start(&m_stream);
     });
-    m_lastPlayed = -1;
-    m_lastProgressMs = Scheduler::shared().monotonicMs();
-    m_poll = Scheduler::shared().repeat(pollIntervalMs, this, [this] { poll(); });
 }
 
 void SinkSpeechOutput::stopSink()
@@ -173,16 +205,17 @@ void SinkSpeechOutput::stopSink()
         Scheduler::shared().cancel(m_poll);
         m_poll = 0;
     }
-    onAudioThread([this] {
-        if (m_sink)
-            m_sink->stop();
-    });
+    if (!std::exchange(m_sinkOpen, false))
+        return;
+    m_sinkRunning = false;
+    onAudioThread([this] { m_sink->stop(); });
 }
 
 qint64 SinkSpeechOutput::played() const
 {
     qint64 usecs = 0;
-    onAudioThread([&] { usecs = m_sink ? m_sink->processedUSecs() : 0; });
+    if (m_sinkOpen)
+        onAudioThread([&] { usecs = m_sink->processedUSecs(); });
     return usecs * SpeechDecoder::sampleRate / 1000000;
 }
 
@@ -230,9 +263,11 @@ void SinkSpeechOutput::poll()
     if (m_lastEnd && !announce(*std::exchange(m_lastEnd, std::nullopt)))
         return;
     bool sinkBroken = false;
-    onAudioThread([&] { sinkBroken = m_sink->state() == QAudio::StoppedState && m_sink->error() != QAudio::NoError; });
+    if (m_sinkOpen)
+        onAudioThread([&] { sinkBroken = m_sink->state() == QAudio::StoppedState && m_sink->error() != QAudio::NoError; });
     if (m_paused && !sinkBroken)
         return;
+    waitWhileDry(now);
     const qint64 nowMs = Scheduler::shared().monotonicMs();
     if (now != m_lastPlayed) {
         m_lastPlayed = now;
@@ -240,6 +275,20 @@ void SinkSpeechOutput::poll()
     } else if (sinkBroken || nowMs - m_lastProgressMs >= stallTimeoutMs) {
         failStalled();
     }
+}
+
+// The next item is still on its way and the server has played all it was given: the stream is
+// corked until sound comes.
+void SinkSpeechOutput::waitWhileDry(qint64 played)
+{
+    const qint64 written = m_stream.written();
+    const bool allPlayed = played + SpeechDecoder::sampleRate / 1000 >= written;
+    if (m_starved || written != m_writtenAtLastPoll || !allPlayed || m_stream.hasSound()) {
+        m_writtenAtLastPoll = written;
+        return;
+    }
+    m_starved = true;
+    updateSink();
 }
 
 // Stopping the sink drops what the sound server still holds: the read's last sound is let out

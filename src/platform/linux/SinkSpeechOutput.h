@@ -14,8 +14,9 @@
 class QAudioSink;
 
 // Speech on the desktop's sound server: each item is decoded to PCM on its own thread and
-// played through one QAudioSink that stays open for the whole read, so items follow each
-// other without a gap; a time stretcher between them sets the rate without touching the pitch.
+// played through one QAudioSink that opens with the read's first sound and stays open for the
+// rest of it (corked while the next item is still on its way), so items follow each other
+// without a gap; a time stretcher between them sets the rate without touching the pitch.
 //
 // The sink lives on an audio thread of its own: it asks for 20 ms of sound at a time, and a main
 // thread busy for longer than the sink's small buffer (a window opening, a busy machine) would
@@ -50,7 +51,11 @@ public:
 private:
     std::shared_ptr<SpeechDecoder> decoderFor(const QUrl& url);
     void startSink();
+    void openSink();
     void stopSink();
+    void wake();
+    void updateSink();
+    void waitWhileDry(qint64 played);
     void poll();
     void drain();
     // Emits the event's signal; false when a listener stopped the read or started another.
@@ -68,6 +73,10 @@ private:
     SpeechStream m_stream;
     QHash<QUrl, std::shared_ptr<SpeechDecoder>> m_loaded;
     bool m_paused = false;
+    bool m_starved = false;     // the read waits for its next sound
+    bool m_sinkOpen = false;    // the server's stream exists for this read
+    bool m_sinkRunning = false; // and is not corked
+    qint64 m_writtenAtLastPoll = 0;
     Scheduler::TimerId m_poll = 0;
     qint64 m_lastPlayed = -1;
     qint64 m_lastProgressMs = 0;

@@ -101,6 +101,16 @@ bool SpeechStream::isIdle() const
     return !m_current && m_queue.empty();
 }
 
+bool SpeechStream::hasSound() const
+{
+    std::lock_guard lock(m_mutex);
+    if (sonicSamplesAvailable(m_sonic) > 0)
+        return true;
+    // Items are handed out in order: the next one counts only once the current one has ended.
+    const SpeechDecoder* next = m_current ? m_current.get() : (m_queue.empty() ? nullptr : m_queue.front().get());
+    return next && next->buffered() > 0;
+}
+
 bool SpeechStream::hasEvents() const
 {
     std::lock_guard lock(m_mutex);

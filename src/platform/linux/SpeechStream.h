@@ -49,6 +49,9 @@ public:
     void clear();
     void append(std::shared_ptr<SpeechDecoder> item);
     bool isIdle() const;
+    // Whether a read now would hand out sound: the stretcher holds some, or the item due next
+    // has decoded samples waiting. Call pump() first, so that ended items are passed.
+    bool hasSound() const;
     void setRate(double rate);
 
     // Moves past items whose decoding has ended with nothing left to play, so that an empty or
