@@ -177,9 +177,9 @@ void BM_MicrophoneSheetToFirstFrame(benchmark::State& state)
 }
 
 // What opening the Microphone sheet costs besides its time: the CPU of one opening (to its first
-// frame, and closing it again), and the memory the program holds after 25 openings over what it
+// frame, and closing it again), and the memory the program holds after 100 openings over what it
 // held before the first. A sheet is a window of its own made afresh each time: what it leaves
-// behind adds up over a session.
+// behind would add up over a session, unless it levels off (the last 25 openings' growth).
 void BM_MicrophoneSheetOpeningCost(benchmark::State& state)
 {
     std::vector<PulseSource> sources;
@@ -202,6 +202,8 @@ void BM_MicrophoneSheetOpeningCost(benchmark::State& state)
     const double pssBefore = double(proportionalSetKiB(QCoreApplication::applicationPid())) / 1024;
     const auto anonymousMiB = [] { return double(anonymousSetKiB(QCoreApplication::applicationPid())) / 1024; };
     double anonymousAfterFirst = 0;
+    double anonymousBeforeLastQuarter = 0;
+    double anonymousAtQuarter = 0;
     std::vector<double> cpu;
     for (auto _ : state) {
         const double before = ownCpuSeconds();
@@ -216,6 +218,12 @@ void BM_MicrophoneSheetOpeningCost(benchmark::State& state)
             runUntil([] { return false; }, 500);
             anonymousAfterFirst = anonymousMiB();
         }
+        // Closed sheets are freed on later turns of the event loop: each quarter is read once
+        // they have been, so that the quarters compare.
+        if (cpu.size() % (size_t(state.max_iterations) / 4) == 0) {
+            runUntil([] { return false; }, 500);
+            anonymousBeforeLastQuarter = std::exchange(anonymousAtQuarter, anonymousMiB());
+        }
     }
     runUntil([] { return false; }, 500);
     state.counters["cpu_ms_p50"] = percentile(cpu, 0.5);
@@ -223,7 +231,8 @@ void BM_MicrophoneSheetOpeningCost(benchmark::State& state)
     state.counters["pss_growth_MiB"] = double(proportionalSetKiB(QCoreApplication::applicationPid())) / 1024 - pssBefore;
     // What each later opening leaves behind, in the program's own memory: the first one also
     // loads the fonts and code that any sheet needs once.
-    state.counters["anon_growth_after_first_MiB"] = anonymousMiB() - anonymousAfterFirst;
+    state.counters["anon_growth_after_first_MiB"] = anonymousAtQuarter - anonymousAfterFirst;
+    state.counters["anon_growth_last_quarter_MiB"] = anonymousAtQuarter - anonymousBeforeLastQuarter;
 }
 
 // "Change" on the Modes row to the sheet's first frame, with 100 modes of the user's own
@@ -436,7 +445,7 @@ BENCHMARK(BM_BareQuickWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMil
 BENCHMARK(BM_LanguageSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ShortcutsSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_MicrophoneSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_MicrophoneSheetOpeningCost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
+BENCHMARK(BM_MicrophoneSheetOpeningCost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_ModesSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_VoiceSheetToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PreviewClickToStopDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);

@@ -97,6 +97,7 @@ void removeLeftoverSaves()
 
 int main(int argc, char** argv)
 {
+    FreedMemory::returnLargeBlocksAtOnce();
     limitTextureAtlas();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvora"));

@@ -10,6 +10,11 @@ void release()
     malloc_trim(0);
 }
 
+void returnLargeBlocksAtOnce()
+{
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+}
+
 void releaseElsewhere(QByteArrayList blocks)
 {
     QThreadPool::globalInstance()->start([blocks = std::move(blocks)]() mutable {
