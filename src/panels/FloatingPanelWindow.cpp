@@ -78,6 +78,8 @@ FloatingPanelWindow::FloatingPanelWindow(QQmlEngine& engine, QObject* parent)
         Qt::DirectConnection);
     connect(m_window.get(), &QQuickWindow::afterRendering, this, &FloatingPanelWindow::sendBoundingShape,
             Qt::DirectConnection);
+    connect(m_window.get(), &QQuickWindow::afterFrameEnd, this, &FloatingPanelWindow::releaseServer,
+            Qt::DirectConnection);
     watchCompositor();
     updateCompositing();
     applyShape();
@@ -430,12 +432,31 @@ void FloatingPanelWindow::setBoundingShape(std::optional<QRegion> bounding)
     }
 }
 
-// Left unflushed: the frame's pixels flush it, in the same write.
+// The shape and the pixels are two requests, and the server may serve another client between
+// them: a screen grab, or a redraw of the window below, would see the old picture in the new
+// outline. The server serves only this program from the shape until the frame ends; the pixels
+// go on the same connection (Qt's backing store, and GLX on Qt's own display), so they are served.
 void FloatingPanelWindow::sendBoundingShape()
 {
     const std::optional<BoundingShape> bounding = std::exchange(m_frameBounding, std::nullopt);
-    if (xcb_connection_t* connection = qtConnection(); bounding && connection)
-        send(connection, *bounding);
+    xcb_connection_t* connection = qtConnection();
+    if (!bounding || !connection)
+        return;
+    // A compositor draws from the window's whole picture: a shape taken away there needs no hold.
+    if (bounding->region) {
+        xcb_grab_server(connection);
+        m_holdsServer = true;
+    }
+    send(connection, *bounding);
+}
+
+void FloatingPanelWindow::releaseServer()
+{
+    xcb_connection_t* connection = qtConnection();
+    if (!std::exchange(m_holdsServer, false) || !connection)
+        return;
+    xcb_ungrab_server(connection);
+    xcb_flush(connection);
 }
 
 void FloatingPanelWindow::send(xcb_connection_t* connection, const BoundingShape& bounding)

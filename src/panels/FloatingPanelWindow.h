@@ -27,7 +27,8 @@ class XcbConnection;
 // edge's one colour, never black nor a blend with it. It shows or hides at once. Where it takes
 // clicks, only the surfaces take them. While the window shows, a new shape goes to the X server
 // just before the pixels of the frame drawn for it, in the same write: sent any earlier, it would
-// cut the old picture to the new outline until that frame came.
+// cut the old picture to the new outline until that frame came; and no other client is served
+// between the two.
 //
 // A panel laid out at the bottom of the screen changes size inside a window that keeps the room
 // of its largest size: a window the server moves or resizes shows its old picture moved or cut
@@ -135,6 +136,7 @@ private:
     // frames are drawn, with the next frame.
     void setBoundingShape(std::optional<QRegion> bounding);
     void sendBoundingShape();
+    void releaseServer();
     // The window's own outline: the pill, or the rounded rectangle of a set corner radius.
     QRegion outline() const;
     void setFrame(QSize size, std::optional<QRect> frame, std::optional<QRect> window);
@@ -169,5 +171,7 @@ private:
     static void send(xcb_connection_t* connection, const BoundingShape& bounding);
     std::optional<BoundingShape> m_pendingBounding;
     std::optional<BoundingShape> m_frameBounding;
+    // On the thread that draws: the server serves only this program until the frame ends.
+    bool m_holdsServer = false;
     std::optional<int> m_cornerRadius;
 };
