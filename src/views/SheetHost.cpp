@@ -160,13 +160,17 @@ void SheetHost::setParentWindow(QQuickWindow* window)
     emit parentWindowChanged();
 }
 
+QQmlEngine* SheetHost::engine() const
+{
+    QQmlEngine* engine = qmlEngine(this);
+    return engine ? engine : qmlEngine(m_sheet);
+}
+
 void SheetHost::present()
 {
     if (m_window || !m_sheet)
         return;
-    QQmlEngine* engine = qmlEngine(this);
-    if (!engine)
-        engine = qmlEngine(m_sheet);
+    QQmlEngine* engine = this->engine();
     if (!engine)
         return;
     disconnect(std::exchange(m_ringReturn, {}));
@@ -217,8 +221,17 @@ void SheetHost::dismiss()
         ringOpenerAgain();
     }
     // A sheet's window, its renderer and its content free several megabytes, which the C library
-    // would otherwise keep: each opening would leave the program larger.
-    connect(window, &QObject::destroyed, QCoreApplication::instance(), [] { FreedMemory::release(); }, Qt::QueuedConnection);
+    // would otherwise keep: each opening would leave the program larger. Its script objects are
+    // collected at once too: left for the collector's own time, they would lie between what the
+    // next sheets allocate, and each of the first few dozen openings would leave the heap larger.
+    connect(
+        window, &QObject::destroyed, QCoreApplication::instance(),
+        [engine = QPointer<QQmlEngine>(engine())] {
+            if (engine)
+                engine->collectGarbage();
+            FreedMemory::release();
+        },
+        Qt::QueuedConnection);
     // Later: dismissal may come from inside the window's own event handling.
     window->deleteLater();
     emit windowChanged();

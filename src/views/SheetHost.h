@@ -78,6 +78,8 @@ private Q_SLOTS:
     void openerFocusReasonChanged();
 
 private:
+    // The engine the sheets are built with: the host's own, else its sheet's.
+    QQmlEngine* engine() const;
     void present();
     // The control that had the keyboard, ringed, when the sheet opened wears its ring again
     // once its window is back in front.
