@@ -16,6 +16,7 @@
 #include "support/LongTexts.h"
 #include "support/MainThreadStall.h"
 #include "support/MainViewFixture.h"
+#include "support/ProcessResources.h"
 #include "support/QmlWarnings.h"
 #include "support/QuickWindowHost.h"
 #include "support/SheetSettled.h"
@@ -203,6 +204,46 @@ TEST_F(LibraryScreenTest, SegmentsChipsAndATypedSearchNarrowTheRows)
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->property("text").toString().isEmpty(); }, 10000));
     clock->advance(LibraryView::searchDebounceMs);
     EXPECT_TRUE(showsTitles(all));
+}
+
+// Typing a search and clearing it, over and over, leaves the program's files, sockets, threads
+// and memory as it found them once the first few searches have built what every search uses.
+TEST_F(LibraryScreenTest, SearchingAgainAndAgainLeavesFilesThreadsAndMemoryAsTheyWere)
+{
+    scriptContent(200, contentPage(mixedLibrary()));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    const QStringList all = shownTitles();
+    ASSERT_FALSE(all.isEmpty());
+    QQuickItem* field = find("searchField");
+    press("searchField");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 10000));
+    const auto searchAndClear = [&] {
+        ASSERT_NO_FATAL_FAILURE(type("note", field));
+        clock->advance(LibraryView::searchDebounceMs);
+        ASSERT_TRUE(showsTitles({"Team notes"}));
+        hands.hold({XK_BackSpace}, 120);
+        hands.hold({XK_BackSpace}, 120);
+        hands.hold({XK_BackSpace}, 120);
+        hands.hold({XK_BackSpace}, 120);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->property("text").toString().isEmpty(); }, 10000));
+        clock->advance(LibraryView::searchDebounceMs);
+        ASSERT_TRUE(showsTitles(all));
+    };
+    const auto settled = [&] {
+        host->engine.collectGarbage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return ProcessResources::now();
+    };
+    for (int round = 0; round < 5; ++round)
+        ASSERT_NO_FATAL_FAILURE(searchAndClear());
+    const ProcessResources before = settled();
+    for (int round = 0; round < 30; ++round)
+        ASSERT_NO_FATAL_FAILURE(searchAndClear());
+    const ProcessResources after = settled();
+    // Idle pooled threads, and what they hold, may end meanwhile: fewer is as good as the same.
+    EXPECT_LE(after.files, before.files) << "open files and sockets";
+    EXPECT_LE(after.threads, before.threads);
+    EXPECT_LT(after.anonymousKiB - before.anonymousKiB, 512) << "kB of memory kept by 30 more searches";
 }
 
 TEST_F(LibraryScreenTest, ScrollingToTheEndLoadsTheNextPageUnlessTheListIsNarrowed)
