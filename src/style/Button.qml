@@ -38,7 +38,7 @@ T.Button {
 
     readonly property color textColor: control.highlighted || control.checked ? "white"
                                      : control.destructive ? Theme.destructiveText
-                                     : control.flat ? Theme.accent : control.inkColor
+                                     : control.flat ? Theme.accentText : control.inkColor
 
     contentItem: IconLabel {
         spacing: control.spacing

@@ -7,7 +7,7 @@ T.Label {
     id: control
 
     color: Theme.label
-    linkColor: Theme.accent
+    linkColor: Theme.accentText
 
     // A screen reader reads it as a paragraph of text, by the name a view gives it or else its
     // text. Qt says a label of its own takes the keyboard, which it never does, whatever the

@@ -32,7 +32,7 @@ T.ToolButton {
         icon: control.icon
         text: control.text
         font: control.font
-        color: control.checked ? Theme.accent : Theme.label
+        color: control.checked ? Theme.accentText : Theme.label
         opacity: control.enabled ? 1 : Theme.disabledOpacity
     }
 

@@ -90,6 +90,7 @@ QColor Theme::secondaryLabel() const { return pick(isDark(), 0x99ffffff, 0x9a000
 QColor Theme::tertiaryLabel() const { return pick(isDark(), 0x40ffffff, 0x40000000); }
 QColor Theme::separator() const { return pick(isDark(), 0x1affffff, 0x1a000000); }
 QColor Theme::accent() const { return pick(isDark(), 0xff0a84ff, 0xff007aff); }
+QColor Theme::accentText() const { return pick(isDark(), 0xff78baff, 0xff0056b3); }
 QColor Theme::prominentFill() const { return QColor::fromRgb(0x0060c8); }
 QColor Theme::controlFill() const { return pick(isDark(), 0xff505052, 0xffffffff); }
 QColor Theme::destructiveFill() const { return pick(isDark(), 0xff2c2c2e, 0xffffffff); }

@@ -24,6 +24,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor tertiaryLabel READ tertiaryLabel NOTIFY appearanceChanged)
     Q_PROPERTY(QColor separator READ separator NOTIFY appearanceChanged)
     Q_PROPERTY(QColor accent READ accent NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor accentText READ accentText NOTIFY appearanceChanged)
     Q_PROPERTY(QColor prominentFill READ prominentFill NOTIFY appearanceChanged)
     Q_PROPERTY(QColor controlFill READ controlFill NOTIFY appearanceChanged)
     Q_PROPERTY(QColor destructiveFill READ destructiveFill NOTIFY appearanceChanged)
@@ -82,6 +83,10 @@ public:
     QColor tertiaryLabel() const;
     QColor separator() const;
     QColor accent() const;
+    // Words in the accent's hue (a flat button's title, a link, the chosen row's name): the
+    // accent itself is under 4.5:1 on the light window and on the dark cards and menus, so words
+    // take a deeper blue in light and a lighter one in dark.
+    QColor accentText() const;
     // Behind white text on a filled button or a chosen segment: the accent, deep enough that
     // the text stays readable.
     QColor prominentFill() const;

@@ -170,7 +170,7 @@ Rectangle {
             Text {
                 text: rowView.row.isExpanded ? "Show less" : "Show more"
                 font.pixelSize: 11
-                color: Theme.accent
+                color: Theme.accentText
             }
             IconImage {
                 source: IconTable.source(rowView.row.isExpanded ? "chevron.up" : "chevron.down")

@@ -109,7 +109,7 @@ Item {
                         Text {
                             text: qsTr("Load more")
                             font: Theme.caption
-                            color: Theme.accent
+                            color: Theme.accentText
                         }
                     }
                     background: null

@@ -63,7 +63,7 @@ Rectangle {
                 contentItem: Text {
                     text: "View all"
                     font.pixelSize: 13
-                    color: Theme.accent
+                    color: Theme.accentText
                 }
                 onClicked: home.root.currentView = section.tab
                 FocusRing {}

@@ -63,7 +63,7 @@ Popup {
             contentItem: Label {
                 text: "Celebrate zero notifications"
                 font: Theme.subheadline
-                color: Theme.accent
+                color: Theme.accentText
             }
             onClicked: popover.model.celebrate()
             FocusRing {}

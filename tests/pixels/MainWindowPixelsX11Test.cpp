@@ -147,14 +147,15 @@ TEST_F(MainWindowPixelsX11Test, ContentCardSidebarSegmentsAndMenus)
 }
 
 // The episode's sheet is a card that stands apart from the margin around it, in both
-// appearances.
+// appearances; its flat Close button's blue title reads like body text.
 TEST_F(MainWindowPixelsX11Test, EpisodeSheetIsACardApartFromItsMargin)
 {
     ASSERT_NO_FATAL_FAILURE(toMainLayout());
     QQuickWindow* detail = openEpisodeSheet();
     ASSERT_TRUE(detail);
     expectCases(*detail, "episode detail", {{"episodeDetailSheet", Check::Apart, apart},
-                                            {"sourcesHeading", Check::Text, bodyText}});
+                                            {"sourcesHeading", Check::Text, bodyText},
+                                            {"closeButton", Check::Text, bodyText}});
 }
 
 // The create sheets of the Digests and Podcasts pages are cards apart from the margin around

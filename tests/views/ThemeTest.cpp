@@ -107,6 +107,12 @@ QColor over(const QColor& top, const QColor& below)
                             top.blueF() * a + below.blueF() * (1 - a));
 }
 
+QColor withAlpha(QColor colour, double alpha)
+{
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
 double contrast(const QColor& text, const QColor& surface)
 {
     const double a = luminance(over(text, surface));
@@ -114,7 +120,7 @@ double contrast(const QColor& text, const QColor& surface)
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
-// In both appearances: body and secondary text are readable on every surface, white text is
+// In both appearances: body, secondary and accent text are readable on every surface, white text is
 // readable on the accent fills, and cards, fields and selected rows stand apart from what they
 // lie on.
 TEST_F(ThemeTest, TextIsReadableAndSurfacesStandApartInBothAppearances)
@@ -127,6 +133,9 @@ TEST_F(ThemeTest, TextIsReadableAndSurfacesStandApartInBothAppearances)
                                     theme.menuBackground()}) {
             EXPECT_GE(contrast(theme.label(), below), 4.5) << below.name().toStdString();
             EXPECT_GE(contrast(theme.secondaryLabel(), below), 4.5) << below.name().toStdString();
+            // Flat buttons and links, and the name of a chosen row on its accent tint or a hovered one.
+            for (const QColor& under : {below, over(theme.hoveredRow(), below), over(withAlpha(theme.accent(), 0.15), below)})
+                EXPECT_GE(contrast(theme.accentText(), under), 4.5) << under.name().toStdString();
         }
         EXPECT_GE(contrast(theme.label(), theme.controlFill()), 4.5);
         EXPECT_GE(contrast(Qt::white, theme.prominentFill()), 4.5);

@@ -133,7 +133,7 @@ Item {
                         objectName: "supportEmail"
                         text: page.viewModel ? page.viewModel.supportEmail : ""
                         font: Theme.caption2
-                        color: Theme.accent
+                        color: Theme.accentText
                     }
                 }
             }

@@ -167,7 +167,7 @@ Rectangle {
                             Accessible.role: Accessible.Paragraph
                             Accessible.name: text
                             font: Theme.caption
-                            color: Theme.accent
+                            color: Theme.accentText
                         }
                     }
                 }

@@ -28,7 +28,7 @@ Row {
                 text: modelData
                 textFormat: Text.PlainText
                 font: Theme.caption2
-                color: Theme.accent
+                color: Theme.accentText
             }
         }
     }

@@ -212,7 +212,7 @@ Rectangle {
                             Label {
                                 text: qsTr("Read our Privacy Policy")
                                 font.pixelSize: Theme.subheadline.pixelSize
-                                color: Theme.accent
+                                color: Theme.accentText
                             }
                         }
                         HoverHandler { cursorShape: Qt.PointingHandCursor }

@@ -41,7 +41,7 @@ Rectangle {
             Button {
                 objectName: "closeButton"
                 flat: true
-                palette.buttonText: Theme.accent
+                palette.buttonText: Theme.accentText
                 text: "Close"
                 onClicked: sheet.dismiss()
             }
@@ -246,7 +246,7 @@ Rectangle {
             Button {
                 objectName: "cancelDeleteButton"
                 flat: true
-                palette.buttonText: Theme.accent
+                palette.buttonText: Theme.accentText
                 text: "Cancel"
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }

@@ -122,7 +122,7 @@ Item {
                     Label {
                         text: model.supportEmail
                         font: Theme.caption2
-                        color: Theme.accent
+                        color: Theme.accentText
                     }
                 }
             }

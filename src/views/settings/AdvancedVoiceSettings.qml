@@ -97,7 +97,7 @@ Rectangle {
                 contentItem: Text {
                     text: parent.text
                     font.pixelSize: 13
-                    color: Theme.accent
+                    color: Theme.accentText
                 }
                 onClicked: panel.systemModel.resetVoiceDefaults()
                 FocusRing {}

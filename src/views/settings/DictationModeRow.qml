@@ -76,7 +76,7 @@ ChoiceButton {
                     text: "Active"
                     font.pixelSize: 10
                     font.weight: Font.Medium
-                    color: Theme.accent
+                    color: Theme.accentText
                     leftPadding: 6
                     rightPadding: 6
                     topPadding: 2

@@ -44,7 +44,7 @@ ColumnLayout {
             Text {
                 text: link.text
                 font: Theme.body
-                color: Theme.accent
+                color: Theme.accentText
             }
             Item {
                 Layout.fillWidth: true

@@ -107,7 +107,7 @@ Rectangle {
                                 Layout.fillWidth: true
                                 text: row.modelData.title
                                 font.pixelSize: 14
-                                color: row.selected ? Theme.accent : Theme.label
+                                color: row.selected ? Theme.accentText : Theme.label
                             }
                         }
                         FocusRing {}

@@ -198,7 +198,7 @@ ColumnLayout {
                         text: page.viewModel.supportEmail
                         font.pixelSize: Theme.body.pixelSize
                         font.weight: Font.Medium
-                        color: Theme.accent
+                        color: Theme.accentText
                         MouseArea {
                             objectName: "supportEmailArea"
                             anchors.fill: parent

@@ -50,7 +50,7 @@ ChoiceButton {
                 text: row.voice.initial
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
-                color: row.isSelected ? Theme.accent : Theme.label
+                color: row.isSelected ? Theme.accentText : Theme.label
             }
         }
         ColumnLayout {

@@ -35,7 +35,7 @@ Item {
                 text: row.systemModel.selectedVoiceInitial
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
-                color: Theme.accent
+                color: Theme.accentText
             }
         }
         ColumnLayout {
