@@ -508,6 +508,54 @@ TEST_F(AccessibleNamesTest, ChosenRowsAreSaidChosen)
     }
 }
 
+// The sheets that make a digest and an episode say their choices as a screen reader user meets
+// them: each style a radio button, the chosen one checked; each piece of content a check box,
+// checked once an assistive tool has chosen it; their fields and buttons named.
+TEST_F(AccessibleNamesTest, CreateSheetsSayTheirChoicesAndWhatIsChosen)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    ASSERT_TRUE(finish(api->saveTextContent("Tides rise twice a day.", "Tides", "text", std::nullopt)).succeeded());
+    store->reset();
+    store->loadInitialData();
+    ASSERT_NO_FATAL_FAILURE(settleStore());
+    const auto named = [](const QList<AccessibleNode>& nodes, const QString& name, const QString& role) -> const AccessibleNode* {
+        const auto found = std::find_if(nodes.cbegin(), nodes.cend(), [&](const AccessibleNode& node) {
+            return node.name == name && node.role == role;
+        });
+        return found == nodes.cend() ? nullptr : &*found;
+    };
+    const auto open = [&](MainView::SidebarTab page, const QString& sheet) {
+        model->setCurrentView(page);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheetHost(host->root(), sheet); }, 10000)) << qPrintable(sheet);
+        return openSheet(host->root(), sheet);
+    };
+
+    ASSERT_TRUE(open(MainView::SidebarTab::Digests, QStringLiteral("createDigestSheetHost")));
+    const QList<AccessibleNode> digest = expectNamed("Create Digest", {"Close", "Digest Name", "All", "Cancel", "Create Digest"});
+    for (const char* style : {"Quick Briefing", "Summary", "Full Read"}) {
+        const AccessibleNode* option = named(digest, QString::fromLatin1(style), QStringLiteral("radio button"));
+        ASSERT_TRUE(option) << style << " is no radio button in\n" << qPrintable(namesOf(digest));
+        EXPECT_EQ(option->has(AccessibleNode::checked), QLatin1String(style) == QLatin1String("Summary")) << style;
+    }
+    ASSERT_TRUE(closeSheet(host->root(), QStringLiteral("createDigestSheetHost")));
+
+    QQuickWindow* episode = open(MainView::SidebarTab::Podcasts, QStringLiteral("createEpisodeSheetHost"));
+    ASSERT_TRUE(episode);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QuickWindowHost::find(episode->contentItem(), "contentRow_0"); }, 10000));
+    const QList<AccessibleNode> offered = expectNamed("Create Episode", {"Cancel", "Create", "Episode Title"});
+    const AccessibleNode* row = named(offered, QStringLiteral("Tides"), QStringLiteral("check box"));
+    ASSERT_TRUE(row) << "the content is no check box in\n" << qPrintable(namesOf(offered));
+    EXPECT_FALSE(row->has(AccessibleNode::checked));
+    // Chosen as an assistive tool chooses it, by the row's own action.
+    ASSERT_TRUE(doFirstAction(bus->address(), *row));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const std::optional<QList<AccessibleNode>> nodes = walkOwnAccessibleTree(bus->address());
+        const AccessibleNode* chosen = nodes ? named(*nodes, QStringLiteral("Tides"), QStringLiteral("check box")) : nullptr;
+        return chosen && chosen->has(AccessibleNode::checked);
+    }, 10000)) << "the chosen row is not said to be checked";
+    ASSERT_TRUE(closeSheet(host->root(), QStringLiteral("createEpisodeSheetHost")));
+}
+
 // The permission card reads as it shows, in its order: its title as a heading, the three rows
 // and the privacy note as texts, then its two buttons.
 TEST_F(AccessibleNamesTest, PermissionCardSaysWhatItShows)

@@ -201,12 +201,17 @@ Rectangle {
                 clip: true
                 model: sheet.viewModel ? sheet.viewModel.rows : []
                 ScrollBar.vertical: ScrollBar {}
-                delegate: ItemDelegate {
+                delegate: CheckButton {
                     id: itemRow
                     required property var modelData
                     readonly property bool chosen: sheet.viewModel.selectedItems.includes(modelData.id)
                     objectName: "itemRow_" + modelData.id
                     width: ListView.view.width
+                    padding: 6
+                    leftPadding: 10
+                    rightPadding: 10
+                    text: modelData.title
+                    checked: chosen
                     onClicked: sheet.viewModel.toggle(modelData.id)
                     background: Rectangle {
                         color: itemRow.down ? Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.2) : "transparent"
@@ -242,6 +247,7 @@ Rectangle {
                             color: Theme.accent
                         }
                     }
+                    FocusRing { outset: 0 }
                 }
             }
             Item { Layout.fillHeight: true }

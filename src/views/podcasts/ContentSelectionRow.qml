@@ -5,8 +5,8 @@ import QtQuick.Layouts
 import Kelvora
 
 // A library item that can be ticked; a click anywhere on it toggles it. A button, so that the
-// keyboard's ring shows after Tab and never after a click.
-AbstractButton {
+// keyboard's ring shows after Tab and never after a click; a check box to a screen reader.
+CheckButton {
     id: row
 
     // {id, title, wordsText} of the create sheet's model.
@@ -14,11 +14,9 @@ AbstractButton {
     property bool isSelected: false
 
     signal toggle()
-    Accessible.role: Accessible.ListItem
+    checked: isSelected
     Accessible.name: item.title ?? ""
     Accessible.description: item.wordsText ?? ""
-    Accessible.checkable: true
-    Accessible.checked: isSelected
     Accessible.onToggleAction: row.toggle()
 
     implicitHeight: content.implicitHeight + 20
