@@ -283,6 +283,15 @@ TEST_F(AccessibleNamesTest, MainWindowPages)
     ASSERT_NO_FATAL_FAILURE(expectNamed("the player bar", {"Pause", "Close"}));
 }
 
+// The first node named `name` with `role`; null when there is none.
+const AccessibleNode* nodeNamed(const QList<AccessibleNode>& nodes, const QString& name, const QString& role)
+{
+    const auto found = std::find_if(nodes.cbegin(), nodes.cend(), [&](const AccessibleNode& node) {
+        return node.name == name && node.role == role;
+    });
+    return found == nodes.cend() ? nullptr : &*found;
+}
+
 QString namesOf(const QList<AccessibleNode>& nodes)
 {
     QStringList lines;
@@ -487,12 +496,7 @@ TEST_F(AccessibleNamesTest, ChosenRowsAreSaidChosen)
             ASSERT_TRUE(windows.last()) << qPrintable(sheet);
         }
         const QList<AccessibleNode> nodes = expectNamed(chooser.chosen, {chooser.chosen});
-        const auto radio = [&](const QString& name) -> const AccessibleNode* {
-            const auto found = std::find_if(nodes.cbegin(), nodes.cend(), [&](const AccessibleNode& node) {
-                return node.name == name && node.role == QLatin1String("radio button");
-            });
-            return found == nodes.cend() ? nullptr : &*found;
-        };
+        const auto radio = [&](const QString& name) { return nodeNamed(nodes, name, QStringLiteral("radio button")); };
         const AccessibleNode* chosen = radio(chooser.chosen);
         ASSERT_TRUE(chosen) << "no radio button is named so in\n" << qPrintable(namesOf(nodes));
         EXPECT_TRUE(chosen->has(AccessibleNode::checked)) << "the chosen row is not said to be checked";
@@ -518,12 +522,6 @@ TEST_F(AccessibleNamesTest, CreateSheetsSayTheirChoicesAndWhatIsChosen)
     store->reset();
     store->loadInitialData();
     ASSERT_NO_FATAL_FAILURE(settleStore());
-    const auto named = [](const QList<AccessibleNode>& nodes, const QString& name, const QString& role) -> const AccessibleNode* {
-        const auto found = std::find_if(nodes.cbegin(), nodes.cend(), [&](const AccessibleNode& node) {
-            return node.name == name && node.role == role;
-        });
-        return found == nodes.cend() ? nullptr : &*found;
-    };
     const auto open = [&](MainView::SidebarTab page, const QString& sheet) {
         model->setCurrentView(page);
         EXPECT_TRUE(QTest::qWaitFor([&] { return sheetHost(host->root(), sheet); }, 10000)) << qPrintable(sheet);
@@ -533,7 +531,7 @@ TEST_F(AccessibleNamesTest, CreateSheetsSayTheirChoicesAndWhatIsChosen)
     ASSERT_TRUE(open(MainView::SidebarTab::Digests, QStringLiteral("createDigestSheetHost")));
     const QList<AccessibleNode> digest = expectNamed("Create Digest", {"Close", "Digest Name", "All", "Cancel", "Create Digest"});
     for (const char* style : {"Quick Briefing", "Summary", "Full Read"}) {
-        const AccessibleNode* option = named(digest, QString::fromLatin1(style), QStringLiteral("radio button"));
+        const AccessibleNode* option = nodeNamed(digest, QString::fromLatin1(style), QStringLiteral("radio button"));
         ASSERT_TRUE(option) << style << " is no radio button in\n" << qPrintable(namesOf(digest));
         EXPECT_EQ(option->has(AccessibleNode::checked), QLatin1String(style) == QLatin1String("Summary")) << style;
     }
@@ -543,14 +541,14 @@ TEST_F(AccessibleNamesTest, CreateSheetsSayTheirChoicesAndWhatIsChosen)
     ASSERT_TRUE(episode);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QuickWindowHost::find(episode->contentItem(), "contentRow_0"); }, 10000));
     const QList<AccessibleNode> offered = expectNamed("Create Episode", {"Cancel", "Create", "Episode Title"});
-    const AccessibleNode* row = named(offered, QStringLiteral("Tides"), QStringLiteral("check box"));
+    const AccessibleNode* row = nodeNamed(offered, QStringLiteral("Tides"), QStringLiteral("check box"));
     ASSERT_TRUE(row) << "the content is no check box in\n" << qPrintable(namesOf(offered));
     EXPECT_FALSE(row->has(AccessibleNode::checked));
     // Chosen as an assistive tool chooses it, by the row's own action.
     ASSERT_TRUE(doFirstAction(bus->address(), *row));
     EXPECT_TRUE(QTest::qWaitFor([&] {
         const std::optional<QList<AccessibleNode>> nodes = walkOwnAccessibleTree(bus->address());
-        const AccessibleNode* chosen = nodes ? named(*nodes, QStringLiteral("Tides"), QStringLiteral("check box")) : nullptr;
+        const AccessibleNode* chosen = nodes ? nodeNamed(*nodes, QStringLiteral("Tides"), QStringLiteral("check box")) : nullptr;
         return chosen && chosen->has(AccessibleNode::checked);
     }, 10000)) << "the chosen row is not said to be checked";
     ASSERT_TRUE(closeSheet(host->root(), QStringLiteral("createEpisodeSheetHost")));
@@ -704,17 +702,15 @@ TEST_F(AccessibleNamesTest, AlertsSayTitleMessageAndDefaultButton)
         ASSERT_TRUE(settings->click(QString::fromLatin1(alert.opener)));
         std::optional<QList<AccessibleNode>> nodes;
         const auto named = [&](const char* name, const char* role) {
-            return std::find_if(nodes->begin(), nodes->end(), [&](const AccessibleNode& node) {
-                return node.name == QLatin1String(name) && node.role == QLatin1String(role);
-            });
+            return nodeNamed(*nodes, QString::fromUtf8(name), QString::fromLatin1(role));
         };
         ASSERT_TRUE(QTest::qWaitFor([&] {
             nodes = walkOwnAccessibleTree(bus->address());
-            return nodes && named(alert.title, "dialog") != nodes->end();
+            return nodes && named(alert.title, "dialog");
         }, 10000)) << "no dialog is named by the title";
         EXPECT_EQ(named(alert.title, "dialog")->description, QString::fromUtf8(alert.message));
-        const auto button = named(alert.defaultButton, "push button");
-        ASSERT_NE(button, nodes->end());
+        const AccessibleNode* button = named(alert.defaultButton, "push button");
+        ASSERT_TRUE(button);
         EXPECT_TRUE(button->has(AccessibleNode::focused)) << "the keyboard is not on " << alert.defaultButton;
         ASSERT_TRUE(settings->click(QStringLiteral("alertButton_Cancel")));
     }

@@ -3,19 +3,22 @@
 #include <QFile>
 #include <QRegularExpression>
 
-// The process's peak resident memory (VmHWM), measured from a reset: what a step of a test made
-// the process hold at its worst, whatever it freed afterwards.
-namespace PeakMemory {
-
-inline qint64 kilobytes()
+// Kilobytes of one field of this process's status (VmHWM, RssAnon, ...); -1 when not there.
+inline qint64 processStatusKiB(const QString& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
-    const QRegularExpressionMatch peak = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+) kB"))
-                                             .match(QString::fromLatin1(status.readAll()));
-    return peak.hasMatch() ? peak.captured(1).toLongLong() : -1;
+    const QRegularExpressionMatch value = QRegularExpression(field + QStringLiteral(":\\s+(\\d+) kB"))
+                                              .match(QString::fromLatin1(status.readAll()));
+    return value.hasMatch() ? value.captured(1).toLongLong() : -1;
 }
+
+// The process's peak resident memory (VmHWM), measured from a reset: what a step of a test made
+// the process hold at its worst, whatever it freed afterwards.
+namespace PeakMemory {
+
+inline qint64 kilobytes() { return processStatusKiB(QStringLiteral("VmHWM")); }
 
 // Lowers the peak to what the process holds now; false when the kernel does not allow it.
 inline bool reset()

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QDir>
-#include <QFile>
-#include <QRegularExpression>
 #include <QString>
 
 #include "foundation/FreedMemory.h"
+#include "support/PeakMemory.h"
 
 // What this process holds of the system's resources: its open files (sockets and pipes among
 // them), its threads, and the memory it allocated for itself, with what it freed given back.
@@ -20,12 +19,7 @@ struct ProcessResources {
         ProcessResources held;
         held.files = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
         held.threads = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (status.open(QIODevice::ReadOnly)) {
-            const QRegularExpressionMatch anonymous =
-                QRegularExpression(QStringLiteral("RssAnon:\\s+(\\d+) kB")).match(QString::fromLatin1(status.readAll()));
-            held.anonymousKiB = anonymous.hasMatch() ? anonymous.captured(1).toLongLong() : -1;
-        }
+        held.anonymousKiB = processStatusKiB(QStringLiteral("RssAnon"));
         return held;
     }
 };

@@ -67,6 +67,15 @@ protected:
         return list;
     }
 
+    // The search field, given the keyboard by a click.
+    QQuickItem* clickSearchField()
+    {
+        QQuickItem* field = find("searchField");
+        press("searchField");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 10000)) << "the search field took no keyboard";
+        return field;
+    }
+
     // The titles of the rows the list has built, in list order.
     QStringList shownTitles()
     {
@@ -191,9 +200,8 @@ TEST_F(LibraryScreenTest, SegmentsChipsAndATypedSearchNarrowTheRows)
     press("tagChip_Travel");
     EXPECT_TRUE(showsTitles(all));
 
-    QQuickItem* field = find("searchField");
-    press("searchField");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 10000));
+    QQuickItem* field = nullptr;
+    ASSERT_NO_FATAL_FAILURE(field = clickSearchField());
     ASSERT_NO_FATAL_FAILURE(type("focus", field));
     // The list waits for a pause in the typing.
     EXPECT_EQ(shownTitles(), all);
@@ -214,17 +222,14 @@ TEST_F(LibraryScreenTest, SearchingAgainAndAgainLeavesFilesThreadsAndMemoryAsThe
     ASSERT_NO_FATAL_FAILURE(openLibrary());
     const QStringList all = shownTitles();
     ASSERT_FALSE(all.isEmpty());
-    QQuickItem* field = find("searchField");
-    press("searchField");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 10000));
+    QQuickItem* field = nullptr;
+    ASSERT_NO_FATAL_FAILURE(field = clickSearchField());
     const auto searchAndClear = [&] {
         ASSERT_NO_FATAL_FAILURE(type("note", field));
         clock->advance(LibraryView::searchDebounceMs);
         ASSERT_TRUE(showsTitles({"Team notes"}));
-        hands.hold({XK_BackSpace}, 120);
-        hands.hold({XK_BackSpace}, 120);
-        hands.hold({XK_BackSpace}, 120);
-        hands.hold({XK_BackSpace}, 120);
+        for (int typed = 0; typed < 4; ++typed)
+            hands.hold({XK_BackSpace}, 120);
         ASSERT_TRUE(QTest::qWaitFor([&] { return field->property("text").toString().isEmpty(); }, 10000));
         clock->advance(LibraryView::searchDebounceMs);
         ASSERT_TRUE(showsTitles(all));
@@ -378,9 +383,8 @@ TEST_F(LibraryScreenTest, ASearchShowsItsRowsFromTheTop)
     QQuickItem* list = nullptr;
     ASSERT_NO_FATAL_FAILURE(list = libraryScrolledDown(items));
 
-    QQuickItem* field = find("searchField");
-    press("searchField");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 10000));
+    QQuickItem* field = nullptr;
+    ASSERT_NO_FATAL_FAILURE(field = clickSearchField());
     ASSERT_NO_FATAL_FAILURE(type("garden", field));
     clock->advance(LibraryView::searchDebounceMs);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->model()->rowCount() == 30; }, 10000));
