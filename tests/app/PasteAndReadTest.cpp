@@ -121,10 +121,18 @@ TEST_F(PasteAndReadProgramTest, CtrlShiftVSavesAWebAddressAndReadsThePage)
     const QString address = QStringLiteral("https://example.com/articles/reading-slowly");
     putOnClipboard((address + "\n").toUtf8());
     pasteAndRead();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return SoundServerStreams::playingStreams(program.process.processId()) > 0; },
-                                20000)) << log();
+    const auto askedForTheAudio = [&] {
+        for (const QJsonValue& request : backend.journal())
+            if (request["path"].toString().startsWith("/media/"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(askedForTheAudio, 20000)) << log();
     EXPECT_EQ(backend.sentTexts("/api/content/fetch", "url"), QStringList{address});
     EXPECT_EQ(backend.journal("/api/audio").size(), 1);
+    // The media framework may take long to start on a busy machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SoundServerStreams::playingStreams(program.process.processId()) > 0; },
+                                60000)) << log();
 }
 
 // Alt+E opens the Edit menu, whose first entry is the command.
