@@ -96,6 +96,13 @@ protected:
     {
         return QTest::qWaitFor([&] { return backend.sentTexts(speechPath, "text").contains(text); }, 20000);
     }
+    // Whether the program plays a sound within a minute: its sound and media framework may take
+    // long to start on a busy machine.
+    bool sounds()
+    {
+        return QTest::qWaitFor([&] { return SoundServerStreams::playingStreams(program.process.processId()) > 0; },
+                               60000);
+    }
     void pasteAndRead() { keys.hold({XK_Control_L, XK_Shift_L, XK_v}, 150); }
 
     const QString speechPath = QStringLiteral("/api/tts/instant");
@@ -109,8 +116,9 @@ TEST_F(PasteAndReadProgramTest, CtrlShiftVReadsTheClipboardAloud)
     putOnClipboard("  Read this aloud, please.\n");
     pasteAndRead();
     EXPECT_TRUE(spoken("Read this aloud, please.")) << log();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return SoundServerStreams::playingStreams(program.process.processId()) > 0; },
-                                20000)) << log();
+    EXPECT_TRUE(sounds()) << log();
+    // Ctrl+Shift+V is no Ctrl+V as well: the text is read once.
+    EXPECT_EQ(backend.journal(speechPath).size(), 1);
     EXPECT_TRUE(backend.journal("/api/content/fetch").isEmpty());
 }
 
@@ -130,9 +138,7 @@ TEST_F(PasteAndReadProgramTest, CtrlShiftVSavesAWebAddressAndReadsThePage)
     ASSERT_TRUE(QTest::qWaitFor(askedForTheAudio, 20000)) << log();
     EXPECT_EQ(backend.sentTexts("/api/content/fetch", "url"), QStringList{address});
     EXPECT_EQ(backend.journal("/api/audio").size(), 1);
-    // The media framework may take long to start on a busy machine.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return SoundServerStreams::playingStreams(program.process.processId()) > 0; },
-                                60000)) << log();
+    EXPECT_TRUE(sounds()) << log();
 }
 
 // Alt+E opens the Edit menu, whose first entry is the command.
