@@ -7,6 +7,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
+#include "app/LibraryItemOpener.h"
 #include "platform/SoundPlayer.h"
 #include "platform/linux/MediaBackendWarmup.h"
 #include "platform/linux/QuickReaderWindows.h"
@@ -23,6 +24,7 @@
 #include "services/NotificationService.h"
 #include "services/UniversalActionService.h"
 #include "services/UpdateService.h"
+#include "views/MainView.h"
 #include "views/WindowPlacement.h"
 
 namespace {
@@ -59,6 +61,7 @@ void KelvoraApp::launch()
     m_shortcuts.reset(createObject(QStringLiteral("app/AppShortcuts.qml")));
     m_mainWindow = createWindow(QStringLiteral("app/MainWindow.qml"));
     m_delegate->applicationDidFinishLaunching();
+    observeCommands();
     warmUpOnceSignedIn();
     closeSettingsOnSignOut();
     m_launched = true;
@@ -70,6 +73,30 @@ void KelvoraApp::launch()
     connect(&NotificationService::shared(), &NotificationService::activationRequested, this, &KelvoraApp::bringForward);
     connect(&UniversalActionService::shared(), &UniversalActionService::mainWindowRequested, this,
             &KelvoraApp::bringForward);
+}
+
+// "Paste and Read" does with the clipboard's text what the main window's paste command does,
+// reading a saved page aloud as well; a "kelvora://read/<id>" address opens that library item in
+// the reader.
+void KelvoraApp::observeCommands()
+{
+    m_notifications.addObserver(
+        NotificationName::pasteFromClipboard,
+        [this](const QVariantMap& userInfo) {
+            auto* mainView = m_mainWindow ? m_mainWindow->findChild<MainView*>() : nullptr;
+            const QVariant text = userInfo.value(QStringLiteral("text"));
+            if (mainView && text.typeId() == QMetaType::QString)
+                mainView->readPastedText(text.toString());
+        },
+        this, NotificationCenter::Delivery::Queued);
+    m_notifications.addObserver(
+        NotificationName::loadContent,
+        [](const QVariantMap& userInfo) {
+            const QVariant id = userInfo.value(QStringLiteral("contentId"));
+            if (id.typeId() == QMetaType::QString)
+                LibraryItemOpener::shared().open(id.toString());
+        },
+        this, NotificationCenter::Delivery::Queued);
 }
 
 // Only a signed-in user reaches the library's audio, the reader and dictation's sounds: the media

@@ -86,6 +86,7 @@ signals:
 
 private:
     void warmUpOnceSignedIn();
+    void observeCommands();
     void closeSettingsOnSignOut();
     QObject* createObject(const QString& file);
     QQuickWindow* createWindow(const QString& file);

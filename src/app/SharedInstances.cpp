@@ -8,6 +8,7 @@
 #include "app/AppServices.h"
 #include "app/ApplicationActivation.h"
 #include "app/Configuration.h"
+#include "app/LibraryItemOpener.h"
 #include "app/PlaybackFocusWiring.h"
 #include "app/ReadAloudEffects.h"
 #include "app/StatusBarController.h"
@@ -317,6 +318,12 @@ FocusReaderController& FocusReaderController::shared()
             new QuickReaderWindows(AppSettings::shared(), InstantTTSService::shared(), NotesService::shared());
         windows->keepClearOf(hudWindow().quickWindow());
         return new FocusReaderController(*windows, keyEventMonitor(), AppSettings::shared(), Scheduler::shared());
+    });
+}
+LibraryItemOpener& LibraryItemOpener::shared()
+{
+    return once([] {
+        return new LibraryItemOpener(APIService::shared(), ContentStore::shared(), FocusReaderController::shared());
     });
 }
 UrlOpener& UrlOpener::shared() { return once([] { return new DesktopUrlOpener; }); }

@@ -274,7 +274,7 @@ void MainView::handlePaste()
 void MainView::handlePastedURLItem(const QUrl& url)
 {
     if (const std::optional<QString> address = webAddressOfURLItem(url))
-        saveURLToLibrary(*address);
+        saveURLToLibrary(*address, SavedPage::Kept);
 }
 
 void MainView::handlePastedTextItem(const QByteArray& bytes)
@@ -285,14 +285,24 @@ void MainView::handlePastedTextItem(const QByteArray& bytes)
 
 void MainView::handlePastedText(const QString& text)
 {
+    handlePastedText(text, SavedPage::Kept);
+}
+
+void MainView::readPastedText(const QString& text)
+{
+    handlePastedText(text, SavedPage::Read);
+}
+
+void MainView::handlePastedText(const QString& text, SavedPage savedPage)
+{
     const PasteDecision decision = decidePastedText(text);
     if (decision.action == PasteAction::Save)
-        saveURLToLibrary(decision.text);
+        saveURLToLibrary(decision.text, savedPage);
     else if (decision.action == PasteAction::Read)
         speak(decision.text);
 }
 
-QCoro::Task<> MainView::saveURLToLibrary(QString url)
+QCoro::Task<> MainView::saveURLToLibrary(QString url, SavedPage savedPage)
 {
     if (!m_api)
         co_return;
@@ -303,6 +313,8 @@ QCoro::Task<> MainView::saveURLToLibrary(QString url)
         // The library shows the new item at once rather than at its next load.
         if (store)
             store->addContent(item);
+        if (self && savedPage == SavedPage::Read)
+            readContent(item);
     } catch (const APIError& error) {
         if (self)
             setErrorMessage(error.text());

@@ -118,6 +118,9 @@ public:
     void handlePastedURLItem(const QUrl& url);
     void handlePastedTextItem(const QByteArray& bytes);
     void handlePastedText(const QString& text);
+    // "Paste and Read": the paste command's choice for a text, except that a saved page is read
+    // aloud too, as the command's name promises.
+    void readPastedText(const QString& text);
     // The pages' listen: the item's finished audio, else its text read aloud. Returns at once.
     void readContent(const ContentItem& item);
 
@@ -154,7 +157,10 @@ private:
     void loadContent();
     void dictationPasted();
     void endDictationPaste();
-    QCoro::Task<> saveURLToLibrary(QString url);
+    // What becomes of a page the paste command saves.
+    enum class SavedPage { Kept, Read };
+    void handlePastedText(const QString& text, SavedPage savedPage);
+    QCoro::Task<> saveURLToLibrary(QString url, SavedPage savedPage);
     QCoro::Task<> playExistingAudioOrSpeak(ContentItem item);
     void speak(const QString& text);
 

@@ -36,16 +36,7 @@ protected:
     std::string log() { return program.logLines().join('\n').toStdString(); }
 
     // The top-level window of the program with this title, shown.
-    xcb_window_t window(const QString& title)
-    {
-        const xcb_atom_t name = x11.atom("_NET_WM_NAME");
-        const xcb_atom_t utf8 = x11.atom("UTF8_STRING");
-        for (xcb_window_t shown : topLevelWindowsOf(x11, pid)) {
-            if (isViewable(x11, shown) && QString::fromUtf8(x11.property(shown, name, utf8)) == title)
-                return shown;
-        }
-        return XCB_NONE;
-    }
+    xcb_window_t window(const QString& title) { return shownWindowTitled(x11, pid, title); }
 
     std::optional<AccessibleNode> find(const QString& windowTitle, const QString& name)
     {

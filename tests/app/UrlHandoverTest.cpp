@@ -17,7 +17,12 @@
 #include "platform/linux/XcbHotkeyRegistrar.h"
 #include "support/NotificationRecorder.h"
 #include "support/ProcessWindows.h"
+#include "services/APIService.h"
+#include "support/AccessibilityBus.h"
+#include "support/AccessibleTree.h"
 #include "support/RunningInstance.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/SignedInProgram.h"
 #include "support/TestDesktop.h"
 
 namespace {
@@ -109,17 +114,6 @@ TEST(StandaloneInstanceTest, StartsOnItsOwnAndQuitsCleanlyOnSigterm)
     EXPECT_EQ(lines.mid(hotkeys).count("[Shortcuts] Stopped monitoring"), 1) << qPrintable(lines.join(u'\n'));
 }
 
-// The program's main window on the X server: the top-level window of its process whose title
-// is the program's name.
-xcb_window_t mainWindowOf(const XcbConnection& x, qint64 pid)
-{
-    for (xcb_window_t window : topLevelWindowsOf(x, pid)) {
-        if (x.property(window, x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING")) == "Kelvora")
-            return window;
-    }
-    return XCB_NONE;
-}
-
 // What a window manager sends when the user clicks a window's close button.
 void closeThroughWindowManager(const XcbConnection& x, xcb_window_t window)
 {
@@ -155,8 +149,9 @@ protected:
 
     bool isShown()
     {
-        window = mainWindowOf(x, instance.process.processId());
-        return window != XCB_NONE && isViewable(x, window);
+        // The program's main window: its window titled with the program's name.
+        window = shownWindowTitled(x, instance.process.processId(), QStringLiteral("Kelvora"));
+        return window != XCB_NONE;
     }
 
     ::testing::AssertionResult closeWindow()
@@ -219,6 +214,86 @@ TEST_F(ShownWindowTest, ALatePanelGetsTheTrayItemWhoseClickShowsTheWindow)
     EXPECT_TRUE(instance.isRunning());
     panel.closeWriteChannel();
     EXPECT_TRUE(panel.waitForFinished());
+}
+
+// The signed-in program and a library of more items than its lists load at first (the newest
+// first), its windows read as a screen reader reads them; the addresses come from a second
+// process, as from a link clicked in another program.
+class ReadAddressTest : public SignedInProgramFixture {
+protected:
+    static constexpr int libraryItems = 130;
+
+    void SetUp() override
+    {
+        SignedInProgramFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_FALSE(bus.address().isEmpty()) << "the accessibility bus did not start";
+        APIService api(network, *auth, backend.baseUrl());
+        for (int i = 1; i <= libraryItems; ++i) {
+            const TaskOutcome<ContentItem> saved = finish(api.saveTextContent(
+                QStringLiteral("Letter number %1 tells of the tides along the coast.").arg(i),
+                QStringLiteral("Letter %1").arg(i), QStringLiteral("text"), std::nullopt));
+            ASSERT_TRUE(saved.succeeded());
+            ids.append(saved.value->id);
+        }
+    }
+
+    std::string log() { return program.logLines().join('\n').toStdString(); }
+    // Hands `address` to the running program, as a click on a link does.
+    void open(const QString& address)
+    {
+        QProcess second;
+        second.start(KELVORA_BINARY, {address});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_EQ(second.exitCode(), 0);
+    }
+    // Whether a window of the program shows, within twenty seconds, an object of `role` named
+    // `text` or holding it: the reader's paragraphs, its error's notification.
+    bool shows(const QString& role, const QString& text)
+    {
+        return QTest::qWaitFor([&] {
+            for (const AccessibleNode& node :
+                 walkAccessibleTree(bus.address(), program.process.processId()).value_or(QList<AccessibleNode>())) {
+                if (node.role == role && (node.name == text || node.text.contains(text)))
+                    return true;
+            }
+            return false;
+        }, 20000);
+    }
+    bool readerShows(const QString& paragraph) { return shows("paragraph", paragraph); }
+
+    const ScopedEnvironmentVariable accessibility{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"};
+    const AccessibilityBus bus;
+    RunningInstance program{environment()};
+    // Oldest first: the first lies beyond every page the program loads on its own.
+    QStringList ids;
+};
+
+TEST_F(ReadAddressTest, AReadAddressOpensThatItemInTheReader)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(program));
+    ASSERT_NO_FATAL_FAILURE(open("kelvora://read/" + ids.first()));
+    EXPECT_TRUE(readerShows("Letter number 1 tells of the tides along the coast.")) << log();
+    EXPECT_TRUE(program.logLines().contains("[FocusReader] Showing: Letter 1")) << log();
+
+    // The newest, which the library has listed already.
+    ASSERT_NO_FATAL_FAILURE(open("kelvora://read/" + ids.last()));
+    EXPECT_TRUE(readerShows(QStringLiteral("Letter number %1 tells of the tides along the coast.").arg(libraryItems))) << log();
+}
+
+TEST_F(ReadAddressTest, AnUnknownIdSaysSoInTheReader)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(program));
+    ASSERT_NO_FATAL_FAILURE(open("kelvora://read/no-such-item"));
+    EXPECT_TRUE(shows("notification", "Couldn't find this item in your library")) << log();
+}
+
+// The address the program is started with, before it has restored the session.
+TEST_F(ReadAddressTest, TheAddressTheProgramStartsWithOpensTheItem)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(program, {"kelvora://read/" + ids.first()}));
+    EXPECT_TRUE(readerShows("Letter number 1 tells of the tides along the coast.")) << log();
 }
 
 } // namespace

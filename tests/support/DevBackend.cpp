@@ -103,6 +103,14 @@ QJsonArray DevBackend::journal(const QString& path)
     return matching;
 }
 
+QStringList DevBackend::sentTexts(const QString& path, const QString& key)
+{
+    QStringList texts;
+    for (const QJsonValue& request : journal(path))
+        texts.append(QJsonDocument::fromJson(request[QLatin1String("body")].toString().toUtf8())[key].toString());
+    return texts;
+}
+
 QJsonValue DevBackend::latestWith(const QString& path, const QString& key)
 {
     QJsonValue entry;

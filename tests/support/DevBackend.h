@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QStringList>
 #include <QUrl>
 
 #include <csignal>
@@ -39,6 +40,8 @@ public:
     QJsonArray journal();
     // The journal entries of requests to `path`, oldest first.
     QJsonArray journal(const QString& path);
+    // The text under `key` in the JSON body of each request to `path`, oldest first.
+    QStringList sentTexts(const QString& path, const QString& key);
     // The newest entry of a request to `path` once it holds `key`: what the backend notes after
     // answering, such as how a streamed reply ended.
     QJsonValue latestWith(const QString& path, const QString& key);

@@ -161,13 +161,7 @@ protected:
         }, 10000);
     }
     // The addresses the backend was asked to fetch, in order.
-    QStringList fetchedAddresses()
-    {
-        QStringList urls;
-        for (const QJsonValue& request : backend.journal("/api/content/fetch"))
-            urls.append(QJsonDocument::fromJson(request["body"].toString().toUtf8())["url"].toString());
-        return urls;
-    }
+    QStringList fetchedAddresses() { return backend.sentTexts("/api/content/fetch", "url"); }
 
     FakeActivationSource activation;
     AutoTaggingService tagger;

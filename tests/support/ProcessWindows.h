@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QString>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -31,6 +32,19 @@ inline bool isViewable(const XcbConnection& x, xcb_window_t window)
     const ReplyPointer<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr));
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+// The shown top-level window of process `pid` titled `title` (_NET_WM_NAME); none when no such
+// window is shown.
+inline xcb_window_t shownWindowTitled(const XcbConnection& x, qint64 pid, const QString& title)
+{
+    const xcb_atom_t name = x.atom("_NET_WM_NAME");
+    const xcb_atom_t utf8 = x.atom("UTF8_STRING");
+    for (xcb_window_t window : topLevelWindowsOf(x, pid)) {
+        if (isViewable(x, window) && QString::fromUtf8(x.property(window, name, utf8)) == title)
+            return window;
+    }
+    return XCB_NONE;
 }
 
 // Where the X server shows `window`: its client area in root-window pixels; empty when it is gone.

@@ -53,10 +53,10 @@ protected:
         return environment;
     }
 
-    // Starts the program, until it has restored the session.
-    void launch(RunningInstance& program)
+    // Starts the program with `arguments`, until it has restored the session.
+    void launch(RunningInstance& program, const QStringList& arguments = {})
     {
-        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.start(arguments));
         ASSERT_TRUE(program.waitForLine("[DictationStore] User changed from nil to " + userId))
             << qPrintable(program.logLines().join('\n'));
     }

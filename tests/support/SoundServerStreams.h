@@ -24,13 +24,13 @@ inline QJsonArray list(const QString& kind)
     return QJsonDocument::fromJson(pactl.readAllStandardOutput()).array();
 }
 
-// The indices of this process's connections (Qt's, GStreamer's).
-inline QStringList ownClients()
+// The indices of the connections (Qt's, GStreamer's) of process `pid`, this one by default.
+inline QStringList ownClients(qint64 pid = QCoreApplication::applicationPid())
 {
     QStringList ours;
     for (const QJsonValue& client : list(QStringLiteral("clients"))) {
-        const QString pid = client[QLatin1String("properties")][QLatin1String("application.process.id")].toString();
-        if (pid.toLongLong() == QCoreApplication::applicationPid())
+        const QString owner = client[QLatin1String("properties")][QLatin1String("application.process.id")].toString();
+        if (owner.toLongLong() == pid)
             ours.append(QString::number(client[QLatin1String("index")].toInt()));
     }
     return ours;
@@ -51,10 +51,11 @@ inline QStringList recordedSources()
     return recorded;
 }
 
-// How many of this process's playback streams sound: those that are not paused (corked).
-inline int playingStreams()
+// How many playback streams of process `pid` (this one by default) sound: those that are not
+// paused (corked).
+inline int playingStreams(qint64 pid = QCoreApplication::applicationPid())
 {
-    const QStringList ours = ownClients();
+    const QStringList ours = ownClients(pid);
     int playing = 0;
     for (const QJsonValue& input : list(QStringLiteral("sink-inputs"))) {
         if (ours.contains(input[QLatin1String("client")].toVariant().toString()) && !input[QLatin1String("corked")].toBool())
