@@ -24,9 +24,11 @@ bool isChoice(const QQuickItem& item)
     return false;
 }
 
+// The focus that shows: its ring tells the user which button Return presses. A sheet opened by a
+// click puts the focus on its first control without a ring; Return there is the main button's.
 bool pressedByReturn(const QQuickItem& item)
 {
-    return item.hasActiveFocus() && item.inherits("QQuickAbstractButton") && !isChoice(item) &&
+    return item.property("visualFocus").toBool() && item.inherits("QQuickAbstractButton") && !isChoice(item) &&
            !item.property("keepsReturn").toBool();
 }
 

@@ -9,10 +9,10 @@ class QQuickItem;
 // own press, release, toggle and click, wherever the focus is.
 void pressButton(QQuickItem* button);
 
-// From now on Return and Enter (the keypad's too) press the button that has the keyboard, once a
-// press: a held key does not press it again. The button takes the key before any shortcut of
-// its window, so a screen's main button (ReturnKeyButton.qml) takes Return only while the
-// keyboard is on no button. Check boxes, radio buttons and switches are choices rather than
+// From now on Return and Enter (the keypad's too) press the button that has the keyboard and
+// shows it (its focus ring), once a press: a held key does not press it again. The button takes
+// the key before any shortcut of its window, so a screen's main button (ReturnKeyButton.qml)
+// takes Return only while the keyboard is seen on no button. Check boxes, radio buttons and switches are choices rather than
 // buttons: Return there stays the screen's. A button for which Return means something of its
 // own says so with a property `keepsReturn` that holds true: the key is then left to its own
 // key handling, or else to the screen's main button.

@@ -464,6 +464,7 @@ TEST_F(ReturnKeyX11Test, ReturnPressesTheButtonWithTheKeyboardElseTheScreensMain
         const char* focused;
         xcb_keysym_t key;
         QStringList pressed;
+        bool byTab = true;
     } cases[] = {
         {"main", XK_Return, {"main"}},
         {"plain", XK_Return, {"plain"}},
@@ -478,11 +479,17 @@ TEST_F(ReturnKeyX11Test, ReturnPressesTheButtonWithTheKeyboardElseTheScreensMain
         {"check", XK_Return, {"main"}},
         // A text box of several lines takes Return for a new line.
         {"area", XK_Return, {}},
+        // The focus a sheet opened by a click gives its first button shows no ring: Return is
+        // the main button's.
+        {"plain", XK_Return, {"main"}, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.focused) + (c.key == XK_Return ? " Return" : " keypad Enter"));
+        SCOPED_TRACE(std::string(c.focused) + (c.key == XK_Return ? " Return" : " keypad Enter") + (c.byTab ? "" : " unringed"));
         ASSERT_TRUE(load());
-        ASSERT_TRUE(hand.tabTo(item(c.focused)));
+        if (c.byTab)
+            ASSERT_TRUE(hand.tabTo(item(c.focused)));
+        else
+            item(c.focused)->forceActiveFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(hand.press({c.key}));
         EXPECT_EQ(pressed(), c.pressed);
         EXPECT_FALSE(item("check")->property("checked").toBool());
