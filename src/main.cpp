@@ -18,6 +18,7 @@
 #include "theme/ProgramIcon.h"
 #include "platform/linux/TerminationSignals.h"
 #include "theme/AccessibleItems.h"
+#include "theme/ButtonKeys.h"
 #include "theme/ControlsStyle.h"
 
 namespace {
@@ -114,6 +115,7 @@ int main(int argc, char** argv)
     TerminationSignals terminationSignals;
     useKelvoraStyle();
     useAccessibleItems();
+    useReturnForFocusedButtons();
     HotkeyRegistrar& hotkeys = HotkeyRegistrar::system();
     KelvoraApp app(Desktop{Pasteboard::general(), hotkeys, SoundPlayer::shared()}, NotificationCenter::shared(), AppServices::shared());
     QObject::connect(&handover, &InstanceHandover::urlsReceived, &app, &KelvoraApp::openURLs);

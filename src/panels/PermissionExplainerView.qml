@@ -39,22 +39,13 @@ Item {
         }
     }
 
-    // A button of the card: Tab reaches it, and Return or Enter press it as Space does, once a
-    // press (a held key does not repeat it).
+    // A button of the card: Tab reaches it, and Space, Return or Enter press it.
     component CardButton: Button {
-        id: cardButton
         flat: true
         leftPadding: 20
         rightPadding: 20
         topPadding: 10
         bottomPadding: 10
-        function pressByKey(event) {
-            event.accepted = true;
-            if (!event.isAutoRepeat)
-                cardButton.clicked();
-        }
-        Keys.onReturnPressed: event => cardButton.pressByKey(event)
-        Keys.onEnterPressed: event => cardButton.pressByKey(event)
     }
 
     component AppIcon: Item {

@@ -86,11 +86,6 @@ bool hasListMarker(const QString& trimmed)
     return hasBulletMarker(first) || hasNumberMarker(first);
 }
 
-bool isBreakLine(const QString& line)
-{
-    return line.startsWith(u'#') || hasListMarker(line);
-}
-
 bool endsSentence(const QString& text)
 {
     return text.endsWith(u'.') || text.endsWith(u'!') || text.endsWith(u'?');
@@ -225,6 +220,11 @@ bool isHeading(const QString& text)
 bool isListItem(const QString& text)
 {
     return hasListMarker(trimmedBlanks(text));
+}
+
+bool isBreakLine(const QString& line)
+{
+    return line.startsWith(u'#') || hasListMarker(line);
 }
 
 Kind kindOf(const QString& text)

@@ -35,6 +35,9 @@ private:
 
 bool isHeading(const QString& text);
 bool isListItem(const QString& text);
+// Whether `line` (trimmed) starts a paragraph of its own even right after another line: a "#"
+// heading or a list item.
+bool isBreakLine(const QString& line);
 // How a paragraph is drawn: heading first, then list item, else body text.
 Kind kindOf(const QString& text);
 

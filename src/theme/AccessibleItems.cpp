@@ -2,13 +2,13 @@
 
 #include <QAccessible>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <algorithm>
 #include <mutex>
+
+#include "theme/ButtonKeys.h"
 
 // Qt's own interface for items, which this one completes. Private API: Qt 6.4 offers no public
 // way to report an item's enabled state or to give buttons a press action.
@@ -127,7 +127,7 @@ public:
         const bool click = name == pressAction() || name == toggleAction();
         if (click && isButton(item())) {
             if (item()->isEnabled() && item()->isVisible())
-                pressSpace();
+                pressButton(item());
             return;
         }
         QAccessibleQuickItem::doAction(name);
@@ -135,19 +135,6 @@ public:
 
 private:
     QList<QQuickItem*> orderedChildren() const { return inDrawnOrder(childItems(), item()); }
-
-    // Space pressed and let go on the button is its click without a pointer: it runs the
-    // button's own press, release, toggle and click, as the keyboard does, wherever the focus is.
-    void pressSpace()
-    {
-        QPointer<QQuickItem> button = item();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        QCoreApplication::sendEvent(button, &press);
-        if (!button)
-            return;
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        QCoreApplication::sendEvent(button, &release);
-    }
 };
 
 QAccessibleInterface* accessibleItem(const QString& className, QObject* object)

@@ -2,9 +2,10 @@ import QtQuick
 import Kelvora
 
 // Return and Enter press the main button of the screen or sheet this sits in, once a press
-// (a held key does not repeat it), while the button shows and is enabled. It is the one way
-// Return confirms: a one-line field leaves the key to it, a multi-line field keeps it for its
-// line breaks. `action` runs in place of the button's click where Return means a little more.
+// (a held key does not repeat it), while the button shows and is enabled. A one-line field
+// leaves the key to it, a multi-line field keeps it for its line breaks, and a button that has
+// the keyboard takes it for itself (ButtonKeys.h): then Return presses that button instead.
+// `action` runs in place of the button's click where Return means a little more.
 Shortcut {
     objectName: "returnKeyButton"
 

@@ -260,6 +260,41 @@ TEST_F(MainWindowKeysTest, TabStaysInsideThePreview)
     EXPECT_TRUE(preview->isAncestorOf(host->window.activeFocusItem()));
 }
 
+// In the preview, Return and Enter press the button that has the keyboard, not Listen: Read in
+// Calm Mode opens the reader, the close button only closes.
+TEST_F(MainWindowKeysTest, ReturnInThePreviewPressesTheButtonWithTheKeyboard)
+{
+    QStringList opened;
+    layout()->setCalmModeOpener(CalmModeOpener(
+        [&](const QString& title, const QString&, const std::optional<QString>&, const QString&) { opened.append(title); }));
+    const struct {
+        const char* button;
+        xcb_keysym_t key;
+        QStringList opened;
+    } cases[] = {
+        {"previewReadButton", XK_Return, {"Reading slowly"}},
+        {"previewReadButton", XK_KP_Enter, {"Reading slowly"}},
+        {"previewCloseButton", XK_Return, {}},
+        {"previewListenButton", XK_KP_Enter, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.key == XK_Return ? " Return" : " keypad Enter"));
+        opened.clear();
+        ASSERT_NO_FATAL_FAILURE(showPreview());
+        ASSERT_TRUE(hand.tabTo(find(c.button)));
+        ASSERT_TRUE(hand.press({c.key}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !layout()->showsPreview(); }, 10000));
+        EXPECT_EQ(opened, c.opened);
+    }
+    // Only the last case listened.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        clock->runPending();
+        return tts.currentTextOrEmpty() == "Some words to read.";
+    }, 10000));
+    tts.stop();
+    EXPECT_EQ(backend.journal("/api/audio").size(), 1);
+}
+
 // Return saves the address typed in the Add URL sheet, once, and does nothing while the field is
 // empty.
 TEST_F(MainWindowKeysTest, ReturnInTheAddURLSheetSavesTheAddressOnce)

@@ -183,7 +183,7 @@ TEST_F(OnboardingWindowTest, PermissionPagesMoveOnByThemselvesOnceOnTheClock)
 // Worked from the keyboard alone: Return presses the page's main button, once a press
 // (Continue, then Get Started), and Tab brings a ring to the footer's other buttons, which
 // Space presses.
-TEST_F(OnboardingWindowTest, ReturnPressesTheMainButtonOnceAndTabAndSpaceTheOthers)
+TEST_F(OnboardingWindowTest, ReturnPressesTheButtonWithTheKeyboardElseTheMainOneOnce)
 {
     toOnboarding();
     KeyStrokes hand;
@@ -202,7 +202,23 @@ TEST_F(OnboardingWindowTest, ReturnPressesTheMainButtonOnceAndTabAndSpaceTheOthe
     ASSERT_TRUE(waitFor([&] { return onboarding->currentStep() == 4; }));
     EXPECT_EQ(text("primaryButton"), "Get Started");
 
-    ASSERT_TRUE(hand.press({XK_Return}));
+    // Return on another button presses that one: the data-access sheet opens, and the
+    // onboarding, which cannot be undone, is not finished.
+    auto* sheetHost = host->root()->findChild<SheetHost*>(QStringLiteral("securityInfoSheetHost"));
+    ASSERT_TRUE(sheetHost);
+    ASSERT_TRUE(hand.tabTo(find("securityInfoButton")));
+    hand.keys().hold({XK_Return}, 150); // the sheet takes the keyboard before the key is let go
+    ASSERT_TRUE(waitFor([&] { return sheetHost->window() && sheetHost->window()->isExposed(); }));
+    EXPECT_EQ(model->screen(), Screen::Onboarding);
+    EXPECT_EQ(onboarding->currentStep(), 4);
+    sheetHost->dismiss();
+    ASSERT_TRUE(waitFor([&] { return !sheetHost->window(); }));
+    host->window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host->window));
+
+    // Keypad Enter on Get Started finishes it.
+    ASSERT_TRUE(hand.tabTo(find("primaryButton")));
+    ASSERT_TRUE(hand.press({XK_KP_Enter}));
     ASSERT_TRUE(shows(Screen::MainLayout));
 }
 

@@ -16,6 +16,7 @@
 #include "platform/linux/XcbConnection.h"
 #include "support/ButtonReleaseCounter.h"
 #include "support/FlickUp.h"
+#include "support/KeyStrokes.h"
 #include "support/QuickWindowHost.h"
 #include "views/SheetHost.h"
 
@@ -43,8 +44,23 @@ protected:
         window.requestActivate();
         return waitFor([&] { return QGuiApplication::focusWindow() == &window && window.isExposed(); });
     }
+    // The window made by `qml`, shown with the keyboard focus; null when it cannot be made.
+    QQuickWindow* load(const QByteArray& qml)
+    {
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl());
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        if (!window) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
+        window->setPosition(100, 100);
+        return focus(*window) ? window.get() : nullptr;
+    }
 
     XTestInjector user;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
 };
 
 // A sheet whose content leaves room between a label and a button; the button counts its
@@ -106,7 +122,6 @@ protected:
     }
 
     ButtonReleaseCounter releases;
-    QQmlEngine engine;
     QQmlComponent content{&engine};
     QQuickWindow parent;
     SheetHost host;
@@ -271,8 +286,7 @@ class KeyPressHandlerX11Test : public X11Test {
 protected:
     QQuickWindow* load(const QString& handlerProperties)
     {
-        QQmlComponent component(&engine);
-        component.setData(QStringLiteral(R"(
+        return X11Test::load(QStringLiteral(R"(
             import QtQuick
             import Kelvora
             Window {
@@ -303,14 +317,7 @@ protected:
                     sequence: "Tab"
                     onActivated: root.others++
                 }
-            })").arg(handlerProperties).toUtf8(), QUrl());
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        if (!window) {
-            ADD_FAILURE() << component.errorString().toStdString();
-            return nullptr;
-        }
-        window->setPosition(100, 100);
-        return focus(*window) ? window.get() : nullptr;
+            })").arg(handlerProperties).toUtf8());
     }
     int count(const char* name) const { return window->property(name).toInt(); }
     QList<int> passed() const
@@ -342,9 +349,6 @@ protected:
             return false;
         }
     };
-
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
 };
 
 TEST_F(KeyPressHandlerX11Test, TheHandlersKeyRunsItsActionOnceAndGoesNoFurther)
@@ -396,6 +400,138 @@ TEST_F(KeyPressHandlerX11Test, AHeldKeyRunsTheActionForEveryRepeat)
     ASSERT_TRUE(waitFor([&] { return filter.released; }));
     EXPECT_GT(filter.presses, 1);
     EXPECT_EQ(count("first"), filter.presses);
+}
+
+// A screen with a main button for Return and one control of each kind, each noting its presses
+// by name; an alert of the settings waits to be opened.
+class ReturnKeyX11Test : public X11Test {
+protected:
+    QQuickWindow* load()
+    {
+        return X11Test::load(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Kelvora
+            Window {
+                id: root
+                width: 460
+                height: 420
+                property var pressed: []
+                function note(name) { root.pressed = root.pressed.concat([name]) }
+                ReturnKeyButton { button: main }
+                Column {
+                    Button { id: main; objectName: "main"; text: "Main"; highlighted: true; onClicked: root.note("main") }
+                    Button { objectName: "plain"; text: "Plain"; onClicked: root.note("plain") }
+                    Button { objectName: "flat"; text: "Flat"; flat: true; onClicked: root.note("flat") }
+                    ToolButton { objectName: "tool"; text: "Tool"; onClicked: root.note("tool") }
+                    AbstractButton {
+                        objectName: "link"
+                        focusPolicy: Qt.TabFocus
+                        contentItem: Text { text: "A link" }
+                        onClicked: root.note("link")
+                    }
+                    AbstractButton {
+                        objectName: "keeper"
+                        readonly property bool keepsReturn: true
+                        focusPolicy: Qt.TabFocus
+                        contentItem: Text { text: "Keeps Return" }
+                        Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Return
+                        Keys.onReturnPressed: root.note("keeper's own")
+                        onClicked: root.note("keeper")
+                    }
+                    CheckBox { objectName: "check"; text: "Check"; onClicked: root.note("check") }
+                    TextField { objectName: "field"; width: 200 }
+                    TextArea { objectName: "area"; width: 200; height: 60 }
+                }
+                SettingsAlert {
+                    objectName: "alert"
+                    title: "Turn On Privacy Mode?"
+                    buttons: ["Cancel", "Keep Server Data", "Delete Server Data"]
+                    destructive: ["Delete Server Data"]
+                    onAnswered: button => root.note(button)
+                }
+            })");
+    }
+    QQuickItem* item(const char* name) const { return QuickWindowHost::find(window->contentItem(), name); }
+    QStringList pressed() const { return window->property("pressed").toStringList(); }
+
+    KeyStrokes hand;
+};
+
+TEST_F(ReturnKeyX11Test, ReturnPressesTheButtonWithTheKeyboardElseTheScreensMainButton)
+{
+    const struct {
+        const char* focused;
+        xcb_keysym_t key;
+        QStringList pressed;
+        bool byTab = true;
+    } cases[] = {
+        {"main", XK_Return, {"main"}},
+        {"plain", XK_Return, {"plain"}},
+        {"plain", XK_KP_Enter, {"plain"}},
+        {"flat", XK_Return, {"flat"}},
+        {"tool", XK_KP_Enter, {"tool"}},
+        {"link", XK_Return, {"link"}},
+        {"keeper", XK_Return, {"keeper's own"}},
+        // Not buttons: the screen's main button takes Return.
+        {"field", XK_Return, {"main"}},
+        {"field", XK_KP_Enter, {"main"}},
+        {"check", XK_Return, {"main"}},
+        // A text box of several lines takes Return for a new line.
+        {"area", XK_Return, {}},
+        // The focus a sheet opened by a click gives its first button shows no ring: Return is
+        // the main button's.
+        {"plain", XK_Return, {"main"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.focused) + (c.key == XK_Return ? " Return" : " keypad Enter") + (c.byTab ? "" : " unringed"));
+        ASSERT_TRUE(load());
+        if (c.byTab)
+            ASSERT_TRUE(hand.tabTo(item(c.focused)));
+        else
+            item(c.focused)->forceActiveFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(hand.press({c.key}));
+        EXPECT_EQ(pressed(), c.pressed);
+        EXPECT_FALSE(item("check")->property("checked").toBool());
+    }
+}
+
+TEST_F(ReturnKeyX11Test, AHeldReturnPressesTheButtonOnce)
+{
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(hand.tabTo(item("plain")));
+    // Long enough for the keyboard to start repeating.
+    ASSERT_TRUE(hand.press({XK_Return}, 1200));
+    EXPECT_EQ(pressed(), QStringList{"plain"});
+}
+
+// An alert opens with the keyboard on its default button; Return or Enter answer with the button
+// that has the keyboard, whichever it is.
+TEST_F(ReturnKeyX11Test, ReturnAndEnterAnswerAnAlertWithTheFocusedButton)
+{
+    const struct {
+        xcb_keysym_t key;
+        int tabs;
+        QString answer;
+    } cases[] = {
+        {XK_Return, 0, "Keep Server Data"},
+        {XK_KP_Enter, 0, "Keep Server Data"},
+        {XK_Return, 1, "Delete Server Data"},
+        {XK_KP_Enter, 2, "Cancel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        ASSERT_TRUE(load());
+        QObject* alert = window->findChild<QObject*>(QStringLiteral("alert"));
+        ASSERT_TRUE(alert);
+        QMetaObject::invokeMethod(alert, "open");
+        ASSERT_TRUE(waitFor([&] { return alert->property("opened").toBool(); }));
+        for (int i = 0; i < c.tabs; ++i)
+            ASSERT_TRUE(hand.press({XK_Tab}));
+        ASSERT_TRUE(hand.press({c.key}));
+        EXPECT_EQ(pressed(), QStringList{c.answer});
+        EXPECT_FALSE(alert->property("visible").toBool());
+    }
 }
 
 } // namespace

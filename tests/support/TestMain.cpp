@@ -9,6 +9,7 @@
 #include "reader/ReaderFonts.h"
 #include "support/LeftoverProcesses.h"
 #include "theme/AccessibleItems.h"
+#include "theme/ButtonKeys.h"
 #include "theme/ControlsStyle.h"
 
 namespace {
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
         registerKelvoraQmlModule();
         useKelvoraStyle();
         useAccessibleItems();
+        useReturnForFocusedButtons();
         ReaderFonts::registerSubstitutes();
         ::testing::InitGoogleMock(&argc, argv);
         ::testing::UnitTest::GetInstance()->listeners().Append(new FailureRecap);

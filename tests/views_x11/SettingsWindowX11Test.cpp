@@ -182,6 +182,42 @@ TEST_F(SettingsWindowX11Test, AClickOnATabLeavesNoFocusRingWhileTabShowsOne)
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownFocusRings(host->root()).size() == 1; }, 10000)) << "Tab shows one again";
 }
 
+// The privacy switch's alerts open with the keyboard on their default button, which Return or
+// keypad Enter press: "Enable Sync" turns privacy mode off, "Keep Server Data" on again.
+TEST_F(SettingsWindowX11Test, ReturnOrEnterPressesTheAlertsDefaultButton)
+{
+    // The page works on the program's own settings.
+    AppSettings& settings = AppSettings::shared();
+    settings.setPrivacyMode(true);
+    openByKeyboard(QStringLiteral("Data & Privacy"));
+    QQuickItem* privacySwitch = host->find(QStringLiteral("privacySwitch"));
+    const struct {
+        const char* alert;
+        const char* button;
+        xcb_keysym_t key;
+        bool privacyMode;
+    } cases[] = {
+        {"privacyModeOffWarning", "alertButton_Enable Sync", XK_Return, false},
+        {"privacyModeOnWarning", "alertButton_Keep Server Data", XK_KP_Enter, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alert);
+        QObject* alert = host->root()->findChild<QObject*>(QString::fromLatin1(c.alert));
+        ASSERT_TRUE(alert);
+        // The switch waits for the last answer's server call.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return privacySwitch->isEnabled(); }, 10000));
+        ASSERT_TRUE(hand.tabTo(privacySwitch));
+        ASSERT_TRUE(hand.press({XK_space}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }, 10000));
+        QQuickItem* focused = host->window.activeFocusItem();
+        ASSERT_TRUE(focused);
+        EXPECT_EQ(focused->objectName(), c.button);
+        ASSERT_TRUE(hand.press({c.key}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !alert->property("visible").toBool(); }, 10000));
+        EXPECT_EQ(settings.privacyMode(), c.privacyMode);
+    }
+}
+
 // Every tab at the settings window's size, signed in, in both appearances, kept for a person to
 // look at; the System page scrolled to its end.
 TEST_F(SettingsWindowX11Test, EveryTabInBothAppearances)

@@ -56,8 +56,9 @@ public:
     bool hasExcerpt() const { return m_item.text().has_value(); }
     QString excerpt() const { return m_excerpt; }
 
-    // The first `excerptLength` characters of `text`, with "..." when there is more, each tab
-    // shown as one space; only that much of a long text is ever walked.
+    // The first `excerptLength` characters of `text` as running prose, with "..." when there is
+    // more: lines broken by hand join up, runs of blanks and tabs show as one space, and
+    // paragraphs stay apart; only about that much of a long text is ever walked.
     static QString excerptOf(const QString& text);
     static QString hostOf(const std::optional<QString>& address);
 

@@ -70,6 +70,11 @@ Popup {
         Row {
             anchors.right: parent.right
             spacing: 8
+            // The default button is the alert's main one: Return presses it unless Tab has put
+            // the keyboard on another.
+            ReturnKeyButton {
+                button: choices.count > 0 ? choices.itemAt(alert.buttons.indexOf(alert.defaultButton)) : null
+            }
             Repeater {
                 id: choices
                 model: alert.buttons

@@ -79,8 +79,10 @@ Rectangle {
                     id: recordingArea
                     objectName: "recordingArea"
                     readonly property bool recording: sheet.viewModel?.isRecording ?? false
-                    // Return goes down on the area while it is not recording: its release starts
-                    // the recording, as Space's does, so the key is up before any key is recorded.
+                    // Return is not a press of the area, as it is of other buttons: it goes down
+                    // on the area while it is not recording, and its release starts the recording,
+                    // as Space's does, so the key is up before any key is recorded.
+                    readonly property bool keepsReturn: true
                     property bool returnDown: false
                     function isReturn(event) {
                         return event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
@@ -213,6 +215,8 @@ Rectangle {
             Button {
                 id: confirmButton
                 objectName: "confirmButton"
+                // Return here too is the sheet's, which leaves out a Return being recorded.
+                readonly property bool keepsReturn: true
                 text: sheet.viewModel?.confirmTitle ?? ""
                 highlighted: true
                 enabled: sheet.viewModel?.canConfirm ?? false

@@ -71,9 +71,43 @@ TEST(ContentPreviewSheetTest, TheExcerptCountsCharactersAsTheyAreSeen)
         {"a long cluster at the window's edge", QString(499, u'a') + "e" + QString(5000, QChar(0x0301)) + "b",
          QString(499, u'a') + "e" + QString(5000, QChar(0x0301)) + "..."},
         {"ten megabytes", QString(10'000'000, u'w'), QString(500, u'w') + "..."},
-        // Pasted tables and indented text: a tab would open a wide gap inside the line.
-        {"tabs show as single spaces", "Name\tDate\t\tPlace\n\tIndented", "Name Date  Place\n Indented"},
-        {"a tab counts as one character", QString(499, u'a') + "\t\tb", QString(499, u'a') + " ..."},
+        {"a run of blanks counts as one character", QString(499, u'a') + "\t\t  b", QString(499, u'a') + " ..."},
+        {"blanks squeezed out leave room for more", QString(250, u'a') + QString(300, u' ') + QString(249, u'b'),
+         QString(250, u'a') + " " + QString(249, u'b')},
+        {"a megabyte of blanks before the words", QString(1'000'000, u' ') + "words", "words"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ContentPreviewSheet::excerptOf(c.text), c.excerpt);
+    }
+}
+
+// Mail, pasted text and PDFs break their lines by hand and indent with tabs: the preview runs
+// the words of a paragraph on, so that its lines end where its width ends them.
+TEST(ContentPreviewSheetTest, TheExcerptReadsAsRunningProse)
+{
+    const QString nbsp(QChar(0x00A0));
+    const struct {
+        const char* name;
+        QString text;
+        QString excerpt;
+    } cases[] = {
+        {"a paragraph wrapped by hand", "The city's gardens\nopened on Monday\nto everyone.",
+         "The city's gardens opened on Monday to everyone."},
+        {"wrapped by a mail program", "Dear Ada,\r\n\r\nThe plans are\r\nready.\r\n", "Dear Ada,\n\nThe plans are ready."},
+        {"an old Mac's line ends", "one\rtwo\r\rthree", "one two\n\nthree"},
+        {"tabs and runs of blanks", "Name\tDate\t\tPlace   and  more", "Name Date Place and more"},
+        {"indented lines", "\tFirst line\n\t\tsecond line", "First line second line"},
+        {"a blank line between paragraphs", "One.\n\nTwo.", "One.\n\nTwo."},
+        {"many empty lines, some with blanks", "One.\n \n\t\n\n   \nTwo.", "One.\n\nTwo."},
+        {"blanks at both ends", "\n\n  \tWords \n\n", "Words"},
+        {"list items keep their lines", "Buy:\n- milk\n- eggs\n1. first\n2. second", "Buy:\n- milk\n- eggs\n1. first\n2. second"},
+        {"a heading keeps its line", "Intro text\n# Part two\nbody", "Intro text\n# Part two body"},
+        {"a minus in a wrapped line is no list", "It was\n-40 degrees", "It was -40 degrees"},
+        {"a no-break space stays", "10" + nbsp + "km", "10" + nbsp + "km"},
+        {"line and paragraph separators", QString("a") + QChar::LineSeparator + "b" + QChar::ParagraphSeparator +
+                                              QChar::ParagraphSeparator + "c", "a b\n\nc"},
+        {"only blanks", " \t\n ", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -534,6 +534,39 @@ TEST_F(LibraryScreenTest, AClickPreviewsAndThePreviewsButtonsCloseItBeforeActing
     }, 10000));
 }
 
+// A mail wrapped by hand and indented with tabs shows in the preview as running prose, in both
+// appearances: each paragraph takes the lines the preview's width gives it.
+TEST_F(LibraryScreenTest, APreviewRunsAHandWrappedTextOnInBothAppearances)
+{
+    const QString mail = QStringLiteral("Dear Ada,\r\n\r\n\tThe gardens of the city\r\nopened on Monday,   and\r\n"
+                                        "the first\tvisitors\r\ncame early.\r\nThe paths\r\nare wide\r\nand the\r\n"
+                                        "benches\r\nnew.\r\n\r\n\t\tSee you there\r\n");
+    scriptContent(200, contentPage({{"mail", "City gardens", "email", QStringList{}, std::nullopt, std::nullopt, mail,
+                                     "2024-05-01T10:00:00Z", 40, std::nullopt}}));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(showsTitles({"City gardens"}));
+    QQuickItem* row = find("contentRow_0");
+    pressAt(row, QPointF(40, row->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetWindow("previewSheet") && sheetWindow("previewSheet")->isExposed(); }, 10000));
+    QQuickWindow* sheet = sheetWindow("previewSheet");
+    QQuickItem* excerpt = inSheet("previewSheet", "previewExcerpt");
+    EXPECT_EQ(excerpt->property("text").toString(),
+              "Dear Ada,\n\nThe gardens of the city opened on Monday, and the first visitors came early. The paths "
+              "are wide and the benches new.\n\nSee you there");
+    for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        const char* name = mode == ThemeMode::Dark ? "previewRagged-dark" : "previewRagged-light";
+        SCOPED_TRACE(name);
+        AppSettings::shared().setThemeMode(mode);
+        // Kept for a person to look at.
+        EXPECT_TRUE(saveX11Screenshot(*sheet, name));
+        // The greeting, an empty line, the paragraph on at most three lines, an empty line, the
+        // closing line.
+        EXPECT_LE(excerpt->property("lineCount").toInt(), 7);
+        EXPECT_FALSE(excerpt->property("truncated").toBool());
+    }
+    AppSettings::shared().setThemeMode(ThemeMode::System);
+}
+
 // A refresh that brings a page of 20 MB (long articles, one with a title and a summary of a
 // book's length and no server tags) leaves the window answering while the page is read; the
 // page is listed, and its rows lay out only the start of the long texts.
