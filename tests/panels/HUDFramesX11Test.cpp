@@ -187,6 +187,9 @@ TEST_F(FloatingHUDX11Test, EveryFrameOfEveryChangeShowsOnlyThePill)
     const auto speech = finish(api->generateInstantTTS(QStringLiteral("A short read that ends by itself."), std::nullopt,
                                                        std::nullopt));
     ASSERT_TRUE(speech.succeeded());
+    // The user's pointer rests away from the HUD: over the player it would open the speed tip.
+    xcb_test_fake_input(pointer.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer.root(), 5, 5, 0);
+    pointer.sync();
     ScopedCompositor compositor(x);
     ASSERT_FALSE(compositor.runs());
     using HUDKind = HUD::HUDState::Kind;
