@@ -151,8 +151,12 @@ void FloatingHUDController::setState(const HUDState& state)
 {
     if (m_state == state)
         return;
+    const bool errorGoes = m_state.kind == Kind::Error && state.kind != Kind::Error;
     m_state = state;
     emit stateChanged();
+    // The words an error kept past its dictation's end go with it.
+    if (errorGoes)
+        setWarningMessage(m_dictationState.message);
 }
 
 void FloatingHUDController::setGeneratingMessage(const QString& message)
@@ -204,6 +208,7 @@ void FloatingHUDController::present(const HUDState& state, QSize size, bool take
     cancelPendingHide();
     if (std::exchange(m_fading, false))
         ++m_fadeGeneration;
+    m_compactOnceHidden = false;
     setState(state);
     m_window.setIgnoresMouseEvents(!takesMouse);
     m_window.layout(size, durationMs);
@@ -249,7 +254,10 @@ void FloatingHUDController::handleDictationState(const DictationState& dictation
     case DictationKind::Idle:
         if (endsWithDictation(m_state.kind))
             hide();
-        setWarningMessage({});
+        // An error on screen keeps its words until it goes: its pill would otherwise shrink to
+        // its title, and a permission error lose its button, for its last second.
+        if (m_state.kind != Kind::Error)
+            setWarningMessage({});
         return;
     }
 }
@@ -278,8 +286,13 @@ void FloatingHUDController::updateTTSState(bool isLoading, bool isSpeaking, bool
         if (m_isDictationActive)
             return;
         m_window.setIgnoresMouseEvents(true);
-        m_window.layout(compactSize, layoutMs);
         hide();
+        // The player fades out at the size it is drawn at: the window takes its compact size
+        // once it is gone. A smaller window would cut the pill to a square piece while it fades.
+        if (m_fading)
+            m_compactOnceHidden = true;
+        else
+            m_window.layout(compactSize, layoutMs);
         return;
     }
     Log::line(tag, QStringLiteral("Transitioning to PLAYING state"));
@@ -328,11 +341,14 @@ void FloatingHUDController::fadeFinished(quint64 generation)
         return;
     m_fading = false;
     if (m_isTTSActive) {
+        m_compactOnceHidden = false;
         m_window.setAlpha(1.0);
         m_window.orderFront();
         return;
     }
     m_window.orderOut();
+    if (std::exchange(m_compactOnceHidden, false))
+        m_window.layout(compactSize, 0);
     setState({Kind::Hidden, {}});
 }
 

@@ -188,6 +188,8 @@ private:
     // Each fade has a number; a fade whose number is no longer current was abandoned.
     quint64 m_fadeGeneration = 0;
     bool m_fading = false;
+    // Read-aloud ended while its pill shows: the compact size waits for the fade's end.
+    bool m_compactOnceHidden = false;
     KeyEventMonitor* m_keyMonitor = nullptr;
     QList<KeyEventMonitor::Token> m_keyTokens;
     Requests m_requests;

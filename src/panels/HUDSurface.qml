@@ -18,7 +18,8 @@ Rectangle {
     property bool takesClicks: true
     // How far the surface has faded in. A compositor blends the whole surface with what lies
     // below. Without one nothing can: a part-transparent surface would show the window's fill
-    // through it, a grey box, so the glass shows whole and only what it holds fades, over it.
+    // through it, a grey box, and a whole glass with what it holds faded would show an empty
+    // box; so the surface shows whole, with all it holds, from its first frame to its last.
     property real fade: 1
     default property alias contents: inside.data
 
@@ -36,7 +37,6 @@ Rectangle {
     Item {
         id: inside
         anchors.fill: parent
-        opacity: Theme.isCompositing ? 1 : surface.fade
     }
 
     // Tells the view that holds the window's shape that this surface moved, came or went.

@@ -126,17 +126,18 @@ TEST_F(FloatingHUDControllerTest, DictationIdleHidesWhatTheDictationShowedButNot
     EXPECT_EQ(hud.state().kind, Kind::Hidden);
     EXPECT_FALSE(window.isVisible());
 
-    // An error followed by idle 3 s later stays until its own 4 s hide.
+    // An error followed by idle 3 s later stays until its own 4 s hide, with its words.
     dictation(DKind::Error, "Transcription timed out");
     EXPECT_EQ(hud.warningMessage(), "Transcription timed out");
     wait(3000);
     dictation(DKind::Idle);
-    EXPECT_TRUE(hud.warningMessage().isEmpty());
     wait(999);
     EXPECT_TRUE(shown());
     EXPECT_EQ(hud.state().kind, Kind::Error);
+    EXPECT_EQ(hud.warningMessage(), "Transcription timed out");
     wait(1 + HUD::fadeMs);
     EXPECT_EQ(hud.state().kind, Kind::Hidden);
+    EXPECT_TRUE(hud.warningMessage().isEmpty());
 }
 
 TEST_F(FloatingHUDControllerTest, DictationAndReadAloudTogether)
@@ -174,6 +175,31 @@ TEST_F(FloatingHUDControllerTest, DictationAndReadAloudTogether)
     EXPECT_EQ(hud.state().kind, Kind::Playing);
     EXPECT_EQ(window.size(), HUD::ttsPlayerSize);
     EXPECT_TRUE(log.contains("[HUD] Playing state - window visible: true, alpha: 1.0"));
+}
+
+// At a read's end the player fades out at its own size: a compact window would cut it to a
+// square piece. The window is compact once the player has gone.
+TEST_F(FloatingHUDControllerTest, AReadThatEndsFadesOutAtThePlayersSize)
+{
+    start();
+    hud.updateTTSState(false, true, false);
+    hud.updateTTSState(false, false, false);
+    EXPECT_TRUE(window.ignoresMouseEvents());
+    EXPECT_EQ(window.alpha(), 0.0);
+    EXPECT_EQ(window.size(), HUD::ttsPlayerSize);
+    wait(HUD::fadeMs);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(hud.state().kind, Kind::Hidden);
+    EXPECT_EQ(window.size(), HUD::compactSize);
+
+    // The next read loads during the fade: the generating pill keeps its size.
+    hud.updateTTSState(false, true, false);
+    hud.updateTTSState(false, false, false);
+    wait(HUD::fadeMs / 2);
+    hud.updateTTSState(true, false, false);
+    wait(HUD::fadeMs);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(window.size(), HUD::generatingSize);
 }
 
 // A hide or a fade that an older state started never takes away a newer state.
