@@ -29,13 +29,30 @@ bool draws(const QQuickItem* item)
     return border && border->property("width").toReal() > 0;
 }
 
+// A pointer handler makes the item it sits on accept every button, even one that only watches
+// where the pointer is or what it hovers, as a list watches which row a press lands on: an item
+// that holds nothing but such watchers takes no click of its own.
+bool onlyWatchesThePointer(const QQuickItem* item)
+{
+    if (item->inherits("QQuickControl") || item->inherits("QQuickMouseArea"))
+        return false;
+    bool watches = false;
+    for (const QObject* child : item->children()) {
+        if (child->inherits("QQuickPointHandler") || child->inherits("QQuickHoverHandler") || child->inherits("QQuickWheelHandler"))
+            watches = true;
+        else if (child->inherits("QQuickPointerHandler"))
+            return false;
+    }
+    return watches;
+}
+
 // A control takes its clicks whether it draws or not (a transparent button, a scroll bar's
 // track). A scroll area or a pane takes every press only to flick or to hold what it holds: a
 // click on its empty part is beside the content.
 bool takesClicks(const QQuickItem* item)
 {
     return item->acceptedMouseButtons() != Qt::NoButton && !item->inherits("QQuickFlickable") &&
-           !item->inherits("QQuickPane");
+           !item->inherits("QQuickPane") && !onlyWatchesThePointer(item);
 }
 
 // A background as large as the whole content (the content's own root, or a fill laid over all
