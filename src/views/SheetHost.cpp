@@ -207,6 +207,7 @@ void SheetHost::present()
     }
     m_window->setTransientParent(m_parentWindow);
     m_window->installEventFilter(this);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, m_window, [this](QWindow* focused) { keepKeyboard(focused); });
     // The sheet takes its content's size once its layout has run, and again when the content
     // grows or shrinks: each time it stands over its parent, inside the work area.
     const auto place = [window = m_window.data(), parent = m_parentWindow] { WindowPlacement::place(window, parent); };
@@ -216,6 +217,18 @@ void SheetHost::present()
     emit windowChanged();
     m_window->show();
     m_window->requestActivate();
+}
+
+void SheetHost::keepKeyboard(QWindow* focused)
+{
+    if (!m_window || !focused || QGuiApplication::modalWindow() != m_window)
+        return;
+    for (const QWindow* under = m_window->transientParent(); under; under = under->transientParent()) {
+        if (under == focused) {
+            m_window->requestActivate();
+            return;
+        }
+    }
 }
 
 void SheetHost::dismiss()
