@@ -29,13 +29,30 @@ bool draws(const QQuickItem* item)
     return border && border->property("width").toReal() > 0;
 }
 
+// A pointer handler makes the item it sits on accept every button, even one that only watches
+// where the pointer is or what it hovers, as a list watches which row a press lands on: an item
+// that holds nothing but such watchers takes no click of its own.
+bool onlyWatchesThePointer(const QQuickItem* item)
+{
+    if (item->inherits("QQuickControl") || item->inherits("QQuickMouseArea"))
+        return false;
+    bool watches = false;
+    for (const QObject* child : item->children()) {
+        if (child->inherits("QQuickPointHandler") || child->inherits("QQuickHoverHandler") || child->inherits("QQuickWheelHandler"))
+            watches = true;
+        else if (child->inherits("QQuickPointerHandler"))
+            return false;
+    }
+    return watches;
+}
+
 // A control takes its clicks whether it draws or not (a transparent button, a scroll bar's
 // track). A scroll area or a pane takes every press only to flick or to hold what it holds: a
 // click on its empty part is beside the content.
 bool takesClicks(const QQuickItem* item)
 {
     return item->acceptedMouseButtons() != Qt::NoButton && !item->inherits("QQuickFlickable") &&
-           !item->inherits("QQuickPane");
+           !item->inherits("QQuickPane") && !onlyWatchesThePointer(item);
 }
 
 // A background as large as the whole content (the content's own root, or a fill laid over all
@@ -190,6 +207,7 @@ void SheetHost::present()
     }
     m_window->setTransientParent(m_parentWindow);
     m_window->installEventFilter(this);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, m_window, [this](QWindow* focused) { keepKeyboard(focused); });
     // The sheet takes its content's size once its layout has run, and again when the content
     // grows or shrinks: each time it stands over its parent, inside the work area.
     const auto place = [window = m_window.data(), parent = m_parentWindow] { WindowPlacement::place(window, parent); };
@@ -199,6 +217,18 @@ void SheetHost::present()
     emit windowChanged();
     m_window->show();
     m_window->requestActivate();
+}
+
+void SheetHost::keepKeyboard(QWindow* focused)
+{
+    if (!m_window || !focused || QGuiApplication::modalWindow() != m_window)
+        return;
+    for (const QWindow* under = m_window->transientParent(); under; under = under->transientParent()) {
+        if (under == focused) {
+            m_window->requestActivate();
+            return;
+        }
+    }
 }
 
 void SheetHost::dismiss()

@@ -16,6 +16,9 @@
 // Every way out (the content's own `dismiss`, Escape, a click beside the content, the window
 // manager's close, the parent window closing or `isPresented` turning false) goes through
 // dismiss(), which emits `dismissed` once: the presenter clears its flag or item there.
+//
+// While it shows, the sheet on top keeps the keyboard: a window under it that comes to the front
+// (a click on the main window, the window manager's choice) hands it straight back.
 class SheetHost : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -81,6 +84,10 @@ private:
     // The engine the sheets are built with: the host's own, else its sheet's.
     QQmlEngine* engine() const;
     void present();
+    // The keyboard went to `focused`: when that is a window this sheet holds under it while no
+    // sheet stands over this one, the sheet takes the keyboard back. Keys sent to a window under
+    // a sheet go nowhere: Escape would not close the sheet, nor Tab move in it.
+    void keepKeyboard(QWindow* focused);
     // The control that had the keyboard, ringed, when the sheet opened wears its ring again
     // once its window is back in front.
     void ringOpenerAgain();

@@ -20,6 +20,7 @@
 #include "support/MainViewFixture.h"
 #include "support/OpenSheet.h"
 #include "support/PixelMeasure.h"
+#include "support/RunningWindowManager.h"
 #include "support/ScreenCapture.h"
 #include "support/TabWalk.h"
 #include "support/UserModes.h"
@@ -1036,6 +1037,75 @@ TEST_F(MainWindowKeysTest, WhatOpensOverTheWindowTakesTheKeyboard)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !layout()->showNotifications(); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return bell->hasActiveFocus(); }, 10000)) << "the keyboard is back on the bell";
     EXPECT_TRUE(faultsOfFocus().isEmpty()) << qPrintable(faultsOfFocus());
+}
+
+// A click on a window beside a sheet over it (the main window's sidebar, the settings' tabs
+// beside the Modes sheet): the window manager brings that window to the front, and the topmost
+// sheet takes the keyboard back where it was. Escape then closes that sheet alone: the Modes
+// sheet, the settings sheet opened from the profile button, the episode's sheet, after which the
+// keyboard is back on the list that opened it.
+TEST_F(MainWindowKeysTest, AClickBesideASheetLeavesItTheKeyboardAndEscapeClosesIt)
+{
+    RunningWindowManager windowManager;
+    ASSERT_TRUE(windowManager.started());
+    const auto source = finish(api->saveTextContent("Tides rise twice a day.", "Tides", "text", std::nullopt));
+    ASSERT_TRUE(source.value);
+    ASSERT_TRUE(finish(api->createEpisode(QStringLiteral("Tides, explained"), {source.value->id})).value);
+    finish(store->loadEpisodes(true));
+    model->setCurrentView(MainView::SidebarTab::Podcasts);
+    QQuickItem* episodes = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (episodes = find("episodeList")) && episodes->property("count").toInt() == 1; }, 10000));
+    bringToFront(&host->window);
+    // Clicks `beside` (the sidebar's Library tab unless said), under `sheet`, with the keyboard
+    // on `inside` in the sheet.
+    const auto clickBeside = [&](QQuickWindow* sheet, QQuickItem* inside, QQuickItem* beside = nullptr) {
+        QWindow* under = beside ? beside->window() : &host->window;
+        bool underInFront = false;
+        const QMetaObject::Connection seen = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [&](QWindow* focused) {
+            underInFront = underInFront || focused == under;
+        });
+        clickOnScreen(beside ? beside : find("sidebarButtonLibrary"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return underInFront; }, 10000)) << "the window manager brings the window under to the front";
+        QObject::disconnect(seen);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == sheet; }, 10000)) << "the sheet takes the keyboard back";
+        EXPECT_EQ(sheet->activeFocusItem(), inside) << "on " << qPrintable(TabWalk::labelOf(sheet->activeFocusItem()));
+    };
+
+    clickOnScreen(find("profileButton"));
+    auto* settingsHost = findUnder<SheetHost>(host->root(), QStringLiteral("settingsSheet"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settingsHost->window() && sheetSettled(settingsHost->window()); }, 10000));
+    QPointer<QQuickWindow> settings(settingsHost->window());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == settings; }, 10000));
+    ASSERT_TRUE(hand.press({XK_Tab}));
+    ASSERT_TRUE(settings->activeFocusItem());
+    QPointer<QQuickWindow> modes(openSheet(settings, QStringLiteral("modesSheet")));
+    ASSERT_TRUE(modes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == modes && modes->activeFocusItem(); }, 10000));
+    QQuickItem* systemTab = QuickWindowHost::find(settings->contentItem(), QStringLiteral("tabRow_System"));
+    ASSERT_TRUE(systemTab);
+    clickBeside(modes, modes->activeFocusItem(), systemTab);
+    EXPECT_EQ(findUnder<QQuickItem>(settings, QStringLiteral("settingsTitle"))->property("text").toString(), "General")
+        << "the window under a sheet takes no click";
+    keys.hold({XK_Escape}, 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return modes.isNull(); }, 10000)) << "Escape closes the Modes sheet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == settings; }, 10000)) << "and only it";
+    clickBeside(settings, settings->activeFocusItem());
+    keys.hold({XK_Escape}, 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings.isNull(); }, 10000)) << "Escape closes the settings";
+    EXPECT_FALSE(model->showingSettings());
+
+    ASSERT_TRUE(hand.tabTo(episodes));
+    keys.hold({XK_Return}, 150);
+    auto* detail = findUnder<SheetHost>(host->root(), QStringLiteral("episodeDetailSheetHost"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->window() && sheetSettled(detail->window()); }, 10000));
+    QPointer<QQuickWindow> sheet(detail->window());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == sheet && sheet->activeFocusItem(); }, 10000));
+    clickBeside(sheet, sheet->activeFocusItem());
+    EXPECT_EQ(model->currentView(), MainView::SidebarTab::Podcasts) << "the window under a sheet takes no click";
+    keys.hold({XK_Escape}, 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 10000)) << "Escape closes the episode's sheet";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &host->window && episodes->hasActiveFocus(); }, 10000))
+        << "the keyboard is on " << qPrintable(TabWalk::labelOf(qobject_cast<QQuickItem*>(QGuiApplication::focusObject())));
 }
 
 } // namespace

@@ -403,9 +403,9 @@ TEST_F(SettingsPagesX11Test, AClickBesideTheMicrophoneSheetsContentClosesIt)
     EXPECT_FALSE(model.property("showMicrophoneSelector").toBool());
 }
 
-// Inside the scroll area of the microphone and shortcuts sheets, a click beside a row or in the
-// gap under it closes the sheet, as a click beside its title does; a click on the row, on the
-// scroll bar or a flick of the rows leaves it open.
+// Inside the scroll area of the microphone, shortcuts and modes sheets, a click beside a row or
+// in the gap under it closes the sheet, as a click beside its title does; a click on the row, on
+// the scroll bar or a flick of the rows leaves it open.
 TEST_F(SettingsPagesX11Test, AClickBesideTheRowsInsideTheScrollAreaClosesTheSheet)
 {
     PulseSource mic = PulseSource::sine(QStringLiteral("kv_x11_rows_mic"), QStringLiteral("Rows Mic"));
@@ -425,13 +425,17 @@ TEST_F(SettingsPagesX11Test, AClickBesideTheRowsInsideTheScrollAreaClosesTheShee
     } sheets[] = {
         {"microphoneRow", "microphoneSheet", "microphoneList", "showMicrophoneSelector"},
         {"shortcutsRow", "shortcutsSheet", "shortcutsBody", "showKeyboardShortcuts"},
+        {"modesRow", "modesSheet", "modesList", "showModesSelector"},
     };
     for (const auto& s : sheets) {
         SCOPED_TRACE(s.sheet);
         const bool microphones = QString::fromLatin1(s.sheet) == QLatin1String("microphoneSheet");
+        const bool modes = QString::fromLatin1(s.sheet) == QLatin1String("modesSheet");
         // The row clicked and clicked beside: the test's microphone (a choice rebuilds the rows),
-        // or the first binding.
+        // the "Email" mode, or the first binding.
         const auto theRow = [&]() -> QQuickItem* {
+            if (modes)
+                return inSheet(s.sheet, QStringLiteral("modeRow_1"));
             if (!microphones)
                 return inSheet(s.sheet, QStringLiteral("bindingRow_0"));
             for (int i = 0; QQuickItem* row = inSheet(s.sheet, QStringLiteral("microphoneRow_%1").arg(i)); ++i) {
@@ -445,15 +449,19 @@ TEST_F(SettingsPagesX11Test, AClickBesideTheRowsInsideTheScrollAreaClosesTheShee
             openSheet(s.row, s.sheet);
             QQuickItem* area = inSheet(s.sheet, QString::fromLatin1(s.scrollArea));
             ASSERT_TRUE(area);
-            QQuickItem* flickable = area->property("contentItem").value<QQuickItem*>();
+            // A list scrolls itself; a scroll view scrolls what it holds.
+            QQuickItem* flickable = area->inherits("QQuickFlickable") ? area : area->property("contentItem").value<QQuickItem*>();
             ASSERT_TRUE(flickable);
             ASSERT_TRUE(scrollIntoView(pointer, theRow()));
-            // A click on the row does what it does (a microphone is chosen) and the sheet stays.
+            // A click on the row does what it does (a microphone or a mode is chosen) and the
+            // sheet stays.
             ASSERT_TRUE(handledClick(onScreen(theRow())));
             if (microphones) {
                 EXPECT_TRUE(QTest::qWaitFor([&] { return local.settings.selectedMicrophoneId() == "kv_x11_rows_mic"; }, 10000));
                 ASSERT_TRUE(QTest::qWaitFor([&] { return theRow(); }, 10000));
             }
+            if (modes)
+                EXPECT_EQ(local.settings.activeDictationModeId(), "email");
             // A flick of the rows: pressed on the row, dragged up, let go.
             ASSERT_TRUE(flickUp(pointer, releases, onScreen(theRow()), 120));
             ASSERT_TRUE(QTest::qWaitFor([&] { return !flickable->property("moving").toBool(); }, 10000));
@@ -465,7 +473,7 @@ TEST_F(SettingsPagesX11Test, AClickBesideTheRowsInsideTheScrollAreaClosesTheShee
             ASSERT_TRUE(sheetWindow(s.sheet));
             EXPECT_TRUE(model.property(s.shown).toBool());
 
-            flickable->setProperty("contentY", flickable->property("originY"));
+            flickable->setProperty("contentY", flickable->property("originY").toReal() - flickable->property("topMargin").toReal());
             ASSERT_TRUE(scrollIntoView(pointer, theRow()));
             const std::optional<BesideRow> empty = besideRow(area, theRow());
             ASSERT_TRUE(empty);
