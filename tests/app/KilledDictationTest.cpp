@@ -160,8 +160,9 @@ TEST_F(KilledDictationTest, EverySavedDictationOutlivesAKillAndTheKilledRecordin
     ASSERT_NO_FATAL_FAILURE(launch(program, PacedMicrophone::id));
     ASSERT_NO_FATAL_FAILURE(expectLeftoverHandled(program, leftover, killed->leavesSound, saved));
     EXPECT_EQ(savedIds(), saved);
-    const qsizetype failed = std::count_if(savedItems().cbegin(), savedItems().cend(),
-                                           [](const DictationHistoryItem& item) { return item.isFailed(); });
+    const QList<DictationHistoryItem> items = savedItems();
+    const qsizetype failed =
+        std::count_if(items.cbegin(), items.cend(), [](const DictationHistoryItem& item) { return item.isFailed(); });
     EXPECT_EQ(saved.size() - failed, qsizetype(std::size(rounds)));
     EXPECT_EQ(failed, 2) << "one for each killed recording that held sound";
 }
