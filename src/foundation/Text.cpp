@@ -346,9 +346,14 @@ std::optional<QUuid> Text::parseUuid(const QString& text)
     return uuid;
 }
 
+QString Text::uuidText(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
 QString Text::newUuidText()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(QUuid::createUuid());
 }
 
 QString Text::rawHost(const QString& url)

@@ -56,7 +56,9 @@ std::optional<QUuid> parseUuid(const QString& text);
 // the path, query or fragment, without user information or port; empty without "://".
 QString rawHost(const QString& url);
 
-// A new random UUID as 36 upper-case characters with hyphens.
+// A UUID as 36 upper-case characters with hyphens.
+QString uuidText(const QUuid& id);
+// A new random UUID in that form.
 QString newUuidText();
 
 // printf-style formatting of one number, e.g. format("%.1f", 2.25) -> "2.2" (C locale).

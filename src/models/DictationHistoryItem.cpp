@@ -21,6 +21,7 @@ struct StoredItem : WireRecord<StoredItem> {
     std::optional<QString> audioFilePath;
     std::optional<qint64> durationMs;
     std::optional<QString> serverId;
+    std::optional<QString> failureReason;
 
     template <typename Coder, typename Self>
     static void coding(Coder& coder, Self& record)
@@ -32,6 +33,7 @@ struct StoredItem : WireRecord<StoredItem> {
         coder("audioFilePath", record.audioFilePath);
         coder("durationMs", record.durationMs);
         coder("serverId", record.serverId);
+        coder("failureReason", record.failureReason);
     }
 };
 
@@ -45,6 +47,7 @@ StoredItem stored(const DictationHistoryItem& item)
     stored.audioFilePath = item.audioFilePath;
     stored.durationMs = item.durationMs;
     stored.serverId = item.serverId;
+    stored.failureReason = item.failureReason;
     return stored;
 }
 
@@ -59,10 +62,24 @@ std::optional<DictationHistoryItem> item(const StoredItem& stored)
                                 .createdAt = referenceDate.addMSecs(std::llround(stored.createdAt * 1000)),
                                 .audioFilePath = stored.audioFilePath,
                                 .durationMs = stored.durationMs,
-                                .serverId = stored.serverId};
+                                .serverId = stored.serverId,
+                                .failureReason = stored.failureReason};
 }
 
 } // namespace
+
+DictationHistoryItem DictationHistoryItem::failed(const QUuid& id, const QDateTime& createdAt,
+                                                 const QString& audioFilePath, const QString& reason)
+{
+    return {.id = id,
+            .rawTranscript = {},
+            .polishedText = {},
+            .createdAt = createdAt,
+            .audioFilePath = audioFilePath,
+            .durationMs = std::nullopt,
+            .serverId = std::nullopt,
+            .failureReason = reason};
+}
 
 std::optional<QString> DictationHistoryItem::recordingFileName() const
 {

@@ -20,6 +20,15 @@ struct DictationHistoryItem {
     std::optional<QString> audioFilePath;
     std::optional<qint64> durationMs;
     std::optional<QString> serverId;
+    // Present on a dictation whose transcription failed: what the user was told. Such an entry
+    // holds only its recording, for the user to retry or delete; it has no text, counts no words
+    // and is never sent to the server's history.
+    std::optional<QString> failureReason;
+
+    // A failed dictation's entry, holding its kept recording.
+    static DictationHistoryItem failed(const QUuid& id, const QDateTime& createdAt, const QString& audioFilePath,
+                                       const QString& reason);
+    bool isFailed() const { return failureReason.has_value(); }
 
     // The recording's file name, from the file-name part of `audioFilePath` only, so that a stored
     // path never reaches outside the dictation folder; nothing when there is none or it is "." or "..".
@@ -30,7 +39,6 @@ struct DictationHistoryItem {
     static QByteArray storedForm(const QList<DictationHistoryItem>& items);
     // Nothing when the data is not that form; one bad element makes it all unreadable.
     static std::optional<QList<DictationHistoryItem>> fromStoredForm(const QByteArray& data);
-
 
     bool operator==(const DictationHistoryItem&) const = default;
 };

@@ -193,7 +193,12 @@ void DictationService::perform(const Intent& intent)
             [this](const Machine::CancelMuteDelay&) { m_outputMute.cancelDelay(); },
             [this](const Machine::RestoreOutput&) { restoreSystemAudio(); },
             [this](const Machine::Transcribe& transcription) { transcribe(transcription); },
-            [this](const Machine::AddToHistory& add) { addToHistoryLater(add.attempt, add.result); },
+            [this](const Machine::AddToHistory& add) {
+                addToHistoryLater(historyItem(add.attempt, add.result), add.attempt.userId);
+            },
+            [this](const Machine::AddFailureToHistory& add) {
+                addToHistoryLater(failedItem(add.attempt, add.reason), add.attempt.userId);
+            },
             [this](const Machine::StoreForEarlierUser& store) {
                 const bool stored = m_store.addItem(historyItem(store.attempt, store.result), store.attempt.userId);
                 run(m_machine.earlierUserStored(store.attempt, stored));
@@ -330,13 +335,20 @@ DictationHistoryItem DictationService::historyItem(const Attempt& attempt, const
     return item;
 }
 
-// Queued: should the user change before it runs, the item still goes to its own user.
-void DictationService::addToHistoryLater(const Attempt& attempt, const DictationResult& result)
+DictationHistoryItem DictationService::failedItem(const Attempt& attempt, const QString& reason) const
 {
-    const DictationHistoryItem item = historyItem(attempt, result);
-    Scheduler::shared().later(&m_store, [store = &m_store, userId = attempt.userId, item] {
+    return DictationHistoryItem::failed(attempt.clientId, Scheduler::shared().now(),
+                                        QFileInfo(attempt.historyCopy.value_or(QUrl()).toLocalFile()).fileName(),
+                                        reason);
+}
+
+// Queued: should the user change before it runs, the item still goes to its own user.
+void DictationService::addToHistoryLater(const DictationHistoryItem& item, const std::optional<QString>& userId)
+{
+    Scheduler::shared().later(&m_store, [store = &m_store, userId, item] {
         if (!store->addItem(item, userId))
-            log(QStringLiteral("Could not store the transcript for its user; dropped"));
+            log(item.isFailed() ? QStringLiteral("Could not store the failed dictation for its user")
+                                : QStringLiteral("Could not store the transcript for its user; dropped"));
     });
 }
 
@@ -409,21 +421,27 @@ void DictationService::returnToIdleLater(qint64 delayMs, State::Kind expected)
 
 // A recording that still holds audio is kept as a failed dictation's is: in the dictation folder
 // of the user signed in at start (the one who most likely spoke), named for when it was last
-// written, for the user to find and dictate again. There is no transcript to put in the history.
+// written, with a failed entry in that user's history to retry or delete it from.
 void DictationService::keepUnfinishedRecordings()
 {
     const QStringList recordings = m_recorder.recoverLeftoverRecordings();
     if (recordings.isEmpty())
         return;
-    m_store.whenSessionKnown(this, [recordings](const std::optional<QString>& userId) {
+    m_store.whenSessionKnown(this, [store = &m_store, recordings](const std::optional<QString>& userId) {
         DictationStore::makeUserStorageDirectory(userId);
         for (const QString& recording : recordings) {
-            const QString kept = DictationStore::userStorageDirectory(userId) + QLatin1Char('/')
-                                 + historyFileName(QFileInfo(recording).lastModified());
-            if (QFile::rename(recording, kept))
-                log(QStringLiteral("Kept the recording of an unfinished dictation at ") + kept);
-            else
+            const QDateTime spokenAt = QFileInfo(recording).lastModified();
+            const QString name = historyFileName(spokenAt);
+            const QString kept = DictationStore::userStorageDirectory(userId) + QLatin1Char('/') + name;
+            if (!QFile::rename(recording, kept)) {
                 log(QStringLiteral("Could not keep the recording of an unfinished dictation: ") + recording);
+                continue;
+            }
+            log(QStringLiteral("Kept the recording of an unfinished dictation at ") + kept);
+            const DictationHistoryItem item = DictationHistoryItem::failed(
+                QUuid::createUuid(), spokenAt, name, QStringLiteral("Kelvora quit during the recording"));
+            if (!store->addItem(item, userId))
+                log(QStringLiteral("Could not store the failed dictation for its user"));
         }
     });
 }

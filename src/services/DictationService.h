@@ -131,7 +131,9 @@ private:
     bool keepCopy(const QUrl& recording, const QString& copy, QString& error) const;
     void removeRecording(const QUrl& recording);
     void playSound(const QString& name, double volume);
-    void addToHistoryLater(const Attempt& attempt, const DictationResult& result);
+    // The entry of a failed attempt, holding its kept recording.
+    DictationHistoryItem failedItem(const Attempt& attempt, const QString& reason) const;
+    void addToHistoryLater(const DictationHistoryItem& item, const std::optional<QString>& userId);
     void paste(const QString& text);
     void openAIProvider(const QString& text);
     void returnToIdleLater(qint64 delayMs, DictationStateMachine::State::Kind expected);

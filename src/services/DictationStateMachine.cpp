@@ -312,7 +312,7 @@ Machine::Intents DictationStateMachine::earlierUserStored(const Attempt& attempt
         return {RemoveFile{attempt.recording},
                 logLine(QStringLiteral("Transcript stored for user %1, who is no longer signed in").arg(owner))};
     Intents intents{logLine(QStringLiteral("Transcript of user %1 could not be stored; dropped").arg(owner))};
-    keepRecording(attempt, intents);
+    keepRecording(attempt, std::nullopt, intents);
     return intents;
 }
 
@@ -325,7 +325,7 @@ Machine::Intents DictationStateMachine::transcriptionFailed(const Attempt& attem
     fail(message);
     m_recordingDuration = 0;
     intents << logLine(QStringLiteral("Error: ") + debugText);
-    keepRecording(attempt, intents);
+    keepRecording(attempt, message, intents);
     intents << ReturnToIdleLater{errorToIdleMs, Kind::Error};
     return intents;
 }
@@ -335,7 +335,8 @@ QString DictationStateMachine::notKeptMessage(const QString& reason)
     return QStringLiteral("Transcribed, but the recording could not be kept on disk: ") + reason;
 }
 
-void DictationStateMachine::keepRecording(const Attempt& attempt, Intents& intents) const
+void DictationStateMachine::keepRecording(const Attempt& attempt, const std::optional<QString>& reason,
+                                          Intents& intents) const
 {
     if (attempt.notKeptReason) {
         if (attempt.recording != m_pendingCancelURL)
@@ -348,6 +349,8 @@ void DictationStateMachine::keepRecording(const Attempt& attempt, Intents& inten
         if (attempt.recording != m_pendingCancelURL)
             intents << RemoveFile{attempt.recording};
         kept = attempt.historyCopy->toLocalFile();
+        if (reason)
+            intents << AddFailureToHistory{attempt, *reason};
     }
     intents << logLine(QStringLiteral("Kept the recording at ") + kept);
 }
@@ -369,12 +372,13 @@ Machine::Intents DictationStateMachine::transcriptionTick(double elapsedSeconds)
     if (elapsedSeconds < transcriptionHardTimeout)
         return {};
     Intents intents{StopTimer{Timer::TranscriptionTimeout}};
+    const QString timedOut = QStringLiteral("Request timed out. Check your connection and try again.");
     // The upload's own limit is longer, so this decides; its late outcome changes nothing.
     if (const std::optional<Attempt> attempt = std::exchange(m_awaitedAttempt, std::nullopt)) {
         m_settledAttempts.insert(attempt->number);
-        keepRecording(*attempt, intents);
+        keepRecording(*attempt, timedOut, intents);
     }
-    fail(QStringLiteral("Request timed out. Check your connection and try again."));
+    fail(timedOut);
     return intents;
 }
 

@@ -130,6 +130,11 @@ public:
         DictationResult result;
         bool operator==(const AddToHistory&) const = default;
     };
+    struct AddFailureToHistory { // on a later turn, for the attempt's user
+        Attempt attempt;
+        QString reason;
+        bool operator==(const AddFailureToHistory&) const = default;
+    };
     struct StoreForEarlierUser { // earlierUserStored()
         Attempt attempt;
         DictationResult result;
@@ -162,7 +167,7 @@ public:
     };
     using Intent = std::variant<ScheduleStart, StartRecorder, StopRecorder, RequestPermission, SetHasPermission,
                                 StartTimer, StopTimer, PlaySound, MuteOutputAfterDelay, CancelMuteDelay, RestoreOutput,
-                                Transcribe, AddToHistory, StoreForEarlierUser, Paste, OpenChat, RemoveFile,
+                                Transcribe, AddToHistory, AddFailureToHistory, StoreForEarlierUser, Paste, OpenChat, RemoveFile,
                                 ReturnToIdleLater, AnnounceRecordingStarted, LogLine>;
     using Intents = QList<Intent>;
 
@@ -221,9 +226,10 @@ private:
     void transcribe(const QUrl& recording, const std::optional<QString>& userId, Intents& intents);
     // Whether the outcome of `attempt` is the awaited one; one that is not is dropped here.
     bool claimOutcome(const Attempt& attempt, Intents& intents);
-    // What a failed attempt keeps of what was said: its copy in the user's folder, or the
-    // temporary recording when no copy could be made; the log says where.
-    void keepRecording(const Attempt& attempt, Intents& intents) const;
+    // What a failed attempt keeps of what was said: its copy in the user's folder, which a failed
+    // entry of the history holds when `reason` says why it failed, or the temporary recording
+    // when no copy could be made; the log says where.
+    void keepRecording(const Attempt& attempt, const std::optional<QString>& reason, Intents& intents) const;
     // The outcome of an attempt no longer awaited: what it holds goes, unless an undo keeps it.
     void dropAttempt(const Attempt& attempt, Intents& intents) const;
     void startUndoCountdown(Intents& intents);

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QSet>
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "foundation/Text.h"
 #include "foundation/UserDefaults.h"
 #include "models/AppSettings.h"
+#include "services/APIError.h"
 #include "services/APIService.h"
 #include "services/AuthService.h"
 
@@ -48,6 +48,22 @@ void sortNewestFirst(QList<DictationHistoryItem>& items)
     });
 }
 
+// What the user reads on the entry of a dictation whose transcript the program's end cut short.
+const QString interruptedReason = QStringLiteral("Kelvora quit before the transcript arrived");
+
+// The local item the server holds as `row` is synced from now on. A failed entry takes the
+// server's transcript and keeps its recording.
+void takeServerCopy(DictationHistoryItem& item, const ServerDictation& row)
+{
+    item.serverId = row.id;
+    if (!item.isFailed())
+        return;
+    item.rawTranscript = row.rawTranscript;
+    item.polishedText = row.polishedText;
+    item.durationMs = row.durationMs;
+    item.failureReason.reset();
+}
+
 // A history item for a server row the local history does not hold. The id comes from the row's
 // client id when it has one, else from its own id; text that is no UUID gets a new one.
 DictationHistoryItem itemFromServer(const ServerDictation& row, const QDateTime& now)
@@ -66,7 +82,7 @@ DictationHistoryItem itemFromServer(const ServerDictation& row, const QDateTime&
 
 DictationStore::DictationStore(UserDefaults& defaults, NotificationCenter& notifications, AuthService& auth,
                                AppSettings& settings, APIService& api, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_auth(auth), m_settings(settings), m_api(api)
+    : QObject(parent), m_defaults(defaults), m_auth(auth), m_settings(settings), m_api(api), m_uploads(defaults)
 {
     notifications.addObserver(
         AuthService::userDidChange, [this](const QVariantMap& userInfo) { handleUserChange(userInfo); }, this);
@@ -304,6 +320,7 @@ void DictationStore::switchUser(const std::optional<QString>& userId)
     Log::line(tag, QStringLiteral("User changed from %1 to %2").arg(describe(previous), describe(userId)));
     makeUserStorageDirectory(userId);
     loadFromStorage();
+    adoptInterruptedUploads();
     if (userId && !m_settings.privacyMode())
         syncWithServer();
 }
@@ -370,75 +387,73 @@ void DictationStore::forgetDeletedHistory()
         Log::line(tag, QStringLiteral("Could not remove the history from a settings file kept aside as unreadable"));
 }
 
+void DictationStore::adoptInterruptedUploads()
+{
+    qsizetype adopted = 0;
+    for (const auto& [clientId, name] : m_uploads.takeInterrupted(m_currentUserId)) {
+        const std::optional<QUuid> id = Text::parseUuid(clientId);
+        const QFileInfo file(userStorageDirectory() + QLatin1Char('/') + name);
+        const bool held = std::any_of(m_allItems.cbegin(), m_allItems.cend(),
+                                      [&](const DictationHistoryItem& item) { return item.id == id; });
+        if (!id || held || !Files::isSafeFileName(name) || !file.exists())
+            continue;
+        m_allItems.append(DictationHistoryItem::failed(*id, file.lastModified(), name, interruptedReason));
+        ++adopted;
+    }
+    if (adopted == 0)
+        return;
+    sortNewestFirst(m_allItems);
+    saveToStorage();
+    updateDisplayedItems();
+    Log::line(tag, QStringLiteral("Kept %1 interrupted dictations as failed").arg(adopted));
+}
+
+// A row for an upload of this run whose transcript is on its way is left to that upload.
 void DictationStore::mergeServerDictations(const QList<ServerDictation>& rows)
 {
-    QSet<QString> localIds;
-    for (const DictationHistoryItem& item : m_allItems)
-        localIds.insert(item.id.toString(QUuid::WithoutBraces).toUpper());
+    QHash<QString, qsizetype> localIds;
+    for (qsizetype at = 0; at < m_allItems.size(); ++at)
+        localIds.insert(Text::uuidText(m_allItems.at(at).id), at);
     const QDateTime now = Scheduler::shared().now();
 
-    QJsonObject recordings = uploadRecordings(m_currentUserId);
-    const qsizetype recordingCount = recordings.size();
     QList<DictationHistoryItem> newItems;
+    qsizetype synced = 0;
     for (const ServerDictation& row : rows) {
         const bool knownByServerId = std::any_of(m_allItems.cbegin(), m_allItems.cend(),
                                                  [&](const DictationHistoryItem& item) { return item.serverId == row.id; });
-        if (knownByServerId || (row.clientId && localIds.contains(*row.clientId)))
+        if (knownByServerId || (row.clientId && m_uploads.isUploading(*row.clientId)))
             continue;
-        DictationHistoryItem item = itemFromServer(row, now);
-        // A dictation whose upload the program's end cut short gets its recording back.
-        const QString recording = row.clientId ? recordings.take(*row.clientId).toString() : QString();
-        if (Files::isSafeFileName(recording) && QFileInfo::exists(userStorageDirectory() + QLatin1Char('/') + recording))
-            item.audioFilePath = recording;
-        newItems.append(item);
+        if (const auto local = localIds.constFind(row.clientId.value_or(QString())); local != localIds.cend()) {
+            if (DictationHistoryItem& item = m_allItems[*local]; !item.serverId) {
+                takeServerCopy(item, row);
+                ++synced;
+            }
+            continue;
+        }
+        newItems.append(itemFromServer(row, now));
     }
-    if (recordings.size() != recordingCount)
-        setUploadRecordings(m_currentUserId, recordings);
-    if (newItems.isEmpty())
+    if (newItems.isEmpty() && synced == 0)
         return;
 
     m_allItems.append(newItems);
     sortNewestFirst(m_allItems);
     saveToStorage();
     updateDisplayedItems();
-    Log::line(tag, QStringLiteral("Merged %1 new items from server").arg(newItems.size()));
+    if (synced > 0)
+        Log::line(tag, QStringLiteral("Marked %1 items as synced").arg(synced));
+    if (!newItems.isEmpty())
+        Log::line(tag, QStringLiteral("Merged %1 new items from server").arg(newItems.size()));
 }
 
-QJsonObject DictationStore::uploadRecordings(const std::optional<QString>& userId) const
-{
-    if (!userId)
-        return {};
-    return QJsonDocument::fromJson(m_defaults.data(uploadRecordingsKeyBase + QLatin1Char('_') + *userId).value_or("{}"))
-        .object();
-}
-
-void DictationStore::setUploadRecordings(const std::optional<QString>& userId, const QJsonObject& recordings)
-{
-    const QString key = uploadRecordingsKeyBase + QLatin1Char('_') + userId.value_or(QString());
-    if (recordings.isEmpty())
-        m_defaults.remove(key);
-    else
-        m_defaults.setData(key, QJsonDocument(recordings).toJson(QJsonDocument::Compact));
-}
-
-// Only a signed-in user's dictations come back from the server.
 void DictationStore::noteUploadRecording(const QUuid& clientId, const QString& fileName,
                                          const std::optional<QString>& userId)
 {
-    if (!userId)
-        return;
-    QJsonObject recordings = uploadRecordings(userId);
-    recordings.insert(clientId.toString(QUuid::WithoutBraces).toUpper(), fileName);
-    setUploadRecordings(userId, recordings);
+    m_uploads.note(clientId, fileName, userId);
 }
 
 void DictationStore::forgetUploadRecording(const QUuid& clientId, const std::optional<QString>& userId)
 {
-    QJsonObject recordings = uploadRecordings(userId);
-    if (recordings.contains(clientId.toString(QUuid::WithoutBraces).toUpper())) {
-        recordings.remove(clientId.toString(QUuid::WithoutBraces).toUpper());
-        setUploadRecordings(userId, recordings);
-    }
+    m_uploads.forget(clientId, userId);
 }
 
 QCoro::Task<> DictationStore::synchronise()
@@ -476,7 +491,7 @@ QCoro::Task<> DictationStore::uploadUnsyncedItems()
 {
     QList<DictationSyncItem> unsynced;
     for (const DictationHistoryItem& item : m_allItems) {
-        if (!item.serverId)
+        if (!item.serverId && !item.isFailed())
             unsynced.append(DictationSyncItem::make(item.id, item.rawTranscript, item.polishedText, item.durationMs,
                                                     item.createdAt));
     }
@@ -491,6 +506,59 @@ QCoro::Task<> DictationStore::uploadUnsyncedItems()
     } catch (const std::exception& error) {
         Log::line(tag, QStringLiteral("Upload failed: ") + errorText(error));
     }
+}
+
+void DictationStore::retryTranscription(const DictationHistoryItem& item)
+{
+    const std::optional<QString> recording = recordingPath(item);
+    if (!item.isFailed() || !recording || m_retrying.contains(item.id))
+        return;
+    m_retrying.insert(item.id);
+    emit retryingChanged();
+    retry(item.id, *recording);
+}
+
+// Sent with the entry's own id, so that a transcript the server kept of an earlier try and this
+// one name the same dictation. The outcome goes to the entry as it is by then: gone when it was
+// deleted, filled in already when a synchronisation brought its transcript.
+QCoro::Task<> DictationStore::retry(QUuid id, QString recording)
+{
+    QPointer<DictationStore> self(this);
+    const quint64 generation = m_userGeneration;
+    const QString prompt = m_settings.activeDictationMode().systemPrompt;
+    std::optional<DictationResult> result;
+    QString reason;
+    QString failure;
+    try {
+        result = co_await m_api.transcribeDictation(QUrl::fromLocalFile(recording), m_settings.customVocabulary(),
+                                                    prompt.isEmpty() ? std::nullopt : std::optional(prompt),
+                                                    Text::uuidText(id));
+    } catch (const std::exception& error) {
+        reason = APIError::describe(std::current_exception());
+        failure = errorText(error);
+    }
+    if (!self)
+        co_return;
+    m_retrying.remove(id);
+    emit retryingChanged();
+    const auto item = std::find_if(m_allItems.begin(), m_allItems.end(),
+                                   [&](const DictationHistoryItem& candidate) { return candidate.id == id; });
+    if (m_userGeneration != generation || item == m_allItems.end() || !item->isFailed()) {
+        Log::line(tag, QStringLiteral("Retried dictation no longer failed - dropping its result"));
+        co_return;
+    }
+    if (result) {
+        item->rawTranscript = result->rawTranscript;
+        item->polishedText = result->polishedText;
+        item->durationMs = result->durationMs;
+        item->failureReason.reset();
+        Log::line(tag, QStringLiteral("Retry transcribed: %1...").arg(Text::prefix(item->polishedText, 50)));
+    } else {
+        item->failureReason = reason;
+        Log::line(tag, QStringLiteral("Retry failed: ") + failure);
+    }
+    saveToStorage();
+    updateDisplayedItems();
 }
 
 void DictationStore::queueForCurrentUser(std::function<void()> change)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <functional>
@@ -12,6 +12,7 @@
 #include "models/DictationDateGroup.h"
 #include "models/DictationHistoryItem.h"
 #include "models/ServerDictation.h"
+#include "services/DictationUploadJournal.h"
 
 class APIService;
 class AppSettings;
@@ -39,8 +40,6 @@ public:
     static inline const QString storageKeyBase = QStringLiteral("dictation_history_v1");
     // How many items the stored copy holds at most.
     static constexpr qsizetype maxItems = 100;
-    // Where the recordings of dictations being transcribed are named by their client id.
-    static inline const QString uploadRecordingsKeyBase = QStringLiteral("dictation_upload_recordings_v1");
     // The page shown after each load; the screen raises the limit by as much.
     static constexpr int pageSize = 20;
 
@@ -102,14 +101,20 @@ public:
     // what is stored stays.
     void clearLocalData();
     // With privacy mode off and a user signed in, fetches the server's history, merges its new
-    // rows and uploads the items the server does not have.
+    // rows, marks the items it already holds as synced, and uploads the others.
     void syncWithServer();
+    // Uploads the recording of a failed dictation again; once transcribed, the entry becomes an
+    // ordinary dictation of the history, where it was, and nothing is pasted. A failure again
+    // leaves the entry failed, saying why.
+    void retryTranscription(const DictationHistoryItem& item);
+    bool isRetrying(const QUuid& id) const { return m_retrying.contains(id); }
     void updateDisplayedItems();
     // The number of dictations the backend deleted; throws APIError. The local history stays.
     QCoro::Task<qint64> deleteAllFromServer();
     // The kept recording `fileName` (in `userId`'s folder) of the dictation `clientId`, whose
-    // transcript is on its way. Should the program end before it arrives, the item the server
-    // later brings back for that dictation owns the recording, and deleting the item deletes it.
+    // transcript is on its way. Should the program end before it arrives, the user's history
+    // gets a failed entry holding the recording the next time it is loaded; the transcript the
+    // server may have kept for it fills that entry in at a synchronisation.
     void noteUploadRecording(const QUuid& clientId, const QString& fileName, const std::optional<QString>& userId);
     // The transcript of `clientId` arrived, or never will.
     void forgetUploadRecording(const QUuid& clientId, const std::optional<QString>& userId);
@@ -123,6 +128,8 @@ signals:
     void isSyncingChanged();
     void hasMoreChanged();
     void displayLimitChanged();
+    // A retry started or ended.
+    void retryingChanged();
 
 private:
     void loadForCurrentUser();
@@ -136,11 +143,12 @@ private:
     void saveToStorage();
     // After a deletion: no file the settings keep holds the user's deleted transcripts.
     void forgetDeletedHistory();
+    // Each upload whose transcript the program's end cut short becomes a failed entry.
+    void adoptInterruptedUploads();
     void mergeServerDictations(const QList<ServerDictation>& rows);
-    QJsonObject uploadRecordings(const std::optional<QString>& userId) const;
-    void setUploadRecordings(const std::optional<QString>& userId, const QJsonObject& recordings);
     QCoro::Task<> synchronise();
     QCoro::Task<> uploadUnsyncedItems();
+    QCoro::Task<> retry(QUuid id, QString recording);
     // Runs `change` on a later turn unless the user has changed by then.
     void queueForCurrentUser(std::function<void()> change);
     void setSyncing(bool syncing);
@@ -158,4 +166,6 @@ private:
     int m_displayLimit = pageSize;
     // Counts the changes of user, so that late work for an earlier one is recognised.
     quint64 m_userGeneration = 0;
+    DictationUploadJournal m_uploads;
+    QSet<QUuid> m_retrying;
 };

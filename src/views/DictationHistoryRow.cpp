@@ -21,6 +21,12 @@ DictationHistoryRow::DictationHistoryRow(const DictationHistoryItem& item, Dicta
       m_urlOpener(urlOpener)
 {
     takeItem(item);
+    connect(&m_store, &DictationStore::retryingChanged, this, [this] {
+        if (!isFailed())
+            return;
+        takeItem(m_item);
+        emit itemChanged();
+    });
 }
 
 void DictationHistoryRow::setItem(const DictationHistoryItem& item)
@@ -46,7 +52,24 @@ QString DictationHistoryRow::itemId() const
 
 QString DictationHistoryRow::displayText() const
 {
+    if (isFailed())
+        return isRetrying() ? QStringLiteral("Transcribing...") : QStringLiteral("Transcription failed");
     return hasText() ? m_item.polishedText : QStringLiteral("No speech detected");
+}
+
+bool DictationHistoryRow::isRetrying() const
+{
+    return m_store.isRetrying(m_item.id);
+}
+
+bool DictationHistoryRow::canRetry() const
+{
+    return isFailed() && !isRetrying() && m_store.recordingPath(m_item).has_value();
+}
+
+QString DictationHistoryRow::accessibleDescription() const
+{
+    return isFailed() ? failureText() + QStringLiteral(", ") + timeText() : timeText();
 }
 
 QString DictationHistoryRow::timeText() const
@@ -104,6 +127,12 @@ void DictationHistoryRow::openDictationsFolder()
 void DictationHistoryRow::deleteItem()
 {
     m_store.deleteItem(m_item);
+}
+
+void DictationHistoryRow::retry()
+{
+    if (canRetry())
+        m_store.retryTranscription(m_item);
 }
 
 void DictationHistoryRow::setShowCopiedFeedback(bool show)

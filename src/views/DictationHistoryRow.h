@@ -13,15 +13,24 @@ class UrlOpener;
 
 // One dictation of the history list: its texts, whether the pointer is over it, and its
 // actions (copy, show the recording in the file manager, open the dictation folder, delete).
-// The list keeps one row per dictation id, so the copied feedback outlives a redraw.
+// A dictation whose transcription failed says so and why, and offers a retry in place of the
+// copy. The list keeps one row per dictation id, so the copied feedback outlives a redraw.
 class DictationHistoryRow : public ShownRow {
     Q_OBJECT
     QML_NAMED_ELEMENT(DictationHistoryRowModel)
     QML_UNCREATABLE("Rows are made by the history list")
     Q_PROPERTY(QString itemId READ itemId CONSTANT)
     Q_PROPERTY(bool hasText READ hasText NOTIFY itemChanged)
-    // The polished text, or "No speech detected" when it is empty.
+    // The polished text, or "No speech detected" when it is empty; for a failed dictation
+    // "Transcription failed", or "Transcribing..." while it is retried.
     Q_PROPERTY(QString displayText READ displayText NOTIFY itemChanged)
+    Q_PROPERTY(bool isFailed READ isFailed NOTIFY itemChanged)
+    // Why the transcription failed; empty for a transcribed dictation.
+    Q_PROPERTY(QString failureText READ failureText NOTIFY itemChanged)
+    Q_PROPERTY(bool isRetrying READ isRetrying NOTIFY itemChanged)
+    Q_PROPERTY(bool canRetry READ canRetry NOTIFY itemChanged)
+    // What a screen reader says after the row's text: why it failed, if it did, and its age.
+    Q_PROPERTY(QString accessibleDescription READ accessibleDescription NOTIFY timeTextChanged)
     // What the row shows until it is unfolded: the start of a long text (a transcript may run to
     // megabytes), the display text otherwise.
     Q_PROPERTY(QString previewText READ previewText NOTIFY itemChanged)
@@ -46,6 +55,12 @@ public:
     QString itemId() const;
     bool hasText() const { return !m_item.polishedText.isEmpty(); }
     QString displayText() const;
+    bool isFailed() const { return m_item.isFailed(); }
+    QString failureText() const { return m_item.failureReason.value_or(QString()); }
+    bool isRetrying() const;
+    // A failed dictation whose recording is there to upload again, and no retry of it runs.
+    bool canRetry() const;
+    QString accessibleDescription() const;
     QString previewText() const { return m_previewText; }
     // The preview leaves some of the text out.
     bool isPreviewCut() const { return m_previewText.size() != displayText().size(); }
@@ -70,6 +85,8 @@ public:
     Q_INVOKABLE void openDictationsFolder();
     // Deletes the dictation and its recording through the store, without asking.
     Q_INVOKABLE void deleteItem();
+    // Has the store transcribe a failed dictation's recording again.
+    Q_INVOKABLE void retry();
 
 signals:
     void itemChanged();

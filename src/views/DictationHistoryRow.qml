@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Kelvora
 
 // One dictation of a list: its text and age, and on hover its copy, storage and delete actions.
-// A click on the row copies the whole text. Where `expandable`, a long text folds to two lines
+// A click on the row copies the whole text. A failed dictation says why, with its retry, storage
+// and delete actions always shown. Where `expandable`, a long text folds to two lines
 // with "Show more"; elsewhere only a text longer than its preview folds, to the preview.
 Rectangle {
     id: rowView
@@ -24,7 +25,7 @@ Rectangle {
     objectName: "dictationRow_" + row.itemId
     Accessible.role: Accessible.ListItem
     Accessible.name: row.previewText
-    Accessible.description: row.timeText
+    Accessible.description: row.accessibleDescription
     Accessible.onPressAction: row.copyText()
 
     implicitHeight: rowLayout.implicitHeight + 24 + (expansion.visible ? expansion.implicitHeight + 8 : 0)
@@ -50,12 +51,13 @@ Rectangle {
             Layout.preferredWidth: 32
             Layout.preferredHeight: 32
             radius: 16
-            color: Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.05)
+            color: rowView.row.isFailed ? Qt.rgba(Theme.orange.r, Theme.orange.g, Theme.orange.b, 0.12)
+                                        : Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.05)
             IconImage {
                 anchors.centerIn: parent
-                source: IconTable.source("text.bubble")
+                source: IconTable.source(rowView.row.isFailed ? "exclamationmark.triangle" : "text.bubble")
                 sourceSize: Qt.size(14, 14)
-                color: Theme.secondaryLabel
+                color: rowView.row.isFailed ? Theme.warningText : Theme.secondaryLabel
             }
         }
         ColumnLayout {
@@ -87,12 +89,22 @@ Rectangle {
                 selectByMouse: rowView.row.hasText && (!rowView.expandable || rowView.row.isExpanded)
                 wrapMode: TextEdit.Wrap
                 font.pixelSize: 14
-                color: rowView.row.hasText ? Theme.label : Theme.secondaryLabel
+                color: rowView.row.hasText || rowView.row.isFailed ? Theme.label : Theme.secondaryLabel
                 // The text takes the press for its selection, so the row's own tap never sees a
                 // click on it; a drag still selects.
                 TapHandler {
                     onTapped: rowView.row.copyText()
                 }
+            }
+            Text {
+                objectName: "rowFailure"
+                visible: rowView.row.isFailed
+                Layout.fillWidth: true
+                text: rowView.row.failureText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: Theme.secondaryLabel
             }
             Text {
                 objectName: "rowTime"
@@ -106,11 +118,21 @@ Rectangle {
             Layout.alignment: Qt.AlignTop
             Layout.preferredWidth: 76
             spacing: 8
-            // Shown under the pointer, and while Tab is on one of them, with its ring.
-            opacity: rowView.row.isHovered || (Window.activeFocusItem !== null && Window.activeFocusItem.parent === actions) ? 1 : 0
+            // Shown under the pointer, and while Tab is on one of them, with its ring; always on
+            // a failed dictation, which waits for the user.
+            opacity: rowView.row.isFailed || rowView.row.isHovered || (Window.activeFocusItem !== null && Window.activeFocusItem.parent === actions) ? 1 : 0
 
             RowActionButton {
+                objectName: "retryButton"
+                visible: rowView.row.isFailed
+                symbol: "arrow.clockwise"
+                tip: qsTr("Retry")
+                enabled: rowView.row.canRetry
+                onClicked: rowView.row.retry()
+            }
+            RowActionButton {
                 objectName: "copyButton"
+                visible: !rowView.row.isFailed
                 symbol: rowView.row.showCopiedFeedback ? "checkmark" : "doc.on.doc"
                 tint: rowView.row.showCopiedFeedback ? Theme.green : Theme.secondaryLabel
                 tip: qsTr("Copy")

@@ -210,6 +210,8 @@ TEST_F(AccessibleNamesTest, MainWindowPages)
     dictation.polishedText = dictation.rawTranscript = QStringLiteral("A dictated sentence");
     dictation.createdAt = clock->now().addSecs(-60);
     history->addItem(dictation);
+    history->addItem(DictationHistoryItem::failed(QUuid::createUuid(), clock->now().addSecs(-30),
+                                                  QStringLiteral("dictation_1.m4a"), QStringLiteral("Server error: 500")));
     ASSERT_TRUE(finish(api->saveTextContent("A read text.", "A read", "text", std::nullopt)).succeeded());
     store->reset();
     store->loadInitialData();
@@ -223,7 +225,7 @@ TEST_F(AccessibleNamesTest, MainWindowPages)
     } pages[] = {
         {Tab::Home, {"Home", "Dictation", "Saved", "Library", "Digests", "Podcasts", "Notifications", "Profile",
                      "View all", "A dictated sentence", "A read"}},
-        {Tab::Dictation, {"History", "Vocabulary", "A dictated sentence"}},
+        {Tab::Dictation, {"History", "Vocabulary", "A dictated sentence", "Transcription failed", "Retry", "Delete"}},
         {Tab::Saved, {"A read"}},
         {Tab::Library, {"Search", "Add URL", "Refresh", "Account", "A read"}},
         {Tab::Digests, {}},

@@ -33,7 +33,8 @@ QStringList startingWith(const QStringList& lines, const QString& prefix)
 // The program run as its user runs it: signed in, dictating with Right Ctrl into another
 // application, and killed (SIGKILL, as a crash ends it) in the middle of a dictation, again and
 // again. At each start every dictation saved before is still there, and the recording of the
-// killed one is kept when it holds sound, removed when it holds nothing readable.
+// killed one is kept, with a failed entry of the history that holds it, when it holds sound, and
+// removed when it holds nothing readable.
 class KilledDictationTest : public SignedInProgramFixture {
 protected:
     QString recordingFolder() const { return home.filePath("data/Kelvora/Recording"); }
@@ -74,8 +75,10 @@ protected:
     }
 
     // What the last killed dictation left was dealt with at this start: a recording that holds
-    // sound kept, private, in the user's folder; one that holds none removed.
-    void expectLeftoverHandled(RunningInstance& program, const QString& leftover, bool holdsSound)
+    // sound kept, private, in the user's folder, held by a failed entry put first in `saved`;
+    // one that holds none removed.
+    void expectLeftoverHandled(RunningInstance& program, const QString& leftover, bool holdsSound,
+                               QList<QUuid>& saved)
     {
         const QString& prefix = holdsSound ? keptPrefix : removedPrefix;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !startingWith(program.logLines(), prefix).isEmpty(); }, 20000))
@@ -92,6 +95,11 @@ protected:
         QFile file(kept[0]);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_GE(wavDurationMs(file.readAll()), 1000) << "the second of sound heard before the kill";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return savedIds().size() == saved.size() + 1; }, 20000));
+        const DictationHistoryItem entry = savedItems()[0];
+        EXPECT_TRUE(entry.isFailed());
+        EXPECT_EQ(entry.audioFilePath, QFileInfo(kept[0]).fileName());
+        saved.prepend(entry.id);
     }
 
     XTestInjector keys;
@@ -120,7 +128,7 @@ TEST_F(KilledDictationTest, EverySavedDictationOutlivesAKillAndTheKilledRecordin
         RunningInstance program(environment());
         ASSERT_NO_FATAL_FAILURE(launch(program, round.microphone));
         if (killed)
-            ASSERT_NO_FATAL_FAILURE(expectLeftoverHandled(program, leftover, killed->leavesSound));
+            ASSERT_NO_FATAL_FAILURE(expectLeftoverHandled(program, leftover, killed->leavesSound, saved));
         TextFieldProcess field;
         ASSERT_TRUE(field.isReady());
 
@@ -150,26 +158,35 @@ TEST_F(KilledDictationTest, EverySavedDictationOutlivesAKillAndTheKilledRecordin
 
     RunningInstance program(environment());
     ASSERT_NO_FATAL_FAILURE(launch(program, PacedMicrophone::id));
-    ASSERT_NO_FATAL_FAILURE(expectLeftoverHandled(program, leftover, killed->leavesSound));
+    ASSERT_NO_FATAL_FAILURE(expectLeftoverHandled(program, leftover, killed->leavesSound, saved));
     EXPECT_EQ(savedIds(), saved);
-    EXPECT_EQ(saved.size(), qsizetype(std::size(rounds)));
+    const QList<DictationHistoryItem> items = savedItems();
+    const qsizetype failed =
+        std::count_if(items.cbegin(), items.cend(), [](const DictationHistoryItem& item) { return item.isFailed(); });
+    EXPECT_EQ(saved.size() - failed, qsizetype(std::size(rounds)));
+    EXPECT_EQ(failed, 2) << "one for each killed recording that held sound";
 }
 
 // Killed while the backend holds back the transcript of its upload: at the next start one
-// recording of that dictation is left, in the user's folder, and the dictation the server kept
-// comes back into the history owning it, so that deleting the dictation deletes the recording.
-TEST_F(KilledDictationTest, AKillDuringTheUploadLeavesOneRecordingThatItsDictationOwns)
+// recording of that dictation is left, in the user's folder, held by the dictation's entry in the
+// history, so that deleting the entry deletes the recording. With privacy mode on the entry is a
+// failed one, to retry; with it off the server kept the transcript, which fills the entry in.
+class KilledUploadTest : public KilledDictationTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(KilledUploadTest, AKillDuringTheUploadLeavesOneRecordingThatItsDictationOwns)
 {
+    const bool privacyMode = GetParam();
     PacedMicrophone paced;
     ASSERT_TRUE(paced.isReady()) << "the test session's paced microphone";
-    // Privacy mode off, on the server and here: the server keeps the dictation, the program
-    // fetches it back.
-    const TaskOutcome<std::optional<QString>> token = finish(auth->accessToken());
-    ASSERT_TRUE(token.succeeded() && *token.value);
-    ASSERT_EQ(backend.send("PATCH", "/api/profile", R"({"privacyMode":false})",
-                           {{"Authorization", "Bearer " + token.value->value().toUtf8()},
-                            {"Content-Type", "application/json"}}).status, 200);
-    UserDefaults(defaultsPath()).setBool("privacyMode_" + userId, false);
+    if (!privacyMode) {
+        // Off on the server and here: the server keeps the dictation, the program fetches it back.
+        const TaskOutcome<std::optional<QString>> token = finish(auth->accessToken());
+        ASSERT_TRUE(token.succeeded() && *token.value);
+        ASSERT_EQ(backend.send("PATCH", "/api/profile", R"({"privacyMode":false})",
+                               {{"Authorization", "Bearer " + token.value->value().toUtf8()},
+                                {"Content-Type", "application/json"}}).status, 200);
+        UserDefaults(defaultsPath()).setBool("privacyMode_" + userId, false);
+    }
     backend.script({{"method", "POST"}, {"path", "/api/dictation"}, {"delayMs", 60000}});
 
     {
@@ -187,13 +204,16 @@ TEST_F(KilledDictationTest, AKillDuringTheUploadLeavesOneRecordingThatItsDictati
         multipartField(backend.journal("/api/dictation").at(0), "clientId").value_or(""));
     ASSERT_FALSE(clientId.isEmpty());
     ASSERT_EQ(keptRecordings().size(), 1) << "the copy for the history, made before the upload";
+    EXPECT_TRUE(savedItems().isEmpty()) << "no transcript arrived";
 
-    // The server's copy of the dictation comes back at a synchronisation, at this start or,
-    // on a slow machine, already at the killed one's.
     RunningInstance program(environment());
     ASSERT_NO_FATAL_FAILURE(launch(program, PacedMicrophone::id));
-    ASSERT_TRUE(program.waitForLine("[DictationStore] No unsynced items to upload"))
+    ASSERT_TRUE(program.waitForLine("[DictationStore] Kept 1 interrupted dictations as failed"))
         << qPrintable(program.logLines().join('\n'));
+    if (!privacyMode) {
+        ASSERT_TRUE(program.waitForLine("[DictationStore] No unsynced items to upload"))
+            << qPrintable(program.logLines().join('\n'));
+    }
     EXPECT_TRUE(liveRecordings().isEmpty());
     const QStringList kept = keptRecordings();
     ASSERT_EQ(kept.size(), 1) << qPrintable(kept.join(' '));
@@ -201,7 +221,12 @@ TEST_F(KilledDictationTest, AKillDuringTheUploadLeavesOneRecordingThatItsDictati
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].id, QUuid::fromString(clientId));
     EXPECT_EQ(items[0].audioFilePath, kept[0]) << "deleting the dictation deletes its recording";
+    EXPECT_EQ(items[0].isFailed(), privacyMode);
+    EXPECT_EQ(items[0].serverId.has_value(), !privacyMode);
     QFile file(userFolder() + "/" + kept[0]);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_GE(wavDurationMs(file.readAll()), 1000);
 }
+
+INSTANTIATE_TEST_SUITE_P(PrivacyMode, KilledUploadTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -51,6 +52,24 @@ protected:
         clock->runPending();
     }
 };
+
+// A dictation whose transcription failed, between two transcribed ones: its row says so and
+// why, with Retry and Delete shown without hovering.
+TEST_F(MainWindowScreens, DictationHistoryWithAFailedDictation)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    ASSERT_NO_FATAL_FAILURE(fillLibrary());
+    const QString name = QStringLiteral("dictation_1767268800.0.m4a");
+    DictationStore::makeUserStorageDirectory(history->currentUserId());
+    QFile recording(history->userStorageDirectory() + "/" + name);
+    ASSERT_TRUE(recording.open(QIODevice::WriteOnly) && recording.write("audio") == 5);
+    recording.close();
+    history->addItem(DictationHistoryItem::failed(QUuid::createUuid(), clock->now().addSecs(-300), name,
+                                                  QStringLiteral("Server error: 500")));
+    clock->runPending();
+    ASSERT_NO_FATAL_FAILURE(show("sidebarButtonDictation"));
+    shoot("dictation-history-failed");
+}
 
 TEST_F(MainWindowScreens, SignInSteps)
 {

@@ -15,6 +15,10 @@
 #include "services/AudioRecorderService.h"
 #include "services/DictationService.h"
 #include "services/KeyboardShortcutService.h"
+#include "platform/linux/FileManagerRevealer.h"
+#include "views/DictationHistoryRow.h"
+#include "views/DictationHistoryView.h"
+#include "views/DictationStatsHeader.h"
 #include "support/DictationStoreFixture.h"
 #include "support/FakeMicrophonePermission.h"
 #include "support/FakeOutputMute.h"
@@ -262,7 +266,9 @@ TEST_F(DictationServiceTest, AFailedUploadKeepsTheCopyAndReturnsToIdleAfterThree
     EXPECT_TRUE(log.contains("[Dictation] Kept the recording at " +
                              QDir(store->userStorageDirectory()).filePath(keptRecordings()[0])));
     clock->runPending();
-    EXPECT_TRUE(store->allItems().isEmpty());
+    ASSERT_EQ(store->allItems().size(), 1);
+    EXPECT_EQ(store->allItems()[0].failureReason, "Server error: 500");
+    EXPECT_EQ(store->allItems()[0].audioFilePath, keptRecordings()[0]);
 
     clock->advance(DictationService::errorToIdleMs - 1);
     EXPECT_EQ(service->state().kind, Kind::Error);
@@ -298,8 +304,97 @@ TEST_F(DictationServiceTest, ASlowReplyBecomesSlowThenTimesOutAndItsLateArrivalC
     clock->advance(10000);
     EXPECT_EQ(service->state().kind, Kind::Error) << "the timeout's error stays until the next start";
     EXPECT_FALSE(service->lastResult());
-    EXPECT_TRUE(store->allItems().isEmpty());
+    ASSERT_EQ(store->allItems().size(), 1) << "the failed entry holding the kept recording";
+    EXPECT_EQ(store->allItems()[0].failureReason, "Request timed out. Check your connection and try again.");
+    EXPECT_EQ(store->allItems()[0].audioFilePath, keptRecordings()[0]);
     EXPECT_TRUE(keyboard.posted.isEmpty());
+}
+
+// Every failed upload leaves an entry in the history holding its recording, and no file besides.
+// A retry uploads that recording again: the entry becomes an ordinary dictation, and nothing is
+// pasted or taken as the last result. Deleting an entry deletes its recording. Failed entries
+// count no words and never reach the server's history.
+TEST_F(DictationServiceTest, FailedUploadsLeaveEntriesToRetryOrDeleteAndNoOtherFile)
+{
+    constexpr int failures = 15;
+    holdReplies(0, 500, failures);
+    for (int attempt = 0; attempt < failures; ++attempt) {
+        SCOPED_TRACE(attempt);
+        startRecording(&DictationService::toggleRecording);
+        service->stopRecording();
+        waitForOutcome();
+        ASSERT_EQ(service->state(), DictationService::State::error("Server error: 500"));
+        clock->advance(DictationService::errorToIdleMs);
+    }
+    EXPECT_TRUE(temporaryRecordings().isEmpty());
+    QStringList held;
+    for (const DictationHistoryItem& item : store->allItems())
+        held.append(item.audioFilePath.value_or(QString()));
+    held.sort();
+    EXPECT_EQ(held, keptRecordings()) << "every kept recording is an entry's, and each entry has one";
+
+    FileManagerRevealer revealer(opener);
+    DictationHistoryView history(*store, pasteboard, revealer, opener);
+    QList<DictationHistoryRow*> rows;
+    for (int day = 0; day < history.rowCount(); ++day)
+        for (QObject* row : history.data(history.index(day), DictationHistoryView::RowsRole).value<QList<QObject*>>())
+            rows.append(qobject_cast<DictationHistoryRow*>(row));
+    ASSERT_EQ(rows.size(), failures);
+    for (const DictationHistoryRow* row : rows) {
+        EXPECT_EQ(row->displayText(), "Transcription failed");
+        EXPECT_EQ(row->failureText(), "Server error: 500");
+        EXPECT_TRUE(row->canRetry());
+        EXPECT_TRUE(row->canShowInFinder());
+    }
+    EXPECT_EQ(DictationStatsHeader::totalWords(store->items()), 0);
+    EXPECT_EQ(DictationStatsHeader::totalSeconds(store->items()), 0);
+
+    // Retried: the same recording goes up under the entry's id and comes back transcribed in place.
+    DictationHistoryRow* retried = rows[3];
+    const DictationHistoryItem failed = retried->item();
+    QFile recording(store->recordingPath(failed).value_or(QString()));
+    ASSERT_TRUE(recording.open(QIODevice::ReadOnly));
+    pasteboard.setString("the user's clipboard");
+    retried->retry();
+    EXPECT_TRUE(retried->isRetrying());
+    EXPECT_EQ(retried->displayText(), "Transcribing...");
+    EXPECT_FALSE(retried->canRetry());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !retried->isRetrying(); }, 10000));
+    ASSERT_EQ(uploads().size(), failures + 1);
+    EXPECT_EQ(multipartPart(journalBody(uploads().last()), "name=\"audio\""), recording.readAll());
+    EXPECT_EQ(multipartField(uploads().last(), "clientId"), failed.id.toString(QUuid::WithoutBraces).toUpper().toUtf8());
+    const DictationHistoryItem transcribed = retried->item();
+    EXPECT_FALSE(transcribed.isFailed());
+    EXPECT_TRUE(transcribed.polishedText.startsWith("This is a dictation")) << transcribed.polishedText.toStdString();
+    EXPECT_EQ(transcribed.audioFilePath, failed.audioFilePath);
+    EXPECT_EQ(transcribed.createdAt, failed.createdAt);
+    EXPECT_EQ(store->allItems().indexOf(transcribed), 3) << "in its place";
+    EXPECT_EQ(storedHistory(store->storageKey()), store->allItems());
+    EXPECT_TRUE(keyboard.posted.isEmpty());
+    EXPECT_EQ(pasteboard.string(), "the user's clipboard");
+    EXPECT_FALSE(service->lastResult());
+    EXPECT_EQ(DictationStatsHeader::totalWords(store->items()), DictationStatsHeader::totalWords({transcribed}));
+
+    // Deleted: the entry and its recording go.
+    const QString deleted = store->recordingPath(rows[0]->item()).value_or(QString());
+    ASSERT_TRUE(QFile::exists(deleted));
+    rows[0]->deleteItem();
+    clock->runPending();
+    EXPECT_FALSE(QFile::exists(deleted));
+    EXPECT_EQ(store->allItems().size(), failures - 1);
+    EXPECT_EQ(keptRecordings().size(), failures - 1);
+
+    // Synchronised, only the transcript goes to the server's history.
+    local.settings.setPrivacyMode(false);
+    store->syncWithServer();
+    waitForSync();
+    for (const QJsonValue& request : backend.journal("/api/dictations")) {
+        if (request["method"] != "POST")
+            continue;
+        const QJsonArray sent = QJsonDocument::fromJson(journalBody(request)).object()["dictations"].toArray();
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent[0]["polishedText"], transcribed.polishedText);
+    }
 }
 
 // A 2xx reply that is no transcript is a failed upload like any other.
@@ -326,7 +421,9 @@ TEST_F(DictationServiceTest, AReplyThatIsNoTranscriptFailsAndKeepsTheRecording)
         clock->advance(DictationService::errorToIdleMs);
     }
     clock->runPending();
-    EXPECT_TRUE(store->allItems().isEmpty());
+    EXPECT_EQ(store->allItems().size(), kept);
+    for (const DictationHistoryItem& item : store->allItems())
+        EXPECT_TRUE(item.isFailed() && item.polishedText.isEmpty());
     EXPECT_TRUE(keyboard.posted.isEmpty());
 }
 
@@ -714,7 +811,16 @@ TEST_F(DictationServiceTest, RecordingsLeftByAnEndedProgramAreKeptWhenTheyHoldSo
     for (const char* removed : {"dictation_CUT.m4a", "dictation_EMPTY.wav"})
         EXPECT_TRUE(log.contains(QStringLiteral("[AudioRecorder] Removed the recording of an unfinished dictation, "
                                                 "which holds no readable audio: ") + removed)) << removed;
-    EXPECT_TRUE(store->allItems().isEmpty()) << "no transcript, no history item";
+    // Each kept recording is held by a failed entry, dated when it was last written.
+    QStringList held;
+    for (const DictationHistoryItem& item : store->allItems()) {
+        EXPECT_EQ(item.failureReason, "Kelvora quit during the recording");
+        held.append(item.audioFilePath.value_or(QString()));
+        if (item.audioFilePath == QFileInfo(kept).fileName())
+            EXPECT_EQ(item.createdAt, spokenAt);
+    }
+    held.sort();
+    EXPECT_EQ(held, keptRecordings());
 
     // A dictation of this run is no leftover of the next service.
     startRecording(&DictationService::toggleRecording);

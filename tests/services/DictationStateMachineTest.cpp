@@ -366,6 +366,7 @@ TEST(DictationStateMachineTest, AnOutcomeIsPastedOrOpenedAndDoneReturnsToIdle)
     EXPECT_EQ(road.machine.state().kind, Kind::Recording);
 }
 
+// The copy kept of a failed upload belongs to a failed entry of the history, saying why.
 TEST(DictationStateMachineTest, AFailedUploadKeepsTheCopyOrElseTheRecording)
 {
     for (const std::optional<QUrl>& copy : {std::optional<QUrl>(historyCopy), std::optional<QUrl>()}) {
@@ -376,7 +377,7 @@ TEST(DictationStateMachineTest, AFailedUploadKeepsTheCopyOrElseTheRecording)
         road.startAttempt(road.machine.recorderStopped(recordingFile, false), copy);
         Intents expected{Machine::StopTimer{Timer::TranscriptionTimeout}, logLine("Error: serverError(500)")};
         if (copy)
-            expected << Machine::RemoveFile{recordingFile};
+            expected << Machine::RemoveFile{recordingFile} << Machine::AddFailureToHistory{road.attempt, "Server error: 500"};
         expected << Machine::LogLine{"Kept the recording at " + copy.value_or(recordingFile).toLocalFile()}
                  << Machine::ReturnToIdleLater{3000, Kind::Error};
         EXPECT_EQ(road.machine.transcriptionFailed(road.attempt, "Server error: 500", "serverError(500)"), expected);
@@ -473,6 +474,7 @@ TEST(DictationStateMachineTest, TranscriptionsBecomeSlowThenTimeOut)
         road.reach(from);
         EXPECT_EQ(road.machine.transcriptionTick(60),
                   (Intents{Machine::StopTimer{Timer::TranscriptionTimeout}, Machine::RemoveFile{recordingFile},
+                           Machine::AddFailureToHistory{road.attempt, timedOut},
                            Machine::LogLine{"Kept the recording at " + historyCopy.toLocalFile()}}));
         EXPECT_EQ(road.machine.state(), Machine::State::error(timedOut));
 

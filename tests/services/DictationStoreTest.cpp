@@ -20,6 +20,7 @@
 #include "services/AnalyticsService.h"
 #include "services/AuthService.h"
 #include "services/DictationStore.h"
+#include "services/DictationUploadJournal.h"
 #include "services/SupabaseService.h"
 #include "support/DevBackend.h"
 #include "support/DictationStoreFixture.h"
@@ -352,14 +353,59 @@ TEST_F(DictationStoreTest, SyncUploadsItemsMadeHereAndTakesInThoseMadeElsewhere)
     EXPECT_EQ(storedHistory(store->storageKey()), store->allItems());
 
     // The server's rows for the uploads carry their client ids: nothing comes back twice, and
-    // the items made here are sent again each time.
+    // the items made here are synced from now on.
     log.clear();
     store->syncWithServer();
     waitForSync();
     EXPECT_TRUE(log.contains("[DictationStore] Fetched 3 dictations from server"));
     EXPECT_FALSE(log.contains("[DictationStore] Merged"));
-    EXPECT_TRUE(log.contains("[DictationStore] Sync complete: Synced 0, skipped 2"));
+    EXPECT_TRUE(log.contains("[DictationStore] Marked 2 items as synced"));
+    EXPECT_TRUE(log.contains("[DictationStore] No unsynced items to upload"));
+    EXPECT_EQ(backend.journal("/api/dictations").last()["method"], "GET") << "no upload after the fetch";
     EXPECT_EQ(store->allItems().size(), 3);
+}
+
+// Every start with privacy mode off synchronises; once the server holds a dictation, later
+// starts upload it no more, and what the server holds is stored as synced. A failed dictation,
+// which has no transcript, is never uploaded.
+TEST_F(DictationStoreTest, AStartUploadsNothingTheServerAlreadyHolds)
+{
+    const QString user = signIn();
+    local.settings.setPrivacyMode(false);
+    const DictationSyncItem elsewhere =
+        DictationSyncItem::make(QUuid::createUuid(), "there", "There.", 900, utc(2026, 1, 1, 9));
+    ASSERT_TRUE(finish(api->syncDictations({elsewhere})).succeeded());
+    const DictationHistoryItem here = dictation("here", utc(2026, 1, 1, 11));
+    const DictationHistoryItem failed =
+        DictationHistoryItem::failed(QUuid::createUuid(), utc(2026, 1, 1, 12), "dictation_1.m4a", "Server error: 500");
+    storeHistory("dictation_history_v1_" + user, {failed, here});
+    const auto posts = [&] {
+        QList<QJsonArray> bodies;
+        for (const QJsonValue& entry : backend.journal("/api/dictations"))
+            if (entry["method"] == "POST")
+                bodies.append(bodyDictations(entry));
+        return bodies;
+    };
+
+    createStore();
+    waitForSync();
+    ASSERT_EQ(posts().size(), 2) << "the other computer's upload and this start's";
+    ASSERT_EQ(posts().last().size(), 1);
+    EXPECT_EQ(posts().last()[0].toObject()["clientId"], canonical(here.id));
+
+    for (int start = 2; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        LogCapture log;
+        createStore();
+        waitForSync();
+        EXPECT_TRUE(log.contains("[DictationStore] No unsynced items to upload"));
+        EXPECT_EQ(posts().size(), 2) << "no upload of what the server holds";
+        const QList<DictationHistoryItem> stored = storedHistory("dictation_history_v1_" + user);
+        ASSERT_EQ(stored.size(), 3);
+        for (const DictationHistoryItem& item : stored)
+            EXPECT_EQ(item.serverId.has_value(), !item.isFailed()) << item.rawTranscript.toStdString();
+        EXPECT_EQ(stored[0], failed);
+    }
 }
 
 TEST_F(DictationStoreTest, MergeTakesRowsByServerIdAndClientIdAndDatesTheUnreadableNow)
@@ -401,10 +447,13 @@ TEST_F(DictationStoreTest, MergeTakesRowsByServerIdAndClientIdAndDatesTheUnreada
     QStringList order;
     for (const DictationHistoryItem& item : items)
         order.append(item.serverId.value_or(item.rawTranscript));
-    EXPECT_EQ(order, QStringList({"srv-5", "local", withoutClientId.toString(QUuid::WithoutBraces), "srv-6",
+    EXPECT_EQ(order, QStringList({"srv-5", "srv-2", withoutClientId.toString(QUuid::WithoutBraces), "srv-6",
                                   "srv-known", badClientId.toString(QUuid::WithoutBraces)}));
     EXPECT_EQ(items[0].createdAt, clock->now());
-    EXPECT_EQ(items[1], local1);
+    // A row with a local item's client id is that item: it is on the server already.
+    DictationHistoryItem synced = local1;
+    synced.serverId = "srv-2";
+    EXPECT_EQ(items[1], synced);
     EXPECT_EQ(items[2].id, withoutClientId);
     EXPECT_EQ(items[2].polishedText, "polished " + withoutClientId.toString(QUuid::WithoutBraces));
     EXPECT_EQ(items[2].audioFilePath, std::nullopt);
@@ -422,45 +471,68 @@ TEST_F(DictationStoreTest, MergeTakesRowsByServerIdAndClientIdAndDatesTheUnreada
     EXPECT_EQ(store->allItems(), items);
 }
 
-// A dictation whose transcript the program's end cut short comes back from the server owning
-// the recording kept for it, so that deleting it deletes the recording; a recording gone since,
-// or one whose transcript arrived, is given to no one.
-TEST_F(DictationStoreTest, ADictationWhoseUploadWasCutShortOwnsItsRecordingWhenTheServerSendsItBack)
+// A dictation whose transcript the program's end cut short is, at the next load of its user's
+// history, a failed entry holding the recording kept for it, with privacy mode on too; when the
+// server kept its transcript, a synchronisation fills the entry in. A recording gone since, or
+// one whose transcript arrived, is given to no one; nor is an upload of this run still under way.
+TEST_F(DictationStoreTest, ADictationWhoseUploadWasCutShortIsAFailedEntryHoldingItsRecording)
 {
-    signIn();
-    createStore();
-    local.settings.setPrivacyMode(false);
-    const std::optional<QString> user = store->currentUserId();
-    const QString folder = store->userStorageDirectory();
+    const QString user = signIn();
+    const QString folder = DictationStore::userStorageDirectory(user);
     const QUuid cut = QUuid::createUuid();
     const QUuid gone = QUuid::createUuid();
     const QUuid arrived = QUuid::createUuid();
     writeFile(folder + "/dictation_1.m4a");
     writeFile(folder + "/dictation_3.m4a");
-    store->noteUploadRecording(cut, "dictation_1.m4a", user);
-    store->noteUploadRecording(gone, "dictation_2.m4a", user);
-    store->noteUploadRecording(arrived, "dictation_3.m4a", user);
-    store->forgetUploadRecording(arrived, user);
+    {
+        DictationUploadJournal killedRun(local.defaults);
+        killedRun.note(cut, "dictation_1.m4a", user);
+        killedRun.note(gone, "dictation_2.m4a", user);
+        killedRun.note(arrived, "dictation_3.m4a", user);
+        killedRun.forget(arrived, user);
+    }
 
+    LogCapture log;
+    createStore();
+    ASSERT_EQ(store->allItems().size(), 1);
+    const DictationHistoryItem entry = store->allItems()[0];
+    EXPECT_EQ(entry.id, cut);
+    EXPECT_TRUE(entry.isFailed());
+    EXPECT_EQ(entry.failureReason, "Kelvora quit before the transcript arrived");
+    EXPECT_EQ(entry.audioFilePath, "dictation_1.m4a");
+    EXPECT_EQ(storedHistory(store->storageKey()), store->allItems());
+    EXPECT_FALSE(local.defaults.contains(DictationUploadJournal::keyBase + "_" + user));
+    EXPECT_TRUE(log.contains("[DictationStore] Kept 1 interrupted dictations as failed"));
+    EXPECT_TRUE(backend.journal("/api/dictations").isEmpty()) << "privacy mode is on";
+
+    const QUuid underWay = QUuid::createUuid();
+    store->noteUploadRecording(underWay, "dictation_4.m4a", user);
     QJsonArray rows;
-    for (const QUuid& id : {cut, gone, arrived})
+    for (const QUuid& id : {cut, gone, arrived, underWay})
         rows.append(QJsonObject{{"id", "srv-" + canonical(id)}, {"userId", "u"}, {"clientId", canonical(id)},
-                                {"rawTranscript", "raw"}, {"polishedText", "polished"},
+                                {"rawTranscript", "raw"}, {"polishedText", "polished"}, {"durationMs", 1200},
                                 {"createdAt", "2025-12-31T11:00:00.000Z"}});
     script("GET", 200, QJsonObject{{"dictations", rows}, {"count", rows.size()}, {"offset", 0}, {"limit", 500}});
+    local.settings.setPrivacyMode(false);
     store->syncWithServer();
     waitForSync();
 
-    QHash<QUuid, std::optional<QString>> recordings;
+    QHash<QUuid, DictationHistoryItem> items;
     for (const DictationHistoryItem& item : store->allItems())
-        recordings.insert(item.id, item.audioFilePath);
-    EXPECT_EQ(recordings, (QHash<QUuid, std::optional<QString>>{
-                              {cut, "dictation_1.m4a"}, {gone, std::nullopt}, {arrived, std::nullopt}}));
-    EXPECT_FALSE(local.defaults.contains(DictationStore::uploadRecordingsKeyBase + "_" + *user));
-    const QList<DictationHistoryItem> items = store->allItems();
-    const auto owner = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item.id == cut; });
-    ASSERT_NE(owner, items.end());
-    store->deleteItem(*owner);
+        items.insert(item.id, item);
+    EXPECT_EQ(items.keys().size(), 3) << "nothing yet of the upload under way";
+    EXPECT_FALSE(items.contains(underWay));
+    DictationHistoryItem filledIn = entry;
+    filledIn.rawTranscript = "raw";
+    filledIn.polishedText = "polished";
+    filledIn.durationMs = 1200;
+    filledIn.serverId = "srv-" + canonical(cut);
+    filledIn.failureReason.reset();
+    EXPECT_EQ(items.value(cut), filledIn);
+    EXPECT_EQ(items.value(gone).audioFilePath, std::nullopt);
+    EXPECT_EQ(items.value(arrived).audioFilePath, std::nullopt);
+
+    store->deleteItem(filledIn);
     EXPECT_FALSE(QFile::exists(folder + "/dictation_1.m4a"));
     EXPECT_TRUE(QFile::exists(folder + "/dictation_3.m4a"));
 }

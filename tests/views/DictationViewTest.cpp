@@ -518,3 +518,49 @@ TEST_F(DictationPageTest, ALongTranscriptShowsItsPreviewAndIsCopiedWhole)
     EXPECT_FALSE(part(longerRow, "foldedText")->isVisible());
     EXPECT_EQ(part(longerRow, "rowText")->property("text").toString(), longer);
 }
+
+// A dictation whose transcription failed says so and why, and offers Retry and Delete without
+// the pointer over it. Retried, its row becomes an ordinary one with the transcript; deleted,
+// it goes with its recording.
+TEST_F(DictationPageTest, AFailedDictationsRowRetriesAndDeletesIt)
+{
+    signIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->currentUserId().has_value(); }, 10000));
+    DictationStore::makeUserStorageDirectory(store->currentUserId());
+    const QString recording = store->userStorageDirectory() + "/dictation_1767268800.0.m4a";
+    QFile file(recording);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("audio") == 5);
+    file.close();
+    const DictationHistoryItem failed = DictationHistoryItem::failed(
+        QUuid::createUuid(), clock->now().addSecs(-60), QFileInfo(recording).fileName(), "Server error: 500");
+    store->addItem(failed);
+    const QmlWarnings warnings(engine);
+    const std::unique_ptr<QQuickItem> page = showPage();
+    ASSERT_TRUE(page);
+    const QString rowName = "dictationRow_" + failed.id.toString(QUuid::WithoutBraces);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findItem(page.get(), rowName) != nullptr; }, 5000));
+    QQuickItem* row = findItem(page.get(), rowName);
+    const auto part = [&](const char* name) { return QuickWindowHost::find(row, QString::fromLatin1(name)); };
+
+    EXPECT_EQ(part("rowText")->property("text").toString(), "Transcription failed");
+    EXPECT_TRUE(part("rowFailure")->isVisible());
+    EXPECT_EQ(part("rowFailure")->property("text").toString(), "Server error: 500");
+    QQuickItem* retry = part("retryButton");
+    EXPECT_TRUE(retry->isVisible() && retry->isEnabled());
+    EXPECT_EQ(retry->parentItem()->opacity(), 1) << "shown without hovering";
+    EXPECT_TRUE(retry->activeFocusOnTab());
+    EXPECT_FALSE(part("copyButton")->isVisible());
+
+    QMetaObject::invokeMethod(retry, "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->allItems().value(0).isFailed(); }, 10000));
+    EXPECT_TRUE(part("rowText")->property("text").toString().startsWith("This is a dictation"));
+    EXPECT_FALSE(part("rowFailure")->isVisible());
+    EXPECT_FALSE(part("retryButton")->isVisible());
+    EXPECT_TRUE(part("copyButton")->isVisible());
+
+    QMetaObject::invokeMethod(part("deleteButton"), "clicked");
+    clock->runPending();
+    EXPECT_FALSE(QFile::exists(recording));
+    EXPECT_TRUE(store->allItems().isEmpty());
+    EXPECT_EQ(warnings.lines(), QStringList()) << warnings.summary();
+}
