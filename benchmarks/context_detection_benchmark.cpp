@@ -23,18 +23,37 @@
 #include "platform/linux/XcbHotkeyRegistrar.h"
 #include "services/ContextDetectionService.h"
 #include "services/PageCategory.h"
+#include "support/BrowserProcess.h"
+#include "support/DevBackend.h"
+#include "support/KeyboardBundle.h"
 #include "support/PdfViewerProcess.h"
+#include "support/TemporarySettings.h"
 #include "support/X11ContextDetection.h"
 
 namespace {
 
 // The detection as the program wires it on X11, with Super+E registered.
 struct Detection : X11ContextDetection {
-    Detection()
+    explicit Detection(ContextDetectionService::SelectionReader reader = {}) : X11ContextDetection(std::move(reader))
     {
         hotkeys.install();
         hotkeys.registerHotkey(1, Qt::Key_E, HotkeyRegistrar::Super);
     }
+};
+
+// The same, with the selection read as the program reads it: by the accessibility service, which
+// copies it through the clipboard where the desktop does not offer it at once.
+struct ProgramDetection : Detection {
+    ProgramDetection()
+        : Detection([this](bool viaClipboard) { return parts.accessibility->getSelectedText(viaClipboard); })
+    {
+        parts.startAccessibility();
+        parts.accessibility->setLateCopyWatch(&lateCopies);
+        parts.accessibility->setLateSelectionWatch(&lateSelections);
+    }
+
+    TemporarySettings store;
+    X11KeyboardBundle parts{store.settings, store.center};
 };
 
 // Another application on the display that reports "ready" once it has the focus.
@@ -69,12 +88,9 @@ void reportPercentiles(benchmark::State& state, QList<double> ms)
 }
 
 // From a tap of Super+E (the keys go down and up through XTest, as a quick press) to the context
-// on the main thread, with `front` in front.
-void measureHotkeyToContext(benchmark::State& state, const QString& program, const QStringList& arguments,
-                            ContextType::Kind expected)
+// on the main thread, with an application in front that is `ready`, where nothing is selected.
+void measureHotkeyToContext(benchmark::State& state, Detection& detection, bool ready, ContextType::Kind expected)
 {
-    Detection detection;
-    Helper front(program, arguments);
     XcbConnection injector;
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(injector.get());
     const auto keycode = [&](xcb_keysym_t keysym) {
@@ -85,7 +101,7 @@ void measureHotkeyToContext(benchmark::State& state, const QString& program, con
     };
     const xcb_keycode_t super = keycode(XK_Super_L);
     const xcb_keycode_t e = keycode(XK_e);
-    if (!front.isReady() || !detection.desktop.isProcessTrusted() || !super || !e) {
+    if (!ready || !detection.desktop.isProcessTrusted() || !super || !e) {
         xcb_key_symbols_free(symbols);
         state.SkipWithError("needs an X server with XTest and the helper window");
         return;
@@ -118,7 +134,7 @@ void measureHotkeyToContext(benchmark::State& state, const QString& program, con
         guard.start(5000);
         loop.exec();
         guard.stop();
-        if (!context || context->contextType.kind() != expected) {
+        if (!context || context->contextType.kind() != expected || context->selectedText) {
             state.SkipWithError("the detection did not find the expected context");
             break;
         }
@@ -135,14 +151,31 @@ void measureHotkeyToContext(benchmark::State& state, const QString& program, con
 void BM_HotkeyToContextWithoutProbe(benchmark::State& state)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("clipboard text"));
-    measureHotkeyToContext(state, QStringLiteral(KELVORA_FAKE_BROWSER_BINARY),
-                           {"--class", "plain-window"}, ContextType::clipboard);
+    Detection detection;
+    const Helper front(QStringLiteral(KELVORA_FAKE_BROWSER_BINARY), {"--class", "plain-window"});
+    measureHotkeyToContext(state, detection, front.isReady(), ContextType::clipboard);
 }
 
 // Target: under 700 ms. The fake browser in front: its address is copied out of its address bar.
 void BM_HotkeyToContextWithBrowserProbe(benchmark::State& state)
 {
-    measureHotkeyToContext(state, QStringLiteral(KELVORA_FAKE_BROWSER_BINARY), {}, ContextType::browser);
+    Detection detection;
+    const Helper front(QStringLiteral(KELVORA_FAKE_BROWSER_BINARY), {});
+    measureHotkeyToContext(state, detection, front.isReady(), ContextType::browser);
+}
+
+// Target: under 300 ms, as over a window of no particular application. Firefox ESR in front,
+// showing a page of the local backend with nothing highlighted: the copy of the page's
+// highlighted text goes with the keys that read the address, and nothing waits for a copy that
+// never comes.
+void BM_HotkeyToContextOverFirefoxWithNothingSelected(benchmark::State& state)
+{
+    ProgramDetection detection;
+    DevBackend backend;
+    const BrowserProcess firefox(BrowserProcess::Kind::FirefoxEsr, backend.baseUrl().resolved(QUrl("/health")));
+    const bool ready =
+        firefox.isReady() && QTest::qWaitFor([&] { return !backend.journal("/health").isEmpty(); }, 30000);
+    measureHotkeyToContext(state, detection, ready, ContextType::browser);
 }
 
 // Target: under 50 ms. The file zathura shows, read by the PDF probe alone.
@@ -196,6 +229,10 @@ void BM_ClassifyUrl(benchmark::State& state)
 
 BENCHMARK(BM_HotkeyToContextWithoutProbe)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_HotkeyToContextWithBrowserProbe)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_HotkeyToContextOverFirefoxWithNothingSelected)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 BENCHMARK(BM_PdfProbe)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_ClassifyUrl)->Unit(benchmark::kNanosecond);
 

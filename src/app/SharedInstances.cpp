@@ -120,8 +120,15 @@ Store* watched(Store* store)
 // to the X server, which takes few clients in all.
 X11Accessibility& desktopAccessibility() { return once([] { return new X11Accessibility; }); }
 X11KeyEventMonitor& keyEventMonitor() { return once([] { return new X11KeyEventMonitor; }); }
-// The copy of the selection and the look at a browser lend the same clipboard: one guard of it.
-LateCopyGuard& lateCopyGuard() { return once([] { return new LateCopyGuard(*new XcbConnection, Pasteboard::general()); }); }
+// The copy of the selection and the look at a browser lend the same clipboard: one guard of it,
+// and one of the selection, which a browser may take along with its copy.
+XcbConnection& guardConnection() { return once([] { return new XcbConnection; }); }
+LateCopyGuard& lateCopyGuard() { return once([] { return new LateCopyGuard(guardConnection(), Pasteboard::general()); }); }
+ClipboardPasteboard& primarySelection() { return once([] { return new ClipboardPasteboard(QClipboard::Selection); }); }
+LateCopyGuard& lateSelectionGuard()
+{
+    return once([] { return new LateCopyGuard(guardConnection(), primarySelection(), QClipboard::Selection); });
+}
 GrantedMicrophonePermission& microphonePermission() { return once([] { return new GrantedMicrophonePermission; }); }
 MessageBoxAlertPresenter& alertPresenter() { return once([] { return new MessageBoxAlertPresenter; }); }
 } // namespace
@@ -194,6 +201,7 @@ AccessibilityService& AccessibilityService::shared()
                                                  Pasteboard::general(), *new X11ClipboardWatch,
                                                  KeyboardShortcutService::shared());
         created->setLateCopyWatch(&lateCopyGuard());
+        created->setLateSelectionWatch(&lateSelectionGuard());
         return created;
     });
 }
@@ -230,10 +238,11 @@ ContextDetectionService& ContextDetectionService::shared()
 {
     return once([] {
         auto* probe = new X11ContextProbe(*new XTestKeyboard(desktopAccessibility()), HotkeyRegistrar::system(),
-                                          *new X11ClipboardWatch, Pasteboard::general(),
-                                          *new ClipboardPasteboard(QClipboard::Selection), lateCopyGuard());
+                                          *new X11ClipboardWatch, Pasteboard::general(), primarySelection(),
+                                          lateCopyGuard(), lateSelectionGuard());
         return new ContextDetectionService(
-            *probe, [] { return AccessibilityService::shared().getSelectedText(); }, Pasteboard::general());
+            *probe, [](bool viaClipboard) { return AccessibilityService::shared().getSelectedText(viaClipboard); },
+            Pasteboard::general());
     });
 }
 HotkeyRegistrar& HotkeyRegistrar::system() { return once([] { return new XcbHotkeyRegistrar; }); }

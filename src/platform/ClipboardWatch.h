@@ -12,6 +12,9 @@ public:
     // Waits until another application has taken the clipboard since `begin`; false when none did
     // before the deadline.
     virtual bool waitForNewOwner(QDeadlineTimer deadline) = 0;
+    // Whether another application has taken the clipboard since `begin`, or since the change last
+    // waited for, without waiting: every change made before the call counts.
+    virtual bool hasNewOwner() = 0;
     // Whether the applications holding the clipboard and the selection answer a request before
     // the deadline (true for one nobody holds). One that never answers would stall every read.
     virtual bool ownersAnswer(QDeadlineTimer deadline) = 0;

@@ -32,8 +32,10 @@ public:
     virtual bool failedReadsNeedAccess() const = 0;
     // The application whose window is in front, or nothing when no window is.
     virtual std::optional<AppInfo> frontmostApp() = 0;
-    // The address a browser (by its bundle id) shows.
-    virtual Answer browserAddress(const QString& bundleId, QDeadlineTimer deadline) = 0;
+    // The address a browser (by its bundle id) shows. With `highlighted`, the text highlighted in
+    // its page is copied too, by the same keys, and put there: nothing when none is.
+    virtual Answer browserAddress(const QString& bundleId, QDeadlineTimer deadline,
+                                  std::optional<QString>* highlighted) = 0;
     // The path of the document a PDF viewer shows.
     virtual Answer pdfPath(const QString& bundleId, QDeadlineTimer deadline) = 0;
     // The selected message as subject, sender and body joined by "|||".

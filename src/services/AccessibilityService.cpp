@@ -104,17 +104,18 @@ void AccessibilityService::stopPolling()
     m_pollingStartTime.reset();
 }
 
-std::optional<QString> AccessibilityService::getSelectedText()
+std::optional<QString> AccessibilityService::getSelectedText(bool viaClipboard)
 {
     if (QThread::currentThread() == thread())
-        return selectedTextOnMainThread();
+        return selectedTextOnMainThread(viaClipboard);
     std::optional<QString> text;
     QMetaObject::invokeMethod(
-        this, [this, &text] { text = selectedTextOnMainThread(); }, Qt::BlockingQueuedConnection);
+        this, [this, &text, viaClipboard] { text = selectedTextOnMainThread(viaClipboard); },
+        Qt::BlockingQueuedConnection);
     return text;
 }
 
-std::optional<QString> AccessibilityService::selectedTextOnMainThread()
+std::optional<QString> AccessibilityService::selectedTextOnMainThread(bool viaClipboard)
 {
     if (!checkPermission()) {
         log(QStringLiteral("Cannot get selection - no permission"));
@@ -132,6 +133,10 @@ std::optional<QString> AccessibilityService::selectedTextOnMainThread()
         log(QStringLiteral("Got selected text via AX: ") + shortened(*text, 50));
         return text;
     }
+    if (!viaClipboard) {
+        log(QStringLiteral("No selected text found via AX"));
+        return std::nullopt;
+    }
     log(QStringLiteral("No selected text found via AX, trying clipboard method"));
     return getTextViaClipboard();
 }
@@ -144,8 +149,12 @@ std::optional<QString> AccessibilityService::getTextViaClipboard()
     const Pasteboard::Contents saved = usersBefore ? *usersBefore : m_pasteboard.contents();
     m_pasteboard.clearContents();
     m_copies.begin();
+    if (m_lateSelections)
+        m_lateSelections->guardFront();
     // Without a copy shortcut in the application in front no copy can come: nothing is waited for.
     const bool sent = m_keyboard.postCommandShortcut(KeyCode::C);
+    if (!sent && m_lateSelections)
+        m_lateSelections->endWatch();
     const bool copied = sent && m_copies.waitForNewOwner(QDeadlineTimer(m_copyWaitLimitMs));
     const std::optional<QString> text = copied ? m_pasteboard.string() : std::nullopt;
     m_pasteboard.clearContents();

@@ -54,16 +54,20 @@ public:
     void pollPermission();
     void stopPolling();
 
-    // May be called from any thread; the work happens on the main thread.
-    std::optional<QString> getSelectedText();
+    // May be called from any thread; the work happens on the main thread. With `viaClipboard`
+    // false, only the selection the desktop offers at once is read, for a caller that copies the
+    // rest itself.
+    std::optional<QString> getSelectedText(bool viaClipboard = true);
     // Nothing to open: X11 has no setting that grants this trust.
     void openAccessibilitySettings() {}
     // Copies the selection through the clipboard with a synthetic copy shortcut, and puts the
     // clipboard's earlier content back in all its formats. Nothing when the application in front
     // has no copy shortcut or has not taken the clipboard within the time limit; a copy it makes
-    // later is undone through `lateCopies`, when there is one.
+    // later is undone through `lateCopies`, when there is one. The user's selection, where the
+    // desktop keeps one apart, is kept from the copy through `lateSelections`.
     std::optional<QString> getTextViaClipboard();
     void setLateCopyWatch(LateCopyWatch* lateCopies) { m_lateCopies = lateCopies; }
+    void setLateSelectionWatch(LateCopyWatch* lateSelections) { m_lateSelections = lateSelections; }
     // For a desktop far slower than a user's, where the application in front may answer later.
     void setCopyWaitLimit(int ms) { m_copyWaitLimitMs = ms; }
     // The text goes onto the clipboard, where it stays, and a synthetic paste shortcut follows.
@@ -78,7 +82,7 @@ signals:
     void textPasted();
 
 private:
-    std::optional<QString> selectedTextOnMainThread();
+    std::optional<QString> selectedTextOnMainThread(bool viaClipboard);
     void setHasAccessibilityPermission(bool value);
     void setPollingForPermission(bool value);
 
@@ -87,6 +91,7 @@ private:
     Pasteboard& m_pasteboard;
     ClipboardWatch& m_copies;
     LateCopyWatch* m_lateCopies = nullptr;
+    LateCopyWatch* m_lateSelections = nullptr;
     KeyboardShortcutService& m_shortcuts;
     int m_copyWaitLimitMs = copyWaitLimitMs;
     BlockingWait m_wait;

@@ -118,7 +118,7 @@ ContextProbe::Answer ContextDetectionService::probe(const QString& appName)
     ContextProbe::Answer answer;
     std::function<bool(const QString&)> usable = [](const QString& text) { return !text.isEmpty(); };
     if (probedBrowsers().contains(bundleId)) {
-        answer = m_probe.browserAddress(bundleId, deadline);
+        answer = m_probe.browserAddress(bundleId, deadline, nullptr);
         usable = [](const QString& text) { return absoluteWebAddress(text).has_value(); };
     } else if (pdfViewerBundleIds().contains(bundleId)) {
         answer = m_probe.pdfPath(bundleId, deadline);
@@ -146,7 +146,9 @@ QDeadlineTimer ContextDetectionService::remainingTime(qint64 startMs)
 // bar's keys), which must wait until the user has let go of the shortcut. The selection is
 // copied first, while the page still has the focus that the address bar's keys take away; the
 // reads' time counts from then, so that a long hold, a copy or a busy machine leaves them all
-// of it.
+// of it. A browser's page is copied by the keys that visit its address bar: what it copies before
+// its address is what it has highlighted, and with nothing highlighted the address comes alone,
+// with no wait for a copy that never comes.
 AppContext ContextDetectionService::detect()
 {
     if (!m_probe.waitForHeldKeysToBeReleased(QDeadlineTimer(heldKeysLimitMs)))
@@ -161,12 +163,20 @@ AppContext ContextDetectionService::detect()
     log(QStringLiteral("isBrowser: ") + trueOrFalse(isBrowser) + QStringLiteral(", isPDFViewer: ") +
         trueOrFalse(isPDFViewer) + QStringLiteral(", isEmailClient: ") + trueOrFalse(isEmailClient));
 
-    context.selectedText = m_selectedText();
+    const bool copiesWithTheAddress = probedBrowsers().contains(bundleId);
+    context.selectedText = m_selectedText(!copiesWithTheAddress);
     const qint64 startMs = Scheduler::shared().monotonicMs();
 
     if (isBrowser) {
         log(QStringLiteral("Attempting to get browser URL..."));
-        context.browserURL = getBrowserURL(bundleId, remainingTime(startMs));
+        std::optional<QString> highlighted;
+        context.browserURL =
+            getBrowserURL(bundleId, remainingTime(startMs), context.selectedText ? nullptr : &highlighted);
+        if (highlighted && !highlighted->isEmpty()) {
+            log(QStringLiteral("Got the page's highlighted text with its address: ") +
+                Text::prefix(*highlighted, 50) + QStringLiteral("..."));
+            context.selectedText = highlighted;
+        }
         log(QStringLiteral("Browser URL result: ") +
             (context.browserURL ? context.browserURL->toString(QUrl::FullyEncoded) : QStringLiteral("nil")));
         if (context.browserURL) {
@@ -226,11 +236,12 @@ AppInfo ContextDetectionService::frontmostAppInfo()
     return info;
 }
 
-std::optional<QUrl> ContextDetectionService::getBrowserURL(const QString& bundleId, QDeadlineTimer deadline)
+std::optional<QUrl> ContextDetectionService::getBrowserURL(const QString& bundleId, QDeadlineTimer deadline,
+                                                          std::optional<QString>* highlighted)
 {
     if (!probedBrowsers().contains(bundleId))
         return std::nullopt;
-    const std::optional<QString> output = runProbe(m_probe.browserAddress(bundleId, deadline));
+    const std::optional<QString> output = runProbe(m_probe.browserAddress(bundleId, deadline, highlighted));
     if (!output || output->isEmpty())
         return std::nullopt;
     log(QStringLiteral("Got URL via osascript: ") + *output);

@@ -27,8 +27,9 @@ public:
     // never comes up (a stuck one) ends the wait, so that it cannot hold every later look.
     static constexpr int heldKeysLimitMs = 30000;
 
-    // Callable from any thread.
-    using SelectionReader = std::function<std::optional<QString>()>;
+    // Reads the selection of the application in front; callable from any thread. With
+    // `viaClipboard` false, only what the desktop offers at once: the look copies the rest itself.
+    using SelectionReader = std::function<std::optional<QString>(bool viaClipboard)>;
 
     static ContextDetectionService& shared();
     ContextDetectionService(ContextProbe& probe, SelectionReader selectedText, Pasteboard& pasteboard,
@@ -54,7 +55,8 @@ private:
     void markUnread(AppContext& context, const QString& what);
     ContextProbe::Answer probe(const QString& appName);
     AppInfo frontmostAppInfo();
-    std::optional<QUrl> getBrowserURL(const QString& bundleId, QDeadlineTimer deadline);
+    std::optional<QUrl> getBrowserURL(const QString& bundleId, QDeadlineTimer deadline,
+                                      std::optional<QString>* highlighted);
     std::optional<QString> getPDFPath(const QString& bundleId, QDeadlineTimer deadline);
     std::optional<EmailContent> getEmailContent(const QString& bundleId, QDeadlineTimer deadline);
     std::optional<QString> runProbe(const ContextProbe::Answer& answer);

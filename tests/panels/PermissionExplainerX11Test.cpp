@@ -290,7 +290,7 @@ TEST_F(PermissionExplainerX11Test, ACheckThatCannotStartIsLoggedAndShownAsAFailu
     probe.front = AppInfo{"Firefox", "org.mozilla.firefox"};
     probe.answer = {QStringLiteral("no XTest on this display"), 0, {}};
     FakePasteboard pasteboard;
-    ContextDetectionService service(probe, [] { return std::nullopt; }, pasteboard);
+    ContextDetectionService service(probe, [](bool) { return std::nullopt; }, pasteboard);
     PermissionExplainerController unstartable(applicationQmlEngine(), Scheduler::shared(), alerts,
                                               [&](const QString& name) { return service.probeApplication(name); }, nullptr);
     unstartable.show(QStringLiteral("Firefox"), countCompletion);

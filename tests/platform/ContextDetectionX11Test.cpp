@@ -103,7 +103,8 @@ TEST_F(ContextDetectionX11Test, ReadsTheBrowsersAddressAndPutsClipboardAndSelect
     EXPECT_EQ(context.frontmostApp, (AppInfo{"Firefox", "org.mozilla.firefox"}));
     EXPECT_EQ(context.contextType, ContextType::browserPage(QUrl("https://example.org/articles/1?x=1")));
     EXPECT_FALSE(context.needsPermission);
-    EXPECT_EQ(firefox.keys(), QStringList({"Ctrl+L", "Ctrl+C"})); // nothing else, no Super
+    // The page's copy, which finds nothing highlighted, and the address's; no Super.
+    EXPECT_EQ(firefox.keys(), QStringList({"Ctrl+C", "Ctrl+L", "Ctrl+C"}));
     EXPECT_EQ(readWithXclip("clipboard", "text/html"), "<b>copied</b> earlier");
     EXPECT_EQ(readWithXclip("clipboard", "text/plain"), "copied earlier");
     EXPECT_EQ(readWithXclip("primary", "UTF8_STRING"), "selected earlier");
@@ -211,7 +212,10 @@ TEST_F(ContextDetectionX11Test, AMailClientsWindowIsNotProbed)
 // reads it: the browser's own PRIMARY selection, else a copy through the clipboard.
 class RealBrowserTest : public ContextDetectionX11Test, public ::testing::WithParamInterface<BrowserProcess::Kind> {
 protected:
-    RealBrowserTest() : ContextDetectionX11Test([this] { return parts.accessibility->getSelectedText(); }) {}
+    RealBrowserTest()
+        : ContextDetectionX11Test([this](bool viaClipboard) { return parts.accessibility->getSelectedText(viaClipboard); })
+    {
+    }
 
     void SetUp() override
     {
@@ -220,6 +224,7 @@ protected:
             return;
         parts.startAccessibility();
         parts.accessibility->setLateCopyWatch(&lateCopies);
+        parts.accessibility->setLateSelectionWatch(&lateSelections);
         ASSERT_TRUE(hotkeys.registerHotkey(readHotkey, Qt::Key_E, HotkeyRegistrar::Super | HotkeyRegistrar::Shift));
         browser.emplace(GetParam(), page);
         ASSERT_TRUE(browser->isReady());

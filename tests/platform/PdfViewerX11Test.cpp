@@ -23,7 +23,7 @@ namespace {
 
 class PdfViewerX11Test : public ::testing::Test, protected X11ContextDetection {
 protected:
-    PdfViewerX11Test() : X11ContextDetection([] { return std::optional<QString>(); }) {}
+    PdfViewerX11Test() : X11ContextDetection([](bool) { return std::optional<QString>(); }) {}
 
     void SetUp() override
     {

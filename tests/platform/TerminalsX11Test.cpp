@@ -153,7 +153,8 @@ class HighlightedBrowserTextTest : public TerminalsX11Test {};
 // A paragraph highlighted in Firefox or Chromium stays highlighted after a word selected in the
 // terminal took PRIMARY. Back in the browser, the read hotkey reads the paragraph, copied from the
 // browser once the hotkey is let go, and so do the overlay's looks before and after it, which
-// visit the address bar and still read the page's address. The user's clipboard is theirs again.
+// visit the address bar and still read the page's address, also while a loaded machine holds the
+// browser up. The user's clipboard and selection are theirs again.
 TEST_P(HighlightedBrowserTextTest, AParagraphHighlightedInABrowserIsReadAfterTheTerminalTookPrimary)
 {
     const QString paragraph =
@@ -209,6 +210,8 @@ TEST_P(HighlightedBrowserTextTest, AParagraphHighlightedInABrowserIsReadAfterThe
         ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.posts.isEmpty(); }, 10000));
         EXPECT_EQ(reads.posts.first().value("text").toString().trimmed().toStdString(), paragraph.toStdString());
         expectTheParagraphOnThePage("look after");
+        browser.freezeFor(1000);
+        expectTheParagraphOnThePage("look at a browser held up");
 
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
@@ -217,11 +220,8 @@ TEST_P(HighlightedBrowserTextTest, AParagraphHighlightedInABrowserIsReadAfterThe
                        now->data("text/html") == "<b>copied</b> earlier";
             },
             10000));
-        // Chromium makes the page's highlighted text the selection again once its page has the
-        // focus back from the address bar, as a click in the page would.
-        if (kind == BrowserProcess::Kind::FirefoxEsr) {
-            EXPECT_TRUE(primaryIs(TerminalJob::word));
-        }
+        // Chromium takes PRIMARY along with each copy, of its page or of its address bar.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return primaryIs(TerminalJob::word); }, 10000));
         EXPECT_EQ(sounds.beeps, 0);
     }
 }

@@ -36,7 +36,7 @@ protected:
     {
         ContextDetectionService service(
             probe,
-            [this] {
+            [this](bool) {
                 if (whileSelecting)
                     whileSelecting();
                 return selection;
@@ -237,7 +237,7 @@ TEST_F(ContextDetectionServiceTest, ProbingAnApplicationSucceedsOnlyForTheNamedO
         probe.front = c.front;
         probe.answer = c.answer;
         probe.asked.clear();
-        ContextDetectionService service(probe, [] { return std::nullopt; }, pasteboard);
+        ContextDetectionService service(probe, [](bool) { return std::nullopt; }, pasteboard);
         QFuture<Answer> future = service.probeApplication(c.name);
         future.waitForFinished();
         const Answer answer = future.result();

@@ -14,6 +14,8 @@ public:
         waitLimits.append(deadline.remainingTime());
         return m_pasteboard.changes != m_changesAtBegin;
     }
+    // Each change of the fake is seen by the wait alone.
+    bool hasNewOwner() override { return false; }
     bool ownersAnswer(QDeadlineTimer) override { return answers; }
 
     bool answers = true;

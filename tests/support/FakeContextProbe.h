@@ -11,6 +11,8 @@ class FakeContextProbe final : public ContextProbe {
 public:
     std::optional<AppInfo> front;
     Answer answer;
+    // What the browser's page has highlighted, copied along with its address when asked for.
+    std::optional<QString> highlightedText;
     QStringList asked;
     QStringList readable;
     bool clipboardOwnerAnswers = true;
@@ -23,8 +25,13 @@ public:
     bool waitForHeldKeysToBeReleased(QDeadlineTimer) override { return keysReleased(); }
     bool failedReadsNeedAccess() const override { return needsAccess; }
     std::optional<AppInfo> frontmostApp() override { return front; }
-    Answer browserAddress(const QString& bundleId, QDeadlineTimer deadline) override
+    Answer browserAddress(const QString& bundleId, QDeadlineTimer deadline,
+                          std::optional<QString>* highlighted) override
     {
+        if (highlighted) {
+            asked.append("highlighted text");
+            *highlighted = highlightedText;
+        }
         return reply("browser " + bundleId, deadline);
     }
     Answer pdfPath(const QString& bundleId, QDeadlineTimer deadline) override { return reply("pdf " + bundleId, deadline); }

@@ -14,11 +14,11 @@
 #include "services/ContextDetectionService.h"
 
 // Context detection wired to the real X11 desktop as the program wires it: the probe, the hotkey
-// grab it ends, both selections, the clipboard watch and the guard against late copies. The
+// grab it ends, both selections, the clipboard watch and the guards against late copies. The
 // selection is read on the main thread unless a test passes its own reader.
 struct X11ContextDetection {
     explicit X11ContextDetection(ContextDetectionService::SelectionReader reader = {})
-        : service(probe, reader ? std::move(reader) : [this] { return selectedTextOnMainThread(); }, clipboard)
+        : service(probe, reader ? std::move(reader) : [this](bool) { return selectedTextOnMainThread(); }, clipboard)
     {
     }
 
@@ -37,6 +37,7 @@ struct X11ContextDetection {
     ClipboardPasteboard selection{QClipboard::Selection};
     XcbConnection guardConnection;
     LateCopyGuard lateCopies{guardConnection, clipboard};
-    X11ContextProbe probe{keyboard, hotkeys, watch, clipboard, selection, lateCopies};
+    LateCopyGuard lateSelections{guardConnection, selection, QClipboard::Selection};
+    X11ContextProbe probe{keyboard, hotkeys, watch, clipboard, selection, lateCopies, lateSelections};
     ContextDetectionService service;
 };

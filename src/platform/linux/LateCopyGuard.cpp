@@ -5,10 +5,10 @@
 #include "foundation/Log.h"
 #include "platform/linux/XcbConnection.h"
 
-LateCopyGuard::LateCopyGuard(const XcbConnection& connection, Pasteboard& clipboard)
-    : m_connection(connection), m_clipboard(clipboard)
+LateCopyGuard::LateCopyGuard(const XcbConnection& connection, Pasteboard& pasteboard, QClipboard::Mode mode)
+    : m_connection(connection), m_pasteboard(pasteboard), m_mode(mode)
 {
-    connect(QGuiApplication::clipboard(), &QClipboard::changed, this, &LateCopyGuard::clipboardChanged);
+    connect(QGuiApplication::clipboard(), &QClipboard::changed, this, &LateCopyGuard::selectionChanged);
 }
 
 void LateCopyGuard::watch(xcb_window_t window, Pasteboard::Contents userContents)
@@ -25,13 +25,21 @@ void LateCopyGuard::watchFront(Pasteboard::Contents userContents)
         watch(*front, std::move(userContents));
 }
 
-// Qt reports a change of the clipboard's holder as it handles the server's notice; the content
-// is put back on a later turn, out of Qt's handling of that notice.
-void LateCopyGuard::clipboardChanged(QClipboard::Mode mode)
+void LateCopyGuard::guardFront()
 {
-    if (mode != QClipboard::Clipboard || !isWatching() || QGuiApplication::clipboard()->ownsClipboard())
+    const std::optional<Pasteboard::Contents> usersBefore = endWatch();
+    watchFront(usersBefore ? *usersBefore : m_pasteboard.contents());
+}
+
+// Qt reports a change of the selection's holder as it handles the server's notice; the content
+// is put back on a later turn, out of Qt's handling of that notice.
+void LateCopyGuard::selectionChanged(QClipboard::Mode mode)
+{
+    if (mode != m_mode || !isWatching() || ownsTheSelection())
         return;
-    const std::optional<xcb_window_t> owner = m_connection.selectionOwner(m_connection.atom("CLIPBOARD"));
+    const xcb_atom_t selection =
+        m_mode == QClipboard::Clipboard ? m_connection.atom("CLIPBOARD") : xcb_atom_t(XCB_ATOM_PRIMARY);
+    const std::optional<xcb_window_t> owner = m_connection.selectionOwner(selection);
     if (!owner)
         return;
     if (!m_connection.sameClient(*owner, m_copier))
@@ -39,9 +47,17 @@ void LateCopyGuard::clipboardChanged(QClipboard::Mode mode)
     Scheduler::shared().later(this, [this] {
         if (!isWatching())
             return;
-        m_clipboard.putBack(m_userContents);
-        Log::line(QStringLiteral("ContextDetection"), QStringLiteral("Put the clipboard back after a late copy"));
+        m_pasteboard.putBack(m_userContents);
+        Log::line(QStringLiteral("ContextDetection"), m_mode == QClipboard::Clipboard
+                                                          ? QStringLiteral("Put the clipboard back after a late copy")
+                                                          : QStringLiteral("Put the selection back after a copy took it"));
     });
+}
+
+bool LateCopyGuard::ownsTheSelection() const
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return m_mode == QClipboard::Clipboard ? clipboard->ownsClipboard() : clipboard->ownsSelection();
 }
 
 std::optional<Pasteboard::Contents> LateCopyGuard::endWatch()

@@ -68,6 +68,15 @@ bool X11ClipboardWatch::waitForNewOwner(QDeadlineTimer deadline)
     return false;
 }
 
+bool X11ClipboardWatch::hasNewOwner()
+{
+    if (!m_connection)
+        return false;
+    // The server's notices of changes made before this point have arrived once the round trip is over.
+    m_connection->sync();
+    return waitForNewOwner(QDeadlineTimer(0));
+}
+
 bool X11ClipboardWatch::ownersAnswer(QDeadlineTimer deadline)
 {
     if (!m_connection)

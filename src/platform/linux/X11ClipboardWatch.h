@@ -16,6 +16,7 @@ public:
 
     void begin() override;
     bool waitForNewOwner(QDeadlineTimer deadline) override;
+    bool hasNewOwner() override;
     bool ownersAnswer(QDeadlineTimer deadline) override;
 
 private:

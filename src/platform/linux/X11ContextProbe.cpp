@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QSysInfo>
-#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <cstdlib>
@@ -66,14 +65,26 @@ struct X11ContextProbe::Window {
     std::optional<ContextApplications::Entry> known;
 };
 
+// What a visit to the address bar copied: the text highlighted in the page, copied by a Ctrl+C
+// sent before Ctrl+L, and the address.
+struct X11ContextProbe::Copies {
+    std::optional<QString> highlighted;
+    std::optional<QString> address;
+    // The page's copy and the address's came too close together to be read apart: the page's
+    // highlighted text is to be copied again, on its own.
+    bool highlightedUnread = false;
+};
+
 X11ContextProbe::X11ContextProbe(XTestKeyboard& keyboard, HotkeyRegistrar& hotkeys, ClipboardWatch& watch,
-                                 Pasteboard& clipboard, Pasteboard& selection, LateCopyGuard& lateCopies)
+                                 Pasteboard& clipboard, Pasteboard& selection, LateCopyGuard& lateCopies,
+                                 LateCopyGuard& lateSelections)
     : m_keyboard(keyboard)
     , m_hotkeys(hotkeys)
     , m_watch(watch)
     , m_clipboard(clipboard)
     , m_selection(selection)
     , m_lateCopies(lateCopies)
+    , m_lateSelections(lateSelections)
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         m_connection = std::make_unique<XcbConnection>();
@@ -106,8 +117,12 @@ std::optional<AppInfo> X11ContextProbe::frontmostApp()
 // the grab is ended and the keys are sent once the user's are up. A browser moves its focus to
 // the address bar a moment after Ctrl+L, and a copy asked for before then is lost (a browser
 // that has just started loses the first one): Ctrl+C follows after a pause, and again while
-// no copy has come. The clipboard is then the user's again, also if the browser copies late.
-ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QDeadlineTimer deadline)
+// no copy has come. The page's highlighted text, when asked for, is copied by a Ctrl+C before
+// Ctrl+L: the browser handles its keys in turn, so that copy, when there is one, comes before the
+// address's, and with nothing highlighted nothing is waited for. The clipboard and the selection
+// are then the user's again, also if the browser copies late or takes the selection along.
+ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QDeadlineTimer deadline,
+                                                     std::optional<QString>* highlighted)
 {
     const std::optional<Window> window = frontWindow();
     if (!window || !window->known || window->known->app.bundleId != bundleId)
@@ -124,43 +139,100 @@ ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QD
         // A late copy of the last look may hold the clipboard now, not yet undone.
         const std::optional<Pasteboard::Contents> usersBefore = m_lateCopies.endWatch();
         savedClipboard = usersBefore ? *usersBefore : m_clipboard.contents();
-        savedSelection = m_selection.contents();
+        const std::optional<Pasteboard::Contents> selectedBefore = m_lateSelections.endWatch();
+        savedSelection = selectedBefore ? *selectedBefore : m_selection.contents();
+        m_lateSelections.watch(window->id, savedSelection);
     });
     m_watch.begin();
     using Chord = XTestKeyboard::Chord;
-    if (!m_keyboard.postChords({Chord{{KeyCode::Control}, KeyCode::L}}))
+    QList<Chord> toTheAddressBar{Chord{{KeyCode::Control}, KeyCode::L}};
+    if (highlighted)
+        toTheAddressBar.prepend(Chord{{KeyCode::Control}, KeyCode::C});
+    if (!m_keyboard.postChords(toTheAddressBar))
         return {QStringLiteral("no XTest on this display"), 0, {}};
-    const std::optional<QString> address = copyAddress(deadline);
+    const Copies copies = copyAddress(deadline, highlighted != nullptr);
     m_keyboard.postChords(leavingTheAddressBar(bundleId));
+    if (highlighted)
+        *highlighted = copies.highlightedUnread ? copyHighlighted(deadline) : copies.highlighted;
     runOnMainThread([&] {
         m_clipboard.putBack(savedClipboard);
         m_selection.putBack(savedSelection);
         m_lateCopies.watch(window->id, savedClipboard);
+        m_lateSelections.watch(window->id, savedSelection);
     });
-    if (!address)
+    if (!copies.address)
         return failure("the browser copied nothing in time");
-    return success(*address);
+    return success(*copies.address);
 }
 
-// The text the browser copied, once it copied one that reads as an address within its time to
-// answer. A busy browser may take the copy before its focus has reached the address bar, and
-// copy the text highlighted in the page: Ctrl+C is then sent again, so that the keys that end
-// the visit are sent only once the address bar has the focus.
-std::optional<QString> X11ContextProbe::copyAddress(QDeadlineTimer deadline)
+// What the browser copied, once it copied a text that reads as an address within its time to
+// answer. A copy that comes during the pause before the first Ctrl+C is the page's. A busy
+// browser may take a Ctrl+C before its focus has reached the address bar, and copy the text
+// highlighted in the page: Ctrl+C is then sent again, so that the keys that end the visit are
+// sent only once the address bar has the focus. A text that is no address, copied later, is the
+// page's, copied late, or the address bar's own (search terms): the page's comes once and first,
+// while every copy of the address bar repeats its text, so it is the page's only once a copy
+// that differs follows it.
+X11ContextProbe::Copies X11ContextProbe::copyAddress(QDeadlineTimer deadline, bool withHighlight)
 {
+    Copies copies;
     const QDeadlineTimer answerBy(std::min<qint64>(browserAnswerMs, deadline.remainingTime()));
-    QThread::msleep(ulong(std::min<qint64>(addressBarFocusMs, answerBy.remainingTime())));
+    const QDeadlineTimer focused(std::min<qint64>(addressBarFocusMs, answerBy.remainingTime()));
+    while (m_watch.waitForNewOwner(focused)) {
+        if (withHighlight)
+            copies.highlighted = clipboardText();
+    }
+    std::optional<QString> pageOrAddressBar;
     while (!answerBy.hasExpired()) {
         m_keyboard.postChords({XTestKeyboard::Chord{{KeyCode::Control}, KeyCode::C}});
         if (!m_watch.waitForNewOwner(QDeadlineTimer(std::min<qint64>(copyRetryMs, answerBy.remainingTime()))))
             continue;
-        std::optional<QString> copied;
-        runOnMainThread([&] { copied = m_clipboard.string(); });
-        if (copied && readsAsAddress(*copied))
-            return copied;
-        m_watch.begin();
+        const std::optional<QString> copied = clipboardText();
+        if (!copied || !readsAsAddress(*copied)) {
+            if (!pageOrAddressBar)
+                pageOrAddressBar = copied;
+            else if (copied != pageOrAddressBar && withHighlight && !copies.highlighted)
+                copies.highlighted = pageOrAddressBar;
+            m_watch.begin();
+            continue;
+        }
+        copies.address = copied;
+        if (withHighlight && !copies.highlighted)
+            copies.highlighted = pageOrAddressBar;
+        // A copy made since the one seen: the text read may be the address copied over the
+        // page's copy before that was read. The last copy is the address.
+        if (m_watch.hasNewOwner()) {
+            const std::optional<QString> last = clipboardText();
+            if (last && readsAsAddress(*last))
+                copies.address = last;
+            if (withHighlight && !copies.highlighted) {
+                if (copied != copies.address)
+                    copies.highlighted = copied;
+                else
+                    copies.highlightedUnread = true;
+            }
+        }
+        return copies;
     }
-    return std::nullopt;
+    return copies;
+}
+
+// The page's highlighted text, copied on its own once the page has the focus back; nothing when
+// the page copies nothing in time.
+std::optional<QString> X11ContextProbe::copyHighlighted(QDeadlineTimer deadline)
+{
+    m_watch.begin();
+    m_keyboard.postChords({XTestKeyboard::Chord{{KeyCode::Control}, KeyCode::C}});
+    if (!m_watch.waitForNewOwner(QDeadlineTimer(std::min<qint64>(pageCopyMs, deadline.remainingTime()))))
+        return std::nullopt;
+    return clipboardText();
+}
+
+std::optional<QString> X11ContextProbe::clipboardText() const
+{
+    std::optional<QString> text;
+    runOnMainThread([&] { text = m_clipboard.string(); });
+    return text;
 }
 
 ContextProbe::Answer X11ContextProbe::pdfPath(const QString& bundleId, QDeadlineTimer)

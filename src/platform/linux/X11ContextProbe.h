@@ -15,9 +15,9 @@ class XcbConnection;
 
 // Reads other applications on X11. The window in front names the application (WM_CLASS, one
 // table). A browser's address is copied out of its address bar with Ctrl+L, Ctrl+C and Escape
-// (twice in Firefox, back to the page), the clipboard and the selection being put back as they
-// were; a PDF viewer's file is found among the files its process has open. No mail client can
-// be read.
+// (twice in Firefox, back to the page), after a Ctrl+C that copies the page's highlighted text
+// when that is asked for; the clipboard and the selection are put back as they were. A PDF
+// viewer's file is found among the files its process has open. No mail client can be read.
 class X11ContextProbe final : public ContextProbe {
 public:
     // How long the clipboard's holders may take to answer before any key is sent.
@@ -27,18 +27,22 @@ public:
     // The pause between Ctrl+L and the first Ctrl+C, and the wait for a copy before asking again.
     static constexpr int addressBarFocusMs = 100;
     static constexpr int copyRetryMs = 300;
+    // How long the page may take to copy its highlighted text when that is asked for on its own.
+    static constexpr int pageCopyMs = 500;
 
-    // `clipboard` and `selection` are the CLIPBOARD and PRIMARY selections; they and
-    // `lateCopies`, the guard of every loan of the clipboard, are used on the main thread only.
+    // `clipboard` and `selection` are the CLIPBOARD and PRIMARY selections; they, `lateCopies`
+    // and `lateSelections`, the guards of the two for every loan of the clipboard, are used on
+    // the main thread only.
     X11ContextProbe(XTestKeyboard& keyboard, HotkeyRegistrar& hotkeys, ClipboardWatch& watch, Pasteboard& clipboard,
-                    Pasteboard& selection, LateCopyGuard& lateCopies);
+                    Pasteboard& selection, LateCopyGuard& lateCopies, LateCopyGuard& lateSelections);
     ~X11ContextProbe() override;
 
     bool waitForHeldKeysToBeReleased(QDeadlineTimer deadline) override;
     // This desktop has no access to grant: what cannot be read here never will be.
     bool failedReadsNeedAccess() const override { return false; }
     std::optional<AppInfo> frontmostApp() override;
-    Answer browserAddress(const QString& bundleId, QDeadlineTimer deadline) override;
+    Answer browserAddress(const QString& bundleId, QDeadlineTimer deadline,
+                          std::optional<QString>* highlighted) override;
     Answer pdfPath(const QString& bundleId, QDeadlineTimer deadline) override;
     Answer emailContent(const QString& bundleId, QDeadlineTimer deadline) override;
     bool clipboardAnswers(QDeadlineTimer deadline) override { return m_watch.ownersAnswer(deadline); }
@@ -48,12 +52,15 @@ public:
 
 private:
     struct Window;
+    struct Copies;
     std::optional<Window> frontWindow() const;
     QList<xcb_window_t> topLevelWindows() const;
     Window describe(xcb_window_t window) const;
     bool isLocal(const Window& window) const;
     std::optional<QString> pdfOf(const Window& window) const;
-    std::optional<QString> copyAddress(QDeadlineTimer deadline);
+    Copies copyAddress(QDeadlineTimer deadline, bool withHighlight);
+    std::optional<QString> copyHighlighted(QDeadlineTimer deadline);
+    std::optional<QString> clipboardText() const;
 
     XTestKeyboard& m_keyboard;
     HotkeyRegistrar& m_hotkeys;
@@ -61,5 +68,6 @@ private:
     Pasteboard& m_clipboard;
     Pasteboard& m_selection;
     LateCopyGuard& m_lateCopies;
+    LateCopyGuard& m_lateSelections;
     std::unique_ptr<XcbConnection> m_connection;
 };
