@@ -363,9 +363,12 @@ void AppDelegate::handlePushToTalkEnd()
     Scheduler::shared().later(this, [this] {
         DictationService& dictation = *m_dictation;
         const DictationService::State::Kind kind = dictation.state().kind;
-        if ((kind == DictationService::State::Kind::Recording ||
-             kind == DictationService::State::Kind::RecordingWarning) &&
-            dictation.currentMode() == DictationService::RecordingMode::Normal)
+        // Let go before its recording has begun (a busy machine, a short press), push-to-talk
+        // calls the start off: nothing else would ever end that recording.
+        const bool recordingOrStarting = kind == DictationService::State::Kind::Recording ||
+                                         kind == DictationService::State::Kind::RecordingWarning ||
+                                         dictation.isStartPending();
+        if (recordingOrStarting && dictation.currentMode() == DictationService::RecordingMode::Normal)
             dictation.stopRecording();
     });
 }

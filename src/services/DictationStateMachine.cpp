@@ -1,5 +1,7 @@
 #include "services/DictationStateMachine.h"
 
+#include <utility>
+
 #include "foundation/Text.h"
 
 namespace {
@@ -121,9 +123,11 @@ void DictationStateMachine::start(RecordingMode mode, Intents& intents)
     intents << ScheduleStart{};
 }
 
+// A start that a stop has called off begins nothing.
 Machine::Intents DictationStateMachine::startDue()
 {
-    m_isStartPending = false;
+    if (!std::exchange(m_isStartPending, false))
+        return {};
     return {StartRecorder{}};
 }
 
@@ -200,8 +204,12 @@ Machine::Intents DictationStateMachine::recordingTick()
     return intents;
 }
 
+// A stop before the recording has begun calls the start off: push-to-talk let go at once
+// records nothing, rather than a recording that no release ends.
 Machine::Intents DictationStateMachine::stopRecording()
 {
+    if (std::exchange(m_isStartPending, false))
+        return {};
     Intents intents;
     stop(intents);
     return intents;

@@ -132,6 +132,7 @@ void KeyboardShortcutService::handleEvent(const KeyEvent& event)
 {
     if (m_isRecording) {
         recordKeyEvent(event);
+        followHeldKeys(event);
         return;
     }
     if (!m_settings.dictationHotkeyEnabled())
@@ -158,10 +159,7 @@ void KeyboardShortcutService::handleFlagsChanged(const KeyEvent& event)
 
     const bool fn = event.modifierFlags.testFlag(ModifierFlag::Function);
     const bool fnWentDown = fn && !m_lastFnState;
-    if (fn != m_lastFnState) {
-        m_lastFnState = fn;
-        m_fnKeyHeld = fn;
-        emit fnKeyHeldChanged();
+    if (updateFnState(fn)) {
         if (fn)
             handleFnDown();
         else
@@ -186,8 +184,19 @@ void KeyboardShortcutService::handleFlagsChanged(const KeyEvent& event)
 // a key joining it, Right Ctrl is the user's Control (Right Ctrl+C), not a dictation key.
 void KeyboardShortcutService::handleFnDown()
 {
-    setCurrentlyPressedKeys(m_currentlyPressedKeys + QSet<KeyCode>{KeyCode::Fn});
     m_isFnTapClean = true;
+}
+
+bool KeyboardShortcutService::updateFnState(bool fn)
+{
+    if (fn == m_lastFnState)
+        return false;
+    m_lastFnState = fn;
+    m_fnKeyHeld = fn;
+    emit fnKeyHeldChanged();
+    setCurrentlyPressedKeys(fn ? m_currentlyPressedKeys + QSet<KeyCode>{KeyCode::Fn}
+                               : m_currentlyPressedKeys - QSet<KeyCode>{KeyCode::Fn});
+    return true;
 }
 
 void KeyboardShortcutService::keyJoinedFn()
@@ -198,7 +207,6 @@ void KeyboardShortcutService::keyJoinedFn()
 
 void KeyboardShortcutService::handleFnUp()
 {
-    setCurrentlyPressedKeys(m_currentlyPressedKeys - QSet<KeyCode>{KeyCode::Fn});
     if (std::exchange(m_isFnTapClean, false))
         handleFnTap();
     if (m_isPushToTalkActive)
@@ -245,13 +253,15 @@ void KeyboardShortcutService::handleKeyUp(const KeyEvent& event)
     setCurrentlyPressedKeys(m_currentlyPressedKeys - QSet<KeyCode>{*key});
 }
 
-// Nothing starts while the session is locked: the keys are typed into the lock screen.
+// Nothing starts while the session is locked: the keys are typed into the lock screen. Nor do
+// keys held for the shortcut editor: they were pressed to be recorded, not to dictate.
 void KeyboardShortcutService::fire(const CustomKeyboardShortcut& shortcut)
 {
-    if (isSessionLocked())
-        return;
-    // Whatever fires while fn is held makes that press part of a chord, not a tap.
+    // Whatever completes a binding while fn is held makes that press part of a chord, not a tap,
+    // whether the binding then fires or not.
     m_isFnTapClean = false;
+    if (isSessionLocked() || shortcut.keySet().intersects(m_keysHeldForEditor))
+        return;
     switch (shortcut.action) {
     case ShortcutAction::PushToTalk:
         if (m_isPushToTalkActive)
@@ -338,29 +348,52 @@ void KeyboardShortcutService::updateModifierKeys(ModifierFlags flags)
 
 void KeyboardShortcutService::recordKeyEvent(const KeyEvent& event)
 {
+    QSet<KeyCode> recorded;
     if (event.type == KeyEvent::Type::FlagsChanged) {
-        QSet<KeyCode> held;
         for (const auto& [key, flag] : modifierKeyFlags) {
             if (event.modifierFlags.testFlag(flag))
-                held.insert(key);
+                recorded.insert(key);
         }
-        setCurrentlyPressedKeys(held);
     } else if (event.type == KeyEvent::Type::KeyDown) {
         const std::optional<KeyCode> key = keyCodeForVirtualKeyCode(event.virtualKeyCode);
         if (!key)
             return;
-        setCurrentlyPressedKeys(m_currentlyPressedKeys + QSet<KeyCode>{*key});
+        recorded = QSet<KeyCode>(m_recordedKeys.begin(), m_recordedKeys.end()) + QSet<KeyCode>{*key};
     } else {
         return;
     }
-    setRecordedKeys(inKeyOrder(m_currentlyPressedKeys));
+    setRecordedKeys(inKeyOrder(recorded));
+}
+
+// While the editor records, the keys held are still followed, so that once it stops the service
+// knows which keys are up and which are still held for the editor; nothing fires.
+void KeyboardShortcutService::followHeldKeys(const KeyEvent& event)
+{
+    switch (event.type) {
+    case KeyEvent::Type::FlagsChanged:
+        updateModifierKeys(event.modifierFlags);
+        updateFnState(event.modifierFlags.testFlag(ModifierFlag::Function));
+        break;
+    case KeyEvent::Type::KeyDown:
+    case KeyEvent::Type::KeyUp:
+        if (const std::optional<KeyCode> key = keyCodeForVirtualKeyCode(event.virtualKeyCode)) {
+            setCurrentlyPressedKeys(event.type == KeyEvent::Type::KeyDown ? m_currentlyPressedKeys + QSet<KeyCode>{*key}
+                                                                          : m_currentlyPressedKeys - QSet<KeyCode>{*key});
+        }
+        break;
+    }
+}
+
+// Keys held while the editor records start nothing once it has stopped either, until let go.
+void KeyboardShortcutService::keepHeldKeysForEditor()
+{
+    m_keysHeldForEditor = m_currentlyPressedKeys;
 }
 
 void KeyboardShortcutService::startRecording()
 {
     setRecording(true);
     setRecordedKeys({});
-    setCurrentlyPressedKeys({});
     // Keys pressed for the editor are no tap of fn.
     m_isFnTapClean = false;
     log(QStringLiteral("Started recording"));
@@ -368,6 +401,8 @@ void KeyboardShortcutService::startRecording()
 
 QList<KeyCode> KeyboardShortcutService::stopRecording()
 {
+    if (m_isRecording)
+        keepHeldKeysForEditor();
     setRecording(false);
     const QList<KeyCode> keys = m_recordedKeys;
     setRecordedKeys({});
@@ -380,6 +415,8 @@ QList<KeyCode> KeyboardShortcutService::stopRecording()
 
 void KeyboardShortcutService::cancelRecording()
 {
+    if (m_isRecording)
+        keepHeldKeysForEditor();
     setRecording(false);
     setRecordedKeys({});
     log(QStringLiteral("Cancelled recording"));
@@ -390,6 +427,8 @@ void KeyboardShortcutService::setCurrentlyPressedKeys(const QSet<KeyCode>& keys)
     if (keys == m_currentlyPressedKeys)
         return;
     m_currentlyPressedKeys = keys;
+    // A key let go is free again.
+    m_keysHeldForEditor &= keys;
     emit currentlyPressedKeysChanged();
 }
 

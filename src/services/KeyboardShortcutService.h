@@ -41,6 +41,7 @@ public:
     // The keys held during a recording: modifiers first (fn, control, option, command, shift),
     // then the others, so the order never depends on the order of the presses.
     QList<KeyCode> recordedKeys() const { return m_recordedKeys; }
+    // The keys held now, also while the editor records.
     QSet<KeyCode> currentlyPressedKeys() const { return m_currentlyPressedKeys; }
     bool fnKeyHeld() const { return m_fnKeyHeld; }
     bool hasAccessibilityPermission() const { return m_hasAccessibilityPermission; }
@@ -76,6 +77,8 @@ private:
     void handleKeyUp(const KeyEvent& event);
     void handleFnDown();
     void handleFnUp();
+    // Follows fn's state; true on an edge.
+    bool updateFnState(bool fn);
     void handleFnTap();
     // Another key went down: a press of fn that is still held is no longer a tap.
     void keyJoinedFn();
@@ -83,6 +86,8 @@ private:
     bool isSessionLocked() const;
     void updateModifierKeys(ModifierFlags flags);
     void recordKeyEvent(const KeyEvent& event);
+    void followHeldKeys(const KeyEvent& event);
+    void keepHeldKeysForEditor();
     // Acts on a binding that a press has just completed, under the binding's guard.
     void fire(const CustomKeyboardShortcut& shortcut);
     void fireShortcut(ShortcutAction action);
@@ -117,4 +122,7 @@ private:
     bool m_isFnTapClean = false;
     // The fn bit of the last modifier change that was judged.
     bool m_lastFnState = false;
+    // Keys held when the editor's recording ended, and not let go since: no binding with one of
+    // them fires.
+    QSet<KeyCode> m_keysHeldForEditor;
 };

@@ -248,6 +248,21 @@ TEST_F(DictationEndToEndTest, RightCtrlAndSpaceIsPushToTalkAndItsReleaseStops)
     EXPECT_EQ(dictationStarts(), QStringList{"push_to_talk"}) << "one dictation, in the mode it became";
 }
 
+// Right Ctrl + Space let go before the program got to start the recording (a busy machine): no
+// recording starts that no release would ever end.
+TEST_F(DictationEndToEndTest, PushToTalkLetGoBeforeItsRecordingBeganRecordsNothing)
+{
+    keys.press(XK_Control_R);
+    keys.hold({XK_space}, 150);
+    keys.release(XK_Control_R);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("[Shortcuts] Push-to-talk ended (space released)"); }));
+    clock->runPending();
+    EXPECT_TRUE(log.contains("[Shortcut] Push-to-talk end"));
+    EXPECT_EQ(dictation->state().kind, Kind::Idle);
+    EXPECT_FALSE(dictation->isStartPending());
+    EXPECT_FALSE(log.contains("[Dictation] Recording started (mode: normal)"));
+}
+
 // A hands-free recording started by a tap is not taken over by a later Right Ctrl + Space: the
 // tap grew out of nothing still held, so letting go of Space does not end it.
 TEST_F(DictationEndToEndTest, PushToTalkDoesNotTakeOverARecordingStartedByATap)

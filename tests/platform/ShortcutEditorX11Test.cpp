@@ -137,6 +137,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard.shortcuts.currentlyPressedKeys().isEmpty(); }, 10000));
     }
     void afterTheCheck() { scheduler->advance(ShortcutEditorSheet::checkDelayMs); }
+    // Right Ctrl held alone as a person taps it; what it fired.
+    QStringList rightCtrlTapped()
+    {
+        pointer.hold({XK_Control_R}, 150);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            scheduler->runPending();
+            return !calls.isEmpty();
+        }, 10000));
+        return calls;
+    }
     bool editorGone() const { return QTest::qWaitFor([&] { return !editorWindow(); }, 10000); }
     QList<CustomKeyboardShortcut> bindingsOf(ShortcutAction action) const { return local.settings.shortcutsForAction(action); }
 
@@ -338,6 +348,42 @@ TEST_F(ShortcutEditorX11Test, AfterTheCheckTheKeyboardIsOnAddWithItsRing)
     }
 }
 
+// Right Ctrl + Space held in the editor until its check ends the recording, then let go, and the
+// keyboard user goes on with Shift+Tab twice and Space: none of it starts a dictation. Right Ctrl
+// tapped after the editor has closed starts one again.
+TEST_F(ShortcutEditorX11Test, KeysHeldForTheEditorStartNoDictation)
+{
+    ASSERT_TRUE(addByKeyboard("hands_free"));
+    ASSERT_TRUE(hand.tabTo(inEditor(QStringLiteral("recordingArea"))));
+    ASSERT_TRUE(hand.press({XK_space}, 200));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard.shortcuts.isRecording(); }, 10000));
+    QList<KeyEvent> seen;
+    const std::optional<KeyEventMonitor::Token> watch =
+        keyboard.monitors.addGlobalMonitor([&](const KeyEvent& event) { seen.append(event); });
+    ASSERT_TRUE(watch);
+    LogCapture log;
+    holdUntilShown({XK_Control_R, XK_space}, {"Right Ctrl", "Space"});
+    afterTheCheck();
+    ASSERT_FALSE(keyboard.shortcuts.isRecording());
+    releaseAll({XK_Control_R, XK_space});
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(hand.press({XK_Shift_L, XK_Tab}));
+    ASSERT_TRUE(hand.press({XK_space}, 200));
+    // The service has handled each key once a monitor installed after it has seen the last one.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !seen.isEmpty() && seen.last().type == KeyEvent::Type::KeyUp &&
+               seen.last().virtualKeyCode == virtualKeyCode(KeyCode::Space);
+    }, 10000));
+    keyboard.monitors.removeMonitor(*watch);
+    scheduler->runPending();
+    EXPECT_EQ(calls, QStringList{});
+    EXPECT_EQ(log.withPrefix("[Shortcuts] fn").join(" | ").toStdString(), "");
+
+    pointer.hold({XK_Escape}, 150);
+    ASSERT_TRUE(editorGone());
+    EXPECT_EQ(rightCtrlTapped(), QStringList{"hands_free"});
+}
+
 // A binding's pencil and bin by keys: Tab reaches both (the bin shows while it has the keyboard),
 // each is named for its keys, an edit stored by Return leaves the keyboard on the same pencil,
 // and the bin removes the binding.
@@ -432,12 +478,7 @@ TEST_F(ShortcutEditorX11Test, AClickBesideTheEditorLeavesRightCtrlWorking)
     ASSERT_TRUE(editorGone());
     EXPECT_FALSE(keyboard.shortcuts.isRecording());
 
-    pointer.hold({XK_Control_R}, 150);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        scheduler->runPending();
-        return !calls.isEmpty();
-    }, 10000));
-    EXPECT_EQ(calls, QStringList{"hands_free"});
+    EXPECT_EQ(rightCtrlTapped(), QStringList{"hands_free"});
 }
 
 } // namespace

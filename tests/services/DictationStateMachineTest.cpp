@@ -237,6 +237,20 @@ TEST(DictationStateMachineTest, ASecondToggleBeforeTheStartRunsOnlyChangesItsMod
     EXPECT_EQ(machine.state().kind, Kind::RecordingCommand);
 }
 
+// Push-to-talk let go before its recording began calls the start off: no recording runs that no
+// release would end. A start asked for again before the called-off one fell due begins one.
+TEST(DictationStateMachineTest, AStopBeforeTheStartCallsTheStartOff)
+{
+    Machine machine;
+    EXPECT_EQ(machine.startPushToTalk(), Intents{Machine::ScheduleStart{}});
+    EXPECT_EQ(machine.stopRecording(), Intents{});
+    EXPECT_FALSE(machine.isStartPending());
+    EXPECT_EQ(machine.startPushToTalk(), Intents{Machine::ScheduleStart{}});
+    EXPECT_EQ(machine.startDue(), Intents{Machine::StartRecorder{}});
+    EXPECT_EQ(machine.startDue(), Intents{}) << "the called-off start";
+    EXPECT_EQ(machine.state().kind, Kind::Idle);
+}
+
 // A longer binding pressed over a hands-free start makes the recording its own, also before
 // the start has run; nothing else can be taken over.
 TEST(DictationStateMachineTest, OnlyAHandsFreeRecordingIsTakenOver)

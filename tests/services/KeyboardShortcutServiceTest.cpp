@@ -350,21 +350,77 @@ TEST_F(KeyboardShortcutServiceTest, RecordingListsTheHeldKeysModifiersFirstAndFi
     EXPECT_EQ(shortcutLog().last(), "[Shortcuts] Cancelled recording");
 }
 
-// fn held as a recording starts and released during it: the monitor still believes it held,
-// and the press is no tap.
-TEST_F(KeyboardShortcutServiceTest, AFnReleaseDuringARecordingLeavesTheOldFnState)
+// fn held as a recording starts and released during it is known to be up afterwards: the next
+// tap of it is a tap.
+TEST_F(KeyboardShortcutServiceTest, AFnReleaseDuringARecordingIsSeen)
 {
     keyboard.press(KeyCode::Fn);
     service.startRecording();
     keyboard.release(KeyCode::Fn);
+    EXPECT_FALSE(service.fnKeyHeld());
     service.cancelRecording();
-    keyboard.press(KeyCode::Fn);
-    EXPECT_TRUE(service.fnKeyHeld());
-    keyboard.release(KeyCode::Fn);
-    EXPECT_EQ(callsAfterThisTurn(), QStringList{});
+    EXPECT_TRUE(service.currentlyPressedKeys().isEmpty());
     keyboard.press(KeyCode::Fn);
     keyboard.release(KeyCode::Fn);
     EXPECT_EQ(callsAfterThisTurn(), QStringList{"hands_free"});
+}
+
+// Keys held for the shortcut editor start nothing, also once its recording has stopped under
+// them: letting them go, pressing more keys while one is still held, or pressing keys that make
+// a binding with one left over from the recording. Once let go, they work again.
+TEST_F(KeyboardShortcutServiceTest, KeysHeldForTheEditorStartNothing)
+{
+    const auto recordAndStopHolding = [&](const Keys& held) {
+        service.startRecording();
+        for (KeyCode key : held)
+            keyboard.press(key);
+        service.stopRecording();
+    };
+    // Right Ctrl + Space held past the editor's stop, let go, then Shift+Tab twice and Space.
+    recordAndStopHolding({KeyCode::Fn, KeyCode::Space});
+    keyboard.release(KeyCode::Space);
+    keyboard.release(KeyCode::Fn);
+    EXPECT_TRUE(service.currentlyPressedKeys().isEmpty());
+    for (int i = 0; i < 2; ++i) {
+        keyboard.press(KeyCode::Shift);
+        keyboard.press(KeyCode::Tab);
+        keyboard.release(KeyCode::Tab);
+        keyboard.release(KeyCode::Shift);
+    }
+    keyboard.press(KeyCode::Space);
+    keyboard.release(KeyCode::Space);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{});
+
+    // Right Ctrl still held from the recording: Space again is no push-to-talk, and the release
+    // of Right Ctrl is no tap.
+    recordAndStopHolding({KeyCode::Fn, KeyCode::Space});
+    keyboard.release(KeyCode::Space);
+    keyboard.press(KeyCode::Space);
+    keyboard.release(KeyCode::Space);
+    keyboard.release(KeyCode::Fn);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{});
+
+    // A binding's chord held through the recording's cancel: its key again starts nothing.
+    bind({{{KeyCode::Option, KeyCode::K}, ShortcutAction::HandsFree}});
+    service.startRecording();
+    keyboard.press(KeyCode::Option);
+    keyboard.press(KeyCode::K);
+    service.cancelRecording();
+    keyboard.release(KeyCode::K);
+    keyboard.press(KeyCode::K);
+    keyboard.release(KeyCode::K);
+    keyboard.release(KeyCode::Option);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{});
+
+    keyboard.press(KeyCode::Option);
+    keyboard.press(KeyCode::K);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"hands_free"});
+    settings.setShortcuts(AppSettings::defaultShortcuts());
+    keyboard.release(KeyCode::K);
+    keyboard.release(KeyCode::Option);
+    keyboard.press(KeyCode::Fn);
+    keyboard.press(KeyCode::Space);
+    EXPECT_EQ(callsAfterThisTurn(), QStringList{"start"});
 }
 
 TEST_F(KeyboardShortcutServiceTest, MonitoringFollowsTrust)
