@@ -691,13 +691,9 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 maximumWidth: parent.width
                 readonly property real restingY: recording.y - 8 - height
-                // How far the bubble has risen into place and faded in. Without a compositor it
-                // cannot fade, and would drop into the pill whole: it comes and goes at once.
+                // How far the bubble has risen into place and faded in.
                 property real appearance: root.pill.showSilenceWarning ? 1 : 0
-                Behavior on appearance {
-                    enabled: Theme.isCompositing
-                    NumberAnimation { duration: 200; easing.type: Easing.OutQuad }
-                }
+                Behavior on appearance { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
                 y: restingY + 12 * (1 - appearance)
                 fade: Math.min(appearance, root.pillFade)
                 visible: appearance > 0

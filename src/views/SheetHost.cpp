@@ -207,7 +207,8 @@ void SheetHost::present()
     }
     m_window->setTransientParent(m_parentWindow);
     m_window->installEventFilter(this);
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, m_window, [this](QWindow* focused) { keepKeyboard(focused); });
+    // Tied to the host, not to the window: a closed sheet's window may outlive its host.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &SheetHost::keepKeyboard, Qt::UniqueConnection);
     // The sheet takes its content's size once its layout has run, and again when the content
     // grows or shrinks: each time it stands over its parent, inside the work area.
     const auto place = [window = m_window.data(), parent = m_parentWindow] { WindowPlacement::place(window, parent); };

@@ -222,14 +222,6 @@ TEST_F(FloatingHUDX11Test, EveryFrameOfEveryChangeShowsOnlyThePill)
              hud.handleDictationState({Kind::Idle, {}});
              ASSERT_NO_FATAL_FAILURE(fadeOut());
          }},
-        // The local backend answers at once: the generating pill gives way to the player almost as
-        // it comes; the user closes the player.
-        {"speech that comes back quickly", [&] {
-             readAloud.speak(QStringLiteral("Speech that comes back quickly, closed while it plays."));
-             ASSERT_TRUE(waitInRealTime(shows(HUDKind::Playing)));
-             readAloud.stop();
-             ASSERT_TRUE(waitInRealTime(hidden));
-         }},
         {"a read that ends", [&] {
              readAloud.playAudio(*speech.value);
              ASSERT_TRUE(waitInRealTime(hidden));

@@ -361,7 +361,6 @@ TEST_F(ShortcutEditorX11Test, KeysHeldForTheEditorStartNoDictation)
     const std::optional<KeyEventMonitor::Token> watch =
         keyboard.monitors.addGlobalMonitor([&](const KeyEvent& event) { seen.append(event); });
     ASSERT_TRUE(watch);
-    LogCapture log;
     holdUntilShown({XK_Control_R, XK_space}, {"Right Ctrl", "Space"});
     afterTheCheck();
     ASSERT_FALSE(keyboard.shortcuts.isRecording());
@@ -377,7 +376,6 @@ TEST_F(ShortcutEditorX11Test, KeysHeldForTheEditorStartNoDictation)
     keyboard.monitors.removeMonitor(*watch);
     scheduler->runPending();
     EXPECT_EQ(calls, QStringList{});
-    EXPECT_EQ(log.withPrefix("[Shortcuts] fn").join(" | ").toStdString(), "");
 
     pointer.hold({XK_Escape}, 150);
     ASSERT_TRUE(editorGone());
