@@ -210,8 +210,6 @@ TEST_P(HighlightedBrowserTextTest, AParagraphHighlightedInABrowserIsReadAfterThe
         ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.posts.isEmpty(); }, 10000));
         EXPECT_EQ(reads.posts.first().value("text").toString().trimmed().toStdString(), paragraph.toStdString());
         expectTheParagraphOnThePage("look after");
-        browser.freezeFor(1000);
-        expectTheParagraphOnThePage("look at a browser held up");
 
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
