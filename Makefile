@@ -36,7 +36,8 @@ bench: setup
 	@scripts/bench.sh $(BUILD)-bench
 
 # The wire decoders under libFuzzer with AddressSanitizer and UBSan, 60 s each; not part of `test`.
-fuzz: setup
+fuzz:
+	@scripts/setup.sh packages-fuzz.txt
 	@scripts/fuzz.sh $(BUILD)-fuzz
 
 clean:

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the project needs on a fresh Debian 12 machine: the Debian packages of
-# scripts/packages.txt and the icon set from the npm registry. Quick and silent when all is there.
+# scripts/packages.txt (and of the further lists named as arguments, e.g. packages-fuzz.txt) and
+# the icon set from the npm registry. Quick and silent when all is there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-wanted=$(grep -v '^\s*#' "$here/packages.txt" | awk 'NF {print $1}')
+lists=("$here/packages.txt")
+for extra in "$@"; do lists+=("$here/$extra"); done
+wanted=$(cat "${lists[@]}" | grep -v '^\s*#' | awk 'NF {print $1}')
 missing=()
 for pkg in $wanted; do
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
@@ -20,7 +23,10 @@ if ((${#missing[@]})); then
   [[ $(id -u) -eq 0 ]] || sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # dpkg syncs the disk after every file it unpacks, a good part of a first install's time; a
+  # machine that dies mid-install is set up again from scratch anyway.
+  $sudo apt-get install -y -qq --no-install-recommends -o Dpkg::Options::=--force-unsafe-io \
+    "${missing[@]}" >/dev/null
 fi
 
 "$here/install-icons.sh"
