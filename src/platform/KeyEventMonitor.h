@@ -32,7 +32,8 @@ public:
     // Replaces the chords kept before; an empty list gives them all back.
     virtual void keepChords(const QList<QSet<KeyCode>>& chords) { Q_UNUSED(chords) }
     // A kept chord's press holds the keyboard for this program until its key is up: to the
-    // desktop this program then holds it, as a screen locker would. Counts each time a press
-    // took the keyboard and each time it gave it back, up to now: odd while it holds it.
+    // desktop this program then holds it, as a screen locker would. Counts each time such a
+    // press of this program took the keyboard and each time it gave it back, up to now: odd
+    // while one holds it.
     virtual quint64 keptChordHolds() { return 0; }
 };

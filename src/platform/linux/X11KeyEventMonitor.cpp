@@ -77,7 +77,7 @@ void X11KeyEventMonitor::keepChords(const QList<QSet<KeyCode>>& chords)
 
 quint64 X11KeyEventMonitor::keptChordHolds()
 {
-    return m_chordGrab ? m_chordGrab->holds() : 0;
+    return XcbChordGrab::holdsOfThisProgram();
 }
 
 // Our windows get their keys through Qt's queue, later than the raw events: a key that reached

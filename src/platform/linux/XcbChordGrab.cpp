@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/linux/X11KeyTable.h"
 #include "platform/linux/X11Keymap.h"
@@ -20,12 +21,18 @@ XcbChordGrab::XcbChordGrab(QObject* parent) : QObject(parent)
     m_numLockMask = XcbKeyGrabs::numLockMask(connection, m_keymap->keycodeForKeysym(XK_Num_Lock));
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &XcbChordGrab::readEvents);
+    s_grabs.append(this);
 }
 
 XcbChordGrab::~XcbChordGrab()
 {
-    if (isValid())
-        keep({});
+    s_grabs.removeOne(this);
+    if (!isValid())
+        return;
+    keep({});
+    // Its connection closes with it, and the server ends the hold with it.
+    if (std::exchange(m_heldKey, std::nullopt))
+        ++s_holds;
 }
 
 void XcbChordGrab::keep(const QList<QSet<KeyCode>>& chords)
@@ -64,13 +71,19 @@ void XcbChordGrab::releaseAll()
     // A press kept now stays ours until its key is up: the server ends that grab then.
 }
 
-quint64 XcbChordGrab::holds()
+quint64 XcbChordGrab::holdsOfThisProgram()
+{
+    for (XcbChordGrab* grab : std::as_const(s_grabs))
+        grab->readAllSent();
+    return s_holds;
+}
+
+void XcbChordGrab::readAllSent()
 {
     if (!isValid())
-        return m_holds;
+        return;
     m_connection.sync();
     readEvents();
-    return m_holds;
 }
 
 void XcbChordGrab::readEvents()
@@ -95,12 +108,12 @@ void XcbChordGrab::pressed(const xcb_key_press_event_t& press)
 {
     if (m_heldKey)
         return;
-    ++m_holds;
+    ++s_holds;
     const bool isChord = m_chords.contains(keysHeld(press.detail));
     if (isChord)
         m_heldKey = press.detail;
     else
-        ++m_holds;
+        ++s_holds;
     xcb_allow_events(m_connection.get(), isChord ? XCB_ALLOW_ASYNC_KEYBOARD : XCB_ALLOW_REPLAY_KEYBOARD, press.time);
     xcb_flush(m_connection.get());
 }
@@ -111,7 +124,7 @@ void XcbChordGrab::released(const xcb_key_release_event_t& release)
     if (m_heldKey != release.detail)
         return;
     m_heldKey.reset();
-    ++m_holds;
+    ++s_holds;
 }
 
 QSet<KeyCode> XcbChordGrab::keysHeld(xcb_keycode_t pressed) const

@@ -30,9 +30,10 @@ public:
     // Replaces the chords kept; an empty list gives them all back. A chord the server refuses
     // (another program grabbed it) is left to its owner.
     void keep(const QList<QSet<KeyCode>>& chords);
-    // How often a press took the keyboard and gave it back, up to the events the server has
-    // sent before the call: odd while it holds it.
-    quint64 holds();
+    // How often a press kept by any chord grab of this program took the keyboard and gave it
+    // back, up to the events the server has sent before the call: odd while one holds it. A
+    // chord is grabbed by one client only, so another part of this program may hold it.
+    static quint64 holdsOfThisProgram();
 
 private:
     struct Grab {
@@ -40,6 +41,7 @@ private:
         quint16 modifiers;
     };
     void readEvents();
+    void readAllSent();
     void pressed(const xcb_key_press_event_t& press);
     void released(const xcb_key_release_event_t& release);
     QSet<KeyCode> keysHeld(xcb_keycode_t pressed) const;
@@ -51,7 +53,8 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     QList<QSet<KeyCode>> m_chords;
     QList<Grab> m_grabs;
-    quint64 m_holds = 0;
+    static inline QList<XcbChordGrab*> s_grabs;
+    static inline quint64 s_holds = 0;
     // The key of the kept press that holds the keyboard.
     std::optional<xcb_keycode_t> m_heldKey;
 };
