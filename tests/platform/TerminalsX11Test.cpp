@@ -210,6 +210,10 @@ TEST_P(HighlightedBrowserTextTest, AParagraphHighlightedInABrowserIsReadAfterThe
         ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.posts.isEmpty(); }, 10000));
         EXPECT_EQ(reads.posts.first().value("text").toString().trimmed().toStdString(), paragraph.toStdString());
         expectTheParagraphOnThePage("look after");
+        // A loaded machine stops the browser for a moment around the press: it takes all the look's
+        // keys at once when it runs again, and copies the page after the address.
+        browser.freezeFor(1000);
+        expectTheParagraphOnThePage("look at a browser held up");
 
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {

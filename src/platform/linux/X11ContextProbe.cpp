@@ -77,7 +77,7 @@ struct X11ContextProbe::Copies {
 
 X11ContextProbe::X11ContextProbe(XTestKeyboard& keyboard, HotkeyRegistrar& hotkeys, ClipboardWatch& watch,
                                  Pasteboard& clipboard, Pasteboard& selection, LateCopyGuard& lateCopies,
-                                 LateCopyGuard& lateSelections)
+                                 LateCopyGuard& lateSelections, CopyWaitLimit copyWaitLimit)
     : m_keyboard(keyboard)
     , m_hotkeys(hotkeys)
     , m_watch(watch)
@@ -85,6 +85,7 @@ X11ContextProbe::X11ContextProbe(XTestKeyboard& keyboard, HotkeyRegistrar& hotke
     , m_selection(selection)
     , m_lateCopies(lateCopies)
     , m_lateSelections(lateSelections)
+    , m_copyWaitLimit(std::move(copyWaitLimit))
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         m_connection = std::make_unique<XcbConnection>();
@@ -153,7 +154,7 @@ ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QD
     const Copies copies = copyAddress(deadline, highlighted != nullptr);
     m_keyboard.postChords(leavingTheAddressBar(bundleId));
     if (highlighted)
-        *highlighted = copies.highlightedUnread ? copyHighlighted(deadline) : copies.highlighted;
+        *highlighted = copies.highlightedUnread ? copyHighlighted() : copies.highlighted;
     runOnMainThread([&] {
         m_clipboard.putBack(savedClipboard);
         m_selection.putBack(savedSelection);
@@ -218,12 +219,15 @@ X11ContextProbe::Copies X11ContextProbe::copyAddress(QDeadlineTimer deadline, bo
 }
 
 // The page's highlighted text, copied on its own once the page has the focus back; nothing when
-// the page copies nothing in time.
-std::optional<QString> X11ContextProbe::copyHighlighted(QDeadlineTimer deadline)
+// the page copies nothing in time. This is the copy of the selection that any other application
+// gets before its reads begin, with the same time to answer: a browser that was held up (a busy
+// machine, a frozen moment) and has just caught up with the address's keys answers late, and
+// the look's own time may be all but spent by then.
+std::optional<QString> X11ContextProbe::copyHighlighted()
 {
     m_watch.begin();
     m_keyboard.postChords({XTestKeyboard::Chord{{KeyCode::Control}, KeyCode::C}});
-    if (!m_watch.waitForNewOwner(QDeadlineTimer(std::min<qint64>(pageCopyMs, deadline.remainingTime()))))
+    if (!m_watch.waitForNewOwner(QDeadlineTimer(m_copyWaitLimit())))
         return std::nullopt;
     return clipboardText();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <functional>
 #include <memory>
 #include <xcb/xcb.h>
 
@@ -27,14 +28,18 @@ public:
     // The pause between Ctrl+L and the first Ctrl+C, and the wait for a copy before asking again.
     static constexpr int addressBarFocusMs = 100;
     static constexpr int copyRetryMs = 300;
-    // How long the page may take to copy its highlighted text when that is asked for on its own.
-    static constexpr int pageCopyMs = 500;
+
+    // How long, in milliseconds, an application may take to copy its selection; asked on the
+    // look's own thread.
+    using CopyWaitLimit = std::function<int()>;
 
     // `clipboard` and `selection` are the CLIPBOARD and PRIMARY selections; they, `lateCopies`
     // and `lateSelections`, the guards of the two for every loan of the clipboard, are used on
-    // the main thread only.
+    // the main thread only. A page whose highlighted text is copied on its own may take
+    // `copyWaitLimit`, as a selection's copy in any other application may.
     X11ContextProbe(XTestKeyboard& keyboard, HotkeyRegistrar& hotkeys, ClipboardWatch& watch, Pasteboard& clipboard,
-                    Pasteboard& selection, LateCopyGuard& lateCopies, LateCopyGuard& lateSelections);
+                    Pasteboard& selection, LateCopyGuard& lateCopies, LateCopyGuard& lateSelections,
+                    CopyWaitLimit copyWaitLimit);
     ~X11ContextProbe() override;
 
     bool waitForHeldKeysToBeReleased(QDeadlineTimer deadline) override;
@@ -59,7 +64,7 @@ private:
     bool isLocal(const Window& window) const;
     std::optional<QString> pdfOf(const Window& window) const;
     Copies copyAddress(QDeadlineTimer deadline, bool withHighlight);
-    std::optional<QString> copyHighlighted(QDeadlineTimer deadline);
+    std::optional<QString> copyHighlighted();
     std::optional<QString> clipboardText() const;
 
     XTestKeyboard& m_keyboard;
@@ -69,5 +74,6 @@ private:
     Pasteboard& m_selection;
     LateCopyGuard& m_lateCopies;
     LateCopyGuard& m_lateSelections;
+    CopyWaitLimit m_copyWaitLimit;
     std::unique_ptr<XcbConnection> m_connection;
 };
