@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "app/QmlModule.h"
@@ -36,6 +37,7 @@
 #include "views/AppLayout.h"
 #include "views/LoginView.h"
 #include "views/SheetHost.h"
+#include "views/library/LibraryView.h"
 
 namespace {
 
@@ -656,6 +658,96 @@ TEST_F(AccessibleNamesTest, ListsReadAsDrawn)
     }
     EXPECT_FALSE(libraryRows.isEmpty());
     EXPECT_EQ(allChosen, 2);
+}
+
+// The Library's rows as a screen reader walks them after searches and scrolling: each row drawn
+// in the list once, top to bottom, and nothing of a row the list keeps out of sight (built
+// ahead of the scrolling, or pooled from an earlier search for reuse, where it still holds its
+// old item at its old place).
+TEST_F(AccessibleNamesTest, LibraryRowsAreReadOnceEachAsDrawnAfterSearches)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    for (int i = 1; i <= 30; ++i) {
+        ASSERT_TRUE(finish(api->saveTextContent(QStringLiteral("Notes on tides, part %1.").arg(i),
+                                                QStringLiteral("Tides %1").arg(i), "text", std::nullopt))
+                        .succeeded());
+    }
+    store->reset();
+    store->loadInitialData();
+    ASSERT_NO_FATAL_FAILURE(settleStore());
+    model->setCurrentView(MainView::SidebarTab::Library);
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (list = find("libraryList")) && list->property("count").toInt() >= 20; }, 10000));
+    QObject* library = nullptr;
+    for (QQuickItem* page = list; page && !library; page = page->parentItem())
+        library = page->findChild<QObject*>(QStringLiteral("libraryViewModel"), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(library);
+
+    // The titles of the rows the list draws, top to bottom, from its model.
+    const auto drawnTitles = [&] {
+        QStringList titles;
+        const double top = list->property("contentY").toDouble();
+        for (double y = top; y < top + list->height(); ) {
+            int index = -1;
+            QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, 1.0), Q_ARG(qreal, y));
+            if (index < 0)
+                break;
+            QQuickItem* row = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
+            if (!row)
+                break;
+            titles.append(row->property("title").toString());
+            y = row->y() + row->height() + 0.5;
+        }
+        return titles;
+    };
+    const auto walkedRows = [&] {
+        QList<AccessibleNode> rows;
+        for (const AccessibleNode& node : walkOwnAccessibleTree(bus->address()).value_or(QList<AccessibleNode>())) {
+            if (node.role == QLatin1String("list item") && node.name.startsWith(QLatin1String("Tides ")))
+                rows.append(node);
+        }
+        return rows;
+    };
+    const auto search = [&](const QString& text) {
+        library->setProperty("searchText", text);
+        clock->advance(LibraryView::searchDebounceMs);
+    };
+    const struct {
+        const char* step;
+        std::function<void()> act;
+    } steps[] = {
+        {"the list as it opens", [] {}},
+        {"halfway down", [&] { QMetaObject::invokeMethod(list, "showRowAt", Q_ARG(QVariant, 0.5)); }},
+        {"a search for \"Tides 2\"", [&] { search(QStringLiteral("Tides 2")); }},
+        {"the search cleared", [&] { search(QString()); }},
+        {"a search for \"Tides 1\"", [&] { search(QStringLiteral("Tides 1")); }},
+        {"at the bottom", [&] { QMetaObject::invokeMethod(list, "showRowAt", Q_ARG(QVariant, 1.0)); }},
+        {"the search cleared at the top", [&] {
+             search(QString());
+             QMetaObject::invokeMethod(list, "showRowAt", Q_ARG(QVariant, 0.0));
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.act();
+        QStringList drawn;
+        QStringList walked;
+        QList<AccessibleNode> rows;
+        // The list lays its rows out on the next frame.
+        QTest::qWaitFor([&] {
+            drawn = drawnTitles();
+            rows = walkedRows();
+            walked.clear();
+            for (const AccessibleNode& row : rows)
+                walked.append(row.name);
+            return !drawn.isEmpty() && walked == drawn;
+        }, 5000);
+        EXPECT_FALSE(drawn.isEmpty());
+        EXPECT_EQ(walked.join(" | ").toStdString(), drawn.join(" | ").toStdString());
+        for (qsizetype i = 1; i < rows.size(); ++i)
+            EXPECT_LT(rows[i - 1].extents.y(), rows[i].extents.y()) << qPrintable(rows[i].where());
+    }
 }
 
 // Buttons repeated on every row or sheet name what they act on.

@@ -28,11 +28,13 @@ protected:
         const qint64 pid = program.process.processId();
         ASSERT_TRUE(QTest::qWaitFor([&] { return walkAccessibleTree(address, pid).has_value(); }, 20000))
             << "the program is not on the accessibility bus";
-        // Started after the program, the terminal is the window in front, with a word selected.
+        // Started after the program, the terminal is the window in front, with a word selected
+        // unless the test says otherwise.
         terminal.emplace(QStringLiteral("xterm"));
         ASSERT_TRUE(terminal->isReady());
         terminal->focus();
-        ASSERT_TRUE(terminal->selectWord());
+        if (selectsAWord())
+            ASSERT_TRUE(terminal->selectWord());
         reader.emplace();
         ASSERT_TRUE(reader->isOn()) << qPrintable(reader->diagnostics());
     }
@@ -42,6 +44,8 @@ protected:
         SignedInProgramFixture::TearDown();
     }
 
+    // Whether a word of the terminal is selected as the test begins.
+    virtual bool selectsAWord() const { return true; }
     std::string log() { return program.logLines().join('\n').toStdString(); }
     // Waits to hear `words` from `from` on; a failure also shows the program's log.
     ::testing::AssertionResult hears(const QString& words, qsizetype from)
@@ -68,6 +72,24 @@ TEST_F(PanelsScreenReaderTest, TheMenuSaysTheRowReturnRuns)
     from = reader->mark();
     keys.hold({XK_Down}, 150);
     EXPECT_TRUE(hears(QStringLiteral("Save this text"), from));
+    from = reader->mark();
+    keys.hold({XK_Down}, 150);
+    EXPECT_TRUE(hears(QStringLiteral("Open Kelvora"), from));
+    keys.hold({XK_Escape}, 150);
+}
+
+// Nothing selected in the terminal, nothing copied: the menu opens on its dimmed hint, which is
+// said, and Down then says the one row there is to choose.
+class NothingSelectedScreenReaderTest : public PanelsScreenReaderTest {
+protected:
+    bool selectsAWord() const override { return false; }
+};
+
+TEST_F(NothingSelectedScreenReaderTest, TheMenuSaysItsHintThenItsRow)
+{
+    qsizetype from = reader->mark();
+    keys.hold({XK_Super_L, XK_e}, 150);
+    ASSERT_TRUE(hears(QStringLiteral("Select text or open a webpage"), from));
     from = reader->mark();
     keys.hold({XK_Down}, 150);
     EXPECT_TRUE(hears(QStringLiteral("Open Kelvora"), from));
