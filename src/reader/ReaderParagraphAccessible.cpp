@@ -56,8 +56,9 @@ QAccessible::State ReaderParagraphAccessible::state() const
     state.readOnly = true;
     state.multiLine = true;
     state.selectableText = true;
-    state.focusable = true;
+    // Only the piece that holds the focus says it takes it: the others are text, not controls.
     state.focused = m_article->focusedPiece() == m_piece;
+    state.focusable = state.focused;
     const QRect shown = rect();
     if (shown.isEmpty() || !shown.intersects(m_article->rect()))
         state.offscreen = true;
