@@ -906,8 +906,9 @@ TEST_F(AccessibleNamesTest, ReaderArticleIsText)
                                     "paragraph: The eyes rest between the lines."}));
 }
 
-// While the text cannot be fetched, the tree holds what the error screen shows (the message,
-// said as it appears, and how to close) and nothing of the reading layout hidden under it.
+// While the text cannot be fetched, the tree holds what the error screen shows (the message and
+// how to close) and nothing of the reading layout hidden under it; the keys are on the screen
+// itself, named by its message, so that a screen reader says it as the screen comes.
 TEST_F(AccessibleNamesTest, ReaderErrorScreen)
 {
     ReaderUnderTest open(local.settings, tts);
@@ -919,16 +920,18 @@ TEST_F(AccessibleNamesTest, ReaderErrorScreen)
     open.reader.showError(QStringLiteral("The page could not be read."), load);
     clock->advance(1000);
     ASSERT_EQ(view->screen(), FocusReaderView::Screen::Error);
-    const QList<AccessibleNode> nodes = expectNamed("the error screen", {"Press ESC to close"},
-                                                    {{"The page could not be read.", "notification"}});
+    const QList<AccessibleNode> nodes =
+        expectNamed("the error screen", {"The page could not be read.", "Press ESC to close"});
+    QStringList focused;
     for (const AccessibleNode& node : nodes) {
         if (node.ancestors.value(0) != QLatin1String("frame \"Kelvora\""))
             continue;
         EXPECT_FALSE(isControlRole(node.role) || node.role == QLatin1String("document"))
             << "shown on the error screen: " << qPrintable(node.where()) << " \"" << qPrintable(node.name) << '"';
-        EXPECT_FALSE(node.has(AccessibleNode::focused) && node.role != QLatin1String("frame"))
-            << "focused on the error screen: " << qPrintable(node.where());
+        if (node.has(AccessibleNode::focused) && node.role != QLatin1String("frame"))
+            focused.append(node.name);
     }
+    EXPECT_EQ(focused, QStringList{"The page could not be read."});
 }
 
 } // namespace
