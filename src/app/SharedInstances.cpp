@@ -237,11 +237,13 @@ InstantTTSService& InstantTTSService::shared()
 ContextDetectionService& ContextDetectionService::shared()
 {
     return once([] {
+        AccessibilityService& accessibility = AccessibilityService::shared();
         auto* probe = new X11ContextProbe(*new XTestKeyboard(desktopAccessibility()), HotkeyRegistrar::system(),
                                           *new X11ClipboardWatch, Pasteboard::general(), primarySelection(),
-                                          lateCopyGuard(), lateSelectionGuard());
+                                          lateCopyGuard(), lateSelectionGuard(),
+                                          [&accessibility] { return accessibility.copyWaitLimit(); });
         return new ContextDetectionService(
-            *probe, [](bool viaClipboard) { return AccessibilityService::shared().getSelectedText(viaClipboard); },
+            *probe, [&accessibility](bool viaClipboard) { return accessibility.getSelectedText(viaClipboard); },
             Pasteboard::general());
     });
 }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -70,6 +71,8 @@ public:
     void setLateSelectionWatch(LateCopyWatch* lateSelections) { m_lateSelections = lateSelections; }
     // For a desktop far slower than a user's, where the application in front may answer later.
     void setCopyWaitLimit(int ms) { m_copyWaitLimitMs = ms; }
+    // Callable from any thread: a look at a browser copies its highlighted text on its own thread.
+    int copyWaitLimit() const { return m_copyWaitLimitMs; }
     // The text goes onto the clipboard, where it stays, and a synthetic paste shortcut follows.
     void pasteText(const QString& text);
     // The desktop reports its lock screen as up: keys pressed now are typed into it.
@@ -93,7 +96,7 @@ private:
     LateCopyWatch* m_lateCopies = nullptr;
     LateCopyWatch* m_lateSelections = nullptr;
     KeyboardShortcutService& m_shortcuts;
-    int m_copyWaitLimitMs = copyWaitLimitMs;
+    std::atomic<int> m_copyWaitLimitMs = copyWaitLimitMs;
     BlockingWait m_wait;
 
     bool m_hasAccessibilityPermission = false;

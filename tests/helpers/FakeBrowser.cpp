@@ -5,10 +5,14 @@
 // It reports on stdout, one line each: "ready" once focused, "key <combination>" for every Ctrl
 // chord.
 //
-// Usage: kelvora-fake-browser [--address <text>] [--no-copy] [--copy-after <ms>] [--class <name>]
+// Usage: kelvora-fake-browser [--address <text>] [--no-copy] [--copy-after <ms>] [--held-up <ms>]
+//                             [--class <name>]
 // --no-copy: Ctrl+C copies nothing, as a browser that is busy elsewhere.
 // --copy-after: each Ctrl+C copies the address only <ms> later, as a browser held up by a
 // loaded machine; its copy then bears the time it is made.
+// --held-up: the page has text highlighted, and its copy comes only together with the address's,
+// as from a browser that took a burst of keys at once after a stall; back on the page, its copy
+// comes <ms> later.
 // --class: the window's WM_CLASS is <name> twice, an application of no particular kind.
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -24,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace {
@@ -70,14 +75,20 @@ private:
     QStringList m_pending;
 };
 
+const QString highlightedText = QStringLiteral("The words highlighted in the page.");
+
 class KeyFilter : public QObject {
 public:
     bool copies = true;
     int copyAfterMs = -1;
+    int heldUpMs = -1;
+    QObject* page = nullptr;
+    bool backOnThePage = false;
+    bool pageCopyPending = false;
     std::function<void()> copyLate;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* target, QEvent* event) override
     {
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
             return false;
@@ -85,9 +96,28 @@ protected:
         if (event->type() == QEvent::KeyPress && (key->modifiers() & Qt::ControlModifier) && !key->isAutoRepeat() &&
             key->key() != Qt::Key_Control)
             report(QStringLiteral("key ") + QKeySequence(key->keyCombination()).toString());
+        if (event->type() == QEvent::KeyPress && heldUpMs >= 0 && key->matches(QKeySequence::Copy) &&
+            heldUpCopy(target))
+            return true;
         if (event->type() == QEvent::KeyPress && copyAfterMs >= 0 && key->matches(QKeySequence::Copy))
             QTimer::singleShot(copyAfterMs, copyLate);
         return (!copies || copyAfterMs >= 0) && key->matches(QKeySequence::Copy);
+    }
+
+private:
+    // Whether the copy is the page's, made here.
+    bool heldUpCopy(QObject* target)
+    {
+        if (target != page) {
+            if (std::exchange(pageCopyPending, false))
+                QApplication::clipboard()->setText(highlightedText);
+            return false;
+        }
+        if (backOnThePage)
+            QTimer::singleShot(heldUpMs, [] { QApplication::clipboard()->setText(highlightedText); });
+        else
+            pageCopyPending = true;
+        return true;
     }
 };
 
@@ -98,6 +128,7 @@ int main(int argc, char** argv)
     QString address = QStringLiteral("https://example.org/articles/1");
     bool copies = true;
     int copyAfterMs = -1;
+    int heldUpMs = -1;
     QByteArray instanceName = "Navigator";
     QString className = QStringLiteral("firefox-esr");
     for (int i = 1; i < argc; ++i) {
@@ -108,6 +139,8 @@ int main(int argc, char** argv)
             copies = false;
         else if (argument == QLatin1String("--copy-after") && i + 1 < argc)
             copyAfterMs = QString::fromLocal8Bit(argv[++i]).toInt();
+        else if (argument == QLatin1String("--held-up") && i + 1 < argc)
+            heldUpMs = QString::fromLocal8Bit(argv[++i]).toInt();
         else if (argument == QLatin1String("--class") && i + 1 < argc)
             className = QString::fromLatin1(instanceName = argv[++i]);
     }
@@ -127,6 +160,8 @@ int main(int argc, char** argv)
     KeyFilter filter;
     filter.copies = copies;
     filter.copyAfterMs = copyAfterMs;
+    filter.heldUpMs = heldUpMs;
+    filter.page = page;
     LateCopier lateCopier(window);
     filter.copyLate = [&] { lateCopier.copy(addressBar->text()); };
     addressBar->installEventFilter(&filter);
@@ -141,6 +176,7 @@ int main(int argc, char** argv)
     QObject::connect(new QShortcut(QKeySequence(Qt::Key_Escape), addressBar), &QShortcut::activated, [&] {
         addressBar->deselect();
         page->setFocus();
+        filter.backOnThePage = true;
     });
 
     window.resize(500, 300);

@@ -111,6 +111,23 @@ TEST_F(ContextDetectionX11Test, ReadsTheBrowsersAddressAndPutsClipboardAndSelect
     EXPECT_TRUE(log.contains("[ContextDetection] Got URL via osascript: https://example.org/articles/1?x=1"));
 }
 
+// A browser held up by a loaded machine takes the look's keys in one burst: the page's copy of
+// its highlighted text and the address's come too close together to be read apart, and the page
+// is asked again once it has the focus back. Still catching up, it copies slowly then: it has as
+// long as any application has to copy its selection, however much of the look's time is spent.
+TEST_F(ContextDetectionX11Test, AHeldUpBrowsersHighlightedTextIsCopiedAgainWithTheTimeOfASelectionsCopy)
+{
+    copyWaitLimitMs = 3000;
+    FakeBrowser firefox({"--held-up", "1200"});
+    ASSERT_TRUE(firefox.isReady());
+
+    const AppContext context = detectWhileHoldingTheHotkey();
+
+    EXPECT_EQ(context.selectedText, QStringLiteral("The words highlighted in the page."));
+    EXPECT_EQ(context.contextType, ContextType::browserPage(QUrl("https://example.org/articles/1")));
+    EXPECT_EQ(firefox.keys(), QStringList({"Ctrl+C", "Ctrl+L", "Ctrl+C", "Ctrl+C"}));
+}
+
 // Search terms typed in the address bar, or a browser that copies nothing: no address, within
 // the time limit, with a huge clipboard of another application put back whole and the main
 // thread answering all along.

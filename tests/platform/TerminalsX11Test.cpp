@@ -19,6 +19,7 @@
 #include "support/DevBackend.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/NotificationRecorder.h"
+#include "support/ParagraphPage.h"
 #include "support/TerminalJob.h"
 #include "support/TextFieldProcess.h"
 #include "XTestInjector.h"
@@ -157,18 +158,9 @@ class HighlightedBrowserTextTest : public TerminalsX11Test {};
 // browser up. The user's clipboard and selection are theirs again.
 TEST_P(HighlightedBrowserTextTest, AParagraphHighlightedInABrowserIsReadAfterTheTerminalTookPrimary)
 {
-    const QString paragraph =
-        QStringLiteral("The fox crossed the quiet river at dawn and nobody saw it go. ").repeated(24).trimmed();
     DevBackend backend;
-    backend.script({{"method", "GET"},
-                    {"path", "/article"},
-                    {"status", 200},
-                    {"body", "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>A local page</title></head>"
-                             "<body style=\"margin:0\"><p style=\"margin:0;font-size:40px;line-height:60px\">" +
-                                 paragraph + "</p></body></html>"},
-                    {"headers", QJsonObject{{"Content-Type", "text/html; charset=utf-8"}}},
-                    {"times", 1000}});
-    const QUrl page = backend.baseUrl().resolved(QUrl("/article"));
+    const ParagraphPage page(backend);
+    const QString& paragraph = page.paragraph;
     // A loaded machine's browser may take longer than a user's to copy.
     AccessibilityService::shared().setCopyWaitLimit(5000);
     const auto restoreWait =
@@ -176,18 +168,9 @@ TEST_P(HighlightedBrowserTextTest, AParagraphHighlightedInABrowserIsReadAfterThe
 
     for (const BrowserProcess::Kind kind : {BrowserProcess::Kind::FirefoxEsr, BrowserProcess::Kind::Chromium}) {
         SCOPED_TRACE(kind == BrowserProcess::Kind::FirefoxEsr ? "Firefox ESR" : "Chromium");
-        BrowserProcess browser(kind, page);
+        BrowserProcess browser(kind, page.url);
         ASSERT_TRUE(browser.isReady());
-        // A triple click, away from the terminal's corner, once the page is there.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                XTestInjector person;
-                for (int click = 0; click < 3; ++click)
-                    person.click(800, 500, 40);
-                return QTest::qWaitFor([&] { return primary.string().value_or(QString()).trimmed() == paragraph; },
-                                       1000);
-            },
-            30000));
+        ASSERT_TRUE(page.highlight());
         raise(terminal.window());
         terminal.focus();
         ASSERT_TRUE(terminal.selectWord());
@@ -202,7 +185,7 @@ TEST_P(HighlightedBrowserTextTest, AParagraphHighlightedInABrowserIsReadAfterThe
             browser.focus();
             const AppContext context = overlayContext();
             EXPECT_EQ(context.selectedText.value_or(QString()).trimmed().toStdString(), paragraph.toStdString()) << look;
-            EXPECT_EQ(context.browserURL, page) << look;
+            EXPECT_EQ(context.browserURL, page.url) << look;
         };
         expectTheParagraphOnThePage("look before");
         browser.focus();
@@ -210,6 +193,10 @@ TEST_P(HighlightedBrowserTextTest, AParagraphHighlightedInABrowserIsReadAfterThe
         ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.posts.isEmpty(); }, 10000));
         EXPECT_EQ(reads.posts.first().value("text").toString().trimmed().toStdString(), paragraph.toStdString());
         expectTheParagraphOnThePage("look after");
+        // A loaded machine stops the browser for a moment around the press: it takes all the look's
+        // keys at once when it runs again, and copies the page after the address.
+        browser.freezeFor(1000);
+        expectTheParagraphOnThePage("look at a browser held up");
 
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {

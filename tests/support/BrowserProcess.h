@@ -25,6 +25,7 @@ public:
     // The browser window is on the screen with the keyboard focus.
     bool isReady() const { return m_window != XCB_NONE; }
     xcb_window_t window() const { return m_window; }
+    qint64 processId() const { return m_process.processId(); }
     // Gives the browser window the keyboard focus, as a click on it would.
     void focus();
     // Stops the browser's main process for `ms` on a thread of its own, as a machine under load

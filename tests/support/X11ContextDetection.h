@@ -11,6 +11,7 @@
 #include "platform/linux/XTestKeyboard.h"
 #include "platform/linux/XcbConnection.h"
 #include "platform/linux/XcbHotkeyRegistrar.h"
+#include "services/AccessibilityService.h"
 #include "services/ContextDetectionService.h"
 
 // Context detection wired to the real X11 desktop as the program wires it: the probe, the hotkey
@@ -38,6 +39,9 @@ struct X11ContextDetection {
     XcbConnection guardConnection;
     LateCopyGuard lateCopies{guardConnection, clipboard};
     LateCopyGuard lateSelections{guardConnection, selection, QClipboard::Selection};
-    X11ContextProbe probe{keyboard, hotkeys, watch, clipboard, selection, lateCopies, lateSelections};
+    // How long an application may take to copy its selection.
+    int copyWaitLimitMs = AccessibilityService::copyWaitLimitMs;
+    X11ContextProbe probe{keyboard,   hotkeys,    watch,          clipboard,
+                          selection,  lateCopies, lateSelections, [this] { return copyWaitLimitMs; }};
     ContextDetectionService service;
 };

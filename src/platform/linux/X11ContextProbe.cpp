@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <xcb/xtest.h>
 
+#include "foundation/Log.h"
 #include "foundation/MainThread.h"
 #include "platform/ClipboardWatch.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/Pasteboard.h"
+#include "platform/linux/AtSpiBrowserDocument.h"
 #include "platform/linux/ContextApplications.h"
 #include "platform/linux/LateCopyGuard.h"
 #include "platform/linux/ProcessDocuments.h"
@@ -77,7 +79,7 @@ struct X11ContextProbe::Copies {
 
 X11ContextProbe::X11ContextProbe(XTestKeyboard& keyboard, HotkeyRegistrar& hotkeys, ClipboardWatch& watch,
                                  Pasteboard& clipboard, Pasteboard& selection, LateCopyGuard& lateCopies,
-                                 LateCopyGuard& lateSelections)
+                                 LateCopyGuard& lateSelections, CopyWaitLimit copyWaitLimit)
     : m_keyboard(keyboard)
     , m_hotkeys(hotkeys)
     , m_watch(watch)
@@ -85,6 +87,8 @@ X11ContextProbe::X11ContextProbe(XTestKeyboard& keyboard, HotkeyRegistrar& hotke
     , m_selection(selection)
     , m_lateCopies(lateCopies)
     , m_lateSelections(lateSelections)
+    , m_copyWaitLimit(std::move(copyWaitLimit))
+    , m_documents(std::make_unique<AtSpiBrowserDocument>())
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         m_connection = std::make_unique<XcbConnection>();
@@ -112,6 +116,39 @@ std::optional<AppInfo> X11ContextProbe::frontmostApp()
     return info;
 }
 
+ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QDeadlineTimer deadline,
+                                                     std::optional<QString>* highlighted)
+{
+    const std::optional<Window> window = frontWindow();
+    if (!window || !window->known || window->known->app.bundleId != bundleId)
+        return failure("the browser is no longer in front");
+    if (const std::optional<QString> address = readWithoutKeys(*window, deadline, highlighted))
+        return success(*address);
+    return readByKeys(*window, bundleId, deadline, highlighted);
+}
+
+// A screen reader speaks every key sent to the browser and every change they make (the address
+// bar, the copy, the way back), and the browser takes its keys slowly meanwhile; the page it has
+// put on the accessibility bus for that screen reader is read there instead, silently.
+std::optional<QString> X11ContextProbe::readWithoutKeys(const Window& window, QDeadlineTimer deadline,
+                                                        std::optional<QString>* highlighted)
+{
+    // A window of another machine names a process of that machine.
+    const bool local = window.clientMachine.isEmpty() || window.clientMachine == QSysInfo::machineHostName();
+    if (!local || !m_documents->isInUse(deadline))
+        return std::nullopt;
+    const std::optional<AtSpiBrowserDocument::Page> page = m_documents->read(
+        window.processId, QDeadlineTimer(std::min<qint64>(accessibleReadMs, deadline.remainingTime())));
+    if (!page) {
+        Log::line(QStringLiteral("ContextDetection"), QStringLiteral("The page could not be read on the accessibility bus"));
+        return std::nullopt;
+    }
+    Log::line(QStringLiteral("ContextDetection"), QStringLiteral("Read the page on the accessibility bus"));
+    if (highlighted)
+        *highlighted = page->highlighted;
+    return page->address;
+}
+
 // The address bar is selected, copied and left again. The hotkey that led here still holds the
 // keyboard while its keys are down, and keys sent meanwhile would come back to this program: so
 // the grab is ended and the keys are sent once the user's are up. A browser moves its focus to
@@ -121,12 +158,9 @@ std::optional<AppInfo> X11ContextProbe::frontmostApp()
 // Ctrl+L: the browser handles its keys in turn, so that copy, when there is one, comes before the
 // address's, and with nothing highlighted nothing is waited for. The clipboard and the selection
 // are then the user's again, also if the browser copies late or takes the selection along.
-ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QDeadlineTimer deadline,
-                                                     std::optional<QString>* highlighted)
+ContextProbe::Answer X11ContextProbe::readByKeys(const Window& window, const QString& bundleId,
+                                                 QDeadlineTimer deadline, std::optional<QString>* highlighted)
 {
-    const std::optional<Window> window = frontWindow();
-    if (!window || !window->known || window->known->app.bundleId != bundleId)
-        return failure("the browser is no longer in front");
     if (!m_watch.ownersAnswer(QDeadlineTimer(std::min<qint64>(clipboardWaitMs, deadline.remainingTime()))))
         return failure("the clipboard's owner does not answer");
     if (!m_keyboard.waitForHeldKeysToBeReleased(deadline))
@@ -141,7 +175,7 @@ ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QD
         savedClipboard = usersBefore ? *usersBefore : m_clipboard.contents();
         const std::optional<Pasteboard::Contents> selectedBefore = m_lateSelections.endWatch();
         savedSelection = selectedBefore ? *selectedBefore : m_selection.contents();
-        m_lateSelections.watch(window->id, savedSelection);
+        m_lateSelections.watch(window.id, savedSelection);
     });
     m_watch.begin();
     using Chord = XTestKeyboard::Chord;
@@ -153,12 +187,12 @@ ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QD
     const Copies copies = copyAddress(deadline, highlighted != nullptr);
     m_keyboard.postChords(leavingTheAddressBar(bundleId));
     if (highlighted)
-        *highlighted = copies.highlightedUnread ? copyHighlighted(deadline) : copies.highlighted;
+        *highlighted = copies.highlightedUnread ? copyHighlighted() : copies.highlighted;
     runOnMainThread([&] {
         m_clipboard.putBack(savedClipboard);
         m_selection.putBack(savedSelection);
-        m_lateCopies.watch(window->id, savedClipboard);
-        m_lateSelections.watch(window->id, savedSelection);
+        m_lateCopies.watch(window.id, savedClipboard);
+        m_lateSelections.watch(window.id, savedSelection);
     });
     if (!copies.address)
         return failure("the browser copied nothing in time");
@@ -218,12 +252,15 @@ X11ContextProbe::Copies X11ContextProbe::copyAddress(QDeadlineTimer deadline, bo
 }
 
 // The page's highlighted text, copied on its own once the page has the focus back; nothing when
-// the page copies nothing in time.
-std::optional<QString> X11ContextProbe::copyHighlighted(QDeadlineTimer deadline)
+// the page copies nothing in time. This is the copy of the selection that any other application
+// gets before its reads begin, with the same time to answer: a browser that was held up (a busy
+// machine, a frozen moment) and has just caught up with the address's keys answers late, and
+// the look's own time may be all but spent by then.
+std::optional<QString> X11ContextProbe::copyHighlighted()
 {
     m_watch.begin();
     m_keyboard.postChords({XTestKeyboard::Chord{{KeyCode::Control}, KeyCode::C}});
-    if (!m_watch.waitForNewOwner(QDeadlineTimer(std::min<qint64>(pageCopyMs, deadline.remainingTime()))))
+    if (!m_watch.waitForNewOwner(QDeadlineTimer(m_copyWaitLimit())))
         return std::nullopt;
     return clipboardText();
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QString>
+#include <memory>
+#include <optional>
+
+// A browser's page read over the desktop's accessibility bus (AT-SPI), pressing no key: the
+// address of the document its active window shows and the text highlighted in it. Browsers put
+// their pages on that bus while assistive technology uses it (a screen reader runs). Every call
+// gives up at its deadline, each question to the bus within a fraction of it, so that a browser
+// or a bus that does not answer never holds the look. Callable from one thread at a time.
+class AtSpiBrowserDocument {
+public:
+    struct Page {
+        QString address;
+        // Nothing when no text is highlighted.
+        std::optional<QString> highlighted;
+    };
+
+    // How long one question to the bus may take.
+    static constexpr int callLimitMs = 300;
+    // How many of the page's objects are looked at for highlighted text, at most: a page larger
+    // than that is read by keys.
+    static constexpr int objectLimit = 4000;
+
+    AtSpiBrowserDocument();
+    ~AtSpiBrowserDocument();
+    AtSpiBrowserDocument(const AtSpiBrowserDocument&) = delete;
+    AtSpiBrowserDocument& operator=(const AtSpiBrowserDocument&) = delete;
+
+    // Whether assistive technology uses the accessibility bus now: nothing is on it otherwise.
+    bool isInUse(QDeadlineTimer deadline);
+    // The page in the active window of the application run by process `processId`; nothing when
+    // that application shows no page on the bus, or not all of it could be read in time.
+    std::optional<Page> read(qint64 processId, QDeadlineTimer deadline);
+
+private:
+    struct Bus;
+    std::unique_ptr<Bus> m_bus;
+};
