@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QSet>
 #include <QtGlobal>
 #include <functional>
 #include <optional>
@@ -25,4 +27,13 @@ public:
     // the listening local monitors it is never muted by a global monitor.
     virtual Token addLocalConsumingHandler(ConsumingHandler handler) = 0;
     virtual void removeMonitor(Token token) = 0;
+    // Keeps each chord (modifiers and one key) from every other application: the window in
+    // front gets neither its press nor its release, while the global monitors still report them.
+    // Replaces the chords kept before; an empty list gives them all back.
+    virtual void keepChords(const QList<QSet<KeyCode>>& chords) { Q_UNUSED(chords) }
+    // A kept chord's press holds the keyboard for this program until its key is up: to the
+    // desktop this program then holds it, as a screen locker would. Counts each time such a
+    // press of this program took the keyboard and each time it gave it back, up to now: odd
+    // while one holds it.
+    virtual quint64 keptChordHolds() { return 0; }
 };

@@ -47,6 +47,14 @@ bool containsFn(const CustomKeyboardShortcut& shortcut)
     return shortcut.keys.contains(KeyCode::Fn);
 }
 
+// Modifiers with one key that is not a modifier (Alt+K, Right Ctrl+Space).
+bool isChordWithKey(const CustomKeyboardShortcut& shortcut)
+{
+    const QSet<KeyCode> keys = shortcut.keySet();
+    const qsizetype modifiers = std::count_if(keys.begin(), keys.end(), isModifier);
+    return modifiers > 0 && keys.size() - modifiers == 1;
+}
+
 } // namespace
 
 KeyboardShortcutService::KeyboardShortcutService(AppSettings& settings, NotificationCenter& notifications,
@@ -55,10 +63,13 @@ KeyboardShortcutService::KeyboardShortcutService(AppSettings& settings, Notifica
     : QObject(parent), m_settings(settings), m_notifications(notifications), m_monitors(monitors), m_desktop(desktop)
 {
     observeShortcutChanges();
+    connect(&m_settings, &AppSettings::dictationHotkeyEnabledChanged, this, &KeyboardShortcutService::keepBindingChords);
 }
 
 KeyboardShortcutService::~KeyboardShortcutService()
 {
+    if (m_globalMonitor)
+        m_monitors.keepChords({});
     for (const std::optional<KeyEventMonitor::Token>& monitor : {m_localMonitor, m_globalMonitor}) {
         if (monitor)
             m_monitors.removeMonitor(*monitor);
@@ -73,6 +84,7 @@ void KeyboardShortcutService::observeShortcutChanges()
             log(QStringLiteral("Configuration changed"));
             m_isPushToTalkActive = false;
             m_isHandsFreeActive = false;
+            keepBindingChords();
         },
         this);
 }
@@ -106,6 +118,7 @@ void KeyboardShortcutService::startMonitoring()
     m_globalMonitor = m_monitors.addGlobalMonitor(routeToThis());
     if (m_globalMonitor)
         log(QStringLiteral("✓ Global monitor active (Accessibility permission)"));
+    keepBindingChords();
     log(QStringLiteral("✓ Keyboard monitoring active - fn key shortcuts will work!"));
 }
 
@@ -116,7 +129,25 @@ void KeyboardShortcutService::stopMonitoring()
             m_monitors.removeMonitor(**monitor);
         monitor->reset();
     }
+    keepBindingChords();
     log(QStringLiteral("Stopped monitoring"));
+}
+
+// A chord that is a binding is this program's alone: the application in front gets none of it
+// (Alt+K would type "ë" into a terminal). Only while the whole desktop's keys are watched, as
+// only then can the binding fire from them, and not while the editor records: no binding acts
+// then, and the editor must get the keys it records. Right Ctrl alone or with modifiers is no
+// chord with a key, and Right Ctrl chords that are no binding stay the application's.
+void KeyboardShortcutService::keepBindingChords()
+{
+    QList<QSet<KeyCode>> chords;
+    if (m_globalMonitor && !m_isRecording && m_settings.dictationHotkeyEnabled()) {
+        for (const CustomKeyboardShortcut& shortcut : m_settings.shortcuts()) {
+            if (isChordWithKey(shortcut) && !chords.contains(shortcut.keySet()))
+                chords.append(shortcut.keySet());
+        }
+    }
+    m_monitors.keepChords(chords);
 }
 
 // The monitors hold the service weakly: once it is gone they route nothing.
@@ -318,9 +349,15 @@ bool KeyboardShortcutService::firesOnFnTap(const CustomKeyboardShortcut& shortcu
     return shortcut.keySet() == QSet<KeyCode>{KeyCode::Fn} && shortcut.action != ShortcutAction::PushToTalk;
 }
 
+// A kept chord's press holds the keyboard for this program until its key is up, which the
+// desktop cannot tell from a screen locker's hold. A hold that ours was at any moment of the
+// check is ours: while we hold the keyboard no other client can take it.
 bool KeyboardShortcutService::isSessionLocked() const
 {
-    return m_desktop.isSessionLocked() || m_desktop.isKeyboardGrabbed();
+    if (m_desktop.isSessionLocked())
+        return true;
+    const quint64 holdsBefore = m_monitors.keptChordHolds();
+    return m_desktop.isKeyboardGrabbed() && holdsBefore % 2 == 0 && m_monitors.keptChordHolds() == holdsBefore;
 }
 
 std::optional<CustomKeyboardShortcut> KeyboardShortcutService::findMatchingShortcut(const QSet<KeyCode>& keys) const
@@ -441,5 +478,6 @@ void KeyboardShortcutService::setRecordedKeys(const QList<KeyCode>& keys)
 void KeyboardShortcutService::setRecording(bool recording)
 {
     m_isRecording = recording;
+    keepBindingChords();
     emit isRecordingChanged();
 }

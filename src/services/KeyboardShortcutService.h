@@ -72,6 +72,7 @@ signals:
 
 private:
     void observeShortcutChanges();
+    void keepBindingChords();
     void handleFlagsChanged(const KeyEvent& event);
     void handleKeyDown(const KeyEvent& event);
     void handleKeyUp(const KeyEvent& event);

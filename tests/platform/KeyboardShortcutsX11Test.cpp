@@ -8,11 +8,13 @@
 
 #include "platform/linux/X11Keymap.h"
 #include "support/FakeScreenSaver.h"
+#include "support/TerminalJob.h"
 #include "support/KeyboardBundle.h"
 #include "support/LogCapture.h"
 #include "support/TemporarySettings.h"
 #include "support/TextFieldProcess.h"
 #include "support/VirtualScheduler.h"
+#include "KeyboardLayout.h"
 #include "XTestInjector.h"
 
 namespace {
@@ -271,6 +273,82 @@ TEST_F(KeyboardShortcutsX11Test, KeysHeldAcrossARestartAreStillReleased)
     keys.release(XK_Super_L);
     settle();
     EXPECT_FALSE(service.currentlyPressedKeys().contains(KeyCode::Command));
+}
+
+} // namespace
+
+namespace {
+
+// A binding that is a chord is this program's alone: an xterm in front reads nothing of Alt+K
+// used twice as a hands-free binding, with Caps Lock or Num Lock on and in a Russian layout
+// group too, nor of Right Ctrl + Space, while Left Ctrl + Space and ordinary keys still reach it.
+// Once the binding is gone, or monitoring has stopped, the chords reach the terminal again.
+TEST_F(KeyboardShortcutsX11Test, ABindingsChordNeverReachesTheTerminalInFront)
+{
+    TerminalJob terminal(QStringLiteral("xterm"));
+    ASSERT_TRUE(terminal.isReady());
+    terminal.focus();
+    QByteArray expected;
+    // Types 1, a key that reads the same in every layout here, and waits until the terminal's job
+    // has read it and the service has handled every key before it; gives what fired.
+    const auto typeOne = [&] {
+        expected += '1';
+        keys.hold({XK_1}, 100);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.input() == expected; }))
+            << terminal.input().toHex(' ').toStdString() << " instead of " << expected.toHex(' ').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return !seen.isEmpty() && seen.last().type == KeyEvent::Type::KeyUp &&
+                   seen.last().virtualKeyCode == virtualKeyCode(KeyCode::One);
+        }));
+        scheduler->runPending();
+        return std::exchange(calls, {});
+    };
+    // What Alt+K and Left Ctrl + Space type there while they are no binding.
+    keys.hold({XK_Alt_L, XK_k}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !terminal.input().isEmpty(); }));
+    const QByteArray altK = terminal.input();
+    expected = altK;
+    EXPECT_EQ(typeOne(), QStringList{});
+
+    const QList<CustomKeyboardShortcut> defaults = settings.shortcuts();
+    settings.setShortcuts(defaults + QList<CustomKeyboardShortcut>{
+                                         {QUuid::createUuid(), {KeyCode::Option, KeyCode::K}, ShortcutAction::HandsFree}});
+    const struct {
+        const char* name;
+        xcb_keysym_t lock;
+        bool russian;
+    } cases[] = {{"no lock", XCB_NO_SYMBOL, false}, {"Caps Lock", XK_Caps_Lock, false},
+                 {"Num Lock", XK_Num_Lock, false}, {"Russian group", XCB_NO_SYMBOL, true}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::optional<KeyboardLayout> layout;
+        if (each.russian) {
+            ASSERT_TRUE(layout.emplace(QStringLiteral("us,ru"), 1).applied());
+        }
+        if (each.lock != XCB_NO_SYMBOL)
+            keys.tap(each.lock);
+        keys.hold({XK_Alt_L, XK_k}, 150);
+        keys.hold({XK_Alt_L, XK_k}, 150);
+        EXPECT_EQ(typeOne(), QStringList({"hands_free", "hands_free"}));
+        if (each.lock != XCB_NO_SYMBOL)
+            keys.tap(each.lock);
+    }
+
+    // Right Ctrl + Space is push-to-talk and stays here; Left Ctrl + Space is the terminal's NUL.
+    keys.hold({XK_Control_R, XK_space}, 150);
+    keys.hold({XK_Control_L, XK_space}, 150);
+    expected += '\0';
+    EXPECT_EQ(typeOne(), QStringList({"start", "end"}));
+
+    settings.setShortcuts(defaults);
+    keys.hold({XK_Alt_L, XK_k}, 150);
+    expected += altK;
+    EXPECT_EQ(typeOne(), QStringList{});
+    service.stopMonitoring();
+    ASSERT_TRUE(monitors.addGlobalMonitor([this](const KeyEvent& event) { seen.append(event); }));
+    keys.hold({XK_Control_R, XK_space}, 150);
+    expected += '\0';
+    EXPECT_EQ(typeOne(), QStringList{});
 }
 
 } // namespace

@@ -423,6 +423,43 @@ TEST_F(KeyboardShortcutServiceTest, KeysHeldForTheEditorStartNothing)
     EXPECT_EQ(callsAfterThisTurn(), QStringList{"start"});
 }
 
+// The chords of the bindings (modifiers with one other key) are kept from other applications
+// while the global monitor runs, dictation shortcuts are on and the editor is not recording;
+// fn alone, fn with a modifier, and keys without a modifier are not.
+TEST_F(KeyboardShortcutServiceTest, TheBindingsChordsAreKeptWhileTheGlobalMonitorRuns)
+{
+    using Chords = QList<QSet<KeyCode>>;
+    EXPECT_EQ(keyboard.keptChords, (Chords{{KeyCode::Fn, KeyCode::Space}, {KeyCode::Control, KeyCode::Command, KeyCode::V}}));
+    bind({{{KeyCode::Option, KeyCode::K}, ShortcutAction::HandsFree},
+          {{KeyCode::Fn}, ShortcutAction::HandsFree},
+          {{KeyCode::Fn, KeyCode::Control}, ShortcutAction::CommandMode},
+          {{KeyCode::F5}, ShortcutAction::CommandMode},
+          {{KeyCode::Control, KeyCode::A, KeyCode::B}, ShortcutAction::CommandMode},
+          {{KeyCode::Control, KeyCode::Command, KeyCode::V}, ShortcutAction::PasteLastTranscript},
+          {{KeyCode::K, KeyCode::Option}, ShortcutAction::PushToTalk}});
+    const Chords kept{{KeyCode::Option, KeyCode::K}, {KeyCode::Control, KeyCode::Command, KeyCode::V}};
+    EXPECT_EQ(keyboard.keptChords, kept);
+
+    // The editor gets the keys it records, and gives them back however it ends.
+    service.startRecording();
+    EXPECT_EQ(keyboard.keptChords, Chords{});
+    service.stopRecording();
+    EXPECT_EQ(keyboard.keptChords, kept);
+    service.startRecording();
+    service.cancelRecording();
+    EXPECT_EQ(keyboard.keptChords, kept);
+
+    settings.setDictationHotkeyEnabled(false);
+    EXPECT_EQ(keyboard.keptChords, Chords{});
+    settings.setDictationHotkeyEnabled(true);
+    EXPECT_EQ(keyboard.keptChords, kept);
+    service.stopMonitoring();
+    EXPECT_EQ(keyboard.keptChords, Chords{});
+    desktop.trusted = false;
+    service.startMonitoring();
+    EXPECT_EQ(keyboard.keptChords, Chords{}) << "no chord is kept for the local monitor alone";
+}
+
 TEST_F(KeyboardShortcutServiceTest, MonitoringFollowsTrust)
 {
     EXPECT_EQ(keyboard.localHandlers.size(), 1);

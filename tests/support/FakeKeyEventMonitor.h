@@ -29,6 +29,7 @@ public:
         globalHandlers.remove(token);
         consumingHandlers.remove(token);
     }
+    void keepChords(const QList<QSet<KeyCode>>& chords) override { keptChords = chords; }
 
     // A key-down that reaches one of this application's windows; true when a handler consumed it.
     bool pressInApplication(KeyCode key)
@@ -70,6 +71,7 @@ public:
     QMap<Token, Handler> localHandlers;
     QMap<Token, Handler> globalHandlers;
     QMap<Token, ConsumingHandler> consumingHandlers;
+    QList<QSet<KeyCode>> keptChords;
 
 private:
     static std::optional<ModifierFlag> flagOf(KeyCode key)

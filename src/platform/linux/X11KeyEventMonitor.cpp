@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/linux/KeyEventFilter.h"
+#include "platform/linux/XcbChordGrab.h"
 #include "platform/linux/XInputKeyListener.h"
 
 X11KeyEventMonitor::X11KeyEventMonitor() = default;
@@ -63,6 +64,20 @@ void X11KeyEventMonitor::removeMonitor(Token token)
     m_consumingHandlers.remove(token);
     if (m_globalHandlers.remove(token) && m_globalHandlers.isEmpty())
         m_listener->stop();
+}
+
+void X11KeyEventMonitor::keepChords(const QList<QSet<KeyCode>>& chords)
+{
+    if (!m_chordGrab && chords.isEmpty())
+        return;
+    if (!m_chordGrab)
+        m_chordGrab = std::make_unique<XcbChordGrab>();
+    m_chordGrab->keep(chords);
+}
+
+quint64 X11KeyEventMonitor::keptChordHolds()
+{
+    return XcbChordGrab::holdsOfThisProgram();
 }
 
 // Our windows get their keys through Qt's queue, later than the raw events: a key that reached

@@ -7,6 +7,7 @@
 #include "platform/KeyEventMonitor.h"
 
 class KeyEventFilter;
+class XcbChordGrab;
 class XInputKeyListener;
 
 // Key monitors on X11: the local one is an application event filter, the global one listens
@@ -23,6 +24,8 @@ public:
     std::optional<Token> addGlobalMonitor(Handler handler) override;
     Token addLocalConsumingHandler(ConsumingHandler handler) override;
     void removeMonitor(Token token) override;
+    void keepChords(const QList<QSet<KeyCode>>& chords) override;
+    quint64 keptChordHolds() override;
 
 private:
     void noteGlobalEvent(const KeyEvent& event);
@@ -40,4 +43,6 @@ private:
     QList<KeyEvent> m_lastGlobalEvents;
     std::unique_ptr<KeyEventFilter> m_filter;
     std::unique_ptr<XInputKeyListener> m_listener;
+    // Made when chords are first kept.
+    std::unique_ptr<XcbChordGrab> m_chordGrab;
 };

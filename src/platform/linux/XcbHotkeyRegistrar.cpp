@@ -10,6 +10,7 @@
 
 #include "platform/linux/X11KeyTable.h"
 #include "platform/linux/XcbConnection.h"
+#include "platform/linux/XcbKeyGrabs.h"
 
 namespace {
 
@@ -41,38 +42,25 @@ quint16 maskFor(HotkeyRegistrar::Modifiers modifiers)
 {
     quint16 mask = 0;
     if (modifiers & HotkeyRegistrar::Shift)
-        mask |= XCB_MOD_MASK_SHIFT;
+        mask |= XcbKeyGrabs::maskOf(KeyCode::Shift);
     if (modifiers & HotkeyRegistrar::Control)
-        mask |= XCB_MOD_MASK_CONTROL;
+        mask |= XcbKeyGrabs::maskOf(KeyCode::Control);
     if (modifiers & HotkeyRegistrar::Alt)
-        mask |= XCB_MOD_MASK_1;
+        mask |= XcbKeyGrabs::maskOf(KeyCode::Option);
     if (modifiers & HotkeyRegistrar::Super)
-        mask |= XCB_MOD_MASK_4;
+        mask |= XcbKeyGrabs::maskOf(KeyCode::Command);
     return mask;
 }
 
-// The modifier bit NumLock is mapped to on this server (Mod2 on most).
-quint16 numLockMask(xcb_connection_t* connection, xcb_key_symbols_t* symbols)
+// The keycode that types Num Lock, if any.
+std::optional<xcb_keycode_t> numLockKey(xcb_key_symbols_t* symbols)
 {
     xcb_keycode_t* numLock = xcb_key_symbols_get_keycode(symbols, XK_Num_Lock);
     if (!numLock)
-        return XCB_MOD_MASK_2;
-    quint16 mask = XCB_MOD_MASK_2;
-    xcb_get_modifier_mapping_reply_t* mapping =
-        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr);
-    if (mapping) {
-        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping);
-        const int perModifier = mapping->keycodes_per_modifier;
-        for (int modifier = 0; modifier < 8; ++modifier) {
-            for (int i = 0; i < perModifier; ++i) {
-                if (codes[modifier * perModifier + i] == numLock[0])
-                    mask = quint16(1 << modifier);
-            }
-        }
-        std::free(mapping);
-    }
+        return std::nullopt;
+    const xcb_keycode_t first = numLock[0];
     std::free(numLock);
-    return mask;
+    return first == XCB_NO_SYMBOL ? std::nullopt : std::optional(first);
 }
 
 // XInput 2.1 and later report raw key events to every client that asks, whoever holds the
@@ -126,7 +114,7 @@ bool XcbHotkeyRegistrar::install()
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     m_xinputOpcode = selectRawKeyReleases(m_connection, m_root);
     m_symbols = xcb_key_symbols_alloc(m_connection);
-    m_numLockMask = numLockMask(m_connection, m_symbols);
+    m_numLockMask = XcbKeyGrabs::numLockMask(m_connection, numLockKey(m_symbols));
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &XcbHotkeyRegistrar::readEvents);
     return true;
@@ -168,35 +156,14 @@ void XcbHotkeyRegistrar::uninstall()
     m_connection = nullptr;
 }
 
-// Grabs the combination under every lock-key state; if the server refuses any of them
-// (BadAccess: another client holds it), the ones already taken are given back.
 bool XcbHotkeyRegistrar::grab(const Grab& wanted)
 {
-    const quint16 locks[] = {0, XCB_MOD_MASK_LOCK, m_numLockMask, quint16(XCB_MOD_MASK_LOCK | m_numLockMask)};
-    xcb_void_cookie_t cookies[4];
-    for (int i = 0; i < 4; ++i) {
-        cookies[i] = xcb_grab_key_checked(m_connection, 1, m_root, quint16(wanted.modifiers | locks[i]), wanted.keycode,
-                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    }
-    bool granted = true;
-    for (xcb_void_cookie_t cookie : cookies) {
-        if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
-            granted = false;
-            std::free(error);
-        }
-    }
-    if (!granted)
-        ungrab(wanted);
-    return granted;
+    return XcbKeyGrabs::grab(m_connection, m_root, wanted.keycode, wanted.modifiers, m_numLockMask, XCB_GRAB_MODE_ASYNC);
 }
 
-// Returns once the server has released the keys, so another program can take them at once.
 void XcbHotkeyRegistrar::ungrab(const Grab& existing)
 {
-    const quint16 locks[] = {0, XCB_MOD_MASK_LOCK, m_numLockMask, quint16(XCB_MOD_MASK_LOCK | m_numLockMask)};
-    for (quint16 lock : locks)
-        xcb_ungrab_key(m_connection, existing.keycode, m_root, quint16(existing.modifiers | lock));
-    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    XcbKeyGrabs::ungrab(m_connection, m_root, existing.keycode, existing.modifiers, m_numLockMask);
 }
 
 // The server matches a grab whatever the layout group, but may report the group in the state.
