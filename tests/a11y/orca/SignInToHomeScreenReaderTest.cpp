@@ -101,8 +101,8 @@ TEST_F(NewUserScreenReaderTest, EachStepAndPageSaysWhereTheKeyboardIs)
     type(backend.lastSignInCode());
     ASSERT_TRUE(hearsAll({"Welcome to Kelvora panel", "Continue push button"}, from));
 
-    // Continue passes the account and (trusted) Accessibility pages on to the practice.
-    ASSERT_TRUE(keysToHear({XK_Return}, {"Try it out panel", "Continue push button"}));
+    // Continue: the pages whose permission is given already pass on by themselves (each says
+    // itself as it comes, unless the next comes first), up to the browser's.
     ASSERT_TRUE(keysToHear({XK_Return}, {"Connect", "panel", "Get Started push button"}));
     ASSERT_TRUE(keysToHear({XK_Shift_L, XK_Tab}, {"Skip push button"}));
     ASSERT_TRUE(keysToHear({XK_Shift_L, XK_Tab}, {"Back push button"}));
