@@ -157,6 +157,54 @@ public:
         return names;
     }
 
+    QString text(QAccessible::Text kind) const override
+    {
+        const QString text = QAccessibleQuickItem::text(kind);
+        // A field describes itself by its placeholder only while nothing is typed over it.
+        if (kind == QAccessible::Description && isTextInput() && !typedText().isEmpty() &&
+            text == item()->property("placeholderText").toString())
+            return {};
+        return text;
+    }
+
+    // A single-line field's text is what it holds (as shown, so a password stays hidden): Qt
+    // hands a screen reader the field's name there, and the value typed is never heard.
+    QString text(int startOffset, int endOffset) const override
+    {
+        if (!isTextInput())
+            return QAccessibleQuickItem::text(startOffset, endOffset);
+        return typedText().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override
+    {
+        return isTextInput() ? int(typedText().size()) : QAccessibleQuickItem::characterCount();
+    }
+    // One run of plain text: an empty run at every offset, as Qt reports, leaves a screen reader
+    // that splits the line by its runs with nothing to say.
+    QString attributes(int offset, int* start, int* end) const override
+    {
+        if (!isTextInput())
+            return QAccessibleQuickItem::attributes(offset, start, end);
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start, int* end) const override
+    {
+        return isTextInput() ? QAccessibleTextInterface::textAtOffset(offset, boundary, start, end)
+                             : QAccessibleQuickItem::textAtOffset(offset, boundary, start, end);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* start, int* end) const override
+    {
+        return isTextInput() ? QAccessibleTextInterface::textBeforeOffset(offset, boundary, start, end)
+                             : QAccessibleQuickItem::textBeforeOffset(offset, boundary, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* start, int* end) const override
+    {
+        return isTextInput() ? QAccessibleTextInterface::textAfterOffset(offset, boundary, start, end)
+                             : QAccessibleQuickItem::textAfterOffset(offset, boundary, start, end);
+    }
+
     void doAction(const QString& name) override
     {
         // An item that answers the action itself keeps its own answer.
@@ -181,6 +229,8 @@ public:
 
 private:
     QList<QQuickItem*> orderedChildren() const { return shownInDrawnOrder(childItems(), item()); }
+    bool isTextInput() const { return item()->inherits("QQuickTextInput"); }
+    QString typedText() const { return item()->property("displayText").toString(); }
 };
 
 // A window lists the accessible items of every list that sits in no accessible item of its own

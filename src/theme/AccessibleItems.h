@@ -14,6 +14,8 @@
 //   - the rows of a list or grid view are listed in the order they are drawn, not in the order
 //     the view happened to make them, and the rows it keeps out of sight (built ahead, pooled
 //     for reuse) are not listed at all;
+//   - a single-line field reads as what it holds, and is described by its placeholder only
+//     while it is empty;
 //   - a window that comes to the front announces the control that has the keyboard in it.
 // Call once per process, before the first window shows; later calls do nothing.
 void useAccessibleItems();

@@ -264,8 +264,10 @@ TEST_F(AccessibleNamesTest, MainWindowPages)
     read.cleanText = QStringLiteral("Some words to read.");
     read.aiSummary = QStringLiteral("A short summary.");
     layout->showPreview(QVariant::fromValue(read));
-    ASSERT_NO_FATAL_FAILURE(expectNamed("the preview", {"Reading slowly", "Summary", "A short summary.", "Preview",
-                                                         "Some words to read.", "Read in Calm Mode", "Listen"}));
+    // The sheet is named by the item's title, which a screen reader says as the keyboard moves in.
+    ASSERT_NO_FATAL_FAILURE(expectNamed("the preview", {"Summary", "A short summary.", "Preview",
+                                                         "Some words to read.", "Read in Calm Mode", "Listen"},
+                                        {{"Reading slowly", "dialog"}}));
     layout->closePreview();
 
     model->setCurrentView(Tab::Dictation);
@@ -278,8 +280,14 @@ TEST_F(AccessibleNamesTest, MainWindowPages)
     QTest::keyClick(&host->window, Qt::Key_Escape);
 
     layout->setShowNotifications(true);
-    ASSERT_NO_FATAL_FAILURE(expectNamed("the notifications popover", {"Notifications", "You have no notifications",
-                                                                      "Celebrate zero notifications"}));
+    const QList<AccessibleNode> popover = expectNamed(
+        "the notifications popover", {"Notifications", "You have no notifications", "Celebrate zero notifications"});
+    // The keyboard lands on the button as the popover opens: it says the message too.
+    const auto celebrate = std::find_if(popover.begin(), popover.end(), [](const AccessibleNode& node) {
+        return node.name == QLatin1String("Celebrate zero notifications");
+    });
+    ASSERT_NE(celebrate, popover.end());
+    EXPECT_EQ(celebrate->description, "You have no notifications");
     layout->setShowNotifications(false);
 
     tts.speak(QStringLiteral("Some text to read."));
@@ -394,6 +402,16 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
     EXPECT_EQ(area->role, "push button");
     EXPECT_EQ(area->description, "Click to record");
     ASSERT_TRUE(closeSheet(shortcuts, QStringLiteral("shortcutEditorSheet")));
+    // What the sheet says beside its buttons is there to read: its sections' titles, the
+    // permission card and the note on Right Ctrl.
+    const QString paragraph = QStringLiteral("paragraph");
+    ASSERT_NO_FATAL_FAILURE(expectNamed(
+        "the shortcuts' texts", {},
+        {{"Keyboard shortcuts", "heading"}, {"Hands-free mode", "heading"}, {"Push to talk", "heading"},
+         {"Accessibility", paragraph}, {"Required for Right Ctrl shortcuts and reading text", paragraph},
+         {"If Right Ctrl switches the layout or types accents:", paragraph}}));
+    revealInList(QuickWindowHost::find(shortcuts->contentItem(), QStringLiteral("readingActionsHeading")));
+    ASSERT_NO_FATAL_FAILURE(expectNamed("the shortcuts' last section", {}, {{"Reading & Actions", "heading"}}));
     ASSERT_TRUE(closeSheet(&settings->window, QStringLiteral("shortcutsSheet")));
 
     ASSERT_TRUE(settings->click(QStringLiteral("tabRow_System")));
@@ -445,19 +463,30 @@ TEST_F(AccessibleNamesTest, SettingsPagesSayTheirTitlesAndValues)
         EXPECT_EQ(button->description, value) << row.button;
     }
 
+    // What stands beside a page's one button, in no name, is said with the button as Tab reaches it.
+    const auto describedAs = [](const QList<AccessibleNode>& nodes, const char* button, const QString& shown) {
+        const auto found = std::find_if(nodes.begin(), nodes.end(), [&](const AccessibleNode& node) {
+            return node.role == QLatin1String("push button") && node.name == QLatin1String(button);
+        });
+        ASSERT_NE(found, nodes.end()) << "no button is named " << button;
+        EXPECT_EQ(found->description, shown) << button;
+    };
     ASSERT_TRUE(settings->click(QStringLiteral("tabRow_Your account")));
-    ASSERT_NO_FATAL_FAILURE(expectNamed("Your account", {}, {{"Your account", heading}, {"Profile", heading},
-                                                              {"Session", heading}, {"grace@example.org", paragraph}}));
+    describedAs(expectNamed("Your account", {}, {{"Your account", heading}, {"Profile", heading}, {"Session", heading},
+                                                 {"grace@example.org", paragraph}}),
+                "Sign Out", "grace@example.org");
 
     ASSERT_TRUE(settings->click(QStringLiteral("tabRow_Support")));
-    ASSERT_NO_FATAL_FAILURE(expectNamed("Support", {}, {{"Support", heading}, {"About", heading}, {"Kelvora", paragraph},
-                                                        {shown("versionLine"), paragraph}, {"Up to date", paragraph},
-                                                        {"Get in Touch", heading}}));
+    describedAs(expectNamed("Support", {}, {{"Support", heading}, {"About", heading}, {"Kelvora", paragraph},
+                                            {shown("versionLine"), paragraph}, {"Up to date", paragraph},
+                                            {"Get in Touch", heading}}),
+                "Check for Updates", "Kelvora, " + shown("versionLine") + ", Up to date");
 
     ASSERT_TRUE(settings->click(QStringLiteral("tabRow_Data & Privacy")));
-    ASSERT_NO_FATAL_FAILURE(expectNamed("Data & Privacy", {}, {{"Data & Privacy", heading}, {"Privacy Mode", heading},
-                                                               {"Privacy Mode On", paragraph}, {"Dictation History", heading},
-                                                               {shown("countLine"), paragraph}}));
+    describedAs(expectNamed("Data & Privacy", {}, {{"Data & Privacy", heading}, {"Privacy Mode", heading},
+                                                   {"Privacy Mode On", paragraph}, {"Dictation History", heading},
+                                                   {shown("countLine"), paragraph}}),
+                "Delete All Dictation History", shown("countLine"));
 
     ASSERT_TRUE(settings->click(QStringLiteral("tabRow_System")));
     const QList<AccessibleNode> system = expectNamed("System", {}, {{"Appearance", heading}, {"Text-to-Speech", heading},

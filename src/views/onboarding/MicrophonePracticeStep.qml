@@ -14,6 +14,8 @@ Item {
     property bool isCurrent: false
     readonly property bool isGranted: onboarding.microphoneStatus === OnboardingViewModel.Granted
     readonly property string sampleText: "The quick brown fox jumps over the lazy dog."
+    // The title shown, which names the page for a screen reader.
+    readonly property string title: isGranted ? practiceHeading.text : permissionHeader.title
 
     MicrophonePracticeStepModel {
         id: practice
@@ -32,6 +34,7 @@ Item {
         spacing: 20
 
         StepHeader {
+            id: permissionHeader
             symbol: "mic.fill"
             symbolSize: 48
             title: qsTr("Enable Microphone")
@@ -76,6 +79,7 @@ Item {
             }
         }
         Heading {
+            id: practiceHeading
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Try it out")
             font.pixelSize: Theme.title2.pixelSize
