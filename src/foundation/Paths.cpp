@@ -38,4 +38,9 @@ QString configDirectory()
     return ensured(baseDirectory("XDG_CONFIG_HOME", QStringLiteral(".config")) + QLatin1Char('/') + kFolderName);
 }
 
+QString cacheDirectory()
+{
+    return ensured(baseDirectory("XDG_CACHE_HOME", QStringLiteral(".cache")) + QLatin1Char('/') + kFolderName);
+}
+
 } // namespace Paths

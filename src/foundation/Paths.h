@@ -10,5 +10,8 @@ namespace Paths {
 QString applicationSupport();
 // $XDG_CONFIG_HOME/Kelvora (default ~/.config/Kelvora). Created on demand, with mode 0700.
 QString configDirectory();
+// $XDG_CACHE_HOME/Kelvora (default ~/.cache/Kelvora): files the program can make again. Created on
+// demand, with mode 0700.
+QString cacheDirectory();
 
 } // namespace Paths

@@ -199,6 +199,11 @@ void DictationService::perform(const Intent& intent)
             [this](const Machine::AddFailureToHistory& add) {
                 addToHistoryLater(failedItem(add.attempt, add.reason), add.attempt.userId);
             },
+            [this](const Machine::KeepFailedRecording& keep) {
+                QString error;
+                const std::optional<QUrl> copy = saveAudioForHistory(keep.attempt.recording, keep.attempt.userId, &error);
+                run(m_machine.failedRecordingKept(keep.attempt, keep.reason, copy, error));
+            },
             [this](const Machine::StoreForEarlierUser& store) {
                 const bool stored = m_store.addItem(historyItem(store.attempt, store.result), store.attempt.userId);
                 run(m_machine.earlierUserStored(store.attempt, stored));
@@ -358,16 +363,19 @@ void DictationService::paste(const QString& text)
         m_accessibility.pasteText(text);
 }
 
-std::optional<QUrl> DictationService::saveAudioForHistory(const QUrl& recording, const std::optional<QString>& userId)
+std::optional<QUrl> DictationService::saveAudioForHistory(const QUrl& recording, const std::optional<QString>& userId,
+                                                          QString* error)
 {
     const QString folder = DictationStore::userStorageDirectory(userId);
     if (folder.isEmpty())
         return std::nullopt;
     DictationStore::makeUserStorageDirectory(userId);
     const QString copy = folder + QLatin1Char('/') + historyFileName(Scheduler::shared().now());
-    QString error;
-    if (!keepCopy(recording, copy, error)) {
-        log(QStringLiteral("Failed to save audio for history: ") + error);
+    QString why;
+    if (!keepCopy(recording, copy, why)) {
+        log(QStringLiteral("Failed to save audio for history: ") + why);
+        if (error)
+            *error = why;
         return std::nullopt;
     }
     return QUrl::fromLocalFile(copy);

@@ -343,9 +343,42 @@ QString DictationStateMachine::notKeptMessage(const QString& reason)
     return QStringLiteral("Transcribed, but the recording could not be kept on disk: ") + reason;
 }
 
+QString DictationStateMachine::notInHistoryMessage(const QString& message, const QString& error)
+{
+    const QString separator = message.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ");
+    return message + separator + QStringLiteral("The recording could not be kept with your history: ") + error;
+}
+
+Machine::Intents DictationStateMachine::failedRecordingKept(Attempt attempt, const QString& reason,
+                                                            const std::optional<QUrl>& copy, const QString& error)
+{
+    Intents intents;
+    if (copy) {
+        attempt.historyCopy = copy;
+        attempt.notKeptReason.reset();
+        keepRecording(attempt, reason, intents);
+        return intents;
+    }
+    if (attempt.notKeptReason) {
+        intents << RemoveFile{attempt.recording}
+                << logLine(QStringLiteral("The recording could not be kept: ") + error);
+    } else {
+        // The recording folder is the program's own: the next start gives it an entry.
+        intents << logLine(QStringLiteral("Kept the recording at ") + attempt.recording.toLocalFile() +
+                           QStringLiteral(" until the next start"));
+    }
+    if (m_state.kind == Kind::Error)
+        m_state.message = notInHistoryMessage(m_state.message, error);
+    return intents;
+}
+
 void DictationStateMachine::keepRecording(const Attempt& attempt, const std::optional<QString>& reason,
                                           Intents& intents) const
 {
+    if (reason && !attempt.historyCopy && attempt.recording != m_pendingCancelURL) {
+        intents << KeepFailedRecording{attempt, *reason};
+        return;
+    }
     if (attempt.notKeptReason) {
         if (attempt.recording != m_pendingCancelURL)
             intents << RemoveFile{attempt.recording};

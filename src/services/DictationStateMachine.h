@@ -135,6 +135,13 @@ public:
         QString reason;
         bool operator==(const AddFailureToHistory&) const = default;
     };
+    // A failed attempt without a copy of its recording in the user's folder tries once more to
+    // keep one there: failedRecordingKept().
+    struct KeepFailedRecording {
+        Attempt attempt;
+        QString reason;
+        bool operator==(const KeepFailedRecording&) const = default;
+    };
     struct StoreForEarlierUser { // earlierUserStored()
         Attempt attempt;
         DictationResult result;
@@ -167,13 +174,15 @@ public:
     };
     using Intent = std::variant<ScheduleStart, StartRecorder, StopRecorder, RequestPermission, SetHasPermission,
                                 StartTimer, StopTimer, PlaySound, MuteOutputAfterDelay, CancelMuteDelay, RestoreOutput,
-                                Transcribe, AddToHistory, AddFailureToHistory, StoreForEarlierUser, Paste, OpenChat, RemoveFile,
+                                Transcribe, AddToHistory, AddFailureToHistory, KeepFailedRecording, StoreForEarlierUser, Paste, OpenChat, RemoveFile,
                                 ReturnToIdleLater, AnnounceRecordingStarted, LogLine>;
     using Intents = QList<Intent>;
 
     static QString modeName(RecordingMode mode);
     // What the user reads when the transcript arrived but its recording is not kept.
     static QString notKeptMessage(const QString& reason);
+    // What the user reads when a dictation failed and its recording could not join the history.
+    static QString notInHistoryMessage(const QString& message, const QString& error);
 
     const State& state() const { return m_state; }
     // Failures so far: a failure like the last one is still news, though the state stays equal.
@@ -219,6 +228,9 @@ public:
                                    const std::optional<QString>& currentUserId);
     Intents transcriptionFailed(const Attempt& attempt, const QString& message, const QString& debugText);
     Intents earlierUserStored(const Attempt& attempt, bool stored);
+    // The outcome of KeepFailedRecording: the copy made in the user's folder, or why none could be.
+    Intents failedRecordingKept(Attempt attempt, const QString& reason, const std::optional<QUrl>& copy,
+                                const QString& error);
 
 private:
     void start(RecordingMode mode, Intents& intents);
@@ -227,8 +239,8 @@ private:
     // Whether the outcome of `attempt` is the awaited one; one that is not is dropped here.
     bool claimOutcome(const Attempt& attempt, Intents& intents);
     // What a failed attempt keeps of what was said: its copy in the user's folder, which a failed
-    // entry of the history holds when `reason` says why it failed, or the temporary recording
-    // when no copy could be made; the log says where.
+    // entry of the history holds when `reason` says why it failed; without a copy, a failure
+    // tries again to make one, and otherwise the temporary recording stays; the log says where.
     void keepRecording(const Attempt& attempt, const std::optional<QString>& reason, Intents& intents) const;
     // The outcome of an attempt no longer awaited: what it holds goes, unless an undo keeps it.
     void dropAttempt(const Attempt& attempt, Intents& intents) const;

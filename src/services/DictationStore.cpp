@@ -98,6 +98,12 @@ void DictationStore::setDisplayLimit(int limit)
     emit displayLimitChanged();
 }
 
+qsizetype DictationStore::transcriptCount() const
+{
+    return std::count_if(m_allItems.cbegin(), m_allItems.cend(),
+                         [](const DictationHistoryItem& item) { return !item.isFailed(); });
+}
+
 QString DictationStore::storageKey() const
 {
     return storageKey(m_currentUserId);

@@ -58,6 +58,8 @@ public:
     std::optional<QString> currentUserId() const { return m_currentUserId; }
     // The whole history in memory; it may hold more than the stored copy until the next load.
     QList<DictationHistoryItem> allItems() const { return m_allItems; }
+    // How many entries of the whole history hold a transcript: a failed entry holds only its recording.
+    qsizetype transcriptCount() const;
     int displayLimit() const { return m_displayLimit; }
     // Takes effect at the next updateDisplayedItems().
     void setDisplayLimit(int limit);

@@ -3,7 +3,9 @@ import QtQuick.Templates as T
 import Kelvora
 
 // A modal alert: a lifted card in the appearance's colours with its title, its content and its
-// buttons, over a dimmed window.
+// buttons, over a dimmed window. It opens with the keyboard on its default button, ringed, so
+// that Return presses it and Escape cancels; a screen reader hears it named by its title, with
+// the texts of its content as its description.
 T.Dialog {
     id: control
 
@@ -49,8 +51,60 @@ T.Dialog {
     // screen reader listening, Qt 6.4 crashes when it destroys the buttons of an alert that was
     // built but never shown, which ended the program and every window holding such an alert.
     property int buttons: T.Dialog.NoButton
-    onAboutToShow: standardButtons = buttons
+    onAboutToShow: {
+        standardButtons = buttons;
+        describe();
+    }
+    onOpened: {
+        const button = defaultButton();
+        if (button) {
+            // Reopened, the alert gives the focus back to the button it last had, from no key:
+            // the ring shows all the same, as it did the first time.
+            button.forceActiveFocus(Qt.TabFocusReason);
+            button.focusReason = Qt.TabFocusReason;
+        }
+    }
     onClosed: standardButtons = T.Dialog.NoButton
+
+    // Escape reaches only a popup that has the focus.
+    focus: true
+
+    // A screen reader speaks for the item the alert draws in, which QML reaches only as the
+    // content's parent: named by the title, described by what the content says.
+    function describe() {
+        const item = control.contentItem ? control.contentItem.parent : null;
+        if (!item)
+            return;
+        if ("title" in item)
+            item.title = control.title;
+        item.Accessible.description = textsIn(control.contentItem).join("\n");
+    }
+
+    // The first button that neither cancels nor destroys, else the one that cancels, so that no
+    // stray key press destroys anything.
+    function defaultButton() {
+        const box = control.footer;
+        let cancel = null;
+        for (let i = 0; box && i < box.count; ++i) {
+            const button = box.itemAt(i);
+            const role = button.DialogButtonBox.buttonRole;
+            if (role === DialogButtonBox.AcceptRole || role === DialogButtonBox.YesRole
+                    || role === DialogButtonBox.ApplyRole)
+                return button;
+            if (!cancel && (role === DialogButtonBox.RejectRole || role === DialogButtonBox.NoRole))
+                cancel = button;
+        }
+        return cancel;
+    }
+    function textsIn(item) {
+        if (!item)
+            return [];
+        let texts = typeof item.text === "string" && item.lineCount !== undefined && item.text !== ""
+                ? [item.text] : [];
+        for (let i = 0; i < item.children.length; ++i)
+            texts = texts.concat(textsIn(item.children[i]));
+        return texts;
+    }
 
     T.Overlay.modal: Rectangle {
         color: Qt.rgba(0, 0, 0, Theme.isDark ? 0.5 : 0.3)

@@ -15,6 +15,7 @@
 #include "support/AccessibleTree.h"
 #include "support/MainViewFixture.h"
 #include "support/OpenSheet.h"
+#include "support/SupportPage.h"
 #include "views/AppLayout.h"
 #include "views/DictationView.h"
 #include "views/LoginView.h"
@@ -262,6 +263,15 @@ TEST_F(AccessibleActionsTest, DisabledControlsAreReportedDimmed)
     EXPECT_EQ(usable("Add"), false) << "a shortcut with no key";
     ASSERT_TRUE(closeSheet(shortcuts, QStringLiteral("shortcutEditorSheet")));
     ASSERT_TRUE(closeSheet(&settings->window, QStringLiteral("shortcutsSheet")));
+}
+
+// The support address is pressed as it is clicked: the mail handler opens.
+TEST_F(AccessibleActionsTest, PressingTheSupportAddressOpensTheMail)
+{
+    SupportPage page;
+    ASSERT_TRUE(page.shown()) << page.host.error.toStdString();
+    ASSERT_TRUE(press("support@kelvora.ai"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.opener.opened == QList<QUrl>({QUrl("mailto:support@kelvora.ai")}); }, 5000));
 }
 
 } // namespace

@@ -41,6 +41,15 @@
 
 namespace {
 
+// The first node named `name` with `role`; null when there is none.
+const AccessibleNode* nodeNamed(const QList<AccessibleNode>& nodes, const QString& name, const QString& role)
+{
+    const auto found = std::find_if(nodes.cbegin(), nodes.cend(), [&](const AccessibleNode& node) {
+        return node.name == name && node.role == role;
+    });
+    return found == nodes.cend() ? nullptr : &*found;
+}
+
 class AccessibleNamesTest : public MainViewFixture {
 protected:
     static void SetUpTestSuite() { bus = &AccessibilityBus::forThisProgram(); }
@@ -143,6 +152,25 @@ protected:
         if (!settings->root() || !QTest::qWaitForWindowExposed(&settings->window, 10000))
             return nullptr;
         return settings;
+    }
+
+    // The open alert titled `title` is named by it, carries `message` as its description (Orca
+    // says both as it opens), and has the keyboard on `defaultButton`.
+    void expectAlertSaid(const char* title, const char* message, const char* defaultButton)
+    {
+        SCOPED_TRACE(title);
+        std::optional<QList<AccessibleNode>> nodes;
+        const auto named = [&](const char* name, const char* role) {
+            return nodeNamed(*nodes, QString::fromUtf8(name), QString::fromLatin1(role));
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            nodes = walkOwnAccessibleTree(bus->address());
+            return nodes && named(title, "dialog");
+        }, 10000)) << "no dialog is named by the title";
+        EXPECT_EQ(named(title, "dialog")->description, QString::fromUtf8(message));
+        const AccessibleNode* button = named(defaultButton, "push button");
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(button->has(AccessibleNode::focused)) << "the keyboard is not on " << defaultButton;
     }
 
     static AccessibilityBus* bus;
@@ -293,15 +321,6 @@ TEST_F(AccessibleNamesTest, MainWindowPages)
     tts.speak(QStringLiteral("Some text to read."));
     clock->runPending();
     ASSERT_NO_FATAL_FAILURE(expectNamed("the player bar", {"Pause", "Close"}));
-}
-
-// The first node named `name` with `role`; null when there is none.
-const AccessibleNode* nodeNamed(const QList<AccessibleNode>& nodes, const QString& name, const QString& role)
-{
-    const auto found = std::find_if(nodes.cbegin(), nodes.cend(), [&](const AccessibleNode& node) {
-        return node.name == name && node.role == role;
-    });
-    return found == nodes.cend() ? nullptr : &*found;
 }
 
 QString namesOf(const QList<AccessibleNode>& nodes)
@@ -795,6 +814,11 @@ TEST_F(AccessibleNamesTest, RowButtonsNameTheirItem)
     QQuickWindow* sheet = openEpisodeSheet();
     ASSERT_TRUE(sheet);
     ASSERT_NO_FATAL_FAILURE(expectNamed("the episode sheet", {"Close", "Delete episode"}));
+    // Its alert says what the settings' alerts say.
+    QObject* confirm = sheet->findChild<QObject*>(QStringLiteral("deleteConfirm"));
+    ASSERT_TRUE(confirm);
+    QMetaObject::invokeMethod(confirm, "open");
+    ASSERT_NO_FATAL_FAILURE(expectAlertSaid("Delete Episode?", "This will also delete any generated podcasts.", "Cancel"));
 }
 
 // An alert is named by its title, carries its message as its description (Orca says both as it
@@ -821,20 +845,8 @@ TEST_F(AccessibleNamesTest, AlertsSayTitleMessageAndDefaultButton)
          "Enable Sync"},
     };
     for (const auto& alert : alerts) {
-        SCOPED_TRACE(alert.title);
         ASSERT_TRUE(settings->click(QString::fromLatin1(alert.opener)));
-        std::optional<QList<AccessibleNode>> nodes;
-        const auto named = [&](const char* name, const char* role) {
-            return nodeNamed(*nodes, QString::fromUtf8(name), QString::fromLatin1(role));
-        };
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            nodes = walkOwnAccessibleTree(bus->address());
-            return nodes && named(alert.title, "dialog");
-        }, 10000)) << "no dialog is named by the title";
-        EXPECT_EQ(named(alert.title, "dialog")->description, QString::fromUtf8(alert.message));
-        const AccessibleNode* button = named(alert.defaultButton, "push button");
-        ASSERT_TRUE(button);
-        EXPECT_TRUE(button->has(AccessibleNode::focused)) << "the keyboard is not on " << alert.defaultButton;
+        ASSERT_NO_FATAL_FAILURE(expectAlertSaid(alert.title, alert.message, alert.defaultButton));
         ASSERT_TRUE(settings->click(QStringLiteral("alertButton_Cancel")));
     }
 }

@@ -11,6 +11,8 @@
 #include "support/MainViewFixture.h"
 #include "support/NetworkAnswers.h"
 #include "support/QuickWindowHost.h"
+#include "support/RingedFocus.h"
+#include "support/RunningWindowManager.h"
 #include "views/podcasts/EpisodesView.h"
 
 namespace {
@@ -243,4 +245,35 @@ TEST_F(PodcastsEndToEndTest, ADeleteThroughTheSheetRemovesTheRowAndPagingStillLi
     expected.removeAt(2);
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(list->property("count").toInt(), 24);
+}
+
+// Under a window manager, the delete alert opens with the keyboard on Cancel, ringed: Return
+// keeps the episode; Tab then Enter deletes it.
+TEST_F(PodcastsEndToEndTest, TheDeleteAlertTakesTheKeyboardOnItsDefaultButton)
+{
+    RunningWindowManager windowManager;
+    ASSERT_TRUE(windowManager.started());
+    const QStringList ids = seedAndShow(2);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(openSheetOf(0));
+    auto* confirm = sheetWindow()->findChild<QObject*>(QStringLiteral("deleteConfirm"));
+    ASSERT_TRUE(confirm);
+    const auto openAlert = [&] {
+        ASSERT_NO_FATAL_FAILURE(click(inSheet("trashButton")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return confirm->property("opened").toBool(); }, 10000));
+        EXPECT_TRUE(ringedFocus(inSheet("cancelDeleteButton")));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(openAlert());
+    hand.hold({XK_Return}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !confirm->property("visible").toBool(); }, 10000));
+    ASSERT_TRUE(sheetWindow());
+    EXPECT_EQ(requests("DELETE", "/api/episodes/" + ids[0]), 0);
+
+    ASSERT_NO_FATAL_FAILURE(openAlert());
+    hand.hold({XK_Tab}, 150);
+    EXPECT_TRUE(ringedFocus(inSheet("confirmDeleteButton")));
+    hand.hold({XK_KP_Enter}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetWindow(); }, 10000));
+    EXPECT_EQ(requests("DELETE", "/api/episodes/" + ids[0]), 1);
 }

@@ -427,22 +427,68 @@ TEST_F(DictationServiceTest, AReplyThatIsNoTranscriptFailsAndKeepsTheRecording)
     EXPECT_TRUE(keyboard.posted.isEmpty());
 }
 
-TEST_F(DictationServiceTest, WithNoCopyAFailedUploadKeepsTheTemporaryRecording)
+// No copy of the recording could be made in the user's folder when it stopped. A failed upload
+// tries again: once the folder takes it, the failed entry holds it; while it does not, the user
+// is told that the recording is not with the history, and the next start gives it an entry.
+TEST_F(DictationServiceTest, WithNoCopyAFailedUploadStillLeavesAnEntryHoldingTheRecording)
 {
     // Something that is not a folder where the user's folder belongs: no copy can be made.
-    ASSERT_TRUE(QDir(store->userStorageDirectory()).removeRecursively());
-    QFile blocker(store->userStorageDirectory());
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    const QString folder = store->userStorageDirectory();
+    const auto blockFolder = [&] {
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    };
+    const auto failedEntries = [&] {
+        clock->runPending();
+        QStringList held;
+        for (const DictationHistoryItem& item : store->allItems()) {
+            EXPECT_TRUE(item.isFailed());
+            EXPECT_TRUE(store->recordingPath(item).has_value() && QFile::exists(*store->recordingPath(item)));
+            held.append(item.audioFilePath.value_or(QString()));
+        }
+        held.sort();
+        return held;
+    };
+
+    // The folder is mended while the upload runs.
+    blockFolder();
+    holdReplies(1000, 500);
+    startRecording(&DictationService::toggleRecording);
+    service->stopRecording();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uploads().size() == 1; }, 10000));
+    ASSERT_TRUE(QFile::remove(folder));
+    waitForOutcome();
+    EXPECT_EQ(service->state(), DictationService::State::error("Server error: 500"));
+    EXPECT_EQ(log.withPrefix("[Dictation] Failed to save audio for history: ").size(), 1);
+    EXPECT_TRUE(temporaryRecordings().isEmpty());
+    ASSERT_EQ(keptRecordings().size(), 1);
+    EXPECT_EQ(failedEntries(), keptRecordings());
+    clock->advance(DictationService::errorToIdleMs);
+
+    // It stays broken: the recording waits in the recording folder.
+    store->deleteItem(store->allItems()[0]);
+    clock->runPending();
+    ASSERT_TRUE(store->allItems().isEmpty());
+    blockFolder();
     holdReplies(0, 500);
     startRecording(&DictationService::toggleRecording);
     service->stopRecording();
     waitForOutcome();
-    EXPECT_EQ(service->state(), DictationService::State::error("Server error: 500"));
-    EXPECT_EQ(log.withPrefix("[Dictation] Failed to save audio for history: ").size(), 1);
+    EXPECT_EQ(service->state().kind, Kind::Error);
+    EXPECT_TRUE(service->state().message.startsWith(
+        "Server error: 500. The recording could not be kept with your history: "))
+        << service->state().message.toStdString();
     ASSERT_EQ(temporaryRecordings().size(), 1);
-    EXPECT_TRUE(log.contains("[Dictation] Kept the recording at " +
-                             QDir(AudioRecorderService::recordingDirectory()).filePath(temporaryRecordings()[0])));
+    const QString waiting = QDir(AudioRecorderService::recordingDirectory()).filePath(temporaryRecordings()[0]);
+    EXPECT_TRUE(log.contains("[Dictation] Kept the recording at " + waiting + " until the next start"));
+
+    // The next start, with the folder back, gives it an entry.
+    ASSERT_TRUE(QFile::remove(folder));
+    uploadThrough(*api);
+    EXPECT_TRUE(temporaryRecordings().isEmpty());
+    ASSERT_EQ(keptRecordings().size(), 1);
+    EXPECT_EQ(failedEntries(), keptRecordings());
 }
 
 // Ada stops a dictation and Bob signs in before its transcript arrives: it is Ada's, stored in

@@ -380,25 +380,51 @@ TEST(DictationStateMachineTest, AnOutcomeIsPastedOrOpenedAndDoneReturnsToIdle)
     EXPECT_EQ(road.machine.state().kind, Kind::Recording);
 }
 
-// The copy kept of a failed upload belongs to a failed entry of the history, saying why.
+// The copy kept of a failed upload belongs to a failed entry of the history, saying why. Without
+// one, the failure tries again to make it; when that fails too the user is told that the
+// recording is not with the history, and the temporary recording stays for the next start.
 TEST(DictationStateMachineTest, AFailedUploadKeepsTheCopyOrElseTheRecording)
 {
-    for (const std::optional<QUrl>& copy : {std::optional<QUrl>(historyCopy), std::optional<QUrl>()}) {
-        SCOPED_TRACE(copy ? "with a copy" : "without a copy");
-        Road road;
+    const QString reason = QStringLiteral("Server error: 500");
+    const auto failedRoad = [&](Road& road, const std::optional<QUrl>& copy) {
         road.record(Mode::Normal);
         road.machine.stopRecording();
         road.startAttempt(road.machine.recorderStopped(recordingFile, false), copy);
-        Intents expected{Machine::StopTimer{Timer::TranscriptionTimeout}, logLine("Error: serverError(500)")};
-        if (copy)
-            expected << Machine::RemoveFile{recordingFile} << Machine::AddFailureToHistory{road.attempt, "Server error: 500"};
-        expected << Machine::LogLine{"Kept the recording at " + copy.value_or(recordingFile).toLocalFile()}
-                 << Machine::ReturnToIdleLater{3000, Kind::Error};
-        EXPECT_EQ(road.machine.transcriptionFailed(road.attempt, "Server error: 500", "serverError(500)"), expected);
-        EXPECT_EQ(road.machine.state(), Machine::State::error("Server error: 500"));
-        road.machine.idleDue(Kind::Error);
-        EXPECT_EQ(road.machine.state().kind, Kind::Idle);
-    }
+        return road.machine.transcriptionFailed(road.attempt, reason, "serverError(500)");
+    };
+    const auto kept = [&](Machine::Attempt attempt) {
+        attempt.historyCopy = historyCopy;
+        return Intents{Machine::RemoveFile{recordingFile}, Machine::AddFailureToHistory{attempt, reason},
+                       Machine::LogLine{"Kept the recording at " + historyCopy.toLocalFile()}};
+    };
+
+    Road withCopy;
+    const Intents failedWithCopy = failedRoad(withCopy, historyCopy);
+    EXPECT_EQ(failedWithCopy,
+              (Intents{Machine::StopTimer{Timer::TranscriptionTimeout}, logLine("Error: serverError(500)")} +
+               kept(withCopy.attempt) + Intents{Machine::ReturnToIdleLater{3000, Kind::Error}}));
+    EXPECT_EQ(withCopy.machine.state(), Machine::State::error(reason));
+    withCopy.machine.idleDue(Kind::Error);
+    EXPECT_EQ(withCopy.machine.state().kind, Kind::Idle);
+
+    Road copiedLater;
+    const Intents failedWithoutCopy = failedRoad(copiedLater, std::nullopt);
+    EXPECT_EQ(failedWithoutCopy,
+              (Intents{Machine::StopTimer{Timer::TranscriptionTimeout}, logLine("Error: serverError(500)"),
+                       Machine::KeepFailedRecording{copiedLater.attempt, reason},
+                       Machine::ReturnToIdleLater{3000, Kind::Error}}));
+    EXPECT_EQ(copiedLater.machine.failedRecordingKept(copiedLater.attempt, reason, historyCopy, {}), kept(copiedLater.attempt));
+    EXPECT_EQ(copiedLater.machine.state(), Machine::State::error(reason));
+
+    Road notCopied;
+    failedRoad(notCopied, std::nullopt);
+    EXPECT_EQ(notCopied.machine.failedRecordingKept(notCopied.attempt, reason, std::nullopt, "Permission denied"),
+              (Intents{Machine::LogLine{"Kept the recording at " + recordingFile.toLocalFile() + " until the next start"}}));
+    EXPECT_EQ(notCopied.machine.state(),
+              Machine::State::error("Server error: 500. The recording could not be kept with your history: "
+                                    "Permission denied"));
+    notCopied.machine.idleDue(Kind::Error);
+    EXPECT_EQ(notCopied.machine.state().kind, Kind::Idle);
 }
 
 // A recording the disk refused partway lives in memory and is transcribed whole; the user is
@@ -429,10 +455,12 @@ TEST(DictationStateMachineTest, ARecordingNotKeptOnDiskIsSaidSoWhateverTheOutcom
     heldRoad(failed);
     EXPECT_EQ(failed.machine.transcriptionFailed(failed.attempt, "Server error: 500", "serverError(500)"),
               (Intents{Machine::StopTimer{Timer::TranscriptionTimeout}, logLine("Error: serverError(500)"),
-                       Machine::RemoveFile{recordingFile},
-                       Machine::LogLine{"The recording could not be kept: " + reason},
+                       Machine::KeepFailedRecording{failed.attempt, "Server error: 500"},
                        Machine::ReturnToIdleLater{3000, Kind::Error}}));
-    EXPECT_EQ(failed.machine.state(), Machine::State::error("Server error: 500"));
+    EXPECT_EQ(failed.machine.failedRecordingKept(failed.attempt, "Server error: 500", std::nullopt, reason),
+              (Intents{Machine::RemoveFile{recordingFile}, Machine::LogLine{"The recording could not be kept: " + reason}}));
+    EXPECT_EQ(failed.machine.state(),
+              Machine::State::error("Server error: 500. The recording could not be kept with your history: " + reason));
 }
 
 // A recording that can be written neither to disk nor into memory stops at once with the

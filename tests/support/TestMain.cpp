@@ -40,7 +40,7 @@ class FailureRecap : public ::testing::EmptyTestEventListener {
 } // namespace
 
 // Every test executable runs its tests inside one QApplication, with its own temporary
-// configuration and data folders, so no test reads or writes the developer's files. The web
+// configuration, data and cache folders, so no test reads or writes the developer's files. The web
 // services point at a closed loopback port, so that the shared instances never reach the
 // internet; tests that talk to a service give it the local backend's address.
 //
@@ -55,6 +55,7 @@ int main(int argc, char** argv)
         QTemporaryDir home;
         qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
         qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+        qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
         for (const char* service : {"KELVORA_API_URL", "KELVORA_AUTH_URL", "KELVORA_ANALYTICS_URL"})
             qputenv(service, "http://127.0.0.1:9");
         QApplication app(argc, argv);

@@ -302,7 +302,12 @@ TEST_F(PrivacySettingsViewTest, CountLineFollowsTheWholeHistoryThroughDelete)
     EXPECT_EQ(item("countLine")->property("text").toString(), "0 transcripts stored locally");
     for (int i = 0; i < 57; ++i)
         store->addItem(dictation(i));
+    // Failed dictations keep only their recording: they are no transcripts.
+    for (int i = 0; i < 3; ++i)
+        store->addItem(DictationHistoryItem::failed(QUuid::createUuid(), QDateTime::currentDateTimeUtc(),
+                                                    QStringLiteral("dictation_%1.m4a").arg(i), "Network error"));
     EXPECT_EQ(store->items().size(), 20);
+    EXPECT_EQ(store->allItems().size(), 60);
     EXPECT_EQ(item("countLine")->property("text").toString(), "57 transcripts stored locally");
     const QString recordings = store->userStorageDirectory();
     ASSERT_TRUE(QDir().mkpath(recordings));

@@ -14,6 +14,7 @@
 #include "support/QuickWindowHost.h"
 #include "support/RingedFocus.h"
 #include "support/SignInFixture.h"
+#include "support/SupportPage.h"
 #include "support/TabWalk.h"
 #include "support/WheelScroll.h"
 #include "support/X11Screenshot.h"
@@ -216,6 +217,32 @@ TEST_F(SettingsWindowX11Test, ReturnOrEnterPressesTheAlertsDefaultButton)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !alert->property("visible").toBool(); }, 10000));
         EXPECT_EQ(settings.privacyMode(), c.privacyMode);
     }
+}
+
+// The support address is a button: Tab rings it, and Return, keypad Enter and Space each open the
+// mail handler once, as a click does.
+TEST(SupportMailLinkX11Test, KeysOpenTheMailLikeAClick)
+{
+    SupportPage support;
+    ASSERT_TRUE(support.shown()) << support.host.error.toStdString();
+    QuickWindowHost& page = support.host;
+    page.window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &page.window; }, 10000));
+    QQuickItem* link = page.find(QStringLiteral("supportEmailLink"));
+    ASSERT_TRUE(link);
+    KeyStrokes hand;
+    ASSERT_TRUE(hand.tabTo(link));
+    EXPECT_TRUE(ringedFocus(link));
+
+    const QUrl mail(QStringLiteral("mailto:support@kelvora.ai"));
+    QList<QUrl> expected;
+    for (const xcb_keysym_t key : {XK_Return, XK_KP_Enter, XK_space}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(hand.press({key}, 250));
+        expected << mail;
+        EXPECT_EQ(support.opener.opened, expected) << "once a press, however long the key is held";
+    }
+    EXPECT_TRUE(page.window.isVisible());
 }
 
 // Every tab at the settings window's size, signed in, in both appearances, kept for a person to

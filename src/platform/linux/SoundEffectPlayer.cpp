@@ -1,14 +1,18 @@
 #include "platform/linux/SoundEffectPlayer.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSoundEffect>
 #include <QUrl>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
-#include "platform/linux/WavFileWriter.h"
+#include "foundation/Files.h"
+#include "foundation/Paths.h"
+#include "foundation/WaveHeader.h"
 
 namespace {
 
@@ -49,35 +53,43 @@ std::vector<qint16> draw(const Recipe& recipe)
     return samples;
 }
 
-bool writeWav(const QString& path, const std::vector<qint16>& samples)
+QByteArray wav(const std::vector<qint16>& samples)
 {
-    WavFileWriter writer(path, sampleRate);
-    return writer.start() &&
-           writer.append(reinterpret_cast<const char*>(samples.data()), qsizetype(samples.size() * sizeof(qint16))) &&
-           writer.finish();
+    const auto dataBytes = quint32(samples.size() * sizeof(qint16));
+    return WaveHeader::pcm({.sampleRate = sampleRate}, dataBytes) +
+           QByteArray(reinterpret_cast<const char*>(samples.data()), qsizetype(dataBytes));
+}
+
+// Written whole or not at all: another run may be playing the file this one replaces.
+bool keep(const QString& path, const QByteArray& bytes)
+{
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.size() == bytes.size() && existing.readAll() == bytes)
+        return true;
+    return Files::writeAtomically(path, bytes);
 }
 
 } // namespace
 
-SoundEffectPlayer::SoundEffectPlayer(QObject* parent) : QObject(parent)
+SoundEffectPlayer::SoundEffectPlayer(QObject* parent) : QObject(parent) {}
+
+QString SoundEffectPlayer::folder()
 {
-    // The shared player is never destroyed, so its folder would outlive every run in /tmp.
-    if (QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
-            if (m_folder)
-                m_folder->remove();
-        });
+    return Paths::cacheDirectory() + QStringLiteral("/sounds");
 }
 
 void SoundEffectPlayer::prepare()
 {
-    if (m_folder)
+    if (std::exchange(m_prepared, true))
         return;
-    m_folder = std::make_unique<QTemporaryDir>();
+    const QString sounds = folder();
+    Files::makeFolder(sounds);
+    // A write a kill cut short leaves its temporary file.
+    Files::removeLeftoverSaves(sounds);
     for (const Recipe& recipe : recipes) {
         const QString name = QString::fromLatin1(recipe.name);
-        const QString path = m_folder->filePath(name + QStringLiteral(".wav"));
-        if (!m_folder->isValid() || !writeWav(path, draw(recipe)))
+        const QString path = sounds + QLatin1Char('/') + name + QStringLiteral(".wav");
+        if (!keep(path, wav(draw(recipe))))
             continue;
         auto* sound = new QSoundEffect(this);
         sound->setSource(QUrl::fromLocalFile(path));

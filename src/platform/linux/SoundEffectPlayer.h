@@ -2,16 +2,17 @@
 
 #include <QHash>
 #include <QObject>
-#include <QTemporaryDir>
-#include <memory>
 
 #include "platform/SoundPlayer.h"
 
 class QSoundEffect;
 
-// Our own short sounds, drawn once into WAV files and played through the desktop's sound server;
-// the bell is the X server's. Nothing is drawn nor the sound server reached before the sounds are
+// Our own short sounds, drawn into WAV files and played through the desktop's sound server; the
+// bell is the X server's. Nothing is drawn nor the sound server reached before the sounds are
 // prepared or first played: the sign-in screen plays none.
+//
+// The files lie in one folder of the cache that every run shares and rewrites only when they
+// differ, so that a run ended by a kill or a crash leaves nothing more behind.
 class SoundEffectPlayer final : public QObject, public SoundPlayer {
     Q_OBJECT
 
@@ -24,10 +25,12 @@ public:
     void prepare() override;
 
     QStringList names() const { return m_effects.keys(); }
+    // "sounds" in the cache folder.
+    static QString folder();
     // Whether the sound server has the named sound ready to play.
     bool isLoaded(const QString& name) const;
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
+    bool m_prepared = false;
     QHash<QString, QSoundEffect*> m_effects;
 };

@@ -86,7 +86,7 @@ bool PrivacySettingsView::showsProgress() const
 
 QString PrivacySettingsView::countLine() const
 {
-    return QString::number(m_store.allItems().size()) + QStringLiteral(" transcripts stored locally");
+    return QString::number(m_store.transcriptCount()) + QStringLiteral(" transcripts stored locally");
 }
 
 QString PrivacySettingsView::storageLine() const

@@ -43,7 +43,8 @@ public:
     QString modeSymbol() const;
     bool isUpdatingPrivacyMode() const { return m_isUpdatingPrivacyMode; }
     bool showsProgress() const;
-    // "57 transcripts stored locally": the whole local history, not the shown page.
+    // "57 transcripts stored locally": the whole local history, not the shown page, without the
+    // failed entries that hold only a recording.
     QString countLine() const;
     // Where the recordings lie, the home folder written "~".
     QString storageLine() const;

@@ -4,8 +4,8 @@ import Kelvora
 
 // A modal question: its title, its message (line breaks kept) and its buttons in the given
 // order; Escape answers Cancel. `answered` gives the chosen button's text once the alert closes.
-// It opens with the keyboard on its default button, and a screen reader hears it named by its
-// title, its message, then that button.
+// It opens with the keyboard on its default button, ringed, and a screen reader hears it named
+// by its title, its message, then that button.
 Popup {
     id: alert
 
@@ -37,8 +37,12 @@ Popup {
     accessibleDescription: alert.message
     onOpened: {
         const button = choices.itemAt(alert.buttons.indexOf(alert.defaultButton));
-        if (button)
-            button.forceActiveFocus(Qt.OtherFocusReason);
+        if (button) {
+            // Reopened, the alert gives the focus back to the button it last had, from no key:
+            // the ring shows all the same, as it did the first time.
+            button.forceActiveFocus(Qt.TabFocusReason);
+            button.focusReason = Qt.TabFocusReason;
+        }
     }
 
     background: Rectangle {

@@ -192,25 +192,25 @@ ColumnLayout {
                         font: Theme.caption
                         color: Theme.secondaryLabel
                     }
-                    Text {
+                    // A button like any other: Tab reaches it with its ring, and Space, Return,
+                    // a click or an assistive tool's press open the mail.
+                    AbstractButton {
+                        id: mailLink
                         objectName: "supportEmailLink"
-                        Accessible.role: Accessible.Link
-                        Accessible.name: text
-                        Accessible.onPressAction: page.viewModel.openSupportMail()
                         text: page.viewModel.supportEmail
-                        font.pixelSize: Theme.body.pixelSize
-                        font.weight: Font.Medium
-                        color: Theme.accentText
-                        MouseArea {
-                            objectName: "supportEmailArea"
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: page.viewModel.openSupportMail()
+                        contentItem: Text {
+                            text: mailLink.text
+                            font.pixelSize: Theme.body.pixelSize
+                            font.weight: Font.Medium
+                            color: Theme.accentText
                         }
-                        activeFocusOnTab: true
-                        Keys.onSpacePressed: page.viewModel.openSupportMail()
-                        FocusRing { shown: parent.activeFocus }
+                        background: null
+                        HoverHandler {
+                            objectName: "supportEmailArea"
+                            cursorShape: Qt.PointingHandCursor
+                        }
+                        onClicked: page.viewModel.openSupportMail()
+                        FocusRing {}
                     }
                 }
                 Item {
