@@ -72,8 +72,10 @@ FloatingPanelWindow::FloatingPanelWindow(QQmlEngine& engine, QObject* parent)
     connect(
         m_window.get(), &QQuickWindow::afterSynchronizing, this,
         [this] {
-            if (m_pendingBounding)
-                m_frameBounding = std::exchange(m_pendingBounding, std::nullopt);
+            if (!m_pendingBounding)
+                return;
+            m_frameBounding = std::exchange(m_pendingBounding, std::nullopt);
+            uncover(*m_frameBounding);
         },
         Qt::DirectConnection);
     connect(m_window.get(), &QQuickWindow::afterRendering, this, &FloatingPanelWindow::sendBoundingShape,
@@ -367,12 +369,34 @@ void FloatingPanelWindow::orderFront()
 {
     updateCompositing();
     m_window->create();
+    if (!m_window->isVisible()) {
+        xcb_connection_t* connection = qtConnection();
+        m_below = connection && !m_isCompositing
+                      ? ScreenPatch::read(connection, xcb_window_t(m_window->winId()), m_window->geometry())
+                      : ScreenPatch();
+    }
     applyShape();
     m_window->show();
     m_window->raise();
 }
 
-void FloatingPanelWindow::orderOut() { m_window->hide(); }
+// What the window covered shows again at once, as it was before the window came, until the
+// application below draws itself there.
+void FloatingPanelWindow::orderOut()
+{
+    xcb_connection_t* connection = qtConnection();
+    const ScreenPatch below = std::exchange(m_below, ScreenPatch());
+    if (!connection || !m_window->isVisible() || !m_sentBounding || below.isEmpty()) {
+        m_window->hide();
+        return;
+    }
+    // No other client is served until the whole of it shows what lay there.
+    xcb_grab_server(connection);
+    m_window->hide();
+    below.paint(connection, m_sentBounding->translated(m_window->geometry().topLeft()));
+    xcb_ungrab_server(connection);
+    xcb_flush(connection);
+}
 
 bool FloatingPanelWindow::isVisible() const { return m_window->isVisible(); }
 
@@ -419,7 +443,7 @@ void FloatingPanelWindow::setBoundingShape(std::optional<QRegion> bounding)
 {
     if (!m_window->handle())
         return;
-    const BoundingShape next{xcb_window_t(m_window->winId()), std::move(bounding)};
+    BoundingShape next{xcb_window_t(m_window->winId()), std::move(bounding)};
     if (m_window->isExposed()) {
         m_pendingBounding = next;
         m_window->update();
@@ -427,7 +451,13 @@ void FloatingPanelWindow::setBoundingShape(std::optional<QRegion> bounding)
     }
     m_pendingBounding.reset();
     if (xcb_connection_t* connection = qtConnection()) {
+        uncover(next);
+        const bool uncovers = !next.uncovered.isEmpty();
+        if (uncovers)
+            xcb_grab_server(connection);
         send(connection, next);
+        if (uncovers)
+            xcb_ungrab_server(connection);
         xcb_flush(connection);
     }
 }
@@ -459,6 +489,18 @@ void FloatingPanelWindow::releaseServer()
     xcb_flush(connection);
 }
 
+void FloatingPanelWindow::uncover(BoundingShape& next)
+{
+    const QRegion whole(QRect(QPoint(), m_window->size()));
+    const QRegion before = std::exchange(m_sentBounding, next.region).value_or(whole);
+    if (!m_window->isVisible() || m_below.isEmpty())
+        return;
+    next.uncovered = (before - next.region.value_or(whole)).translated(m_window->geometry().topLeft());
+    next.below = m_below;
+}
+
+// What the new shape uncovers shows at once what lay there before the window came, not the
+// window's last pixels, until the application below draws itself there.
 void FloatingPanelWindow::send(xcb_connection_t* connection, const BoundingShape& bounding)
 {
     if (!bounding.region) {
@@ -468,4 +510,5 @@ void FloatingPanelWindow::send(xcb_connection_t* connection, const BoundingShape
     const QList<xcb_rectangle_t> rectangles = rectanglesOf(*bounding.region);
     xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
                          bounding.window, 0, 0, quint32(rectangles.size()), rectangles.constData());
+    bounding.below.paint(connection, bounding.uncovered);
 }

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "panels/PanelWindow.h"
+#include "platform/linux/ScreenPatch.h"
 
 class QQmlEngine;
 class XcbConnection;
@@ -29,6 +30,10 @@ class XcbConnection;
 // just before the pixels of the frame drawn for it, in the same write: sent any earlier, it would
 // cut the old picture to the new outline until that frame came; and no other client is served
 // between the two.
+//
+// Where the window stops covering the screen (a smaller shape, or the window going) the server
+// paints nothing, and the panel's last pixels would stay there until the application below draws
+// itself again: the window paints what the screen showed there as it came, in the same write.
 //
 // A panel laid out at the bottom of the screen changes size inside a window that keeps the room
 // of its largest size: a window the server moves or resizes shows its old picture moved or cut
@@ -167,10 +172,20 @@ private:
     struct BoundingShape {
         xcb_window_t window = XCB_NONE;
         std::optional<QRegion> region;
+        // What the shape stops covering, on the screen, and what the screen showed there before
+        // the window came.
+        QRegion uncovered;
+        ScreenPatch below;
     };
     static void send(xcb_connection_t* connection, const BoundingShape& bounding);
+    // Fills in what `next` uncovers of the shape sent before it, which it replaces.
+    void uncover(BoundingShape& next);
     std::optional<BoundingShape> m_pendingBounding;
     std::optional<BoundingShape> m_frameBounding;
+    // The shape the X server was last given (nothing: none), in the order the frames send them.
+    std::optional<QRegion> m_sentBounding;
+    // What the screen showed under the window as it came; empty while a compositor runs.
+    ScreenPatch m_below;
     // On the thread that draws: the server serves only this program until the frame ends.
     bool m_holdsServer = false;
     std::optional<int> m_cornerRadius;

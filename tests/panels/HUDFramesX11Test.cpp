@@ -204,6 +204,14 @@ TEST_F(FloatingHUDX11Test, EveryFrameOfEveryChangeShowsOnlyThePill)
         clock->advance(HUD::fadeMs);
         ASSERT_TRUE(waitFor(hidden));
     };
+    // The local backend answers at once: the generating pill gives way to the player almost as
+    // it comes; the user closes the player.
+    const auto quickSpeech = [&] {
+        readAloud.speak(QStringLiteral("Speech that comes back quickly, closed while it plays."));
+        ASSERT_TRUE(waitInRealTime(shows(HUDKind::Playing)));
+        readAloud.stop();
+        ASSERT_TRUE(waitInRealTime(hidden));
+    };
     struct Change {
         const char* name;
         std::function<void()> run;
@@ -221,6 +229,21 @@ TEST_F(FloatingHUDX11Test, EveryFrameOfEveryChangeShowsOnlyThePill)
              ASSERT_TRUE(waitFor(shows(HUDKind::CancelledWhileTranscribing)));
              hud.handleDictationState({Kind::Idle, {}});
              ASSERT_NO_FATAL_FAILURE(fadeOut());
+         }},
+        {"speech that comes back quickly", quickSpeech},
+        // Where the generating pill was, the application below shows as it was until it draws
+        // itself again, not what was left of the pill; and so does all of it once the HUD goes.
+        {"speech that comes back quickly over a busy application", [&] {
+             field.pause();
+             const auto resume = qScopeGuard([&] { field.resume(); });
+             quickSpeech();
+         }},
+        // The silence note sinks as it goes and each smaller pill uncovers more: the application
+        // below shows there as it was.
+        {"a dictation over a busy application", [&] {
+             field.pause();
+             const auto resume = qScopeGuard([&] { field.resume(); });
+             ASSERT_NO_FATAL_FAILURE(showADictation());
          }},
         {"a read that ends", [&] {
              readAloud.playAudio(*speech.value);

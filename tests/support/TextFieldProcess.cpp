@@ -1,6 +1,7 @@
 #include "support/TextFieldProcess.h"
 
 #include <QTest>
+#include <csignal>
 
 #include "BuildOutputs.h"
 
@@ -32,6 +33,19 @@ TextFieldProcess::~TextFieldProcess()
 {
     m_process.kill();
     m_process.waitForFinished();
+}
+
+// A process id of 0 would signal this whole process group.
+void TextFieldProcess::pause()
+{
+    if (m_process.processId() > 0)
+        ::kill(pid_t(m_process.processId()), SIGSTOP);
+}
+
+void TextFieldProcess::resume()
+{
+    if (m_process.processId() > 0)
+        ::kill(pid_t(m_process.processId()), SIGCONT);
 }
 
 bool TextFieldProcess::waitFor(const std::function<bool()>& done)

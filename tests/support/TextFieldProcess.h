@@ -26,6 +26,10 @@ public:
 
     // The field runs, has the keyboard focus and reports.
     bool isReady() const { return m_ready; }
+    // The application stops running, as a busy one does: it draws nothing, not even where a
+    // window above it has gone, until it resumes.
+    void pause();
+    void resume();
     // Key presses with modifiers, as "Ctrl+V", in the order received.
     QStringList keys() const { return m_keys; }
     QString text() const { return m_text; }
