@@ -89,10 +89,11 @@ ReaderArticleAccessible::ReaderArticleAccessible(QQuickItem* stop, FocusReaderVi
 {
     ReaderParagraphModel* rows = view->paragraphs();
     m_connections = {
-        QObject::connect(rows, &QAbstractItemModel::modelReset, rows, [this] { textChanged(true); }),
-        QObject::connect(rows, &QAbstractItemModel::rowsInserted, rows, [this] { textChanged(false); }),
+        QObject::connect(rows, &QAbstractItemModel::modelReset, rows, [this] { textChanged(true, 0); }),
+        QObject::connect(rows, &QAbstractItemModel::rowsInserted, rows,
+                         [this](const QModelIndex&, int first) { textChanged(false, first + (hasTitle() ? 1 : 0)); }),
         QObject::connect(view->controller(), &FocusReaderController::titleChanged, rows, [this] {
-            textChanged(true);
+            textChanged(true, 0);
             QAccessibleEvent event(this, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&event);
         }),
@@ -108,7 +109,7 @@ ReaderArticleAccessible::~ReaderArticleAccessible()
         QAccessible::deleteAccessibleInterface(id);
 }
 
-void ReaderArticleAccessible::textChanged(bool replaced)
+void ReaderArticleAccessible::textChanged(bool replaced, qsizetype firstNew)
 {
     m_indexed = false;
     m_starts.clear();
@@ -118,8 +119,16 @@ void ReaderArticleAccessible::textChanged(bool replaced)
         for (QAccessible::Id id : children)
             QAccessible::deleteAccessibleInterface(id);
     }
-    QAccessibleEvent event(this, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&event);
+    // One event says the article's pieces changed, from its first new piece on. Qt's bridge would
+    // report a reorder as one event per piece, thousands for a long read, each in a form that
+    // AT-SPI's client rejects; a created child it reports once, in the form AT-SPI defines.
+    if (firstNew >= pieceCount())
+        return;
+    const bool afterLink = sourceLink() && firstNew >= (hasTitle() ? 1 : 0);
+    if (QAccessibleInterface* first = child(int(firstNew) + (afterLink ? 1 : 0))) {
+        QAccessibleEvent event(first, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 ReaderArticle* ReaderArticleAccessible::article() const

@@ -81,8 +81,9 @@ private:
     // Builds the offsets of the pieces on first use after a change.
     void index() const;
     qsizetype pieceAt(int offset) const;
-    // Drops what was built from the old text: the offsets, and the children of a replaced one.
-    void textChanged(bool replaced);
+    // Drops what was built from the old text (the offsets, and the children of a replaced one)
+    // and tells assistive tools that the pieces changed from `firstNew` on.
+    void textChanged(bool replaced, qsizetype firstNew);
 
     QPointer<QQuickItem> m_stop;
     QPointer<FocusReaderView> m_view;

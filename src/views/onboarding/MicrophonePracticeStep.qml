@@ -130,8 +130,12 @@ Item {
                 color: practice.practiceText.length > 0 ? Theme.label : Theme.secondaryLabel
             }
         }
+        // The two rows that come by themselves say themselves to a screen reader as they come:
+        // the recording, then the transcript with the praise.
         RowLayout {
             objectName: "listeningRow"
+            Accessible.role: Accessible.Notification
+            Accessible.name: qsTr("Listening...")
             visible: practice.isListening
             Layout.alignment: Qt.AlignHCenter
             spacing: 8
@@ -172,8 +176,22 @@ Item {
             }
         }
         RowLayout {
+            id: success
             objectName: "practiceSuccess"
+            Accessible.role: Accessible.Notification
+            Accessible.name: practice.practiceText
+            Accessible.description: successText.text
             visible: step.onboarding.hasPracticed
+            // Each new transcript comes anew, to be said as the first was.
+            Connections {
+                target: practice
+                function onPracticeTextChanged() {
+                    if (!success.visible)
+                        return
+                    success.visible = false
+                    success.visible = Qt.binding(() => step.onboarding.hasPracticed)
+                }
+            }
             Layout.alignment: Qt.AlignHCenter
             spacing: 6
             IconImage {
@@ -182,6 +200,7 @@ Item {
                 color: Theme.green
             }
             Label {
+                id: successText
                 objectName: "practiceSuccessText"
                 text: qsTr("Nice! You're ready to go.")
                 font.pixelSize: Theme.subheadline.pixelSize
