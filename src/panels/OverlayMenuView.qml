@@ -135,12 +135,13 @@ Item {
                         implicitWidth: rowContent.implicitWidth + 12 + 24
                         implicitHeight: model.isSeparator ? 9 : rowContent.implicitHeight + 16
 
-                        // The selection's row takes the focus; a hint or a divider cannot, and
-                        // leaves it to the menu, where Return runs nothing.
+                        // The selection's row takes the focus, a hint too (reported dimmed), so
+                        // that a screen reader says the row the selection rests on; a divider
+                        // cannot, and leaves it to the menu. Return runs nothing on either.
                         function takeFocus() {
                             if (!isSelected)
                                 return
-                            if (entry.visible && entry.enabled)
+                            if (entry.visible)
                                 entry.forceActiveFocus()
                             else
                                 rows.forceActiveFocus()
@@ -162,8 +163,9 @@ Item {
                             id: entry
                             objectName: "menuEntry"
                             visible: !rowItem.model.isSeparator
-                            // A hint is reported dimmed; the pointer still selects it.
-                            enabled: !rowItem.model.isDisabled
+                            // A hint is reported dimmed, and choosing it runs nothing; the pointer
+                            // still selects it, and the keyboard may rest on it.
+                            readonly property bool dimmed: rowItem.model.isDisabled
                             Accessible.role: Accessible.MenuItem
                             Accessible.name: rowItem.model.title
                             Accessible.description: rowItem.model.shortcut

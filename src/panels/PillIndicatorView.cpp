@@ -72,6 +72,23 @@ QString PillIndicatorView::completeLabelFor(RecordingDisplayMode mode)
     return mode == RecordingDisplayMode::Command ? QStringLiteral("Send") : QStringLiteral("Done");
 }
 
+QString PillIndicatorView::announcementFor(Pill pill, const HUDState& state, bool isPermissionError)
+{
+    switch (pill) {
+    case Pill::Recording:
+    case Pill::Combined: return QStringLiteral("Recording");
+    case Pill::Warning:
+    case Pill::Generating: return state.message;
+    case Pill::Transcribing: return QStringLiteral("Transcribing");
+    case Pill::TranscribingSlow: return QStringLiteral("Taking longer than usual...");
+    case Pill::Error: return isPermissionError ? QStringLiteral("Permission needed") : QStringLiteral("Something went wrong");
+    case Pill::Cancelled: return QStringLiteral("Cancelled");
+    case Pill::Done: return state.kind == Kind::DictationDone ? QStringLiteral("Done") : QString();
+    case Pill::Player: return {};
+    }
+    return {};
+}
+
 QString PillIndicatorView::speedLabelFor(bool isSpeedBoosted, double multiplier)
 {
     if (!isSpeedBoosted || multiplier == 1.0)
@@ -162,7 +179,7 @@ void PillIndicatorView::setHovering(bool hovering)
 
 QString PillIndicatorView::errorTitle() const
 {
-    return isPermissionError() ? QStringLiteral("Permission needed") : QStringLiteral("Something went wrong");
+    return announcementFor(Pill::Error, m_c.hud.state(), isPermissionError());
 }
 
 QString PillIndicatorView::errorSymbol() const

@@ -27,6 +27,7 @@ class PillIndicatorView : public QObject {
     Q_PROPERTY(RecordingDisplayMode recordingMode READ recordingMode NOTIFY pillChanged)
     Q_PROPERTY(QString completeLabel READ completeLabel NOTIFY pillChanged)
     Q_PROPERTY(bool showsDoneDot READ showsDoneDot NOTIFY pillChanged)
+    Q_PROPERTY(QString announcement READ announcement NOTIFY pillChanged)
     Q_PROPERTY(QString playPauseSymbol READ playPauseSymbol NOTIFY readAloudChanged)
     Q_PROPERTY(QString speakerSymbol READ speakerSymbol NOTIFY readAloudChanged)
     Q_PROPERTY(bool isSpeedBoosted READ isSpeedBoosted NOTIFY readAloudChanged)
@@ -75,6 +76,10 @@ public:
     static Pill pillFor(const HUDState& state, bool isTTSActive, bool isDictationActive);
     static RecordingDisplayMode recordingModeFor(const HUDState& state);
     static QString completeLabelFor(RecordingDisplayMode mode);
+    // What a screen reader says as the pill of `state` appears: the HUD's step in words, an
+    // error's title, a progress message. Empty for the player, which the user's own key brought,
+    // and for the hidden HUD.
+    static QString announcementFor(Pill pill, const HUDState& state, bool isPermissionError);
     static QString speedLabelFor(bool isSpeedBoosted, double multiplier);
     static bool isPermissionErrorMessage(const QString& message);
     static SettingsPane settingsPaneFor(const QString& message);
@@ -90,6 +95,7 @@ public:
     RecordingDisplayMode recordingMode() const;
     QString completeLabel() const { return completeLabelFor(recordingMode()); }
     bool showsDoneDot() const;
+    QString announcement() const { return announcementFor(m_pill, m_c.hud.state(), isPermissionError()); }
     QString playPauseSymbol() const;
     QString speakerSymbol() const;
     bool isSpeedBoosted() const;

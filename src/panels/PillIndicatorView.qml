@@ -64,21 +64,6 @@ Item {
 
     // Only a change of the controller's state runs the transition; hover, read-aloud flags,
     // messages and the undo countdown redraw at once.
-    // A screen reader says an error pill as it appears, with the message it had then. Another
-    // message while the pill stays makes a new pill, so that it is said too; looked at once the
-    // controller has settled, as it writes the message before the state.
-    property string errorSaid: ""
-    function renewError() {
-        if (root.pill.pill !== PillIndicatorViewModel.Error || root.hud.warningMessage === ""
-                || root.hud.warningMessage === errorSaid)
-            return
-        pills.active = false
-        pills.active = true
-    }
-    Connections {
-        target: root.hud
-        function onWarningMessageChanged() { Qt.callLater(root.renewError) }
-    }
     Connections {
         target: root.pill
         function onStateTransition() { transition.restart() }
@@ -105,6 +90,55 @@ Item {
         onHoveredChanged: root.pill.isHovering = hovered
     }
 
+    // Says each step of the HUD to a screen reader as it comes, while the user's eyes and keys
+    // are on another application: a notification that shows anew with the step's words (an
+    // error's title and message) once the state has settled, so that a step gone within the
+    // same moment is not said. It lives on with its last words, which the reader asks for after
+    // the HUD may have moved on.
+    Item {
+        id: announcer
+        objectName: "hudAnnouncer"
+        width: 1
+        height: 1
+        visible: false
+        Accessible.role: Accessible.Notification
+        Accessible.name: said
+        Accessible.description: detail
+        property string said: ""
+        property string detail: ""
+        // The pill and message said last: the next second of the time warning is not said again,
+        // another error message is.
+        property int pillSaid: -1
+        property string messageSaid: ""
+        function isSaid() {
+            return root.pill.pill === pillSaid && (root.pill.pill !== PillIndicatorViewModel.Error
+                                                   || root.hud.warningMessage === messageSaid)
+        }
+        function renew() {
+            if (isSaid() && root.pill.announcement !== "")
+                return
+            visible = false
+            Qt.callLater(announce)
+        }
+        function announce() {
+            pillSaid = root.pill.pill
+            messageSaid = root.hud.warningMessage
+            if (root.pill.announcement === "")
+                return
+            said = root.pill.announcement
+            detail = root.pill.pill === PillIndicatorViewModel.Error ? root.hud.warningMessage : ""
+            visible = true
+        }
+    }
+    Connections {
+        target: root.pill
+        function onPillChanged() { announcer.renew() }
+    }
+    Connections {
+        target: root.hud
+        function onWarningMessageChanged() { announcer.renew() }
+    }
+
     Loader {
         id: pills
         objectName: "pills"
@@ -123,10 +157,7 @@ Item {
             default: return donePill
             }
         }
-        onLoaded: {
-            root.errorSaid = root.pill.pill === PillIndicatorViewModel.Error ? root.hud.warningMessage : ""
-            root.reshape()
-        }
+        onLoaded: root.reshape()
     }
 
     component Message: PanelText {
@@ -422,11 +453,6 @@ Item {
         Item {
             PillSurface {
                 objectName: "errorPill"
-                // Said by a screen reader as it appears, title and message: the user's eyes and
-                // keys are on another application.
-                Accessible.role: Accessible.Notification
-                Accessible.name: root.pill.errorTitle
-                Accessible.description: root.hud.warningMessage
                 anchors.centerIn: parent
                 width: root.pill.errorPillSize.width
                 height: root.pill.errorPillSize.height
@@ -538,6 +564,8 @@ Item {
                     width: parent.width - 24
                     height: parent.height - 18
                     PanelText {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Cancelled"
                         size: 12

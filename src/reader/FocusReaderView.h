@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "models/FocusReaderTheme.h"
+#include "reader/ReaderArticle.h"
 #include "reader/ReaderFade.h"
 #include "reader/ReaderNotesModel.h"
 #include "reader/ReaderParagraphModel.h"
@@ -30,6 +31,7 @@ class FocusReaderView : public QObject {
     Q_PROPERTY(FocusReaderController* controller READ controller CONSTANT)
     Q_PROPERTY(InstantTTSService* readAloud READ readAloud CONSTANT)
     Q_PROPERTY(ReaderParagraphModel* paragraphs READ paragraphs CONSTANT)
+    Q_PROPERTY(ReaderArticle* article READ article CONSTANT)
     Q_PROPERTY(ReaderScroll* scroll READ scroll CONSTANT)
     Q_PROPERTY(QString statistics READ statistics NOTIFY contentChanged)
     Q_PROPERTY(QString sourceLabel READ sourceLabel NOTIFY sourceChanged)
@@ -87,6 +89,7 @@ public:
     FocusReaderController* controller() const { return &m_controller; }
     InstantTTSService* readAloud() const { return &m_readAloud; }
     ReaderParagraphModel* paragraphs() { return &m_paragraphs; }
+    ReaderArticle* article() { return &m_article; }
     ReaderScroll* scroll() { return &m_scroll; }
 
     // "N words · M min read".
@@ -220,6 +223,7 @@ private:
     NotesService& m_notesService;
     std::function<void()> m_onClose;
     ReaderParagraphModel m_paragraphs;
+    ReaderArticle m_article{m_controller, m_paragraphs};
     // The rows beyond the first screen are being read, a slice per turn of the event loop.
     bool m_readingRest = false;
     bool m_showToolbar = true;

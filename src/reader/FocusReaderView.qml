@@ -101,12 +101,16 @@ Rectangle {
     Component.onCompleted: keepReading()
 
     // A scroll key that nothing in front used (the text, a toolbar button the user tabbed to)
-    // moves the text, as in a browser; Space on a button presses the button.
+    // moves the text, as in a browser; Space on a button presses the button. In the text the same
+    // keys, and H for the headings, also move the caret a screen reader reads from.
     function glide(event) {
         column.atBottom = false
-        return root.view.screen === FocusReaderViewModel.Reading
-            && root.view.scroll.press(event.key, event.modifiers, column.contentY, column.originY,
+        if (root.view.screen !== FocusReaderViewModel.Reading)
+            return false
+        const caret = holdsText(root.Window.activeFocusItem) && root.view.article.press(event.key, event.modifiers)
+        return root.view.scroll.press(event.key, event.modifiers, column.contentY, column.originY,
                                       column.originY + column.contentHeight - column.height, column.height)
+            || caret
     }
     Keys.onPressed: (event) => event.accepted = glide(event)
 
@@ -265,6 +269,18 @@ Rectangle {
                     onMovementStarted: {
                         atBottom = false
                         root.view.scroll.stop()
+                    }
+                    // A heading reached by its key comes to the top, unless the text ends first.
+                    Connections {
+                        target: root.view.article
+                        function onHeadingReached(row) {
+                            root.view.scroll.stop()
+                            column.atBottom = false
+                            if (row < 0)
+                                column.showBeginning()
+                            else
+                                column.positionViewAtIndex(row, ListView.Beginning)
+                        }
                     }
                     Connections {
                         target: root.view.scroll

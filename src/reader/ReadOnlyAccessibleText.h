@@ -16,9 +16,12 @@ public:
     QRect characterRect(int) const override { return {}; }
     int offsetAtPoint(const QPoint&) const override { return -1; }
     void scrollToSubstring(int, int) override {}
+    // The whole text is one run without attributes: a screen reader speaks a line by the runs
+    // it finds in it, and would say nothing of runs that hold no character.
     QString attributes(int, int* startOffset, int* endOffset) const override
     {
-        *startOffset = *endOffset = 0;
+        *startOffset = 0;
+        *endOffset = characterCount();
         return {};
     }
 };

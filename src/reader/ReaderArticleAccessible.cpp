@@ -89,13 +89,15 @@ ReaderArticleAccessible::ReaderArticleAccessible(QQuickItem* stop, FocusReaderVi
 {
     ReaderParagraphModel* rows = view->paragraphs();
     m_connections = {
-        QObject::connect(rows, &QAbstractItemModel::modelReset, rows, [this] { textChanged(true); }),
-        QObject::connect(rows, &QAbstractItemModel::rowsInserted, rows, [this] { textChanged(false); }),
+        QObject::connect(rows, &QAbstractItemModel::modelReset, rows, [this] { textChanged(true, 0); }),
+        QObject::connect(rows, &QAbstractItemModel::rowsInserted, rows,
+                         [this](const QModelIndex&, int first) { textChanged(false, first + (hasTitle() ? 1 : 0)); }),
         QObject::connect(view->controller(), &FocusReaderController::titleChanged, rows, [this] {
-            textChanged(true);
+            textChanged(true, 0);
             QAccessibleEvent event(this, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&event);
         }),
+        QObject::connect(view->article(), &ReaderArticle::caretMoved, rows, [this](bool jumped) { caretMoved(jumped); }),
     };
 }
 
@@ -107,7 +109,7 @@ ReaderArticleAccessible::~ReaderArticleAccessible()
         QAccessible::deleteAccessibleInterface(id);
 }
 
-void ReaderArticleAccessible::textChanged(bool replaced)
+void ReaderArticleAccessible::textChanged(bool replaced, qsizetype firstNew)
 {
     m_indexed = false;
     m_starts.clear();
@@ -117,29 +119,41 @@ void ReaderArticleAccessible::textChanged(bool replaced)
         for (QAccessible::Id id : children)
             QAccessible::deleteAccessibleInterface(id);
     }
-    QAccessibleEvent event(this, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&event);
+    // One event says the article's pieces changed, from its first new piece on. Qt's bridge would
+    // report a reorder as one event per piece, thousands for a long read, each in a form that
+    // AT-SPI's client rejects; a created child it reports once, in the form AT-SPI defines.
+    if (firstNew >= pieceCount())
+        return;
+    const bool afterLink = sourceLink() && firstNew >= (hasTitle() ? 1 : 0);
+    if (QAccessibleInterface* first = child(int(firstNew) + (afterLink ? 1 : 0))) {
+        QAccessibleEvent event(first, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+ReaderArticle* ReaderArticleAccessible::article() const
+{
+    return m_view ? m_view->article() : nullptr;
 }
 
 bool ReaderArticleAccessible::hasTitle() const
 {
-    return m_view && !m_view->controller()->titleOrEmpty().isEmpty();
+    return m_view && article()->hasTitle();
 }
 
 qsizetype ReaderArticleAccessible::pieceCount() const
 {
-    return m_view ? (hasTitle() ? 1 : 0) + m_view->paragraphs()->rowCount() : 0;
+    return m_view ? article()->pieceCount() : 0;
 }
 
 ReaderArticleAccessible::Piece ReaderArticleAccessible::piece(qsizetype index) const
 {
-    if (!m_view || index < 0 || index >= pieceCount())
-        return {};
-    if (hasTitle() && index == 0)
-        return {m_view->controller()->titleOrEmpty(), true};
-    const QModelIndex row = m_view->paragraphs()->index(int(index - (hasTitle() ? 1 : 0)));
-    return {row.data(ReaderParagraphModel::TextRole).toString(),
-            row.data(ReaderParagraphModel::KindRole).toString() == QLatin1String("heading")};
+    return m_view ? article()->piece(index) : Piece{};
+}
+
+qsizetype ReaderArticleAccessible::focusedPiece() const
+{
+    return m_view && article()->jumped() && state().focused ? article()->caret() : -1;
 }
 
 QQuickItem* ReaderArticleAccessible::list() const
@@ -212,12 +226,33 @@ QAccessibleInterface* ReaderArticleAccessible::child(int index) const
     const int linkIndex = hasTitle() ? 1 : 0;
     if (link && index == linkIndex)
         return QAccessible::queryAccessibleInterface(link);
-    const qsizetype piece = link && index > linkIndex ? index - 1 : index;
+    return pieceChild(link && index > linkIndex ? index - 1 : index);
+}
+
+QAccessibleInterface* ReaderArticleAccessible::pieceChild(qsizetype piece) const
+{
     if (const auto known = m_children.constFind(piece); known != m_children.constEnd())
         return QAccessible::accessibleInterface(known.value());
     auto* made = new ReaderParagraphAccessible(const_cast<ReaderArticleAccessible*>(this), piece);
     m_children.insert(piece, QAccessible::registerAccessibleInterface(made));
     return made;
+}
+
+// Orca says the line the caret lands on after Up or Down; after Home and End it says only the
+// character there, after any other key nothing: a piece jumped to is said as that piece taking
+// the focus. The step after a jump gives the focus back to the document, which Orca says with the
+// line the caret is on (it takes no caret move from a document it holds unfocused).
+void ReaderArticleAccessible::caretMoved(bool jumped)
+{
+    const bool backFromPiece = m_pieceFocused;
+    m_pieceFocused = jumped;
+    if (jumped || backFromPiece) {
+        QAccessibleEvent focus(jumped ? pieceChild(article()->caret()) : this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+        return;
+    }
+    QAccessibleTextCursorEvent event(this, cursorPosition());
+    QAccessible::updateAccessibility(&event);
 }
 
 int ReaderArticleAccessible::indexOfChild(const QAccessibleInterface* child) const
@@ -316,6 +351,18 @@ qsizetype ReaderArticleAccessible::pieceAt(int offset) const
     index();
     const auto after = std::upper_bound(m_starts.cbegin(), m_starts.cend(), offset);
     return std::max<qsizetype>(0, (after - m_starts.cbegin()) - 1);
+}
+
+int ReaderArticleAccessible::cursorPosition() const
+{
+    index();
+    return m_view && !m_starts.isEmpty() ? m_starts.value(article()->caret()) : 0;
+}
+
+void ReaderArticleAccessible::setCursorPosition(int position)
+{
+    if (m_view)
+        article()->setCaret(pieceAt(position));
 }
 
 int ReaderArticleAccessible::characterCount() const

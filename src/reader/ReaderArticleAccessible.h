@@ -8,13 +8,15 @@
 #include <QQuickItem>
 
 #include "reader/ReadOnlyAccessibleText.h"
+#include "reader/ReaderArticle.h"
 
 class FocusReaderView;
 
 // What a screen reader finds in the reader's text stop: the article as one document whose text
 // is the title and every paragraph, a line each, so that a say-all reads it through from the
 // caret whatever is laid out; under it the title, the source link and each paragraph in order,
-// headings as headings.
+// headings as headings. Its caret is the article's: a step is said as the line it lands on, a
+// jump (to an end, to a heading) as that piece taking the focus.
 //
 // Qt Quick gives a text interface only to items with a text role and lays out only the
 // paragraphs in sight, so the document and its paragraphs are answered from the view's
@@ -29,12 +31,11 @@ public:
     ~ReaderArticleAccessible() override;
 
     // One piece of the article: the title or a row of the paragraph list.
-    struct Piece {
-        QString text;
-        bool heading = false;
-    };
+    using Piece = ReaderArticle::Piece;
     qsizetype pieceCount() const;
     Piece piece(qsizetype index) const;
+    // The piece a jump brought the caret to, while the text has the keys; -1 otherwise.
+    qsizetype focusedPiece() const;
     // The drawn text item of a piece, when it is laid out.
     QQuickItem* pieceItem(qsizetype index) const;
     // Where `item` is drawn on the screen; nothing while it is hidden.
@@ -64,17 +65,25 @@ public:
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
                          int* endOffset) const override;
     int characterCount() const override;
+    int cursorPosition() const override;
+    void setCursorPosition(int position) override;
 
 private:
     QQuickItem* list() const;
     QQuickItem* sourceLink() const;
+    ReaderArticle* article() const;
     // The children: the title, the source link when shown, then the rows.
     bool hasTitle() const;
+    // The child that stands for `piece`, made on first use.
+    QAccessibleInterface* pieceChild(qsizetype piece) const;
+    // Tells of a move of the caret: a step or a jump.
+    void caretMoved(bool jumped);
     // Builds the offsets of the pieces on first use after a change.
     void index() const;
     qsizetype pieceAt(int offset) const;
-    // Drops what was built from the old text: the offsets, and the children of a replaced one.
-    void textChanged(bool replaced);
+    // Drops what was built from the old text (the offsets, and the children of a replaced one)
+    // and tells assistive tools that the pieces changed from `firstNew` on.
+    void textChanged(bool replaced, qsizetype firstNew);
 
     QPointer<QQuickItem> m_stop;
     QPointer<FocusReaderView> m_view;
@@ -83,4 +92,6 @@ private:
     mutable QString m_text;
     mutable bool m_indexed = false;
     mutable QHash<qsizetype, QAccessible::Id> m_children;
+    // A piece has the screen reader's focus since the last jump.
+    bool m_pieceFocused = false;
 };

@@ -10,6 +10,15 @@ Item {
     required property FocusReaderViewModel view
     property string message
 
+    // The keys come here as the screen shows, from the loading screen or the window's opening: a
+    // screen reader says the message and how to close.
+    activeFocusOnTab: true
+    // Said as its name and description alone: a label would drop the description.
+    Accessible.role: Accessible.Client
+    Accessible.name: message
+    Accessible.description: hint.text
+    Component.onCompleted: forceActiveFocus()
+
     Column {
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -hint.height / 2
@@ -25,8 +34,7 @@ Item {
             color: screen.view.secondaryTextColor
             opacity: 0.5
         }
-        // Said as it appears: the user may be looking elsewhere when the fetch fails.
-        Announcement {
+        Text {
             objectName: "errorMessage"
             x: 40
             width: parent.width - 80
@@ -37,6 +45,9 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             text: screen.message
+            textFormat: Text.PlainText
+            Accessible.role: Accessible.Paragraph
+            Accessible.name: text
             font.family: screen.view.fontFamily
             font.pixelSize: 16
             color: screen.view.secondaryTextColor

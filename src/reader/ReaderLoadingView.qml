@@ -8,6 +8,16 @@ Item {
 
     required property FocusReaderViewModel view
 
+    // The keys wait here while the text is fetched, not with the text still hidden under it: a
+    // screen reader says the message as the screen comes, and again when it is replaced, and how
+    // to close.
+    activeFocusOnTab: true
+    // Said as its name and description alone: a label would drop the description.
+    Accessible.role: Accessible.Client
+    Accessible.name: view.controller.loadingMessage
+    Accessible.description: hint.text
+    Component.onCompleted: forceActiveFocus()
+
     function tint(c, alpha) { return Qt.rgba(c.r, c.g, c.b, alpha) }
 
     Column {

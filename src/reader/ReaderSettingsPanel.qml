@@ -16,6 +16,28 @@ Item {
     // The card keeps above the footer, so the theme dots show the theme it sets.
     property real footerHeight: 0
 
+    // What a change made, said as it is made: a screen reader speaks a notification as it comes
+    // into sight (a changed name or description of the control that has the keys is not said).
+    // Shown anew for each change, so that a value said before is said again.
+    function say(words) {
+        said.visible = false
+        said.text = words
+        said.visible = true
+    }
+    function chooseTheme(theme) {
+        view.setTheme(theme)
+        say(view.themeName(theme))
+    }
+    Announcement {
+        id: said
+        objectName: "settingSaid"
+        visible: false
+        width: 0
+        height: 0
+        clip: true
+        color: "transparent"
+    }
+
     MouseArea {
         objectName: "settingsBackdrop"
         anchors.fill: parent
@@ -103,7 +125,10 @@ Item {
                             Accessible.name: qsTr("Smaller Text")
                             icon.source: IconTable.source("minus")
                             display: AbstractButton.IconOnly
-                            onClicked: host.view.decreaseFontSize()
+                            onClicked: {
+                                host.view.decreaseFontSize()
+                                host.say(host.view.fontSizeLabel)
+                            }
                         }
                         Text {
                             objectName: "fontSizeValue"
@@ -121,7 +146,10 @@ Item {
                             Accessible.name: qsTr("Larger Text")
                             icon.source: IconTable.source("plus")
                             display: AbstractButton.IconOnly
-                            onClicked: host.view.increaseFontSize()
+                            onClicked: {
+                                host.view.increaseFontSize()
+                                host.say(host.view.fontSizeLabel)
+                            }
                         }
                     }
                 }
@@ -144,7 +172,10 @@ Item {
                         // the binding first runs: it runs again once they are there.
                         currentIndex: count > 0 ? indexOfValue(host.view.fontFamily) : -1
                         displayText: currentIndex >= 0 ? currentText : host.view.fontFamily
-                        onActivated: host.view.chooseFont(currentValue)
+                        onActivated: {
+                            host.view.chooseFont(currentValue)
+                            host.say(displayText)
+                        }
                         // A list opened by a click takes the keys, as one opened from the keyboard
                         // does: the arrows move in it and Escape closes the list alone, not the
                         // panel under it. Closed, it gives them back to what had them.
@@ -251,16 +282,16 @@ Item {
                                     color: host.view.secondaryTextColor
                                 }
                                 TapHandler {
-                                    onTapped: host.view.setTheme(tile.modelData)
+                                    onTapped: host.chooseTheme(tile.modelData)
                                 }
                                 activeFocusOnTab: true
-                                Keys.onSpacePressed: host.view.setTheme(modelData)
-                                Keys.onReturnPressed: host.view.setTheme(modelData)
+                                Keys.onSpacePressed: host.chooseTheme(modelData)
+                                Keys.onReturnPressed: host.chooseTheme(modelData)
                                 Accessible.role: Accessible.RadioButton
                                 Accessible.name: qsTr("%1 theme").arg(host.view.themeName(modelData))
                                 Accessible.checkable: true
                                 Accessible.checked: host.view.theme === modelData
-                                Accessible.onPressAction: host.view.setTheme(modelData)
+                                Accessible.onPressAction: host.chooseTheme(modelData)
                             }
                         }
                     }

@@ -13,6 +13,7 @@
 // Qt's own interface for items, which this one completes. Private API: Qt 6.4 offers no public
 // way to report an item's enabled state or to give buttons a press action.
 #include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qaccessiblequickview_p.h>
 #include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 
@@ -21,6 +22,18 @@ namespace {
 bool isButton(const QQuickItem* item)
 {
     return item->inherits("QQuickAbstractButton");
+}
+
+// Whether a list or grid view keeps `item` (or the row it sits in) out of sight: the rows it
+// builds ahead of the scrolling and the rows it pools for reuse stay visible items to Qt, at
+// wherever they last stood, with what they last showed.
+bool culled(const QQuickItem* item)
+{
+    for (const QQuickItem* at = item; at; at = at->parentItem()) {
+        if (QQuickItemPrivate::get(at)->culled)
+            return true;
+    }
+    return false;
 }
 
 // Whether nothing of `item` can be seen: it lies wholly outside what a clipping item above it
@@ -80,6 +93,24 @@ QList<QQuickItem*> inDrawnOrder(QList<QQuickItem*> children, const QQuickItem* t
     return children;
 }
 
+// The accessible items below `top`, `children`, as a person meets them: the rows a view keeps out
+// of sight left out, the others in the order they are drawn.
+QList<QQuickItem*> shownInDrawnOrder(QList<QQuickItem*> children, const QQuickItem* top)
+{
+    children.removeIf([](QQuickItem* child) { return QQuickItemPrivate::get(child)->culled; });
+    return inDrawnOrder(children, top);
+}
+
+QAccessibleInterface* childFrom(const QList<QQuickItem*>& children, int index)
+{
+    return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children.at(index)) : nullptr;
+}
+
+int indexIn(const QList<QQuickItem*>& children, const QAccessibleInterface* child)
+{
+    return child && child->object() ? int(children.indexOf(qobject_cast<QQuickItem*>(child->object()))) : -1;
+}
+
 class AccessibleItem : public QAccessibleQuickItem {
 public:
     explicit AccessibleItem(QQuickItem* item) : QAccessibleQuickItem(item)
@@ -95,25 +126,83 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleQuickItem::state();
-        if (!item()->isEnabled())
+        if (!item()->isEnabled() || item()->property("dimmed").toBool())
             state.disabled = true;
+        if (culled(item()))
+            state.invisible = true;
         if (!state.invisible && clippedAway(item()))
             state.offscreen = true;
         return state;
     }
 
-    QAccessibleInterface* child(int index) const override
+    int childCount() const override { return int(orderedChildren().size()); }
+
+    QAccessibleInterface* child(int index) const override { return childFrom(orderedChildren(), index); }
+    int indexOfChild(const QAccessibleInterface* child) const override { return indexIn(orderedChildren(), child); }
+
+    // What a click does comes first: switch access and voice control run an object's first
+    // action. Qt lists none for a tab, and puts an item's own press after "SetFocus".
+    QStringList actionNames() const override
     {
-        const QList<QQuickItem*> children = orderedChildren();
-        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children.at(index))
-                                                      : nullptr;
+        QStringList names = QAccessibleQuickItem::actionNames();
+        QString click;
+        if (names.contains(toggleAction()))
+            click = toggleAction();
+        else if (names.contains(pressAction()) || isButton(item()))
+            click = pressAction();
+        if (!click.isEmpty()) {
+            names.removeAll(click);
+            names.prepend(click);
+        }
+        return names;
     }
 
-    int indexOfChild(const QAccessibleInterface* child) const override
+    QString text(QAccessible::Text kind) const override
     {
-        if (!child || !child->object())
-            return -1;
-        return int(orderedChildren().indexOf(qobject_cast<QQuickItem*>(child->object())));
+        const QString text = QAccessibleQuickItem::text(kind);
+        // A field describes itself by its placeholder only while nothing is typed over it.
+        if (kind == QAccessible::Description && isTextInput() && !typedText().isEmpty() &&
+            text == item()->property("placeholderText").toString())
+            return {};
+        return text;
+    }
+
+    // A single-line field's text is what it holds (as shown, so a password stays hidden): Qt
+    // hands a screen reader the field's name there, and the value typed is never heard.
+    QString text(int startOffset, int endOffset) const override
+    {
+        if (!isTextInput())
+            return QAccessibleQuickItem::text(startOffset, endOffset);
+        return typedText().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override
+    {
+        return isTextInput() ? int(typedText().size()) : QAccessibleQuickItem::characterCount();
+    }
+    // One run of plain text: an empty run at every offset, as Qt reports, leaves a screen reader
+    // that splits the line by its runs with nothing to say.
+    QString attributes(int offset, int* start, int* end) const override
+    {
+        if (!isTextInput())
+            return QAccessibleQuickItem::attributes(offset, start, end);
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start, int* end) const override
+    {
+        return isTextInput() ? QAccessibleTextInterface::textAtOffset(offset, boundary, start, end)
+                             : QAccessibleQuickItem::textAtOffset(offset, boundary, start, end);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* start, int* end) const override
+    {
+        return isTextInput() ? QAccessibleTextInterface::textBeforeOffset(offset, boundary, start, end)
+                             : QAccessibleQuickItem::textBeforeOffset(offset, boundary, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* start, int* end) const override
+    {
+        return isTextInput() ? QAccessibleTextInterface::textAfterOffset(offset, boundary, start, end)
+                             : QAccessibleQuickItem::textAfterOffset(offset, boundary, start, end);
     }
 
     void doAction(const QString& name) override
@@ -126,19 +215,52 @@ public:
         // owner checks it): toggling it is choosing it.
         const bool click = name == pressAction() || name == toggleAction();
         if (click && isButton(item())) {
-            if (item()->isEnabled() && item()->isVisible())
+            if (item()->isEnabled() && item()->isVisible()) {
+                // A tab takes the keyboard as a click gives it: a screen reader then says the
+                // page chosen, where the keyboard goes on from.
+                if (role() == QAccessible::PageTab && item()->activeFocusOnTab())
+                    item()->forceActiveFocus(Qt::MouseFocusReason);
                 pressButton(item());
+            }
             return;
         }
         QAccessibleQuickItem::doAction(name);
     }
 
 private:
-    QList<QQuickItem*> orderedChildren() const { return inDrawnOrder(childItems(), item()); }
+    QList<QQuickItem*> orderedChildren() const { return shownInDrawnOrder(childItems(), item()); }
+    bool isTextInput() const { return item()->inherits("QQuickTextInput"); }
+    QString typedText() const { return item()->property("displayText").toString(); }
+};
+
+// A window lists the accessible items of every list that sits in no accessible item of its own
+// as its children: the same order and the same rows left out as for an item.
+class AccessibleWindow : public QAccessibleQuickWindow {
+public:
+    using QAccessibleQuickWindow::QAccessibleQuickWindow;
+
+    int childCount() const override { return int(orderedChildren().size()); }
+
+    QAccessibleInterface* child(int index) const override { return childFrom(orderedChildren(), index); }
+    int indexOfChild(const QAccessibleInterface* child) const override { return indexIn(orderedChildren(), child); }
+
+private:
+    QList<QQuickItem*> orderedChildren() const
+    {
+        QQuickItem* content = static_cast<QQuickWindow*>(object())->contentItem();
+        if (!content)
+            return {};
+        // The items Qt lists below the window: those below its content item.
+        return shownInDrawnOrder(QAccessibleQuickItem(content).childItems(), content);
+    }
 };
 
 QAccessibleInterface* accessibleItem(const QString& className, QObject* object)
 {
+    if (className == QLatin1String("QQuickWindow")) {
+        auto* window = qobject_cast<QQuickWindow*>(object);
+        return window ? new AccessibleWindow(window) : nullptr;
+    }
     // The same items Qt's own factory serves, which it would otherwise serve after this one.
     if (className != QLatin1String("QQuickItem"))
         return nullptr;

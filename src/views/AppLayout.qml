@@ -31,6 +31,10 @@ Rectangle {
         root: layout.root
     }
 
+    // The window that comes up signed in, at start or after the onboarding, has the keyboard on
+    // the page it shows.
+    Component.onCompleted: Qt.callLater(sidebar.focusCurrentPage)
+
     // The layout's own state, for tests and the window around it.
     readonly property alias layoutModel: layoutState
 

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QSet>
+#include <algorithm>
 
 #include "foundation/Scheduler.h"
 #include "platform/FileRevealer.h"
@@ -96,6 +97,8 @@ QVariant DictationHistoryView::data(const QModelIndex& index, int role) const
         return section.title;
     case RowsRole:
         return QVariant::fromValue(section.rows);
+    case RowModelRole:
+        return QVariant::fromValue(m_rowModels.value(section.date));
     default:
         return {};
     }
@@ -103,7 +106,7 @@ QVariant DictationHistoryView::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> DictationHistoryView::roleNames() const
 {
-    return {{DateRole, "date"}, {TitleRole, "title"}, {RowsRole, "rows"}};
+    return {{DateRole, "date"}, {TitleRole, "title"}, {RowsRole, "rows"}, {RowModelRole, "rowModel"}};
 }
 
 // Both lists run newest day first, so one pass pairs the days they share.
@@ -112,6 +115,7 @@ void DictationHistoryView::rebuild()
     const QList<Section> next = sectionsOfPage();
     qsizetype at = 0;
     for (const Section& section : next) {
+        rowModelFor(section)->setObjects(section.rows);
         while (at < m_sections.size() && m_sections.at(at).date > section.date) {
             beginRemoveRows({}, int(at), int(at));
             m_sections.removeAt(at);
@@ -134,8 +138,32 @@ void DictationHistoryView::rebuild()
         m_sections.remove(at, m_sections.size() - at);
         endRemoveRows();
     }
+    dropRowModelsNotIn(next);
     dropRowsNotIn(next);
     emit pageChanged();
+}
+
+ObjectListModel* DictationHistoryView::rowModelFor(const Section& section)
+{
+    ObjectListModel*& model = m_rowModels[section.date];
+    if (!model)
+        model = new ObjectListModel(this);
+    return model;
+}
+
+void DictationHistoryView::dropRowModelsNotIn(const QList<Section>& sections)
+{
+    for (auto it = m_rowModels.begin(); it != m_rowModels.end();) {
+        const bool shown = std::any_of(sections.cbegin(), sections.cend(),
+                                       [&](const Section& section) { return section.date == it.key(); });
+        if (shown) {
+            ++it;
+            continue;
+        }
+        // The day's view may still be going.
+        it.value()->deleteLater();
+        it = m_rowModels.erase(it);
+    }
 }
 
 QList<DictationHistoryView::Section> DictationHistoryView::sectionsOfPage()

@@ -10,6 +10,7 @@
 
 #include "services/DictationStore.h"
 #include "views/DictationHistoryRow.h"
+#include "views/ObjectListModel.h"
 
 class FileRevealer;
 class Pasteboard;
@@ -20,7 +21,9 @@ class UrlOpener;
 // load-more row; and which row the pointer is over.
 //
 // Each change of the store's page moves, inserts or removes only the days that changed, so
-// the list keeps its scroll position when more of the history is shown.
+// the list keeps its scroll position when more of the history is shown; inside a day, only the
+// rows that came or went (`rowModel`), so that a new dictation makes one row, not the day's all
+// again, and assistive tools hear of that row alone.
 class DictationHistoryView : public QAbstractListModel {
     Q_OBJECT
     QML_NAMED_ELEMENT(DictationHistoryViewModel)
@@ -29,7 +32,7 @@ class DictationHistoryView : public QAbstractListModel {
     Q_PROPERTY(bool showsLoadMore READ showsLoadMore NOTIFY pageChanged)
 
 public:
-    enum Role { DateRole = Qt::UserRole + 1, TitleRole, RowsRole };
+    enum Role { DateRole = Qt::UserRole + 1, TitleRole, RowsRole, RowModelRole };
     static constexpr int pageSize = DictationStore::pageSize;
 
     // For the QML pane: the store comes through `store`; copy, reveal and open use the desktop's.
@@ -74,6 +77,9 @@ private:
     QList<Section> sectionsOfPage();
     DictationHistoryRow* rowFor(const DictationHistoryItem& item);
     void dropRowsNotIn(const QList<Section>& sections);
+    // The day's rows for its view, kept while the day is shown.
+    ObjectListModel* rowModelFor(const Section& section);
+    void dropRowModelsNotIn(const QList<Section>& sections);
 
     QPointer<DictationStore> m_store;
     Pasteboard& m_pasteboard;
@@ -81,5 +87,6 @@ private:
     UrlOpener& m_urlOpener;
     QList<Section> m_sections;
     QHash<QUuid, DictationHistoryRow*> m_rows;
+    QHash<QDateTime, ObjectListModel*> m_rowModels;
     std::optional<QUuid> m_hoveredItemId;
 };

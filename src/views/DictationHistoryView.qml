@@ -32,7 +32,7 @@ Item {
             delegate: ColumnLayout {
                 id: day
                 required property string title
-                required property var rows
+                required property QtObject rowModel
 
                 width: days.width
                 spacing: 0
@@ -64,20 +64,21 @@ Item {
                         id: card
                         width: parent.width
                         Repeater {
-                            model: day.rows
+                            id: dayRows
+                            model: day.rowModel
                             delegate: Column {
                                 id: entry
-                                required property var modelData
+                                required property QtObject object
                                 required property int index
                                 width: card.width
 
                                 DictationHistoryRow {
                                     width: parent.width
-                                    row: entry.modelData
+                                    row: entry.object
                                     onHoverChanged: hovering => history.setHovered(row, hovering)
                                 }
                                 Rectangle {
-                                    visible: entry.index < day.rows.length - 1
+                                    visible: entry.index < dayRows.count - 1
                                     x: 56
                                     width: parent.width - 56
                                     height: 1

@@ -215,6 +215,9 @@ Item {
                             id: codeField
                             objectName: "codeField"
                             Accessible.name: qsTr("Verification code")
+                            // What the step says above the field, so that the user hears where
+                            // the code went.
+                            Accessible.description: qsTr("Enter code sent to") + " " + model.email
                             padding: 12
                             font: Theme.monospaced(24)
                             horizontalAlignment: TextInput.AlignHCenter

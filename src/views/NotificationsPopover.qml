@@ -54,6 +54,9 @@ Popup {
             id: celebrate
             objectName: "celebrateButton"
             Accessible.name: "Celebrate zero notifications"
+            // The popover's message stands above the button, in no name: said with it, as the
+            // keyboard lands here when the popover opens.
+            Accessible.description: "You have no notifications"
             Layout.alignment: Qt.AlignHCenter
             // Room between the words and the focus ring round them.
             leftPadding: 8

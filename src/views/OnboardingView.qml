@@ -25,13 +25,103 @@ Rectangle {
         accessibility: view.accessibility
     }
 
-    ReturnKeyButton { button: primaryButton }
-
     function handlePrimaryAction() {
         if (view.viewModel.currentStep === 4)
             view.complete();
         else
             view.viewModel.nextStep();
+    }
+
+    // One page: its step, then its buttons, a group that a screen reader names by the page's
+    // title. The buttons are the page's own, so that moving on moves the keyboard to another
+    // button: a screen reader then says the page it arrived on and the button, where a button
+    // renamed in place would be announced by no one.
+    component OnboardingPage: FocusScope {
+        id: page
+        required property int step
+        default property alias content: body.data
+        readonly property bool isCurrent: view.viewModel.currentStep === page.step
+        readonly property Item stepItem: body.children.length > 0 ? body.children[0] : null
+
+        Accessible.role: Accessible.Pane
+        Accessible.name: page.stepItem ? page.stepItem.title : ""
+
+        // The page that comes up takes the keyboard on its main button, or where that is off on
+        // the next one along.
+        function takeKeyboard() {
+            const target = [primaryButton, skipPracticeButton, skipButton, backButton]
+                .find(button => button.visible && button.enabled);
+            if (target)
+                target.forceActiveFocus(Qt.OtherFocusReason);
+        }
+        onIsCurrentChanged: if (isCurrent) Qt.callLater(page.takeKeyboard)
+        Component.onCompleted: if (isCurrent) Qt.callLater(page.takeKeyboard)
+        // The keyboard came without the ring, which a click must not leave behind: a Tab that
+        // finds no other control on the page shows the ring where the keyboard is.
+        Keys.onPressed: event => {
+            const focused = page.Window.activeFocusItem;
+            const tab = event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab;
+            if (tab && focused && focused.focusReason !== undefined
+                    && focused.nextItemInFocusChain(event.key === Qt.Key_Tab) === focused) {
+                focused.focusReason = Qt.TabFocusReason;
+                event.accepted = true;
+            }
+        }
+
+        ReturnKeyButton { button: primaryButton }
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            StackLayout {
+                id: body
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.margins: 24
+                Layout.preferredHeight: 32
+
+                // Only the shown page's buttons carry the names that tests look for.
+                PlainButton {
+                    id: backButton
+                    objectName: page.isCurrent ? "backButton" : ""
+                    visible: page.step >= 2
+                    text: qsTr("Back")
+                    onClicked: view.viewModel.previousStep()
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                PlainButton {
+                    id: skipPracticeButton
+                    objectName: page.isCurrent ? "skipPracticeButton" : ""
+                    visible: page.step === 3 && view.viewModel.microphoneStatus === OnboardingViewModel.Granted
+                    text: qsTr("Skip practice")
+                    Layout.rightMargin: 12
+                    onClicked: view.viewModel.nextStep()
+                }
+                PlainButton {
+                    id: skipButton
+                    objectName: page.isCurrent ? "skipButton" : ""
+                    visible: page.step === 4
+                    text: qsTr("Skip")
+                    Layout.rightMargin: 12
+                    onClicked: view.complete()
+                }
+                ProminentButton {
+                    id: primaryButton
+                    objectName: page.isCurrent ? "primaryButton" : ""
+                    visible: page.step !== 1
+                    enabled: view.viewModel.canProceed
+                    text: page.step === 4 ? qsTr("Get Started") : qsTr("Continue")
+                    onClicked: view.handlePrimaryAction()
+                }
+            }
+        }
     }
 
     ColumnLayout {
@@ -63,62 +153,38 @@ Rectangle {
             Layout.fillHeight: true
             currentIndex: view.viewModel.currentStep
 
-            WelcomeStep {}
-            AccountStep {
-                onboarding: view.viewModel
-                auth: view.auth
-                isCurrent: view.viewModel.currentStep === 1
+            OnboardingPage {
+                step: 0
+                WelcomeStep {}
             }
-            AccessibilityStep {
-                onboarding: view.viewModel
-                isCurrent: view.viewModel.currentStep === 2
+            OnboardingPage {
+                step: 1
+                AccountStep {
+                    onboarding: view.viewModel
+                    auth: view.auth
+                    isCurrent: view.viewModel.currentStep === 1
+                }
             }
-            MicrophonePracticeStep {
-                onboarding: view.viewModel
-                dictation: view.dictation
-                isCurrent: view.viewModel.currentStep === 3
+            OnboardingPage {
+                step: 2
+                AccessibilityStep {
+                    onboarding: view.viewModel
+                    isCurrent: view.viewModel.currentStep === 2
+                }
             }
-            BrowserStep {
-                onboarding: view.viewModel
+            OnboardingPage {
+                step: 3
+                MicrophonePracticeStep {
+                    onboarding: view.viewModel
+                    dictation: view.dictation
+                    isCurrent: view.viewModel.currentStep === 3
+                }
             }
-        }
-
-        RowLayout {
-            objectName: "onboardingFooter"
-            Layout.fillWidth: true
-            Layout.margins: 24
-            Layout.preferredHeight: 32
-
-            PlainButton {
-                objectName: "backButton"
-                visible: view.viewModel.currentStep >= 2
-                text: qsTr("Back")
-                onClicked: view.viewModel.previousStep()
-            }
-            Item {
-                Layout.fillWidth: true
-            }
-            PlainButton {
-                objectName: "skipPracticeButton"
-                visible: view.viewModel.currentStep === 3 && view.viewModel.microphoneStatus === OnboardingViewModel.Granted
-                text: qsTr("Skip practice")
-                Layout.rightMargin: 12
-                onClicked: view.viewModel.nextStep()
-            }
-            PlainButton {
-                objectName: "skipButton"
-                visible: view.viewModel.currentStep === 4
-                text: qsTr("Skip")
-                Layout.rightMargin: 12
-                onClicked: view.complete()
-            }
-            ProminentButton {
-                id: primaryButton
-                objectName: "primaryButton"
-                visible: view.viewModel.currentStep !== 1
-                enabled: view.viewModel.canProceed
-                text: view.viewModel.currentStep === 4 ? qsTr("Get Started") : qsTr("Continue")
-                onClicked: view.handlePrimaryAction()
+            OnboardingPage {
+                step: 4
+                BrowserStep {
+                    onboarding: view.viewModel
+                }
             }
         }
     }

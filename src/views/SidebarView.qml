@@ -17,6 +17,15 @@ Rectangle {
 
     color: Theme.adaptiveSurfaceColor
 
+    // Gives the keyboard to the button of the page shown, which then says where the user is.
+    function focusCurrentPage() {
+        for (let i = 0; i < pageButtons.count; ++i) {
+            const button = pageButtons.itemAt(i);
+            if (button.isSelected)
+                button.forceActiveFocus(Qt.OtherFocusReason);
+        }
+    }
+
     SidebarModel {
         id: rules
     }
@@ -69,6 +78,7 @@ Rectangle {
             spacing: 4
 
             Repeater {
+                id: pageButtons
                 model: rules.pages
                 delegate: SidebarButton {
                     required property var modelData

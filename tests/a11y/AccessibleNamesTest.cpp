@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "app/QmlModule.h"
@@ -36,6 +37,7 @@
 #include "views/AppLayout.h"
 #include "views/LoginView.h"
 #include "views/SheetHost.h"
+#include "views/library/LibraryView.h"
 
 namespace {
 
@@ -290,8 +292,10 @@ TEST_F(AccessibleNamesTest, MainWindowPages)
     read.cleanText = QStringLiteral("Some words to read.");
     read.aiSummary = QStringLiteral("A short summary.");
     layout->showPreview(QVariant::fromValue(read));
-    ASSERT_NO_FATAL_FAILURE(expectNamed("the preview", {"Reading slowly", "Summary", "A short summary.", "Preview",
-                                                         "Some words to read.", "Read in Calm Mode", "Listen"}));
+    // The sheet is named by the item's title, which a screen reader says as the keyboard moves in.
+    ASSERT_NO_FATAL_FAILURE(expectNamed("the preview", {"Summary", "A short summary.", "Preview",
+                                                         "Some words to read.", "Read in Calm Mode", "Listen"},
+                                        {{"Reading slowly", "dialog"}}));
     layout->closePreview();
 
     model->setCurrentView(Tab::Dictation);
@@ -304,8 +308,14 @@ TEST_F(AccessibleNamesTest, MainWindowPages)
     QTest::keyClick(&host->window, Qt::Key_Escape);
 
     layout->setShowNotifications(true);
-    ASSERT_NO_FATAL_FAILURE(expectNamed("the notifications popover", {"Notifications", "You have no notifications",
-                                                                      "Celebrate zero notifications"}));
+    const QList<AccessibleNode> popover = expectNamed(
+        "the notifications popover", {"Notifications", "You have no notifications", "Celebrate zero notifications"});
+    // The keyboard lands on the button as the popover opens: it says the message too.
+    const auto celebrate = std::find_if(popover.begin(), popover.end(), [](const AccessibleNode& node) {
+        return node.name == QLatin1String("Celebrate zero notifications");
+    });
+    ASSERT_NE(celebrate, popover.end());
+    EXPECT_EQ(celebrate->description, "You have no notifications");
     layout->setShowNotifications(false);
 
     tts.speak(QStringLiteral("Some text to read."));
@@ -411,6 +421,16 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
     EXPECT_EQ(area->role, "push button");
     EXPECT_EQ(area->description, "Click to record");
     ASSERT_TRUE(closeSheet(shortcuts, QStringLiteral("shortcutEditorSheet")));
+    // What the sheet says beside its buttons is there to read: its sections' titles, the
+    // permission card and the note on Right Ctrl.
+    const QString paragraph = QStringLiteral("paragraph");
+    ASSERT_NO_FATAL_FAILURE(expectNamed(
+        "the shortcuts' texts", {},
+        {{"Keyboard shortcuts", "heading"}, {"Hands-free mode", "heading"}, {"Push to talk", "heading"},
+         {"Accessibility", paragraph}, {"Required for Right Ctrl shortcuts and reading text", paragraph},
+         {"If Right Ctrl switches the layout or types accents:", paragraph}}));
+    revealInList(QuickWindowHost::find(shortcuts->contentItem(), QStringLiteral("readingActionsHeading")));
+    ASSERT_NO_FATAL_FAILURE(expectNamed("the shortcuts' last section", {}, {{"Reading & Actions", "heading"}}));
     ASSERT_TRUE(closeSheet(&settings->window, QStringLiteral("shortcutsSheet")));
 
     ASSERT_TRUE(settings->click(QStringLiteral("tabRow_System")));
@@ -462,19 +482,30 @@ TEST_F(AccessibleNamesTest, SettingsPagesSayTheirTitlesAndValues)
         EXPECT_EQ(button->description, value) << row.button;
     }
 
+    // What stands beside a page's one button, in no name, is said with the button as Tab reaches it.
+    const auto describedAs = [](const QList<AccessibleNode>& nodes, const char* button, const QString& shown) {
+        const auto found = std::find_if(nodes.begin(), nodes.end(), [&](const AccessibleNode& node) {
+            return node.role == QLatin1String("push button") && node.name == QLatin1String(button);
+        });
+        ASSERT_NE(found, nodes.end()) << "no button is named " << button;
+        EXPECT_EQ(found->description, shown) << button;
+    };
     ASSERT_TRUE(settings->click(QStringLiteral("tabRow_Your account")));
-    ASSERT_NO_FATAL_FAILURE(expectNamed("Your account", {}, {{"Your account", heading}, {"Profile", heading},
-                                                              {"Session", heading}, {"grace@example.org", paragraph}}));
+    describedAs(expectNamed("Your account", {}, {{"Your account", heading}, {"Profile", heading}, {"Session", heading},
+                                                 {"grace@example.org", paragraph}}),
+                "Sign Out", "grace@example.org");
 
     ASSERT_TRUE(settings->click(QStringLiteral("tabRow_Support")));
-    ASSERT_NO_FATAL_FAILURE(expectNamed("Support", {}, {{"Support", heading}, {"About", heading}, {"Kelvora", paragraph},
-                                                        {shown("versionLine"), paragraph}, {"Up to date", paragraph},
-                                                        {"Get in Touch", heading}}));
+    describedAs(expectNamed("Support", {}, {{"Support", heading}, {"About", heading}, {"Kelvora", paragraph},
+                                            {shown("versionLine"), paragraph}, {"Up to date", paragraph},
+                                            {"Get in Touch", heading}}),
+                "Check for Updates", "Kelvora, " + shown("versionLine") + ", Up to date");
 
     ASSERT_TRUE(settings->click(QStringLiteral("tabRow_Data & Privacy")));
-    ASSERT_NO_FATAL_FAILURE(expectNamed("Data & Privacy", {}, {{"Data & Privacy", heading}, {"Privacy Mode", heading},
-                                                               {"Privacy Mode On", paragraph}, {"Dictation History", heading},
-                                                               {shown("countLine"), paragraph}}));
+    describedAs(expectNamed("Data & Privacy", {}, {{"Data & Privacy", heading}, {"Privacy Mode", heading},
+                                                   {"Privacy Mode On", paragraph}, {"Dictation History", heading},
+                                                   {shown("countLine"), paragraph}}),
+                "Delete All Dictation History", shown("countLine"));
 
     ASSERT_TRUE(settings->click(QStringLiteral("tabRow_System")));
     const QList<AccessibleNode> system = expectNamed("System", {}, {{"Appearance", heading}, {"Text-to-Speech", heading},
@@ -677,6 +708,96 @@ TEST_F(AccessibleNamesTest, ListsReadAsDrawn)
     EXPECT_EQ(allChosen, 2);
 }
 
+// The Library's rows as a screen reader walks them after searches and scrolling: each row drawn
+// in the list once, top to bottom, and nothing of a row the list keeps out of sight (built
+// ahead of the scrolling, or pooled from an earlier search for reuse, where it still holds its
+// old item at its old place).
+TEST_F(AccessibleNamesTest, LibraryRowsAreReadOnceEachAsDrawnAfterSearches)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    for (int i = 1; i <= 30; ++i) {
+        ASSERT_TRUE(finish(api->saveTextContent(QStringLiteral("Notes on tides, part %1.").arg(i),
+                                                QStringLiteral("Tides %1").arg(i), "text", std::nullopt))
+                        .succeeded());
+    }
+    store->reset();
+    store->loadInitialData();
+    ASSERT_NO_FATAL_FAILURE(settleStore());
+    model->setCurrentView(MainView::SidebarTab::Library);
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (list = find("libraryList")) && list->property("count").toInt() >= 20; }, 10000));
+    QObject* library = nullptr;
+    for (QQuickItem* page = list; page && !library; page = page->parentItem())
+        library = page->findChild<QObject*>(QStringLiteral("libraryViewModel"), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(library);
+
+    // The titles of the rows the list draws, top to bottom, from its model.
+    const auto drawnTitles = [&] {
+        QStringList titles;
+        const double top = list->property("contentY").toDouble();
+        for (double y = top; y < top + list->height(); ) {
+            int index = -1;
+            QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, 1.0), Q_ARG(qreal, y));
+            if (index < 0)
+                break;
+            QQuickItem* row = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
+            if (!row)
+                break;
+            titles.append(row->property("title").toString());
+            y = row->y() + row->height() + 0.5;
+        }
+        return titles;
+    };
+    const auto walkedRows = [&] {
+        QList<AccessibleNode> rows;
+        for (const AccessibleNode& node : walkOwnAccessibleTree(bus->address()).value_or(QList<AccessibleNode>())) {
+            if (node.role == QLatin1String("list item") && node.name.startsWith(QLatin1String("Tides ")))
+                rows.append(node);
+        }
+        return rows;
+    };
+    const auto search = [&](const QString& text) {
+        library->setProperty("searchText", text);
+        clock->advance(LibraryView::searchDebounceMs);
+    };
+    const struct {
+        const char* step;
+        std::function<void()> act;
+    } steps[] = {
+        {"the list as it opens", [] {}},
+        {"halfway down", [&] { QMetaObject::invokeMethod(list, "showRowAt", Q_ARG(QVariant, 0.5)); }},
+        {"a search for \"Tides 2\"", [&] { search(QStringLiteral("Tides 2")); }},
+        {"the search cleared", [&] { search(QString()); }},
+        {"a search for \"Tides 1\"", [&] { search(QStringLiteral("Tides 1")); }},
+        {"at the bottom", [&] { QMetaObject::invokeMethod(list, "showRowAt", Q_ARG(QVariant, 1.0)); }},
+        {"the search cleared at the top", [&] {
+             search(QString());
+             QMetaObject::invokeMethod(list, "showRowAt", Q_ARG(QVariant, 0.0));
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.act();
+        QStringList drawn;
+        QStringList walked;
+        QList<AccessibleNode> rows;
+        // The list lays its rows out on the next frame.
+        QTest::qWaitFor([&] {
+            drawn = drawnTitles();
+            rows = walkedRows();
+            walked.clear();
+            for (const AccessibleNode& row : rows)
+                walked.append(row.name);
+            return !drawn.isEmpty() && walked == drawn;
+        }, 5000);
+        EXPECT_FALSE(drawn.isEmpty());
+        EXPECT_EQ(walked.join(" | ").toStdString(), drawn.join(" | ").toStdString());
+        for (qsizetype i = 1; i < rows.size(); ++i)
+            EXPECT_LT(rows[i - 1].extents.y(), rows[i].extents.y()) << qPrintable(rows[i].where());
+    }
+}
+
 // Buttons repeated on every row or sheet name what they act on.
 TEST_F(AccessibleNamesTest, RowButtonsNameTheirItem)
 {
@@ -826,8 +947,9 @@ TEST_F(AccessibleNamesTest, ReaderArticleIsText)
                                     "paragraph: The eyes rest between the lines."}));
 }
 
-// While the text cannot be fetched, the tree holds what the error screen shows (the message,
-// said as it appears, and how to close) and nothing of the reading layout hidden under it.
+// While the text cannot be fetched, the tree holds what the error screen shows (the message and
+// how to close) and nothing of the reading layout hidden under it; the keys are on the screen
+// itself, named by its message, so that a screen reader says it as the screen comes.
 TEST_F(AccessibleNamesTest, ReaderErrorScreen)
 {
     ReaderUnderTest open(local.settings, tts);
@@ -839,16 +961,18 @@ TEST_F(AccessibleNamesTest, ReaderErrorScreen)
     open.reader.showError(QStringLiteral("The page could not be read."), load);
     clock->advance(1000);
     ASSERT_EQ(view->screen(), FocusReaderView::Screen::Error);
-    const QList<AccessibleNode> nodes = expectNamed("the error screen", {"Press ESC to close"},
-                                                    {{"The page could not be read.", "notification"}});
+    const QList<AccessibleNode> nodes =
+        expectNamed("the error screen", {"The page could not be read.", "Press ESC to close"});
+    QStringList focused;
     for (const AccessibleNode& node : nodes) {
         if (node.ancestors.value(0) != QLatin1String("frame \"Kelvora\""))
             continue;
         EXPECT_FALSE(isControlRole(node.role) || node.role == QLatin1String("document"))
             << "shown on the error screen: " << qPrintable(node.where()) << " \"" << qPrintable(node.name) << '"';
-        EXPECT_FALSE(node.has(AccessibleNode::focused) && node.role != QLatin1String("frame"))
-            << "focused on the error screen: " << qPrintable(node.where());
+        if (node.has(AccessibleNode::focused) && node.role != QLatin1String("frame"))
+            focused.append(node.name);
     }
+    EXPECT_EQ(focused, QStringList{"The page could not be read."});
 }
 
 } // namespace

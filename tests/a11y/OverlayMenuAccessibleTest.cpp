@@ -144,4 +144,31 @@ TEST_F(OverlayMenuAccessibleTest, RowsSayWhichOneReturnRunsWhichAreDimmedAndWhat
     }
 }
 
+// Nothing detected: the disabled hint the selection starts on is the row a screen reader is
+// told of (focused, selected, dimmed), so that the menu is said whole. Every row's first action
+// is its press, as switch access runs it: a hint's runs nothing, "Open Kelvora" runs and closes
+// the menu as a click does.
+TEST_F(OverlayMenuAccessibleTest, AHintFirstIsSaidAndEachRowsFirstActionIsItsPress)
+{
+    overlay.show(AppContext{});
+    ASSERT_TRUE(waitAdvancing(clock, UniversalOverlayController::grabRetryMs, [&] { return overlay.hasKeyboard(); }, 10000));
+    const QString hintTitle = QStringLiteral("Select text or open a webpage");
+    QList<AccessibleNode> nodes = menuOnceItShows([&](const QList<AccessibleNode>& found) { return isCurrent(found, hintTitle); });
+    ASSERT_TRUE(isCurrent(nodes, hintTitle)) << qPrintable(described(nodes));
+    const std::optional<AccessibleNode> hint = named(nodes, hintTitle);
+    EXPECT_FALSE(hint->has(AccessibleNode::enabled) || hint->has(AccessibleNode::sensitive)) << "the hint is not dimmed";
+
+    for (const AccessibleNode& node : nodes) {
+        if (node.role == QLatin1String("menu item"))
+            EXPECT_EQ(actionNames(bus->address(), node).value(0), "Press") << qPrintable(node.where() + ' ' + node.name);
+    }
+    ASSERT_TRUE(doFirstAction(bus->address(), *hint));
+    clock.advance(1000);
+    EXPECT_TRUE(overlay.isVisible()) << "the hint ran something";
+    const std::optional<AccessibleNode> open = named(nodes, QStringLiteral("Open Kelvora"));
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(doFirstAction(bus->address(), *open));
+    EXPECT_TRUE(waitAdvancing(clock, 100, [&] { return !overlay.isVisible(); }, 10000)) << "Open Kelvora did not run";
+}
+
 } // namespace

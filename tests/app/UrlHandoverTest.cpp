@@ -249,7 +249,7 @@ protected:
         EXPECT_EQ(second.exitCode(), 0);
     }
     // Whether a window of the program shows, within twenty seconds, an object of `role` named
-    // `text` or holding it: the reader's paragraphs, its error's notification.
+    // `text` or holding it: the reader's paragraphs, its error's message.
     bool shows(const QString& role, const QString& text)
     {
         return QTest::qWaitFor([&] {
@@ -286,7 +286,7 @@ TEST_F(ReadAddressTest, AnUnknownIdSaysSoInTheReader)
 {
     ASSERT_NO_FATAL_FAILURE(launch(program));
     ASSERT_NO_FATAL_FAILURE(open("kelvora://read/no-such-item"));
-    EXPECT_TRUE(shows("notification", "Couldn't find this item in your library")) << log();
+    EXPECT_TRUE(shows("paragraph", "Couldn't find this item in your library")) << log();
 }
 
 // The address the program is started with, before it has restored the session.

@@ -1,4 +1,5 @@
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -129,6 +130,72 @@ TEST_F(ReaderArticleAccessibleTest, ANewTextReplacesThePieces)
     EXPECT_EQ(article.child(0)->role(), QAccessible::Paragraph);
     QAccessibleTextInterface* text = article.textInterface();
     EXPECT_EQ(text->text(0, text->characterCount()), "Another text.\nWith two paragraphs.");
+}
+
+// The caret of the article as the keys of a document move it: a step of a line up or down, a jump
+// to either end or to a heading (which a screen reader is told as that piece taking the focus),
+// nothing more once it cannot go further. A caret an assistive tool sets is
+// where the next key starts.
+TEST_F(ReaderArticleAccessibleTest, TheKeysOfADocumentMoveTheCaret)
+{
+    show(QStringLiteral("Calm Reading"), QStringLiteral("A calm page.\n\nWhy It Helps\n\nThe eyes rest.\n\n"
+                                                        "Where To Begin\n\nOne page a day."));
+    ReaderArticleAccessible& article = exposed();
+    QAccessibleTextInterface* text = article.textInterface();
+    ReaderArticle* caret = view.article();
+    QSignalSpy moves(caret, &ReaderArticle::caretMoved);
+    // Where the caret is, as "line: ..." or, after a jump, "jump: ...".
+    const auto landed = [&] {
+        int start = 0;
+        int end = 0;
+        const QString line = text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end);
+        return (caret->jumped() ? QStringLiteral("jump: ") : QStringLiteral("line: ")) + line;
+    };
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString landed; // empty: no move
+    } steps[] = {
+        {Qt::Key_Up, Qt::NoModifier, ""},
+        {Qt::Key_Down, Qt::NoModifier, "line: A calm page.\n"},
+        {Qt::Key_Down, Qt::NoModifier, "line: Why It Helps\n"},
+        {Qt::Key_Up, Qt::NoModifier, "line: A calm page.\n"},
+        {Qt::Key_End, Qt::NoModifier, "jump: One page a day."},
+        // A step that cannot go on says where the caret is, as the line it is on.
+        {Qt::Key_Down, Qt::NoModifier, "line: One page a day."},
+        {Qt::Key_Down, Qt::NoModifier, ""},
+        {Qt::Key_Home, Qt::ControlModifier, "jump: Calm Reading\n"},
+        {Qt::Key_H, Qt::NoModifier, "jump: Why It Helps\n"},
+        {Qt::Key_H, Qt::NoModifier, "jump: Where To Begin\n"},
+        {Qt::Key_H, Qt::NoModifier, ""},
+        {Qt::Key_Down, Qt::NoModifier, "line: One page a day."},
+        {Qt::Key_H, Qt::ShiftModifier, "jump: Where To Begin\n"},
+        {Qt::Key_H, Qt::ShiftModifier, "jump: Why It Helps\n"},
+        {Qt::Key_H, Qt::ShiftModifier, "jump: Calm Reading\n"},
+        {Qt::Key_End, Qt::ControlModifier, "jump: One page a day."},
+    };
+    for (const auto& step : steps) {
+        moves.clear();
+        const QString before = landed();
+        EXPECT_TRUE(caret->press(step.key, int(step.modifiers))) << step.key;
+        EXPECT_EQ(moves.size(), step.landed.isEmpty() ? 0 : 1) << step.key << " " << qPrintable(step.landed);
+        EXPECT_EQ(landed(), step.landed.isEmpty() ? before : step.landed) << step.key;
+    }
+    // Keys of other uses pass on.
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Left, Qt::NoModifier}, {Qt::Key_H, Qt::ControlModifier},
+                                         {Qt::Key_Down, Qt::ShiftModifier}})
+        EXPECT_FALSE(caret->press(key, int(modifiers))) << key;
+
+    const int eyes = int(text->text(0, text->characterCount()).indexOf(QStringLiteral("eyes")));
+    text->setCursorPosition(eyes);
+    EXPECT_EQ(landed(), "line: The eyes rest.\n");
+    caret->press(Qt::Key_Down, Qt::NoModifier);
+    EXPECT_EQ(landed(), "line: Where To Begin\n");
+
+    // A new text is read from its start.
+    show(QStringLiteral("Calm Reading"), QStringLiteral("Another text."));
+    EXPECT_EQ(landed(), "line: Calm Reading\n");
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtConcurrent>
+#include <functional>
 
 namespace {
 
@@ -197,29 +198,65 @@ std::optional<QList<AccessibleNode>> walkAccessibleTree(const QString& address, 
     return watcher.result();
 }
 
-bool doFirstAction(const QString& address, const AccessibleNode& node)
+namespace {
+
+// Runs `ask` with a connection of its own to the bus at `address`, from a thread of its own as
+// the walk does: this process answers the call.
+template<typename Result>
+Result askFromOwnThread(const QString& address, const std::function<Result(const Walker&)>& ask)
 {
-    // From a thread of its own, as the walk: this process answers the call.
-    const auto act = [address, node] {
+    const auto run = [address, ask] {
         const QString name = QStringLiteral("accessible-action-caller");
-        bool answered = false;
+        std::optional<Result> result;
         {
             const Walker caller(QDBusConnection::connectToBus(address, name));
-            const QDBusMessage reply = caller.call({node.service, node.path}, QStringLiteral("org.a11y.atspi.Action"),
-                                                   QStringLiteral("DoAction"), {0});
-            answered = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-                       reply.arguments().constFirst().toBool();
+            result = ask(caller);
         }
         QDBusConnection::disconnectFromBus(name);
-        return answered;
+        return *result;
     };
-    QFutureWatcher<bool> watcher;
+    QFutureWatcher<Result> watcher;
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run(act));
+    watcher.setFuture(QtConcurrent::run(run));
     if (!watcher.isFinished())
         loop.exec();
     return watcher.result();
+}
+
+const QString actionInterface = QStringLiteral("org.a11y.atspi.Action");
+
+} // namespace
+
+bool doFirstAction(const QString& address, const AccessibleNode& node)
+{
+    return askFromOwnThread<bool>(address, [node](const Walker& caller) {
+        const QDBusMessage reply = caller.call({node.service, node.path}, actionInterface, QStringLiteral("DoAction"), {0});
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+               reply.arguments().constFirst().toBool();
+    });
+}
+
+QStringList actionNames(const QString& address, const AccessibleNode& node)
+{
+    return askFromOwnThread<QStringList>(address, [node](const Walker& caller) {
+        QStringList names;
+        const QDBusMessage reply = caller.call({node.service, node.path}, actionInterface, QStringLiteral("GetActions"));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return names;
+        // Each action as (name, description, key binding).
+        const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            QString name, description, keys;
+            list.beginStructure();
+            list >> name >> description >> keys;
+            list.endStructure();
+            names.append(name);
+        }
+        list.endArray();
+        return names;
+    });
 }
 
 bool isControlRole(const QString& role)

@@ -50,6 +50,9 @@ std::optional<QList<AccessibleNode>> walkAccessibleTree(const QString& address, 
 // "Press", a switch's "Toggle"), as switch access and voice control do. True when the program
 // answered the call, which says nothing of whether anything happened.
 bool doFirstAction(const QString& address, const AccessibleNode& node);
+// The names of `node`'s actions ("Press", "Toggle", "SetFocus"...), in the order a tool numbers
+// them: the first is the one switch access and voice control run.
+QStringList actionNames(const QString& address, const AccessibleNode& node);
 
 // Whether `role` is one a person acts on (buttons, switches, fields, combos, sliders, rows,
 // tabs, menu items, links), which a screen reader must be able to name.

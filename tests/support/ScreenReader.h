@@ -45,6 +45,9 @@ public:
     QString heardSince(qsizetype from) const;
     // The end of Orca's debug file and what it wrote to its error output, for failure messages.
     QString diagnostics() const;
+    // Whether Orca's debug file holds `text` anywhere: "FLOOD" when events came faster than it
+    // could take them and it dropped some.
+    bool debugFileHolds(const QByteArray& text) const { return m_log.contains(text); }
 
 private:
     void drain();

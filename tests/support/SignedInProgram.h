@@ -11,6 +11,18 @@
 #include "support/RunningInstance.h"
 #include "support/SignInFixture.h"
 
+// The program on `home`'s folders, with every service it reaches at the local `backend`.
+inline QProcessEnvironment backendEnvironment(const QTemporaryDir& home, const DevBackend& backend)
+{
+    QProcessEnvironment environment;
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    for (const char* service : {"KELVORA_API_URL", "KELVORA_AUTH_URL", "KELVORA_ANALYTICS_URL"})
+        environment.insert(service, backend.baseUrl().toString());
+    environment.insert("KELVORA_AUTH_KEY", "test-key");
+    return environment;
+}
+
 // The program itself, run as its user runs it on the test session's desktop: signed in at the
 // local backend (the session signed in here is handed to the program's keychain), past the
 // onboarding, with folders of its own.
@@ -42,16 +54,7 @@ protected:
 
     QString defaultsPath() const { return home.filePath("config/Kelvora/defaults.json"); }
 
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment environment;
-        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        environment.insert("XDG_DATA_HOME", home.filePath("data"));
-        for (const char* service : {"KELVORA_API_URL", "KELVORA_AUTH_URL", "KELVORA_ANALYTICS_URL"})
-            environment.insert(service, backend.baseUrl().toString());
-        environment.insert("KELVORA_AUTH_KEY", "test-key");
-        return environment;
-    }
+    QProcessEnvironment environment() const { return backendEnvironment(home, backend); }
 
     // Starts the program with `arguments`, until it has restored the session.
     void launch(RunningInstance& program, const QStringList& arguments = {})

@@ -1,6 +1,7 @@
 // The Digests page on the X server, clicked through XTest as a user would, over the real digest
 // service in a temporary data folder, real read-aloud to a null sink of the test session's sound
 // server, and the local backend's speech (its tone: 400 ms a word) and media.
+#include <QAccessible>
 #include <QDir>
 #include <QGuiApplication>
 #include <QFile>
@@ -141,6 +142,13 @@ protected:
         QQuickItem* symbol = button ? button->findChild<QQuickItem*>(QStringLiteral("playSymbol")) : nullptr;
         return symbol ? symbol->property("symbol").toString() : QString();
     }
+    // What a screen reader says of the play button: what a press does now, then the digest.
+    std::string buttonAction(const QString& id) const
+    {
+        QQuickItem* button = host->find(QStringLiteral("playButton_") + id);
+        QAccessibleInterface* accessible = button ? QAccessible::queryAccessibleInterface(button) : nullptr;
+        return accessible ? accessible->text(QAccessible::Name).section(u' ', 0, 0).toStdString() : std::string();
+    }
     QStringList rowIds() const
     {
         QStringList ids;
@@ -183,19 +191,24 @@ TEST_F(DigestViewX11Test, ARowPlaysPausesAndResumesItsDigestAndOnlyItsOwnAudioCo
     storeDigests(service, {spoken("a", 8, 60), spoken("b", 30, 120)});
     ASSERT_TRUE(waitFor([&] { return item("playButton_a") && item("playButton_b"); }));
     EXPECT_EQ(shownSymbol("a"), "play.fill");
+    EXPECT_EQ(buttonAction("a"), "Play");
 
     ASSERT_TRUE(clickPlay("a"));
     ASSERT_TRUE(waitFor([&] { return fetches("a") > 0 && plays("a"); }));
     EXPECT_EQ(starts("a"), 1);
     EXPECT_TRUE(row("a")->isPlaying());
     EXPECT_TRUE(waitFor([&] { return shownSymbol("a") == "pause.fill"; }));
+    EXPECT_EQ(buttonAction("a"), "Pause");
 
     ASSERT_TRUE(clickPlay("a"));
     ASSERT_TRUE(waitFor([&] { return engine.isPaused(); }));
     EXPECT_TRUE(row("a")->isPlaying()); // a paused digest resumes from its button
+    EXPECT_EQ(buttonAction("a"), "Resume");
     ASSERT_TRUE(clickPlay("a"));
     ASSERT_TRUE(waitFor([&] { return plays("a"); }));
     EXPECT_EQ(starts("a"), 1);
+    EXPECT_EQ(buttonAction("a"), "Pause");
+    EXPECT_EQ(buttonAction("b"), "Play");
 
     // Another row starts its own digest from the start.
     ASSERT_TRUE(clickPlay("b"));

@@ -88,6 +88,18 @@ void DigestRow::setIsPlaying(bool playing)
         emit isPlayingChanged();
 }
 
+void DigestRow::setIsPaused(bool paused)
+{
+    if (std::exchange(m_isPaused, paused) != paused && m_isPlaying)
+        emit isPlayingChanged();
+}
+
+QString DigestRow::playButtonName() const
+{
+    const QString action = !m_isPlaying ? QStringLiteral("Play") : m_isPaused ? QStringLiteral("Resume") : QStringLiteral("Pause");
+    return action + u' ' + m_name;
+}
+
 void DigestRow::setShowDelete(bool show)
 {
     if (std::exchange(m_showDelete, show) != show)

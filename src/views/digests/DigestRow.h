@@ -22,6 +22,7 @@ class DigestRow : public QObject {
     Q_PROPERTY(QStringList visibleTags READ visibleTags CONSTANT)
     Q_PROPERTY(QString ageText READ ageText NOTIFY ageTextChanged)
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
+    Q_PROPERTY(QString playButtonName READ playButtonName NOTIFY isPlayingChanged)
     Q_PROPERTY(bool showDelete READ showDelete WRITE setShowDelete NOTIFY showDeleteChanged)
 
 public:
@@ -49,9 +50,15 @@ public:
     QStringList visibleTags() const { return visibleTags(m_digest.tags); }
     QString ageText() const { return m_ageText; }
     bool isPlaying() const { return m_isPlaying; }
+    // What the play button does now, for those who hear it rather than see its symbol: "Play",
+    // "Pause", or "Resume" for the digest playing but paused (whose symbol still shows pause),
+    // followed by the digest's name.
+    QString playButtonName() const;
     bool showDelete() const { return m_showDelete; }
 
     void setIsPlaying(bool playing);
+    // Whether read-aloud is paused; it tells only while the digest counts as playing.
+    void setIsPaused(bool paused);
     void setShowDelete(bool show);
     // The moment the age is measured to.
     void setNow(const QDateTime& now);
@@ -73,5 +80,6 @@ private:
     std::function<void()> m_onDelete;
     QString m_ageText;
     bool m_isPlaying = false;
+    bool m_isPaused = false;
     bool m_showDelete = false;
 };

@@ -42,7 +42,7 @@ Item {
         AbstractButton {
             objectName: "playButton_" + (rowItem.row ? rowItem.row.digestId : "")
             // Named for its digest: a list of "Play" buttons tells a screen reader nothing.
-            Accessible.name: rowItem.row ? (rowItem.row.isPlaying ? "Pause " : "Play ") + rowItem.row.name : ""
+            Accessible.name: rowItem.row ? rowItem.row.playButtonName : ""
             implicitWidth: 44
             implicitHeight: 44
             onClicked: rowItem.row.play()

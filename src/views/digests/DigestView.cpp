@@ -40,6 +40,7 @@ DigestView::DigestView(DigestService& digests, InstantTTSService& tts, ContentSt
     connect(&m_digests, &DigestService::generationProgressChanged, this, &DigestView::generationProgressChanged);
     connect(&m_digests, &DigestService::currentDigestChanged, this, &DigestView::refreshPlaying);
     connect(&m_tts, &InstantTTSService::isSpeakingChanged, this, &DigestView::refreshPlaying);
+    connect(&m_tts, &InstantTTSService::isPausedChanged, this, &DigestView::refreshPlaying);
     connect(&m_tts, &InstantTTSService::currentAudioUrlChanged, this, &DigestView::refreshPlaying);
     connect(&m_store, &ContentStore::contentChanged, this, &DigestView::availableTagsChanged);
     rebuildRows();
@@ -208,6 +209,7 @@ void DigestView::rebuildRows()
         auto* row = new DigestRow(
             digest, [this, digest] { togglePlayback(digest); }, [this, digest] { deleteDigest(digest); }, this);
         row->setNow(now);
+        row->setIsPaused(m_tts.isPaused());
         row->setIsPlaying(isPlaying(digest));
         m_rows.append(row);
     }
@@ -218,6 +220,8 @@ void DigestView::rebuildRows()
 
 void DigestView::refreshPlaying()
 {
-    for (DigestRow* row : std::as_const(m_rows))
+    for (DigestRow* row : std::as_const(m_rows)) {
+        row->setIsPaused(m_tts.isPaused());
         row->setIsPlaying(isPlaying(row->digest()));
+    }
 }

@@ -45,6 +45,11 @@ Rectangle {
             event.accepted = scroller.scrollForKey(event.key);
     }
 
+    // A sheet over the window, named by the item's title: a screen reader says it as the keyboard
+    // moves in.
+    Accessible.role: Accessible.Dialog
+    Accessible.name: sheet.viewModel?.displayTitle ?? ""
+
     implicitWidth: 480
     implicitHeight: 520
     // A card of its own over the sheet's frame: the text runs to its edges, and on the frame's

@@ -13,6 +13,8 @@ Item {
     required property OnboardingViewModel onboarding
     property bool isCurrent: false
     readonly property bool isGranted: onboarding.accessibilityStatus === OnboardingViewModel.Granted
+    // The page's title, which names the page for a screen reader.
+    readonly property string title: header.title
 
     onIsCurrentChanged: if (isCurrent) onboarding.accessibilityStepAppeared()
 
@@ -23,6 +25,7 @@ Item {
 
         Item { Layout.fillHeight: true }
         StepHeader {
+            id: header
             symbol: "keyboard"
             title: qsTr("Enable Accessibility")
             subtitle: qsTr("Kelvora needs Accessibility permission to detect the Right Ctrl key and read selected text.")

@@ -13,6 +13,8 @@ Item {
     required property OnboardingViewModel onboarding
     property AuthService auth: null
     property bool isCurrent: false
+    // The page's title, which names the page for a screen reader.
+    readonly property string title: header.title
 
     AccountStepModel {
         id: account
@@ -28,6 +30,7 @@ Item {
         spacing: 24
 
         StepHeader {
+            id: header
             symbol: "person.circle.fill"
             symbolSize: 48
             title: qsTr("Create your account")

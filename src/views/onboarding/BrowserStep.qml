@@ -11,6 +11,8 @@ Item {
 
     required property OnboardingViewModel onboarding
     readonly property int status: onboarding.browserStatus
+    // The page's title, which names the page for a screen reader.
+    readonly property string title: header.title
     property bool showSecurityInfo: false
     // Whether the sheet was opened from the keyboard rather than by a click.
     property bool securityInfoByKeyboard: false
@@ -83,6 +85,7 @@ Item {
         spacing: 20
 
         StepHeader {
+            id: header
             objectName: "browserHeader"
             symbol: "globe"
             symbolSize: 48

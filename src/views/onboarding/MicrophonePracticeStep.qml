@@ -14,6 +14,8 @@ Item {
     property bool isCurrent: false
     readonly property bool isGranted: onboarding.microphoneStatus === OnboardingViewModel.Granted
     readonly property string sampleText: "The quick brown fox jumps over the lazy dog."
+    // The title shown, which names the page for a screen reader.
+    readonly property string title: isGranted ? practiceHeading.text : permissionHeader.title
 
     MicrophonePracticeStepModel {
         id: practice
@@ -32,6 +34,7 @@ Item {
         spacing: 20
 
         StepHeader {
+            id: permissionHeader
             symbol: "mic.fill"
             symbolSize: 48
             title: qsTr("Enable Microphone")
@@ -76,6 +79,7 @@ Item {
             }
         }
         Heading {
+            id: practiceHeading
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Try it out")
             font.pixelSize: Theme.title2.pixelSize
@@ -126,8 +130,12 @@ Item {
                 color: practice.practiceText.length > 0 ? Theme.label : Theme.secondaryLabel
             }
         }
+        // The two rows that come by themselves say themselves to a screen reader as they come:
+        // the recording, then the transcript with the praise.
         RowLayout {
             objectName: "listeningRow"
+            Accessible.role: Accessible.Notification
+            Accessible.name: qsTr("Listening...")
             visible: practice.isListening
             Layout.alignment: Qt.AlignHCenter
             spacing: 8
@@ -168,8 +176,22 @@ Item {
             }
         }
         RowLayout {
+            id: success
             objectName: "practiceSuccess"
+            Accessible.role: Accessible.Notification
+            Accessible.name: practice.practiceText
+            Accessible.description: successText.text
             visible: step.onboarding.hasPracticed
+            // Each new transcript comes anew, to be said as the first was.
+            Connections {
+                target: practice
+                function onPracticeTextChanged() {
+                    if (!success.visible)
+                        return
+                    success.visible = false
+                    success.visible = Qt.binding(() => step.onboarding.hasPracticed)
+                }
+            }
             Layout.alignment: Qt.AlignHCenter
             spacing: 6
             IconImage {
@@ -178,6 +200,7 @@ Item {
                 color: Theme.green
             }
             Label {
+                id: successText
                 objectName: "practiceSuccessText"
                 text: qsTr("Nice! You're ready to go.")
                 font.pixelSize: Theme.subheadline.pixelSize

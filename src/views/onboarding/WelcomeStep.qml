@@ -6,6 +6,8 @@ import Kelvora
 // The greeting, with the two keys the program is built around.
 Item {
     objectName: "welcomeStep"
+    // The page's title, which names the page for a screen reader.
+    readonly property string title: header.title
 
     // A key cap beside what the key does. The caps of a column share one width, so that the
     // titles beside them line up.
@@ -57,6 +59,7 @@ Item {
         spacing: 24
 
         StepHeader {
+            id: header
             symbol: "waveform.circle.fill"
             symbolSize: 64
             titleFont: Theme.title

@@ -64,6 +64,8 @@ ColumnLayout {
         Button {
             objectName: "signOutButton"
             text: "Sign Out"
+            // Said with who is signed in: the page's one control, and the address stands apart.
+            Accessible.description: viewModel.emailLine
             destructive: true
             onClicked: signOut.trigger()
         }

@@ -20,6 +20,12 @@ Rectangle {
     border.color: Qt.rgba(tint.r, tint.g, tint.b, 0.2)
     clip: true
 
+    // A text of the note, read by a screen reader as it is shown.
+    component NoteText: Text {
+        Accessible.role: Accessible.Paragraph
+        Accessible.name: text
+    }
+
     ColumnLayout {
         id: column
         anchors.fill: parent
@@ -86,15 +92,15 @@ Rectangle {
                         ColumnLayout {
                             spacing: 1
                             Layout.fillWidth: true
-                            Text { text: "Accessibility"; font.pixelSize: 12; font.weight: Font.Medium; color: Theme.label }
-                            Text {
+                            NoteText { text: "Accessibility"; font.pixelSize: 12; font.weight: Font.Medium; color: Theme.label }
+                            NoteText {
                                 text: "Required for Right Ctrl shortcuts and reading text"
                                 font.pixelSize: 10
                                 color: Theme.secondaryLabel
                                 Layout.fillWidth: true
                             }
                         }
-                        Text {
+                        NoteText {
                             objectName: "enabledText"
                             visible: note.granted
                             text: "Enabled"
@@ -113,7 +119,7 @@ Rectangle {
                             onClicked: note.sheetModel?.checkPermission()
                         }
                     }
-                    Text {
+                    NoteText {
                         objectName: "noteHint"
                         visible: text !== ""
                         text: note.sheetModel?.noteHint ?? ""
@@ -129,13 +135,13 @@ Rectangle {
             ColumnLayout {
                 spacing: 4
                 Layout.fillWidth: true
-                Text {
+                NoteText {
                     text: "If Right Ctrl switches the layout or types accents:"
                     font.pixelSize: 11
                     font.weight: Font.Medium
                     color: Theme.label
                 }
-                Text {
+                NoteText {
                     text: "Remove Right Ctrl as the layout switch or the Compose key in your desktop's keyboard settings"
                     font.pixelSize: 11
                     color: Theme.secondaryLabel

@@ -27,7 +27,7 @@ Rectangle {
         spacing: 0
         RowLayout {
             Layout.margins: 24
-            Text { text: "Keyboard shortcuts"; font: Theme.title2; color: Theme.label }
+            Heading { text: "Keyboard shortcuts"; font: Theme.title2 }
             Item { Layout.fillWidth: true }
             SheetCloseButton { objectName: "closeButton"; onClicked: sheet.dismiss() }
         }
@@ -96,11 +96,14 @@ Rectangle {
                         Layout.fillWidth: true
                         implicitHeight: heading.implicitHeight + 24
                         color: Qt.rgba(Theme.label.r, Theme.label.g, Theme.label.b, 0.02)
-                        Text {
+                        Heading {
                             id: heading
+                            objectName: "readingActionsHeading"
                             anchors.verticalCenter: parent.verticalCenter
                             x: 16
                             text: "READING & ACTIONS"
+                            // Said as words, not spelt out as capitals.
+                            Accessible.name: "Reading & Actions"
                             font.pixelSize: 11
                             font.weight: Font.DemiBold
                             font.letterSpacing: 0.5

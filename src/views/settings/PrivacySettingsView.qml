@@ -208,6 +208,8 @@ ColumnLayout {
                 Button {
                     objectName: "deleteHistoryButton"
                     text: "Delete All Dictation History"
+                    // Said with what it deletes, which stands beside it.
+                    Accessible.description: page.viewModel.countLine
                     icon.source: IconTable.source("trash")
                     icon.width: 14
                     icon.height: 14

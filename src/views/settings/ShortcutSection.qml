@@ -26,9 +26,11 @@ ColumnLayout {
         ColumnLayout {
             spacing: 4
             Layout.fillWidth: true
-            Text { text: sectionView.section?.title ?? ""; font.pixelSize: 14; font.weight: Font.Medium; color: Theme.label }
+            Heading { text: sectionView.section?.title ?? ""; font.pixelSize: 14; font.weight: Font.Medium }
             Text {
                 objectName: "sectionDescription"
+                Accessible.role: Accessible.Paragraph
+                Accessible.name: text
                 text: sectionView.description
                 font.pixelSize: 13
                 color: Theme.secondaryLabel

@@ -1,5 +1,6 @@
 #include "views/settings/SupportSettingsView.h"
 
+#include <QStringList>
 #include <QUrl>
 
 #include "app/BuildInfo.h"
@@ -72,6 +73,16 @@ QString SupportSettingsView::checkButtonTitle() const
 {
     return m_updateService && m_updateService->isChecking() ? QStringLiteral("Checking...")
                                                             : QStringLiteral("Check for Updates");
+}
+
+QString SupportSettingsView::aboutLine() const
+{
+    QStringList shown{QStringLiteral("Kelvora"), versionLine()};
+    if (status() == UpdateStatus::UpdateAvailable)
+        shown.append(QStringLiteral("Update available"));
+    else if (status() == UpdateStatus::UpToDate)
+        shown.append(QStringLiteral("Up to date"));
+    return shown.join(QStringLiteral(", "));
 }
 
 bool SupportSettingsView::canCheck() const

@@ -23,6 +23,8 @@ class SupportSettingsView : public QObject {
     Q_PROPERTY(bool showsErrorBanner READ showsErrorBanner NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
     Q_PROPERTY(QString checkButtonTitle READ checkButtonTitle NOTIFY stateChanged)
+    // What the card beside the check shows, as one line for a screen reader.
+    Q_PROPERTY(QString aboutLine READ aboutLine NOTIFY stateChanged)
     Q_PROPERTY(bool canCheck READ canCheck NOTIFY stateChanged)
     Q_PROPERTY(QString supportEmail READ supportEmail CONSTANT)
 
@@ -46,6 +48,8 @@ public:
     bool showsErrorBanner() const;
     QString errorText() const;
     QString checkButtonTitle() const;
+    // "Kelvora, Version 1.2.0 (120), Up to date": the name, the version and the status shown.
+    QString aboutLine() const;
     bool canCheck() const;
     QString supportEmail() const;
 

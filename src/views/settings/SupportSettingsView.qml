@@ -151,6 +151,8 @@ ColumnLayout {
                 visible: page.viewModel.offersChecks
                 enabled: page.viewModel.canCheck
                 text: page.viewModel.checkButtonTitle
+                // The card above stands beside the button, in no name: said with it.
+                Accessible.description: page.viewModel.aboutLine
                 icon.source: IconTable.source("arrow.triangle.2.circlepath")
                 icon.width: 14
                 icon.height: 14

@@ -8,6 +8,7 @@
 
 #include "platform/XTestInjector.h"
 #include "support/AccessibilityBus.h"
+#include "support/AccessibleTree.h"
 #include "support/RunningInstance.h"
 #include "support/RunningWindowManager.h"
 #include "support/ScreenReader.h"
@@ -35,6 +36,30 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Runs the first action of the program `pid`'s page tab named `name`, as switch access does.
+    static ::testing::AssertionResult pressTab(qint64 pid, const QString& name)
+    {
+        const QString address = AccessibilityBus::forThisProgram().address();
+        for (const AccessibleNode& node : walkAccessibleTree(address, pid).value_or(QList<AccessibleNode>())) {
+            if (node.role == QLatin1String("page tab") && node.name == name)
+                return doFirstAction(address, node) ? ::testing::AssertionSuccess()
+                                                    : ::testing::AssertionFailure() << name.toStdString() << " took no action";
+        }
+        return ::testing::AssertionFailure() << "no page tab " << name.toStdString();
+    }
+
+    // The headings shown in the program `pid`'s windows, among them the settings page's title.
+    static QStringList headings(qint64 pid)
+    {
+        QStringList names;
+        for (const AccessibleNode& node :
+             walkAccessibleTree(AccessibilityBus::forThisProgram().address(), pid).value_or(QList<AccessibleNode>())) {
+            if (node.role == QLatin1String("heading"))
+                names.append(node.name);
+        }
+        return names;
+    }
+
     std::unique_ptr<ScreenReader> reader;
     XTestInjector keys;
 };
@@ -42,6 +67,7 @@ protected:
 // The program opens on the sign-in screen, which says where the keyboard is: the e-mail field.
 // Ctrl+, brings the settings to the front on General, with the keyboard on that page's tab; Tab
 // then goes through the tabs and the page, each "Change" saying what it changes and what is set.
+// A tab chosen through the accessibility interface, as switch access chooses it, says its page.
 // Ctrl+Q then ends the program cleanly, with the reader still holding what it read of every window.
 TEST_F(ProgramScreenReaderTest, WindowsSayTheirFocusedControlAndTabSaysEachSettingWithItsValue)
 {
@@ -66,6 +92,15 @@ TEST_F(ProgramScreenReaderTest, WindowsSayTheirFocusedControlAndTabSaysEachSetti
                                  {"Change Language push button", "languages"}};
     for (const QStringList& stop : stops)
         ASSERT_TRUE(keysToHear({XK_Tab}, stop));
+
+    // Switch access chooses a tab by its first action: the page changes, and the reader says it.
+    for (const QString tab : {QStringLiteral("System"), QStringLiteral("Data & Privacy")}) {
+        const qsizetype from = reader->mark();
+        ASSERT_TRUE(pressTab(program.process.processId(), tab));
+        EXPECT_TRUE(reader->hears(tab + QStringLiteral(" page tab"), from));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return headings(program.process.processId()).contains(tab); }, 10000))
+            << "the headings shown are " << headings(program.process.processId()).join(", ").toStdString();
+    }
 
     keys.hold({XK_Control_L, XK_q}, 150);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !program.isRunning(); }, 20000)) << "Ctrl+Q did not end the program";

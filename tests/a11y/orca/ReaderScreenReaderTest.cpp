@@ -4,9 +4,14 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include "platform/linux/QuickReaderWindows.h"
+#include "reader/FocusReaderController.h"
+#include "services/NotesService.h"
 #include "support/AccessibilityBus.h"
 #include "support/ReaderScreenFixture.h"
 #include "support/ScreenReader.h"
+#include "support/TaskOutcome.h"
+#include "support/UniversalActionFixture.h"
 
 namespace {
 
@@ -16,6 +21,22 @@ protected:
     {
         REQUIRE_ACCESSIBILITY_BUS();
         ASSERT_NO_FATAL_FAILURE(ReaderScreenFixture::SetUp());
+    }
+
+    struct Step {
+        QList<xcb_keysym_t> keys;
+        QString said;
+    };
+    // Presses each step's keys as a person does, once the last step was heard, and checks that
+    // the screen reader says the step's words.
+    void pressToHear(const ScreenReader& orca, const QList<Step>& steps)
+    {
+        for (const Step& step : steps) {
+            const qsizetype from = orca.mark();
+            pointer.hold(step.keys, 150);
+            EXPECT_TRUE(orca.hears(step.said, from)) << qPrintable(step.said);
+            settle();
+        }
     }
 };
 
@@ -55,6 +76,111 @@ TEST_F(ReaderScreenReaderTest, SayAllReadsTheArticleInOrder)
         if (at < 0)
             break;
     }
+}
+
+// A reader opened on an article still being fetched: the loading screen says its message and how
+// to close; the text arriving is said by its title; the keys of a document then step through it
+// by line, to its ends and from heading to heading, each step said; and the reading settings say
+// each value they change to.
+TEST_F(ReaderScreenReaderTest, FromTheLoadingScreenThroughTheTextByItsKeys)
+{
+    ScreenReader orca;
+    ASSERT_TRUE(orca.isOn()) << qPrintable(orca.diagnostics());
+
+    qsizetype from = orca.mark();
+    const FocusReaderController::LoadId load = reader.showLoading(source, QStringLiteral("Finding a quiet moment..."));
+    ASSERT_TRUE(readerWindow());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == readerWindow(); }, 10000));
+    ASSERT_TRUE(waitForFirstFrame());
+    EXPECT_TRUE(orca.hears(QStringLiteral("Finding a quiet moment..."), from));
+    EXPECT_TRUE(orca.hears(QStringLiteral("Press ESC to close"), from));
+    EXPECT_FALSE(orca.heardSince(from).contains(QStringLiteral("document"))) << qPrintable(orca.heardSince(from));
+
+    reader.setLoadingMessage(QStringLiteral("Removing distractions..."));
+    from = orca.mark();
+    reader.contentLoaded(QStringLiteral("Notes on Calm Reading"),
+                         QStringLiteral("A calm page to read slowly.\n\nWhy It Helps\n\nThe eyes rest between the lines.\n\n"
+                                        "Where To Begin\n\nBegin with one page a day."),
+                         QStringLiteral("c1"), load);
+    settle();
+    EXPECT_TRUE(orca.hears(QStringLiteral("Notes on Calm Reading"), from));
+
+    pressToHear(orca, {
+        {{XK_Down}, QStringLiteral("A calm page to read slowly.")},
+        {{XK_Down}, QStringLiteral("Why It Helps")},
+        {{XK_Up}, QStringLiteral("A calm page to read slowly.")},
+        {{XK_End}, QStringLiteral("Begin with one page a day.")},
+        {{XK_Home}, QStringLiteral("Notes on Calm Reading heading")},
+        {{XK_h}, QStringLiteral("Why It Helps heading")},
+        {{XK_h}, QStringLiteral("Where To Begin heading")},
+        {{XK_Down}, QStringLiteral("Begin with one page a day.")},
+        {{XK_Shift_L, XK_h}, QStringLiteral("Where To Begin heading")},
+        {{XK_Shift_L, XK_h}, QStringLiteral("Why It Helps heading")},
+        {{XK_Down}, QStringLiteral("The eyes rest between the lines.")},
+    });
+
+    // The reading settings, from the keyboard: each change is said as the value it makes.
+    pointer.hold({XK_Shift_L, XK_Tab}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([] { return item("readingSettingsButton")->hasActiveFocus(); }, 10000));
+    from = orca.mark();
+    pointer.hold({XK_space}, 150);
+    ASSERT_TRUE(orca.hears(QStringLiteral("Smaller Text"), from));
+    pressToHear(orca, {
+        {{XK_space}, QStringLiteral("16pt")},
+        {{XK_space}, QStringLiteral("14pt")},
+        {{XK_Tab}, QStringLiteral("Larger Text")},
+        {{XK_space}, QStringLiteral("16pt")},
+        // A size this button has said before is said again.
+        {{XK_Shift_L, XK_Tab}, QStringLiteral("Smaller Text")},
+        {{XK_space}, QStringLiteral("14pt")},
+        {{XK_Tab}, QStringLiteral("Larger Text")},
+        {{XK_Tab}, QStringLiteral("Font")},
+        {{XK_Down}, QStringLiteral("Palatino")},
+        {{XK_Tab}, QStringLiteral("Line Spacing")},
+        {{XK_Tab}, QStringLiteral("Content Width")},
+        {{XK_Tab}, QStringLiteral("Light theme")},
+        {{XK_Tab}, QStringLiteral("Sepia theme")},
+        {{XK_space}, QStringLiteral("Sepia")},
+    });
+}
+
+// The context action that opens an article in the reader, against the local backend, with the
+// reader's real windows beside the user's screen reader.
+class ReaderFetchScreenReaderTest : public UniversalActionFixture, protected ReaderOnScreen {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_ACCESSIBILITY_BUS();
+        ASSERT_NO_FATAL_FAILURE(UniversalActionFixture::SetUp());
+        opening = std::make_unique<UniversalActionService>(UniversalActionService::Collaborators{
+            *api, engine, *store, hud, *shown, notifications, sounds, pasteboard, local.settings, *clock, *auth});
+    }
+    void TearDown() override { closeReader(*shown); }
+
+    NotesService notes{local.dir.path()};
+    QuickReaderWindows readerWindows{local.settings, engine, notes};
+    std::unique_ptr<FocusReaderController> shown = makeReader(readerWindows, local.settings);
+    std::unique_ptr<UniversalActionService> opening;
+};
+
+// The backend refuses the article at once (422, a page it cannot read): the reader's window
+// comes with the error already on it, and the error and how to close are what is said, not the
+// text hidden under it.
+TEST_F(ReaderFetchScreenReaderTest, AnArticleRefusedAtOnceIsSaid)
+{
+    ScreenReader orca;
+    ASSERT_TRUE(orca.isOn()) << qPrintable(orca.diagnostics());
+
+    const qsizetype from = orca.mark();
+    auto reading = opening->readArticleInFocusMode(QUrl(QStringLiteral("https://unknown.example.org/x")));
+    clock->advance(200);
+    ASSERT_TRUE(finish(std::move(reading)).succeeded());
+    ASSERT_EQ(opening->lastErrorDescription(), "Server error: 422");
+    ASSERT_TRUE(shown->hasError());
+    EXPECT_TRUE(orca.hears(QStringLiteral("Couldn't load this article. The page might not be accessible or doesn't "
+                                          "contain readable text."), from));
+    EXPECT_TRUE(orca.hears(QStringLiteral("Press ESC to close"), from));
+    EXPECT_FALSE(orca.heardSince(from).contains(QStringLiteral("document"))) << qPrintable(orca.heardSince(from));
 }
 
 } // namespace

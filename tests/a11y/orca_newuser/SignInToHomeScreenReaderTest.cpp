@@ -1,0 +1,155 @@
+// What a blind user hears from the first sign-in to the signed-in window, and when a signed-in
+// user starts the program again: Orca on the test session, the real program on the local backend
+// under a window manager, every step taken by the keys a person presses. Each window, step and
+// page that comes up must say where the user is and which control has the keyboard.
+#include <QTemporaryDir>
+#include <QTest>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include "platform/XTestInjector.h"
+#include "support/AccessibilityBus.h"
+#include "support/RunningWindowManager.h"
+#include "support/ScreenReader.h"
+#include "support/SignedInProgram.h"
+
+namespace {
+
+// Orca and a window manager on the session; `program` is started by the test.
+class ScreenReaderRoad {
+protected:
+    // Holds `chord` as a person does and returns once the reader has said each of `words`.
+    ::testing::AssertionResult keysToHear(const QList<xcb_keysym_t>& chord, const QStringList& words)
+    {
+        const qsizetype from = reader->mark();
+        keys.hold(chord, 150);
+        return hearsAll(words, from);
+    }
+    // Whether the reader has said each of `words` from `from` on; a failure shows the program's log.
+    ::testing::AssertionResult hearsAll(const QStringList& words, qsizetype from)
+    {
+        for (const QString& said : words) {
+            if (::testing::AssertionResult heard = reader->hears(said, from); !heard)
+                return heard << "\nprogram:\n" << qPrintable(program->logLines().join(u'\n'));
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // Types `text` a key at a time, each held as a finger holds it.
+    void type(const QString& text)
+    {
+        for (const QChar c : text) {
+            QList<xcb_keysym_t> chord;
+            if (c == u'@')
+                chord = {XK_Shift_L, XK_2};
+            else
+                chord = {xcb_keysym_t(c.unicode())};
+            keys.hold(chord, 100);
+        }
+    }
+
+    RunningWindowManager windowManager;
+    std::unique_ptr<ScreenReader> reader;
+    std::unique_ptr<RunningInstance> program;
+    XTestInjector keys;
+};
+
+// A new user at the local backend, with nothing stored.
+class NewUserScreenReaderTest : public ::testing::Test, public ScreenReaderRoad {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_ACCESSIBILITY_BUS();
+        ASSERT_TRUE(windowManager.started());
+        ASSERT_FALSE(backend.baseUrl().isEmpty());
+        reader = std::make_unique<ScreenReader>();
+        ASSERT_TRUE(reader->isOn()) << qPrintable(reader->diagnostics());
+        program = std::make_unique<RunningInstance>(backendEnvironment(home, backend));
+    }
+    // The session the program stored goes with the test.
+    void TearDown() override
+    {
+        program.reset();
+        finish(programKeychain.remove(AuthClient::sessionKey));
+    }
+
+    DevBackend backend;
+    QTemporaryDir home;
+    KeychainSecretStore programKeychain{SupabaseService::keychainService};
+};
+
+// Sign-in, the code, the onboarding's pages forth and back, and Home: each says itself and the
+// control the keyboard is on. A field says what was typed in it, never its placeholder.
+TEST_F(NewUserScreenReaderTest, EachStepAndPageSaysWhereTheKeyboardIs)
+{
+    qsizetype from = reader->mark();
+    ASSERT_TRUE(program->start());
+    ASSERT_TRUE(hearsAll({"Kelvora frame", "Email text"}, from)) << "as the sign-in window opened";
+    type(QStringLiteral("bob@example.net"));
+    ASSERT_TRUE(keysToHear({XK_Tab}, {"Continue push button"}));
+
+    from = reader->mark();
+    keys.hold({XK_Shift_L, XK_Tab}, 150);
+    ASSERT_TRUE(hearsAll({"Email text", "bob@example.net"}, from));
+    // The code step says what the user must type and where the code went.
+    ASSERT_TRUE(keysToHear({XK_Return}, {"Verification code text", "Enter code sent to bob@example.net"}));
+    EXPECT_FALSE(reader->heard().mid(from).join(u'|').contains(QStringLiteral("you@example.com")))
+        << "the placeholder was said over the address typed: " << qPrintable(reader->heardSince(from));
+
+    // The sixth digit signs in: the onboarding's first page says itself and its button.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.lastSignInCode().isEmpty(); }, 20000));
+    from = reader->mark();
+    type(backend.lastSignInCode());
+    ASSERT_TRUE(hearsAll({"Welcome to Kelvora panel", "Continue push button"}, from));
+
+    // Continue: the pages whose permission is given already pass on by themselves (each says
+    // itself as it comes, unless the next comes first), up to the browser's.
+    ASSERT_TRUE(keysToHear({XK_Return}, {"Connect", "panel", "Get Started push button"}));
+    ASSERT_TRUE(keysToHear({XK_Shift_L, XK_Tab}, {"Skip push button"}));
+    ASSERT_TRUE(keysToHear({XK_Shift_L, XK_Tab}, {"Back push button"}));
+    ASSERT_TRUE(keysToHear({XK_space}, {"Try it out panel", "Continue push button"}));
+    ASSERT_TRUE(keysToHear({XK_Return}, {"Get Started push button"}));
+    // Get Started: the signed-in window has the keyboard on the page it shows.
+    ASSERT_TRUE(keysToHear({XK_Return}, {"Home page tab"}));
+}
+
+// The program started by a signed-in user, past the onboarding.
+class SignedInScreenReaderTest : public SignedInProgramFixture, public ScreenReaderRoad {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_ACCESSIBILITY_BUS();
+        ASSERT_TRUE(windowManager.started());
+        SignedInProgramFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        reader = std::make_unique<ScreenReader>();
+        ASSERT_TRUE(reader->isOn()) << qPrintable(reader->diagnostics());
+        program = std::make_unique<RunningInstance>(environment());
+    }
+    void TearDown() override
+    {
+        program.reset();
+        SignedInProgramFixture::TearDown();
+    }
+};
+
+// The main window opens on Home with the keyboard on its page; Ctrl+, opens the settings on
+// General with the keyboard on its tab; on "Your account" Tab reaches Sign Out, said with who is
+// signed in, which stands beside it.
+TEST_F(SignedInScreenReaderTest, TheWindowsSayWhereTheKeyboardIsAndWhatStandsBesideIt)
+{
+    const qsizetype from = reader->mark();
+    ASSERT_NO_FATAL_FAILURE(launch(*program));
+    ASSERT_TRUE(hearsAll({"Kelvora frame", "Home page tab"}, from));
+
+    ASSERT_TRUE(keysToHear({XK_Control_L, XK_comma}, {"Settings frame", "General page tab"}));
+    ASSERT_TRUE(keysToHear({XK_Tab}, {"System page tab"}));
+    ASSERT_TRUE(keysToHear({XK_Tab}, {"Data & Privacy page tab"}));
+    ASSERT_TRUE(keysToHear({XK_Tab}, {"Your account page tab"}));
+    keys.hold({XK_space}, 150);
+    ASSERT_TRUE(keysToHear({XK_Tab}, {"Support page tab"}));
+    ASSERT_TRUE(keysToHear({XK_Tab}, {"Close push button"}));
+    ASSERT_TRUE(keysToHear({XK_Tab}, {"Sign Out push button", "ada@example.org"}));
+}
+
+} // namespace
