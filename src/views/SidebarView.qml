@@ -17,8 +17,13 @@ Rectangle {
 
     color: Theme.adaptiveSurfaceColor
 
-    // Gives the keyboard to the button of the page shown, which then says where the user is.
+    // Gives the keyboard to the button of the page shown, which then says where the user is. A
+    // menu or sheet the user opened while the page came up keeps the keyboard.
     function focusCurrentPage() {
+        for (let item = sidebar.Window.activeFocusItem; item; item = item.parent) {
+            if (item === sidebar.Overlay.overlay)
+                return;
+        }
         for (let i = 0; i < pageButtons.count; ++i) {
             const button = pageButtons.itemAt(i);
             if (button.isSelected)
