@@ -160,8 +160,13 @@ APIService& APIService::shared()
 }
 SupabaseService& SupabaseService::shared()
 {
-    return once(
-        [] { return new SupabaseService(network(), *new KeychainSecretStore(SupabaseService::keychainService)); });
+    return once([] {
+        auto* created = new SupabaseService(network(), *new KeychainSecretStore(SupabaseService::keychainService));
+        AuthClient* client = &created->auth();
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, client,
+                         [client] { client->keepSessionBeforeQuit(AuthClient::quitWaitMs); });
+        return created;
+    });
 }
 AnalyticsService& AnalyticsService::shared()
 {

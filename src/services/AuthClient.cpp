@@ -1,5 +1,6 @@
 #include "services/AuthClient.h"
 
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -247,13 +248,31 @@ void AuthClient::setSession(std::optional<AuthSession> session)
 QCoro::Task<> AuthClient::persist()
 {
     QPointer<AuthClient> self(this);
+    ++m_writes;
     SecretStore::Result result;
     if (m_session)
         result = co_await m_store.write(sessionKey, QJsonDocument(m_session->toJson()).toJson(QJsonDocument::Compact));
     else
         result = co_await m_store.remove(sessionKey);
-    if (self && result.status == SecretStore::Status::Unavailable)
+    if (!self)
+        co_return;
+    --m_writes;
+    emit writeEnded();
+    if (result.status == SecretStore::Status::Unavailable)
         reportStorageProblem(result.error);
+}
+
+void AuthClient::keepSessionBeforeQuit(qint64 waitMs)
+{
+    Scheduler& scheduler = Scheduler::shared();
+    const qint64 end = scheduler.monotonicMs() + waitMs;
+    while ((m_refresh || m_writes > 0) && scheduler.monotonicMs() < end) {
+        QEventLoop loop;
+        connect(this, &AuthClient::refreshEnded, &loop, &QEventLoop::quit);
+        connect(this, &AuthClient::writeEnded, &loop, &QEventLoop::quit);
+        scheduler.schedule(end - scheduler.monotonicMs(), &loop, [&loop] { loop.quit(); });
+        loop.exec();
+    }
 }
 
 void AuthClient::reportStorageProblem(const QString& error)

@@ -67,6 +67,13 @@ public:
     // the user's sessions, before any code is verified again. Throws when the service cannot be
     // reached or fails.
     QCoro::Task<> signOut();
+    // At a quit: waits up to `waitMs` for a refresh under way and for the keychain to take the
+    // session. A refresh spends the kept refresh token at the service, so a quit before its new
+    // session is kept would leave the next start a spent token, and the user signed out.
+    void keepSessionBeforeQuit(qint64 waitMs);
+
+    // How long a quit waits for the session to be kept.
+    static constexpr qint64 quitWaitMs = 2000;
 
 signals:
     // The events of the session, on the main thread.
@@ -76,6 +83,7 @@ signals:
     void sessionLoaded();
     void refreshEnded();
     void signOutReachedService();
+    void writeEnded();
 
 private:
     enum class Refresh { Always, IfExpiring };
@@ -123,6 +131,8 @@ private:
     // Sign-outs whose request to the service has not ended: a code is verified only after them.
     int m_signOutsAtService = 0;
     bool m_storageProblemReported = false;
+    // Writes and removals of the kept session the keychain has not answered.
+    int m_writes = 0;
 };
 
 template <>
