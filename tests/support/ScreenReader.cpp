@@ -5,6 +5,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -12,6 +13,35 @@
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+
+// Orca ends itself ("TIMEOUT: something has hung") when a step of its start takes over ten
+// seconds, which a busy machine can take with nothing hung. Python's start-up hook, in a folder
+// put on this Orca's path only, widens the check once Orca's settings are loaded. The folder.
+QString ScreenReader::widenHangCheck() const
+{
+    const QString folder = m_home.filePath(QStringLiteral("python"));
+    QDir().mkpath(folder);
+    QFile hook(folder + QStringLiteral("/sitecustomize.py"));
+    if (hook.open(QIODevice::WriteOnly))
+        hook.write(R"(import importlib.abc, importlib.machinery, sys
+
+class WiderHangCheck(importlib.abc.MetaPathFinder):
+    def find_spec(self, name, path, target=None):
+        if name != "orca.settings":
+            return None
+        sys.meta_path.remove(self)
+        spec = importlib.machinery.PathFinder.find_spec(name, path)
+        load = spec.loader.exec_module
+        def exec_module(module):
+            load(module)
+            module.timeoutTime = 120
+        spec.loader.exec_module = exec_module
+        return spec
+
+sys.meta_path.insert(0, WiderHangCheck())
+)");
+    return folder;
+}
 
 ScreenReader::ScreenReader() : m_terminal(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK))
 {
@@ -24,6 +54,7 @@ ScreenReader::ScreenReader() : m_terminal(::posix_openpt(O_RDWR | O_NOCTTY | O_N
     QObject::connect(&*m_reader, &QSocketNotifier::activated, [this] { drain(); });
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PYTHONPATH"), widenHangCheck());
     environment.insert(QStringLiteral("HOME"), m_home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));

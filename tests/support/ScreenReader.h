@@ -52,6 +52,7 @@ public:
 private:
     void drain();
     void waitUntilListenersGone() const;
+    QString widenHangCheck() const;
 
     QTemporaryDir m_home;
     // Orca writes its debug file through a block buffer, which would hold the last utterances back
