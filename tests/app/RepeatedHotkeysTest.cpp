@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "models/AppSettings.h"
 #include "platform/XTestInjector.h"
 #include "platform/linux/XcbConnection.h"
+#include "support/PacedMicrophone.h"
+#include "support/PeakMemory.h"
 #include "support/ProcessHoldings.h"
 #include "support/ScreenCapture.h"
 #include "support/ProcessWindows.h"
@@ -15,8 +20,20 @@ namespace {
 // Each round reads the selection aloud, then opens the overlay, which Escape closes: with the
 // first presses, about 100 presses of the hotkeys in all.
 constexpr int rounds = 50;
+// Dictations by a chord binding, after the first of each kind; half of them between two
+// readings of the program's memory.
+constexpr int chordRounds = 30;
+// The program's resident memory grows over the first twenty dictations or so, while what it
+// keeps fills (the history, the allocator's arenas of the threads that record and upload), and
+// then stays: seen 5-8 MiB over the first 15 rounds, 1.5-1.9 MiB over the next 15, and about
+// 7 KiB a dictation from then on to the hundredth. Over the second half it may not grow by what
+// a dictation that kept its audio pipeline or its window would add.
+constexpr qint64 settledGrowthKiB = 6 * 1024;
 const QString readEnd = QStringLiteral("[InstantTTS] All chunks finished");
 const QString noKeyboard = QStringLiteral("[Overlay] Could not take the keyboard; the menu answers the pointer only");
+const QString heard = QStringLiteral("[AudioRecorder] Writer started, receiving samples...");
+// What the local backend makes of a recording, "This is a dictation of 0.7 seconds.".
+const QRegularExpression dictated(QStringLiteral("This is a dictation of \\d+\\.\\d seconds\\."));
 
 // Whether a window holds the keyboard through a grab, as the X server tells every client that
 // listens to the window's focus changes.
@@ -58,6 +75,8 @@ protected:
         SignedInProgramFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        ASSERT_TRUE(microphone.isReady()) << "the test session's paced microphone";
+        ASSERT_NO_FATAL_FAILURE(chooseDictationSettings());
         ASSERT_NO_FATAL_FAILURE(launch(program));
         ASSERT_TRUE(program.waitForLine("[Hotkey] Cmd+E: registered")) << log();
         pid = program.process.processId();
@@ -66,6 +85,19 @@ protected:
         ASSERT_TRUE(terminal->isReady());
         terminal->focus();
         ASSERT_TRUE(terminal->selectWord());
+    }
+
+    // The user dictates from a microphone that keeps real time, with the default push-to-talk,
+    // Right Ctrl+Space, and a hands-free binding of their own, Alt+K: two chords the program
+    // keeps from the application in front.
+    void chooseDictationSettings()
+    {
+        UserDefaults defaults(defaultsPath());
+        NotificationCenter notifications;
+        AppSettings settings(defaults, notifications);
+        settings.setSelectedMicrophoneId(PacedMicrophone::id);
+        ASSERT_FALSE(settings.addShortcut({QUuid::createUuid(), {KeyCode::Option, KeyCode::K}, ShortcutAction::HandsFree})
+                         .has_value());
     }
 
     std::string log() { return program.logLines().join('\n').toStdString(); }
@@ -116,6 +148,57 @@ protected:
             << log();
     }
 
+    // Right Ctrl+Space held while the microphone is heard, then let go: the recording goes to the
+    // backend, and its text into the terminal.
+    void pushToTalk()
+    {
+        const qsizetype before = program.logLines().count(heard);
+        keys.press(XK_Control_R);
+        keys.press(XK_space);
+        keys.sync();
+        const bool recording = QTest::qWaitFor([&] { return program.logLines().count(heard) > before; }, 20000);
+        QTest::qWait(holdMs());
+        keys.release(XK_space);
+        keys.release(XK_Control_R);
+        keys.sync();
+        ASSERT_TRUE(recording) << log();
+        ASSERT_NO_FATAL_FAILURE(waitForThePaste());
+    }
+    // Alt+K starts a hands-free dictation; Alt+K again, once the microphone is heard, ends it.
+    void dictateHandsFree()
+    {
+        const qsizetype before = program.logLines().count(heard);
+        keys.hold({XK_Alt_L, XK_k}, holdMs());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return program.logLines().count(heard) > before; }, 20000)) << log();
+        keys.hold({XK_Alt_L, XK_k}, holdMs());
+        ASSERT_NO_FATAL_FAILURE(waitForThePaste());
+    }
+    // The program pastes once the chord's keys are up and it has let the keyboard go: until
+    // then its paste would go to its own grab, not to the terminal.
+    void waitForThePaste()
+    {
+        ++dictations;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return QString::fromUtf8(terminal->input()).count(dictated) == dictations; }, 20000))
+            << log() << "\nthe terminal got: " << terminal->input().toStdString();
+        ASSERT_EQ(backend.journal("/api/dictation").size(), dictations);
+    }
+    qint64 residentKiB() const { return processStatusKiB(QStringLiteral("VmRSS"), pid); }
+
+    // Nothing held is more than before. What the program made meanwhile may still be let go:
+    // an idle thread of its thread pool ends 30 s after its last task, with what it holds.
+    void expectNothingMoreThan(const ProcessHoldings& before, int clientsBefore)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return holdings().noMoreThan(before); }, 40000))
+            << "before: " << before << "\nafter: " << holdings();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return serverClients() <= clientsBefore; }, 20000))
+            << clientsBefore << " clients of the X server before, " << serverClients() << " after";
+        const XcbConnection newcomer;
+        EXPECT_TRUE(newcomer.isValid()) << "a new application connects to the X server";
+        EXPECT_TRUE(program.isRunning());
+    }
+    // The program's connections to the backend are its HTTP session's pool.
+    ProcessHoldings holdings() const { return ProcessHoldings::of(pid, x11, backend.baseUrl().port()); }
     int serverClients() const { return int(ProcessHoldings::xClientProcesses(x11).size()); }
 
     RunningInstance program{environment()};
@@ -123,6 +206,8 @@ protected:
     std::optional<TerminalJob> terminal;
     XcbConnection x11;
     XTestInjector keys;
+    PacedMicrophone microphone;
+    int dictations = 0;
     xcb_window_t overlay = XCB_NONE;
     KeyboardGrabWatch overlayGrab;
     int presses = 0;
@@ -137,7 +222,7 @@ TEST_F(RepeatedHotkeysTest, PressesLeaveTheProgramsConnectionsFilesAndThreadsAsT
     ASSERT_NO_FATAL_FAILURE(readSelectionAloud());
     ASSERT_NO_FATAL_FAILURE(waitUntilTheReadEnds());
     ASSERT_NO_FATAL_FAILURE(findTheOverlay());
-    const ProcessHoldings before = ProcessHoldings::of(pid, x11);
+    const ProcessHoldings before = holdings();
     const int clientsBefore = serverClients();
 
     for (int round = 1; round < rounds; ++round) {
@@ -147,15 +232,34 @@ TEST_F(RepeatedHotkeysTest, PressesLeaveTheProgramsConnectionsFilesAndThreadsAsT
     }
     ASSERT_NO_FATAL_FAILURE(waitUntilTheReadEnds());
 
-    // What the first presses made may have been let go meanwhile (idle threads of a pool, a
-    // connection kept alive): nothing may be more than before.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ProcessHoldings::of(pid, x11).noMoreThan(before); }, 20000))
-        << "before: " << before << "\nafter: " << ProcessHoldings::of(pid, x11);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return serverClients() <= clientsBefore; }, 20000))
-        << clientsBefore << " clients of the X server before, " << serverClients() << " after";
-    const XcbConnection newcomer;
-    EXPECT_TRUE(newcomer.isValid()) << "a new application connects to the X server";
-    EXPECT_TRUE(program.isRunning());
+    expectNothingMoreThan(before, clientsBefore);
+}
+
+// Dictation by chords the program keeps from the application in front, all day: each press
+// holds the keyboard for the program until its key is up and gives it back, and the next press
+// is kept again; nothing of a dictation stays behind.
+TEST_F(RepeatedHotkeysTest, DictationChordsLeaveTheProgramAsTheyFoundIt)
+{
+    // The first dictation of each kind may make what the program keeps from then on.
+    ASSERT_NO_FATAL_FAILURE(pushToTalk());
+    ASSERT_NO_FATAL_FAILURE(dictateHandsFree());
+    const ProcessHoldings before = holdings();
+    const int clientsBefore = serverClients();
+    QList<qint64> resident{residentKiB()};
+
+    for (int round = 0; round < chordRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_NO_FATAL_FAILURE(round % 2 == 0 ? pushToTalk() : dictateHandsFree());
+        if (round + 1 == chordRounds / 2 || round + 1 == chordRounds)
+            resident.append(residentKiB());
+    }
+
+    // Not one key of the chords reached the terminal: only the dictations' texts.
+    EXPECT_EQ(QString::fromUtf8(terminal->input()).remove(dictated).toStdString(), "");
+    expectNothingMoreThan(before, clientsBefore);
+    EXPECT_LT(resident[2] - resident[1], settledGrowthKiB)
+        << "resident KiB after the first dictations, after half the rounds and after all: " << resident[0] << ", "
+        << resident[1] << ", " << resident[2];
 }
 
 // Super+E held a moment longer than a tap: the hotkey's own grab keeps the keyboard until the

@@ -3,10 +3,11 @@
 #include <QFile>
 #include <QRegularExpression>
 
-// Kilobytes of one field of this process's status (VmHWM, RssAnon, ...); -1 when not there.
-inline qint64 processStatusKiB(const QString& field)
+// Kilobytes of one field of a process's status (VmHWM, RssAnon, ...), this process's unless
+// `pid` names another; -1 when not there.
+inline qint64 processStatusKiB(const QString& field, qint64 pid = 0)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     const QRegularExpressionMatch value = QRegularExpression(field + QStringLiteral(":\\s+(\\d+) kB"))

@@ -8,34 +8,65 @@
 #include <xcb/res.h>
 
 #include "platform/linux/XcbConnection.h"
+#include "support/ProcessSockets.h"
 
 // What a process holds of what the system has little of: its open file descriptors, the sockets
 // among them, its threads, and its connections to the X server (which takes about 256 clients
 // in all). Read from outside, as another program would see them.
+//
+// An HTTP session keeps connections to a server alive to use them again, and opens another
+// while all of them are busy, up to its limit: how many it holds at a moment depends on how
+// requests happened to overlap, and on when the server closed an idle one. Those to the port
+// given as pooled are counted apart, and judged against that limit.
 struct ProcessHoldings {
+    // Qt's HTTP session opens at most this many connections to one server.
+    static constexpr int pooledLimit = 6;
+
     int descriptors = 0;
     int sockets = 0;
     int threads = 0;
     int xClients = 0;
+    // Connections to the pooled port, among the sockets.
+    int pooled = 0;
+    // What each socket is, and what each other descriptor is open on (a file, a pipe, an eventfd),
+    // so that a report says which one came or stayed.
+    QStringList socketKinds;
+    QStringList otherKinds;
+    QStringList threadNames;
 
-    // Nothing of it more than in `other`.
+    // Nothing of it more than in `other`, the pooled connections aside, and those within the
+    // pool's limit.
     bool noMoreThan(const ProcessHoldings& other) const
     {
-        return descriptors <= other.descriptors && sockets <= other.sockets && threads <= other.threads &&
-               xClients <= other.xClients;
+        return descriptors - pooled <= other.descriptors - other.pooled && sockets - pooled <= other.sockets - other.pooled &&
+               threads <= other.threads && xClients <= other.xClients && pooled <= pooledLimit;
     }
 
-    static ProcessHoldings of(qint64 pid, const XcbConnection& x)
+    static ProcessHoldings of(qint64 pid, const XcbConnection& x, int pooledPort = 0)
     {
         ProcessHoldings held;
         const QString proc = QStringLiteral("/proc/%1/").arg(pid);
         const QDir descriptors(proc + QStringLiteral("fd"));
-        const QStringList names = descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& descriptor : names) {
+        for (const QString& descriptor : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
             ++held.descriptors;
-            held.sockets += linkTarget(descriptors.filePath(descriptor)).startsWith("socket:");
+            const QString target = ProcessSockets::linkTarget(descriptors.filePath(descriptor));
+            if (!target.startsWith(QLatin1String("socket:")))
+                held.otherKinds.append(target);
         }
-        held.threads = int(QDir(proc + QStringLiteral("task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+        held.otherKinds.sort();
+        for (const ProcessSockets::Socket& socket : ProcessSockets::of(pid)) {
+            held.socketKinds.append(socket.kind);
+            held.pooled += pooledPort > 0 && socket.isTcpTo(pooledPort);
+        }
+        held.socketKinds.sort();
+        held.sockets = int(held.socketKinds.size());
+        const QDir tasks(proc + QStringLiteral("task"));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+            held.threadNames.append(name.open(QIODevice::ReadOnly) ? QString::fromUtf8(name.readAll().trimmed()) : task);
+        }
+        held.threadNames.sort();
+        held.threads = int(held.threadNames.size());
         for (const uint32_t client : xClientProcesses(x))
             held.xClients += client == pid;
         return held;
@@ -66,19 +97,14 @@ struct ProcessHoldings {
         }
         return processes;
     }
-
-private:
-    // What a /proc link names, such as "socket:[1234]" or a file's path.
-    static QByteArray linkTarget(const QString& link)
-    {
-        char target[4096];
-        const ssize_t length = ::readlink(QFile::encodeName(link).constData(), target, sizeof target);
-        return length > 0 ? QByteArray(target, qsizetype(length)) : QByteArray();
-    }
 };
 
 inline std::ostream& operator<<(std::ostream& out, const ProcessHoldings& held)
 {
     return out << held.descriptors << " descriptors, " << held.sockets << " sockets, " << held.threads
-               << " threads, " << held.xClients << " X clients";
+               << " threads, " << held.xClients << " X clients, " << held.pooled
+               << " pooled connections; sockets:\n  "
+               << qPrintable(held.socketKinds.join(QStringLiteral("\n  "))) << "\nother descriptors:\n  "
+               << qPrintable(held.otherKinds.join(QStringLiteral("\n  "))) << "\nthreads: "
+               << qPrintable(held.threadNames.join(QStringLiteral(", ")));
 }
