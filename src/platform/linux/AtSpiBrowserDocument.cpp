@@ -137,13 +137,31 @@ struct AtSpiBrowserDocument::Bus {
         return std::nullopt;
     }
 
-    std::optional<Reference> activeFrameOf(const Reference& application)
+    std::optional<QString> nameOf(const Reference& object)
+    {
+        const auto reply = ask(object, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                               {accessibleInterface, QStringLiteral("Name")});
+        if (!reply || reply->isEmpty())
+            return std::nullopt;
+        return reply->constFirst().value<QDBusVariant>().variant().toString();
+    }
+
+    // The window in front is the active one, unless a window of another application holds the
+    // keyboard (the menu this program opens over it does): it loses its active state then, and
+    // is known by its title.
+    std::optional<Reference> frameOf(const Reference& application, const QString& title)
     {
         const std::optional<QList<Reference>> frames = children(application);
         if (!frames)
             return std::nullopt;
         for (const Reference& frame : *frames) {
             if (isActive(frame))
+                return frame;
+        }
+        if (title.isEmpty())
+            return std::nullopt;
+        for (const Reference& frame : *frames) {
+            if (nameOf(frame) == title)
                 return frame;
         }
         return std::nullopt;
@@ -297,7 +315,8 @@ bool AtSpiBrowserDocument::isInUse(QDeadlineTimer deadline)
            status.value(QStringLiteral("ScreenReaderEnabled")).toBool();
 }
 
-std::optional<AtSpiBrowserDocument::Page> AtSpiBrowserDocument::read(qint64 processId, QDeadlineTimer deadline)
+std::optional<AtSpiBrowserDocument::Page> AtSpiBrowserDocument::read(qint64 processId, QDeadlineTimer deadline,
+                                                                   const QString& windowTitle)
 {
     const qint64 limit = std::min<qint64>(callLimitMs, deadline.remainingTime());
     if (processId <= 0 || limit <= 0)
@@ -312,7 +331,7 @@ std::optional<AtSpiBrowserDocument::Page> AtSpiBrowserDocument::read(qint64 proc
     m_bus->deadline = deadline;
     m_bus->objectsLeft = objectLimit;
     const std::optional<Reference> application = m_bus->applicationOf(processId);
-    const std::optional<Reference> frame = application ? m_bus->activeFrameOf(*application) : std::nullopt;
+    const std::optional<Reference> frame = application ? m_bus->frameOf(*application, windowTitle) : std::nullopt;
     const std::optional<Reference> document = frame ? m_bus->documentOf(*frame) : std::nullopt;
     const std::optional<QString> pageAddress = document ? m_bus->addressOf(*document) : std::nullopt;
     if (!pageAddress)

@@ -31,9 +31,10 @@ public:
 
     // Whether assistive technology uses the accessibility bus now: nothing is on it otherwise.
     bool isInUse(QDeadlineTimer deadline);
-    // The page in the active window of the application run by process `processId`; nothing when
-    // that application shows no page on the bus, or not all of it could be read in time.
-    std::optional<Page> read(qint64 processId, QDeadlineTimer deadline);
+    // The page in the active window of the application run by process `processId`, or, with none
+    // active, in its window titled `windowTitle`; nothing when that application shows no page on
+    // the bus, or not all of it could be read in time.
+    std::optional<Page> read(qint64 processId, QDeadlineTimer deadline, const QString& windowTitle = {});
 
 private:
     struct Bus;

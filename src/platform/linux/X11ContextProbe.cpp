@@ -138,7 +138,7 @@ std::optional<QString> X11ContextProbe::readWithoutKeys(const Window& window, QD
     if (!local || !m_documents->isInUse(deadline))
         return std::nullopt;
     const std::optional<AtSpiBrowserDocument::Page> page = m_documents->read(
-        window.processId, QDeadlineTimer(std::min<qint64>(accessibleReadMs, deadline.remainingTime())));
+        window.processId, QDeadlineTimer(std::min<qint64>(accessibleReadMs, deadline.remainingTime())), window.title);
     if (!page) {
         Log::line(QStringLiteral("ContextDetection"), QStringLiteral("The page could not be read on the accessibility bus"));
         return std::nullopt;

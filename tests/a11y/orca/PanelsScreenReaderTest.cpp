@@ -18,6 +18,7 @@
 #include "support/AccessibleTree.h"
 #include "support/BrowserProcess.h"
 #include "support/ParagraphPage.h"
+#include "support/ProcessWindows.h"
 #include "support/ScreenReader.h"
 #include "support/SignedInProgram.h"
 #include "support/TerminalJob.h"
@@ -80,6 +81,18 @@ protected:
             const QStringList lines = program.logLines();
             return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) { return line.startsWith(start); });
         }, 60000);
+    }
+    // Whether a look at the application in front has ended since line `from` of the log.
+    bool lookEnded(qsizetype from)
+    {
+        return !program.logLines().mid(from).filter(QStringLiteral("[ContextDetection] Final context type: ")).isEmpty();
+    }
+    // Nothing of a visit to a browser's address bar was said from `from` on.
+    void expectNoProbeHeard(qsizetype from) const
+    {
+        const QString heard = reader->heardSince(from);
+        for (const char* probeSpeech : {"Copied selection", "escape", "left control", "Navigation", "Address"})
+            EXPECT_FALSE(heard.contains(QLatin1String(probeSpeech), Qt::CaseInsensitive)) << qPrintable(heard);
     }
     // Right Ctrl held as a person taps it: starts a hands-free recording, or ends it.
     void tapDictationKey() { keys.hold({XK_Control_R}, 150); }
@@ -213,8 +226,7 @@ TEST_F(PanelsScreenReaderTest, SuperEOverABrowserReadsItsPageWithoutAKey)
     ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->ownsClipboard(); }, 10000));
     const XcbConnection x11;
     const auto clipboardOwner = [&] { return x11.selectionOwner(x11.atom("CLIPBOARD")); };
-    // Chromium is left out until its look holds: once in a full run its menu was never said.
-    for (const BrowserProcess::Kind kind : {BrowserProcess::Kind::FirefoxEsr}) {
+    for (const BrowserProcess::Kind kind : {BrowserProcess::Kind::FirefoxEsr, BrowserProcess::Kind::Chromium}) {
         SCOPED_TRACE(kind == BrowserProcess::Kind::FirefoxEsr ? "Firefox ESR" : "Chromium");
         BrowserProcess browser(kind, page.url);
         ASSERT_TRUE(browser.isReady());
@@ -242,20 +254,31 @@ TEST_F(PanelsScreenReaderTest, SuperEOverABrowserReadsItsPageWithoutAKey)
         const QStringList lines = program.logLines().mid(logFrom);
         EXPECT_TRUE(lines.contains("[ContextDetection] Read the page on the accessibility bus")) << log();
         EXPECT_TRUE(lines.contains("[ContextDetection] Browser URL result: " + page.url.toString())) << log();
-        // Chromium builds its page's objects for the bus only once something asks for them, and
-        // then reports a highlight made before that only now and then: the highlight is checked
-        // where the browser reports it steadily.
+        // In Chromium the reader reads a freshly loaded page aloud and, as the keyboard comes back
+        // to the page after the shortcut, now and then moves the caret to where it reads, which
+        // takes the highlight away before anyone can read it: the highlight is checked where the
+        // browser keeps it.
         if (kind == BrowserProcess::Kind::FirefoxEsr) {
             EXPECT_TRUE(lines.contains("[ContextDetection] Has selected text: " + page.paragraph.left(50) + "..."))
                 << log();
         }
-        const QString heard = reader->heardSince(from);
-        for (const char* probeSpeech : {"Copied selection", "escape", "left control", "Navigation", "Address"})
-            EXPECT_FALSE(heard.contains(QLatin1String(probeSpeech), Qt::CaseInsensitive)) << qPrintable(heard);
+        expectNoProbeHeard(from);
         EXPECT_EQ(clipboardOwner(), ownerBefore);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), clipboardBefore);
         EXPECT_TRUE(QGuiApplication::clipboard()->ownsSelection());
+
+        // The press that closes the menu looks at the page again while the menu holds the
+        // keyboard, which the browser's window then no longer has: still without a key, which
+        // would go to the menu (its Escape would close it, and the look open it again).
+        const qsizetype closing = reader->mark();
+        const qsizetype closeLogFrom = program.logLines().size();
         keys.hold({XK_Super_L, XK_e}, 150);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lookEnded(closeLogFrom); }, 60000)) << log();
+        EXPECT_TRUE(program.logLines().mid(closeLogFrom).contains("[ContextDetection] Read the page on the accessibility bus"))
+            << log();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return shownWindowTitled(x11, program.process.processId(), "Kelvora Actions") == XCB_NONE; }, 10000));
+        expectNoProbeHeard(closing);
     }
 }
 
