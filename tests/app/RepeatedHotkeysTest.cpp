@@ -9,6 +9,8 @@
 #include "platform/linux/XcbConnection.h"
 #include "support/PacedMicrophone.h"
 #include "support/PeakMemory.h"
+#include "support/BrowserProcess.h"
+#include "support/ParagraphPage.h"
 #include "support/ProcessHoldings.h"
 #include "support/ScreenCapture.h"
 #include "support/ProcessWindows.h"
@@ -260,6 +262,29 @@ TEST_F(RepeatedHotkeysTest, DictationChordsLeaveTheProgramAsTheyFoundIt)
     EXPECT_LT(resident[2] - resident[1], settledGrowthKiB)
         << "resident KiB after the first dictations, after half the rounds and after all: " << resident[0] << ", "
         << resident[1] << ", " << resident[2];
+}
+
+// Over a browser, the press that closes the menu still looks at the page first. The menu holds
+// the keyboard then, so the look's keys (the copy, the address bar, the Escapes that leave it)
+// would reach the menu instead of the browser: the Escape closed the menu, and the look, finding
+// it closed, opened it again. The look sends no key while another window holds the keyboard.
+TEST_F(RepeatedHotkeysTest, OverABrowserThePressThatClosesTheMenuLeavesItClosed)
+{
+    const ParagraphPage page(backend);
+    BrowserProcess browser(BrowserProcess::Kind::FirefoxEsr, page.url);
+    ASSERT_TRUE(browser.isReady());
+    browser.focus();
+    const auto looks = [&] { return program.logLines().filter("[ContextDetection] Final context type").size(); };
+    const auto shows = [&] { return program.logLines().filter("show() called with context").size(); };
+    ASSERT_NO_FATAL_FAILURE(findTheOverlay());
+    keys.hold({XK_Super_L, XK_e}, holdMs());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isViewable(x11, overlay) && overlayGrab.isHeld(); }, 20000)) << log();
+    const qsizetype looked = looks();
+    const qsizetype shown = shows();
+    keys.hold({XK_Super_L, XK_e}, holdMs());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looks() == looked + 1; }, 20000)) << log();
+    EXPECT_EQ(shows(), shown) << log();
+    EXPECT_FALSE(isViewable(x11, overlay)) << log();
 }
 
 // Super+E held a moment longer than a tap: the hotkey's own grab keeps the keyboard until the

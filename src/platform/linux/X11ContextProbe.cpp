@@ -166,6 +166,10 @@ ContextProbe::Answer X11ContextProbe::readByKeys(const Window& window, const QSt
     if (!m_keyboard.waitForHeldKeysToBeReleased(deadline))
         return failure("the keys of the shortcut are still held");
     m_hotkeys.releaseActiveGrab();
+    // A window that holds the keyboard (the menu this press closes, a screen locker, another
+    // program's menu) would get the keys meant for the browser, and its Escape would close it.
+    if (m_keyboard.isHeldByAGrab())
+        return failure("another window holds the keyboard");
 
     Pasteboard::Contents savedClipboard;
     Pasteboard::Contents savedSelection;

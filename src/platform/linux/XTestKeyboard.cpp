@@ -39,6 +39,11 @@ XTestKeyboard::XTestKeyboard(const DesktopAccessibility& desktop)
 
 XTestKeyboard::~XTestKeyboard() = default;
 
+bool XTestKeyboard::isHeldByAGrab() const
+{
+    return m_desktop.isKeyboardGrabbed();
+}
+
 bool XTestKeyboard::postCommandShortcut(KeyCode key)
 {
     const TerminalEmulators::ClipboardKeys keys = clipboardKeysInFront();
