@@ -137,9 +137,11 @@ Item {
 
                         // The selection's row takes the focus, a hint too (reported dimmed), so
                         // that a screen reader says the row the selection rests on; a divider
-                        // cannot, and leaves it to the menu. Return runs nothing on either.
+                        // cannot, and leaves it to the menu. Return runs nothing on either. The
+                        // rows left behind as the overlay goes (no context) take nothing: a
+                        // screen reader would say them after the menu is gone.
                         function takeFocus() {
-                            if (!isSelected)
+                            if (!isSelected || !root.menu.hasContext)
                                 return
                             if (entry.visible)
                                 entry.forceActiveFocus()

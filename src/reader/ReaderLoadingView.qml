@@ -9,14 +9,35 @@ Item {
     required property FocusReaderViewModel view
 
     // The keys wait here while the text is fetched, not with the text still hidden under it: a
-    // screen reader says the message as the screen comes, and again when it is replaced, and how
-    // to close.
+    // screen reader says the message as the screen comes, and how to close.
     activeFocusOnTab: true
-    // Said as its name and description alone: a label would drop the description.
+    // Said as its name and description alone: a label would drop the description. The name stays
+    // the message the screen came with: a screen reader asks for it only when it gets round to
+    // the screen, maybe after the message was replaced, which is then said by itself.
     Accessible.role: Accessible.Client
-    Accessible.name: view.controller.loadingMessage
+    Accessible.name: cameWith
     Accessible.description: hint.text
-    Component.onCompleted: forceActiveFocus()
+    property string cameWith
+    Component.onCompleted: {
+        cameWith = view.controller.loadingMessage
+        forceActiveFocus()
+    }
+
+    // A replaced message is said once as it comes: a changed name of the control that has the
+    // keys is not said.
+    Connections {
+        target: screen.view.controller
+        function onLoadingMessageChanged() { replaced.say(screen.view.controller.loadingMessage) }
+    }
+    Announcement {
+        id: replaced
+        objectName: "loadingMessageSaid"
+        visible: false
+        width: 0
+        height: 0
+        clip: true
+        color: "transparent"
+    }
 
     function tint(c, alpha) { return Qt.rgba(c.r, c.g, c.b, alpha) }
 

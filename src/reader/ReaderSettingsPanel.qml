@@ -20,9 +20,7 @@ Item {
     // into sight (a changed name or description of the control that has the keys is not said).
     // Shown anew for each change, so that a value said before is said again.
     function say(words) {
-        said.visible = false
-        said.text = words
-        said.visible = true
+        said.say(words)
     }
     function chooseTheme(theme) {
         view.setTheme(theme)

@@ -10,4 +10,11 @@ Text {
     wrapMode: Text.Wrap
     Accessible.role: Accessible.Notification
     Accessible.name: text
+
+    // Shows `words` anew, so that they are said even when they are the words shown before.
+    function say(words) {
+        visible = false
+        text = words
+        visible = true
+    }
 }

@@ -119,11 +119,12 @@ void ScreenReader::drain()
 
 QStringList ScreenReader::heard() const
 {
-    // "SPEECH OUTPUT: 'Continue push button.'{'established': False}", the voice's settings also as
-    // " voice=..." or "[{...}]"; a line of a say-all "SAY ALL: ... 'text' (12-40, current ...".
+    // "SPEECH OUTPUT: 'Continue push button.'{'established': False}", a key's echo with a blank
+    // before the voice ("'return ' {"), the voice's settings also as " voice=..." or "[{...}]"; a
+    // line of a say-all "SAY ALL: ... 'text' (12-40, current ...".
     // An utterance can hold line breaks: it ends where the line's own words go on.
     static const QRegularExpression spoken(
-        QStringLiteral("(?:SPEECH OUTPUT: |SAY ALL: [^\n]*? )'(.*?)'(?:\\{|\\[\\{| voice=| \\(\\d+-\\d+, current|\\s*\n)"),
+        QStringLiteral("(?:SPEECH OUTPUT: |SAY ALL: [^\n]*? )'(.*?)'(?: ?\\{|\\[\\{| voice=| \\(\\d+-\\d+, current|\\s*\n)"),
         QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression opener(QStringLiteral("SPEECH OUTPUT: |SAY ALL: "));
     // The debug file grows by thousands of lines a minute: it is read on from where the last look

@@ -198,6 +198,9 @@ ColumnLayout {
                         id: mailLink
                         objectName: "supportEmailLink"
                         text: page.viewModel.supportEmail
+                        // Without the update button, the first control after the card: the
+                        // card is said with it.
+                        Accessible.description: page.viewModel.offersChecks ? "" : page.viewModel.aboutLine
                         contentItem: Text {
                             text: mailLink.text
                             font.pixelSize: Theme.body.pixelSize

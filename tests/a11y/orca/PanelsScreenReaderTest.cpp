@@ -117,8 +117,8 @@ protected:
     XTestInjector keys;
 };
 
-// Super+E over a selection: the menu says where the keys are as it opens, and each Down says
-// the row Return would run now.
+// Super+E over a selection: the menu says where the keys are as it opens, and each Down or Up
+// says the row Return would run now. Once a row ran and the menu went, nothing of it is said.
 TEST_F(PanelsScreenReaderTest, TheMenuSaysTheRowReturnRuns)
 {
     qsizetype from = reader->mark();
@@ -130,7 +130,32 @@ TEST_F(PanelsScreenReaderTest, TheMenuSaysTheRowReturnRuns)
     from = reader->mark();
     keys.hold({XK_Down}, 150);
     EXPECT_TRUE(hears(QStringLiteral("Open Kelvora"), from));
+    from = reader->mark();
+    keys.hold({XK_Up}, 150);
+    ASSERT_TRUE(hears(QStringLiteral("Save this text"), from));
+
+    AccessibilityEvents events(AccessibilityBus::forThisProgram().address());
+    ASSERT_TRUE(events.isListening());
+    const XcbConnection x11;
+    const qint64 pid = program.process.processId();
+    const auto menuShows = [&] { return shownWindowTitled(x11, pid, QStringLiteral("Kelvora Actions")) != XCB_NONE; };
+    ASSERT_TRUE(menuShows());
+    ASSERT_TRUE(events.catchUpWith(programService));
+    events.clear();
+    const qsizetype ran = reader->mark();
+    keys.hold({XK_Return}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menuShows(); }, 10000));
+    ASSERT_TRUE(events.catchUpWith(programService));
+    EXPECT_EQ(events.counts(programService).value(QStringLiteral("Focus")), 0)
+        << qPrintable(AccessibilityEvents::describe(events.counts(programService)));
+    // The screen reader takes the program's events in the order they were sent: once it says the
+    // dictation that starts next, it has said all it would of the menu.
+    tapDictationKey();
+    EXPECT_TRUE(hears(QStringLiteral("Recording"), ran));
+    EXPECT_EQ(timesHeard(QStringLiteral("Open Kelvora"), ran), 0) << qPrintable(reader->heardSince(ran));
+    const qsizetype cancelling = reader->mark();
     keys.hold({XK_Escape}, 150);
+    EXPECT_TRUE(hears(QStringLiteral("Cancelled"), cancelling));
 }
 
 // Nothing selected in the terminal, nothing copied: the menu opens on its dimmed hint, which is

@@ -96,7 +96,11 @@ TEST_F(ReaderScreenReaderTest, FromTheLoadingScreenThroughTheTextByItsKeys)
     EXPECT_TRUE(orca.hears(QStringLiteral("Press ESC to close"), from));
     EXPECT_FALSE(orca.heardSince(from).contains(QStringLiteral("document"))) << qPrintable(orca.heardSince(from));
 
+    // The message replaced while the text is fetched is said once, as it comes.
+    from = orca.mark();
     reader.setLoadingMessage(QStringLiteral("Removing distractions..."));
+    EXPECT_TRUE(orca.hears(QStringLiteral("Removing distractions..."), from));
+    const qsizetype replaced = from;
     from = orca.mark();
     reader.contentLoaded(QStringLiteral("Notes on Calm Reading"),
                          QStringLiteral("A calm page to read slowly.\n\nWhy It Helps\n\nThe eyes rest between the lines.\n\n"
@@ -104,6 +108,8 @@ TEST_F(ReaderScreenReaderTest, FromTheLoadingScreenThroughTheTextByItsKeys)
                          QStringLiteral("c1"), load);
     settle();
     EXPECT_TRUE(orca.hears(QStringLiteral("Notes on Calm Reading"), from));
+    EXPECT_EQ(orca.heard().mid(replaced).filter(QStringLiteral("Removing distractions...")).size(), 1)
+        << qPrintable(orca.heardSince(replaced));
 
     pressToHear(orca, {
         {{XK_Down}, QStringLiteral("A calm page to read slowly.")},

@@ -135,7 +135,8 @@ protected:
 
 // The main window opens on Home with the keyboard on its page; Ctrl+, opens the settings on
 // General with the keyboard on its tab; on "Your account" Tab reaches Sign Out, said with who is
-// signed in, which stands beside it.
+// signed in, which stands beside it. On "Support", with no update checks to offer, the program's
+// version is said with the first control after it.
 TEST_F(SignedInScreenReaderTest, TheWindowsSayWhereTheKeyboardIsAndWhatStandsBesideIt)
 {
     const qsizetype from = reader->mark();
@@ -150,6 +151,12 @@ TEST_F(SignedInScreenReaderTest, TheWindowsSayWhereTheKeyboardIsAndWhatStandsBes
     ASSERT_TRUE(keysToHear({XK_Tab}, {"Support page tab"}));
     ASSERT_TRUE(keysToHear({XK_Tab}, {"Close push button"}));
     ASSERT_TRUE(keysToHear({XK_Tab}, {"Sign Out push button", "ada@example.org"}));
+
+    ASSERT_TRUE(keysToHear({XK_Shift_L, XK_Tab}, {"Close push button"}));
+    ASSERT_TRUE(keysToHear({XK_Shift_L, XK_Tab}, {"Support page tab"}));
+    keys.hold({XK_space}, 150);
+    ASSERT_TRUE(keysToHear({XK_Tab}, {"Close push button"}));
+    ASSERT_TRUE(keysToHear({XK_Tab}, {"push button", "Version "}));
 }
 
 } // namespace
