@@ -283,8 +283,9 @@ TEST_F(RepeatedHotkeysTest, OverABrowserThePressThatClosesTheMenuLeavesItClosed)
     const qsizetype shown = shows();
     keys.hold({XK_Super_L, XK_e}, holdMs());
     ASSERT_TRUE(QTest::qWaitFor([&] { return looks() == looked + 1; }, 20000)) << log();
+    // The menu fades out once the look has ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isViewable(x11, overlay); }, 20000)) << log();
     EXPECT_EQ(shows(), shown) << log();
-    EXPECT_FALSE(isViewable(x11, overlay)) << log();
 }
 
 // Super+E held a moment longer than a tap: the hotkey's own grab keeps the keyboard until the

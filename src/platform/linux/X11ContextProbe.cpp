@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QSysInfo>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <cstdlib>
@@ -168,7 +169,7 @@ ContextProbe::Answer X11ContextProbe::readByKeys(const Window& window, const QSt
     m_hotkeys.releaseActiveGrab();
     // A window that holds the keyboard (the menu this press closes, a screen locker, another
     // program's menu) would get the keys meant for the browser, and its Escape would close it.
-    if (m_keyboard.isHeldByAGrab())
+    if (keyboardStaysGrabbed(deadline))
         return failure("another window holds the keyboard");
 
     Pasteboard::Contents savedClipboard;
@@ -201,6 +202,17 @@ ContextProbe::Answer X11ContextProbe::readByKeys(const Window& window, const QSt
     if (!copies.address)
         return failure("the browser copied nothing in time");
     return success(*copies.address);
+}
+
+bool X11ContextProbe::keyboardStaysGrabbed(QDeadlineTimer deadline) const
+{
+    const QDeadlineTimer released(std::min<qint64>(grabReleaseMs, deadline.remainingTime()));
+    while (m_keyboard.isHeldByAGrab()) {
+        if (released.hasExpired())
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
 }
 
 // What the browser copied, once it copied a text that reads as an address within its time to
