@@ -42,6 +42,10 @@ protected:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs the test session's X server";
+        // The keys are the editor's service's alone. The shared service that earlier tests of
+        // this process leave running keeps its own chord grabs (Right Ctrl+Space), which would
+        // take the chord from the editor while it records.
+        KeyboardShortcutService::shared().stopMonitoring();
         keyboard.shortcuts.onShortcutTriggered = [this](ShortcutAction action) { calls.append(rawValue(action)); };
         keyboard.shortcuts.onPushToTalkStart = [this] { calls.append("start"); };
         keyboard.shortcuts.onPushToTalkEnd = [this] { calls.append("end"); };
