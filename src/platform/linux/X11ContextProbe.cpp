@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QSysInfo>
-#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "platform/linux/ContextApplications.h"
 #include "platform/linux/LateCopyGuard.h"
 #include "platform/linux/ProcessDocuments.h"
+#include "platform/linux/X11KeyboardGrab.h"
 #include "platform/linux/XTestKeyboard.h"
 #include "platform/linux/XcbConnection.h"
 
@@ -167,10 +167,10 @@ ContextProbe::Answer X11ContextProbe::readByKeys(const Window& window, const QSt
     if (!m_keyboard.waitForHeldKeysToBeReleased(deadline))
         return failure("the keys of the shortcut are still held");
     m_hotkeys.releaseActiveGrab();
-    // A window that holds the keyboard (the menu this press closes, a screen locker, another
-    // program's menu) would get the keys meant for the browser, and its Escape would close it.
-    if (keyboardStaysGrabbed(deadline))
-        return failure("another window holds the keyboard");
+    // A window of this program that holds the keyboard (the menu this press closes) would get
+    // the keys meant for the browser, and their Escape would close it.
+    if (X11KeyboardGrab::instance().isHeld())
+        return failure("a window of this program holds the keyboard");
 
     Pasteboard::Contents savedClipboard;
     Pasteboard::Contents savedSelection;
@@ -202,17 +202,6 @@ ContextProbe::Answer X11ContextProbe::readByKeys(const Window& window, const QSt
     if (!copies.address)
         return failure("the browser copied nothing in time");
     return success(*copies.address);
-}
-
-bool X11ContextProbe::keyboardStaysGrabbed(QDeadlineTimer deadline) const
-{
-    const QDeadlineTimer released(std::min<qint64>(grabReleaseMs, deadline.remainingTime()));
-    while (m_keyboard.isHeldByAGrab()) {
-        if (released.hasExpired())
-            return true;
-        QThread::msleep(10);
-    }
-    return false;
 }
 
 // What the browser copied, once it copied a text that reads as an address within its time to

@@ -34,10 +34,6 @@ public:
     // How long the page may take to be read on the accessibility bus, leaving the keys time to
     // read it when that fails.
     static constexpr int accessibleReadMs = 1000;
-    // How long a keyboard grab may take to be let go, as one just ended on another connection
-    // (the menu closed a moment ago) takes: a grab held longer belongs to a window that holds
-    // the keyboard.
-    static constexpr int grabReleaseMs = 250;
 
     // How long, in milliseconds, an application may take to copy its selection; asked on the
     // look's own thread.
@@ -78,7 +74,6 @@ private:
     Answer readByKeys(const Window& window, const QString& bundleId, QDeadlineTimer deadline,
                       std::optional<QString>* highlighted);
     Copies copyAddress(QDeadlineTimer deadline, bool withHighlight);
-    bool keyboardStaysGrabbed(QDeadlineTimer deadline) const;
     std::optional<QString> copyHighlighted();
     std::optional<QString> clipboardText() const;
 

@@ -39,11 +39,6 @@ XTestKeyboard::XTestKeyboard(const DesktopAccessibility& desktop)
 
 XTestKeyboard::~XTestKeyboard() = default;
 
-bool XTestKeyboard::isHeldByAGrab() const
-{
-    return m_desktop.isKeyboardGrabbed();
-}
-
 bool XTestKeyboard::postCommandShortcut(KeyCode key)
 {
     const TerminalEmulators::ClipboardKeys keys = clipboardKeysInFront();

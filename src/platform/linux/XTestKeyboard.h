@@ -34,9 +34,6 @@ public:
     // Returns once the keys down now are up (keys pressed meanwhile do not count); false when
     // some are still down at `deadline`.
     bool waitForHeldKeysToBeReleased(QDeadlineTimer deadline) const;
-    // Whether a window holds the keyboard by a grab: keys sent now go to it, not to the window in
-    // front.
-    bool isHeldByAGrab() const;
 
 private:
     bool waitForHeldKeysToBeReleased(const X11Keymap& keymap, QDeadlineTimer deadline) const;
