@@ -257,8 +257,11 @@ TEST_F(FloatingHUDX11Test, ReadAloudShowsThePlayerAndItsErrors)
     own.requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&own));
 
+    // Long enough to be still speaking after both presses of G on a busy machine: G does nothing
+    // once the speech has ended.
     const auto speech = finish(api->generateInstantTTS(
-        QStringLiteral("One small pill floats at the bottom of the screen while it reads."), std::nullopt, std::nullopt));
+        QStringLiteral("One small pill floats at the bottom of the screen while it reads. ").repeated(4).trimmed(),
+        std::nullopt, std::nullopt));
     ASSERT_TRUE(speech.succeeded());
     readAloud.playAudio(*speech.value);
     ASSERT_TRUE(waitFor([&] { return hud.state().kind == HUD::HUDState::Kind::Playing; }));
