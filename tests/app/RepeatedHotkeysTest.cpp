@@ -316,7 +316,7 @@ TEST_F(RepeatedHotkeysTest, AHotkeyHeldLongerStillLeavesTheKeysToTheMenu)
     keys.hold({XK_Escape}, holdMs());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !isViewable(x11, overlay) && !overlayGrab.isHeld(); }, 20000)) << log();
     EXPECT_EQ(terminal->input().toHex(' ').toStdString(), "") << log();
-    EXPECT_TRUE(terminal->isRunning());
+    EXPECT_TRUE(terminal->isRunning()) << terminal->howItEnded() << log();
 }
 
 } // namespace

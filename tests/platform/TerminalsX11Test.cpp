@@ -83,21 +83,42 @@ protected:
 };
 
 // The copy fallback sends these terminals no key at all: Ctrl+Shift+C would reach the job as ^C.
+// So it is where the keys reach the terminal only by the pointer: a focused window that closed
+// with no window manager to move the focus leaves it on the root window, or the focus follows
+// the pointer.
 TEST_P(TerminalsX11Test, HotkeysWithNothingSelectedLeaveTheJobRunning)
 {
-    hold({XK_Super_L, XK_Shift_L, XK_e});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sounds.beeps == 1; }, 10000));
-    EXPECT_TRUE(reads.posts.isEmpty());
-    EXPECT_EQ(overlayContext().selectedText, std::nullopt);
-
-    // The overlay had the keyboard; the window manager gives it back to the terminal, which here
-    // is the test's to do, before the person types on.
-    terminal.focus();
+    const struct {
+        const char* focus;
+        xcb_window_t window;
+    } cases[] = {
+        {"on the terminal", terminal.window()},
+        {"on the root window", x11.root()},
+        {"following the pointer", XCB_INPUT_FOCUS_POINTER_ROOT},
+    };
     XTestInjector person;
-    person.tap(XK_o);
-    person.tap(XK_k);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.input() == "ok"; }, 10000)) << terminal.input().toStdString();
-    EXPECT_TRUE(terminal.isRunning());
+    QByteArray typed;
+    for (const auto& where : cases) {
+        SCOPED_TRACE(where.focus);
+        person.moveTo(40, 30);
+        xcb_set_input_focus(x11.get(), XCB_INPUT_FOCUS_POINTER_ROOT, where.window, XCB_CURRENT_TIME);
+        x11.sync();
+        const int beeps = sounds.beeps;
+        hold({XK_Super_L, XK_Shift_L, XK_e});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sounds.beeps == beeps + 1; }, 10000));
+        EXPECT_TRUE(reads.posts.isEmpty());
+        EXPECT_EQ(overlayContext().selectedText, std::nullopt);
+
+        // The overlay had the keyboard; the window manager gives it back to the terminal, which
+        // here is the test's to do, before the person types on.
+        terminal.focus();
+        person.tap(XK_o);
+        person.tap(XK_k);
+        typed += "ok";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.input() == typed; }, 10000))
+            << terminal.input().toStdString();
+        ASSERT_TRUE(terminal.isRunning()) << terminal.howItEnded();
+    }
 }
 
 // Text selected in the terminal is the selection only while the terminal is in front; in
@@ -118,7 +139,7 @@ TEST_P(TerminalsX11Test, ASelectionInTheTerminalCountsOnlyWhileTheTerminalIsInFr
     ASSERT_TRUE(QTest::qWaitFor([&] { return sounds.beeps == 1; }, 10000));
     EXPECT_EQ(reads.posts.size(), 1);
     EXPECT_TRUE(primaryIs(TerminalJob::word));
-    EXPECT_TRUE(terminal.isRunning());
+    EXPECT_TRUE(terminal.isRunning()) << terminal.howItEnded();
 }
 
 // A dictation's text reaches the job through Shift+Insert from PRIMARY. The clipboard keeps the
@@ -144,7 +165,7 @@ TEST_P(TerminalsX11Test, ADictationReachesTheJobAndThePrimarySelectionIsGivenBac
             EXPECT_TRUE(QTest::qWaitFor([&] { return primaryIs(TerminalJob::word); }, 10000));
         else
             EXPECT_TRUE(QTest::qWaitFor([&] { return primaryOwner() == XCB_NONE; }, 10000));
-        EXPECT_TRUE(terminal.isRunning());
+        EXPECT_TRUE(terminal.isRunning()) << terminal.howItEnded();
     }
 }
 
@@ -195,7 +216,7 @@ TEST_P(HighlightedBrowserTextTest, AParagraphHighlightedInABrowserIsReadAfterThe
         expectTheParagraphOnThePage("look after");
         // A loaded machine stops the browser for a moment around the press: it takes all the look's
         // keys at once when it runs again, and copies the page after the address.
-        browser.freezeFor(1000);
+        browser.freezeFor(BrowserProcess::heldUpMs);
         expectTheParagraphOnThePage("look at a browser held up");
 
         EXPECT_TRUE(QTest::qWaitFor(

@@ -22,7 +22,7 @@ public:
     explicit TerminalJob(const QString& program)
     {
         const QString job = QStringLiteral("printf '%1\\n'; stty -icanon -echo; exec cat > '%2'").arg(word, inputFile());
-        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(m_folder.filePath("errors"));
         m_process.start(program, {"-geometry", "80x10+0+0", "-e", "sh", "-c", job});
         // The job's file exists once the terminal is set up for it.
         m_ready = QTest::qWaitFor(
@@ -40,6 +40,16 @@ public:
 
     bool isReady() const { return m_ready; }
     bool isRunning() const { return m_process.state() == QProcess::Running; }
+    // How the terminal ended, and what it said on its way out.
+    std::string howItEnded() const
+    {
+        QFile errors(m_folder.filePath("errors"));
+        const QByteArray said = errors.open(QIODevice::ReadOnly) ? errors.readAll() : QByteArray();
+        const QString how = m_process.exitStatus() == QProcess::CrashExit
+                                ? QStringLiteral("crashed")
+                                : QStringLiteral("exited with %1").arg(m_process.exitCode());
+        return QStringLiteral("the terminal %1: %2").arg(how, QString::fromLocal8Bit(said)).toStdString();
+    }
     xcb_window_t window() const { return m_window; }
     QByteArray input() const
     {

@@ -101,13 +101,22 @@ void XcbConnection::sync() const
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
+// A focused window that closes without a window manager to move the focus leaves it on the root
+// window: keys then reach the window under the pointer, which may be a terminal a copy's Ctrl+C
+// would interrupt.
 std::optional<xcb_window_t> XcbConnection::focusWindow() const
 {
     ReplyPointer<xcb_get_input_focus_reply_t> reply(
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-    if (!reply || reply->focus == XCB_NONE || reply->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+    if (!reply || reply->focus == XCB_NONE)
         return std::nullopt;
-    return reply->focus;
+    if (reply->focus != XCB_INPUT_FOCUS_POINTER_ROOT && reply->focus != m_root)
+        return reply->focus;
+    ReplyPointer<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr));
+    if (!pointer || !pointer->same_screen || pointer->child == XCB_NONE)
+        return std::nullopt;
+    return pointer->child;
 }
 
 std::optional<xcb_window_t> XcbConnection::activeWindow() const

@@ -38,7 +38,8 @@ public:
     xcb_atom_t atom(const char* name) const;
     // The value of a window property, empty when it has none.
     QByteArray property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const;
-    // The window with the keyboard focus; nothing when the focus is nowhere or follows the pointer.
+    // The window the keys typed now go to: the focus window, or the top-level window under the
+    // pointer when the focus follows it or rests on the root window; nothing when keys go nowhere.
     std::optional<xcb_window_t> focusWindow() const;
     // The window in front: the one _NET_ACTIVE_WINDOW names or, without a window manager, the
     // top-level window holding the focus.
