@@ -261,7 +261,8 @@ protected:
     void expectTheUsersClipboardBack()
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !probe.isGuardingTheClipboard(); }, 10000));
-        EXPECT_EQ(readWithXclip("clipboard", "text/plain"), "copied earlier");
+        EXPECT_EQ(readWithXclip("clipboard", "text/plain"), "copied earlier")
+            << "the clipboard offers " << readWithXclip("clipboard", "TARGETS").toStdString();
         EXPECT_TRUE(readWithXclip("clipboard", "image/png") == image);
     }
 
@@ -320,10 +321,12 @@ TEST_P(RealBrowserTest, AHotkeyHeldForTwoSecondsStillReadsTheAddress)
     expectTheUsersClipboardBack();
 }
 
-// A browser held up by a loaded machine for a second still answers in time.
-TEST_P(RealBrowserTest, ABrowserSlowedForASecondStillAnswersAndTheClipboardStaysTheUsers)
+// A browser held up by a loaded machine still answers in time. It stops past the look's first
+// keys, which it takes in one burst when it runs again; the rest of its second and a half is the
+// catching up a machine that is really loaded (as in a busy test run) needs besides.
+TEST_P(RealBrowserTest, ABrowserHeldUpStillAnswersAndTheClipboardStaysTheUsers)
 {
-    browser->freezeFor(1000);
+    browser->freezeFor(BrowserProcess::heldUpMs);
     EXPECT_EQ(detectWhileHoldingTheHotkey().browserURL, page);
     expectTheUsersClipboardBack();
 }

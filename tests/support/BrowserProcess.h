@@ -31,6 +31,9 @@ public:
     // Stops the browser's main process for `ms` on a thread of its own, as a machine under load
     // does; returns at once.
     void freezeFor(int ms);
+    // A stop that outlasts a look's first keys, begun as the hotkey goes down (held 200 ms): the
+    // browser takes them all at once when it runs again, with most of a look's time to answer left.
+    static constexpr int heldUpMs = 600;
 
 private:
     bool start(Kind kind, const QUrl& url);
