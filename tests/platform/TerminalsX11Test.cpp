@@ -225,7 +225,8 @@ TEST_P(HighlightedBrowserTextTest, AParagraphHighlightedInABrowserIsReadAfterThe
                 return now && now->data("text/plain") == "copied earlier" &&
                        now->data("text/html") == "<b>copied</b> earlier";
             },
-            10000));
+            10000))
+            << "the clipboard holds: " << QGuiApplication::clipboard()->text().left(80).toStdString();
         // Chromium takes PRIMARY along with each copy, of its page or of its address bar.
         EXPECT_TRUE(QTest::qWaitFor([&] { return primaryIs(TerminalJob::word); }, 10000));
         EXPECT_EQ(sounds.beeps, 0);
