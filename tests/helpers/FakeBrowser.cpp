@@ -6,13 +6,16 @@
 // chord.
 //
 // Usage: kelvora-fake-browser [--address <text>] [--no-copy] [--copy-after <ms>] [--held-up <ms>]
-//                             [--class <name>]
+//                             [--loses-page-copy <ms>] [--class <name>]
 // --no-copy: Ctrl+C copies nothing, as a browser that is busy elsewhere.
 // --copy-after: each Ctrl+C copies the address only <ms> later, as a browser held up by a
 // loaded machine; its copy then bears the time it is made.
 // --held-up: the page has text highlighted, and its copy comes only together with the address's,
 // as from a browser that took a burst of keys at once after a stall; back on the page, its copy
 // comes <ms> later.
+// --loses-page-copy: the page has text highlighted, and its copy is lost until the page has the
+// focus back, where it comes <ms> later; the address bar's first copy is lost too: a browser that
+// took a burst of keys at once after a stall, whose page copies only while it has the focus.
 // --class: the window's WM_CLASS is <name> twice, an application of no particular kind.
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -82,6 +85,8 @@ public:
     bool copies = true;
     int copyAfterMs = -1;
     int heldUpMs = -1;
+    int losesPageCopyMs = -1;
+    int addressBarCopies = 0;
     QObject* page = nullptr;
     bool backOnThePage = false;
     bool pageCopyPending = false;
@@ -99,12 +104,23 @@ protected:
         if (event->type() == QEvent::KeyPress && heldUpMs >= 0 && key->matches(QKeySequence::Copy) &&
             heldUpCopy(target))
             return true;
+        if (event->type() == QEvent::KeyPress && losesPageCopyMs >= 0 && key->matches(QKeySequence::Copy))
+            return burstCopyLost(target);
         if (event->type() == QEvent::KeyPress && copyAfterMs >= 0 && key->matches(QKeySequence::Copy))
             QTimer::singleShot(copyAfterMs, copyLate);
         return (!copies || copyAfterMs >= 0) && key->matches(QKeySequence::Copy);
     }
 
 private:
+    // Whether the copy is lost, or the page's, made here.
+    bool burstCopyLost(QObject* target)
+    {
+        if (target != page)
+            return ++addressBarCopies == 1;
+        if (backOnThePage)
+            QTimer::singleShot(losesPageCopyMs, [] { QApplication::clipboard()->setText(highlightedText); });
+        return true;
+    }
     // Whether the copy is the page's, made here.
     bool heldUpCopy(QObject* target)
     {
@@ -129,6 +145,7 @@ int main(int argc, char** argv)
     bool copies = true;
     int copyAfterMs = -1;
     int heldUpMs = -1;
+    int losesPageCopyMs = -1;
     QByteArray instanceName = "Navigator";
     QString className = QStringLiteral("firefox-esr");
     for (int i = 1; i < argc; ++i) {
@@ -141,6 +158,8 @@ int main(int argc, char** argv)
             copyAfterMs = QString::fromLocal8Bit(argv[++i]).toInt();
         else if (argument == QLatin1String("--held-up") && i + 1 < argc)
             heldUpMs = QString::fromLocal8Bit(argv[++i]).toInt();
+        else if (argument == QLatin1String("--loses-page-copy") && i + 1 < argc)
+            losesPageCopyMs = QString::fromLocal8Bit(argv[++i]).toInt();
         else if (argument == QLatin1String("--class") && i + 1 < argc)
             className = QString::fromLatin1(instanceName = argv[++i]);
     }
@@ -161,6 +180,7 @@ int main(int argc, char** argv)
     filter.copies = copies;
     filter.copyAfterMs = copyAfterMs;
     filter.heldUpMs = heldUpMs;
+    filter.losesPageCopyMs = losesPageCopyMs;
     filter.page = page;
     LateCopier lateCopier(window);
     filter.copyLate = [&] { lateCopier.copy(addressBar->text()); };

@@ -128,6 +128,22 @@ TEST_F(ContextDetectionX11Test, AHeldUpBrowsersHighlightedTextIsCopiedAgainWithT
     EXPECT_EQ(firefox.keys(), QStringList({"Ctrl+C", "Ctrl+L", "Ctrl+C", "Ctrl+C"}));
 }
 
+// A browser held up by a loaded machine may also lose the page's copy in the burst, as Chromium
+// does: its page copies only while it has the focus, which the address bar took first. The
+// address, copied only when asked again, tells of the stall: the page is asked again once it has
+// the focus back. A browser that answers at once is not asked again.
+TEST_F(ContextDetectionX11Test, APageCopyLostInAHeldUpBrowsersBurstIsAskedAgain)
+{
+    FakeBrowser chromium({"--loses-page-copy", "100"});
+    ASSERT_TRUE(chromium.isReady());
+
+    const AppContext context = detectWhileHoldingTheHotkey();
+
+    EXPECT_EQ(context.selectedText, QStringLiteral("The words highlighted in the page."));
+    EXPECT_EQ(context.contextType, ContextType::browserPage(QUrl("https://example.org/articles/1")));
+    EXPECT_EQ(chromium.keys(), QStringList({"Ctrl+C", "Ctrl+L", "Ctrl+C", "Ctrl+C", "Ctrl+C"}));
+}
+
 // Search terms typed in the address bar, or a browser that copies nothing: no address, within
 // the time limit, with a huge clipboard of another application put back whole and the main
 // thread answering all along.

@@ -73,8 +73,8 @@ struct X11ContextProbe::Window {
 struct X11ContextProbe::Copies {
     std::optional<QString> highlighted;
     std::optional<QString> address;
-    // The page's copy and the address's came too close together to be read apart: the page's
-    // highlighted text is to be copied again, on its own.
+    // The page's copy and the address's came too close together to be read apart, or the page's
+    // may have been lost: the page's highlighted text is to be copied again, on its own.
     bool highlightedUnread = false;
 };
 
@@ -192,7 +192,7 @@ ContextProbe::Answer X11ContextProbe::readByKeys(const Window& window, const QSt
     const Copies copies = copyAddress(deadline, highlighted != nullptr);
     m_keyboard.postChords(leavingTheAddressBar(bundleId));
     if (highlighted)
-        *highlighted = copies.highlightedUnread ? copyHighlighted() : copies.highlighted;
+        *highlighted = copies.highlightedUnread ? copyHighlighted(copies.address) : copies.highlighted;
     runOnMainThread([&] {
         m_clipboard.putBack(savedClipboard);
         m_selection.putBack(savedSelection);
@@ -211,7 +211,10 @@ ContextProbe::Answer X11ContextProbe::readByKeys(const Window& window, const QSt
 // sent only once the address bar has the focus. A text that is no address, copied later, is the
 // page's, copied late, or the address bar's own (search terms): the page's comes once and first,
 // while every copy of the address bar repeats its text, so it is the page's only once a copy
-// that differs follows it.
+// that differs follows it. A browser that answers the address's copy only when asked again was
+// held up and may have taken every key in one burst: a page that copies only while it has the
+// focus (Chromium's) then lost its copy to the address bar, so with nothing of the page seen, the
+// page is asked again.
 X11ContextProbe::Copies X11ContextProbe::copyAddress(QDeadlineTimer deadline, bool withHighlight)
 {
     Copies copies;
@@ -222,7 +225,9 @@ X11ContextProbe::Copies X11ContextProbe::copyAddress(QDeadlineTimer deadline, bo
             copies.highlighted = clipboardText();
     }
     std::optional<QString> pageOrAddressBar;
+    int asks = 0;
     while (!answerBy.hasExpired()) {
+        ++asks;
         m_keyboard.postChords({XTestKeyboard::Chord{{KeyCode::Control}, KeyCode::C}});
         if (!m_watch.waitForNewOwner(QDeadlineTimer(std::min<qint64>(copyRetryMs, answerBy.remainingTime()))))
             continue;
@@ -251,6 +256,8 @@ X11ContextProbe::Copies X11ContextProbe::copyAddress(QDeadlineTimer deadline, bo
                     copies.highlightedUnread = true;
             }
         }
+        if (withHighlight && !copies.highlighted && asks > 1)
+            copies.highlightedUnread = true;
         return copies;
     }
     return copies;
@@ -260,14 +267,16 @@ X11ContextProbe::Copies X11ContextProbe::copyAddress(QDeadlineTimer deadline, bo
 // the page copies nothing in time. This is the copy of the selection that any other application
 // gets before its reads begin, with the same time to answer: a browser that was held up (a busy
 // machine, a frozen moment) and has just caught up with the address's keys answers late, and
-// the look's own time may be all but spent by then.
-std::optional<QString> X11ContextProbe::copyHighlighted()
+// the look's own time may be all but spent by then. A browser that has not yet left its address
+// bar copies the address again: that is no highlighted text.
+std::optional<QString> X11ContextProbe::copyHighlighted(const std::optional<QString>& address)
 {
     m_watch.begin();
     m_keyboard.postChords({XTestKeyboard::Chord{{KeyCode::Control}, KeyCode::C}});
     if (!m_watch.waitForNewOwner(QDeadlineTimer(m_copyWaitLimit())))
         return std::nullopt;
-    return clipboardText();
+    const std::optional<QString> copied = clipboardText();
+    return copied == address ? std::nullopt : copied;
 }
 
 std::optional<QString> X11ContextProbe::clipboardText() const

@@ -74,7 +74,7 @@ private:
     Answer readByKeys(const Window& window, const QString& bundleId, QDeadlineTimer deadline,
                       std::optional<QString>* highlighted);
     Copies copyAddress(QDeadlineTimer deadline, bool withHighlight);
-    std::optional<QString> copyHighlighted();
+    std::optional<QString> copyHighlighted(const std::optional<QString>& address);
     std::optional<QString> clipboardText() const;
 
     XTestKeyboard& m_keyboard;
