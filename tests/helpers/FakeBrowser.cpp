@@ -6,7 +6,7 @@
 // chord.
 //
 // Usage: kelvora-fake-browser [--address <text>] [--no-copy] [--copy-after <ms>] [--held-up <ms>]
-//                             [--loses-page-copy <ms>] [--class <name>]
+//                             [--loses-page-copy <ms>] [--page-copies-address] [--class <name>]
 // --no-copy: Ctrl+C copies nothing, as a browser that is busy elsewhere.
 // --copy-after: each Ctrl+C copies the address only <ms> later, as a browser held up by a
 // loaded machine; its copy then bears the time it is made.
@@ -16,6 +16,8 @@
 // --loses-page-copy: the page has text highlighted, and its copy is lost until the page has the
 // focus back, where it comes <ms> later; the address bar's first copy is lost too: a browser that
 // took a burst of keys at once after a stall, whose page copies only while it has the focus.
+// --page-copies-address: the page's Ctrl+C copies the address, as a late copy of an earlier
+// look's address would come.
 // --class: the window's WM_CLASS is <name> twice, an application of no particular kind.
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -87,6 +89,8 @@ public:
     int heldUpMs = -1;
     int losesPageCopyMs = -1;
     int addressBarCopies = 0;
+    bool pageCopiesAddress = false;
+    std::function<void()> copyAddress;
     QObject* page = nullptr;
     bool backOnThePage = false;
     bool pageCopyPending = false;
@@ -106,6 +110,11 @@ protected:
             return true;
         if (event->type() == QEvent::KeyPress && losesPageCopyMs >= 0 && key->matches(QKeySequence::Copy))
             return burstCopyLost(target);
+        if (event->type() == QEvent::KeyPress && pageCopiesAddress && target == page &&
+            key->matches(QKeySequence::Copy)) {
+            copyAddress();
+            return true;
+        }
         if (event->type() == QEvent::KeyPress && copyAfterMs >= 0 && key->matches(QKeySequence::Copy))
             QTimer::singleShot(copyAfterMs, copyLate);
         return (!copies || copyAfterMs >= 0) && key->matches(QKeySequence::Copy);
@@ -146,6 +155,7 @@ int main(int argc, char** argv)
     int copyAfterMs = -1;
     int heldUpMs = -1;
     int losesPageCopyMs = -1;
+    bool pageCopiesAddress = false;
     QByteArray instanceName = "Navigator";
     QString className = QStringLiteral("firefox-esr");
     for (int i = 1; i < argc; ++i) {
@@ -158,6 +168,8 @@ int main(int argc, char** argv)
             copyAfterMs = QString::fromLocal8Bit(argv[++i]).toInt();
         else if (argument == QLatin1String("--held-up") && i + 1 < argc)
             heldUpMs = QString::fromLocal8Bit(argv[++i]).toInt();
+        else if (argument == QLatin1String("--page-copies-address"))
+            pageCopiesAddress = true;
         else if (argument == QLatin1String("--loses-page-copy") && i + 1 < argc)
             losesPageCopyMs = QString::fromLocal8Bit(argv[++i]).toInt();
         else if (argument == QLatin1String("--class") && i + 1 < argc)
@@ -181,9 +193,11 @@ int main(int argc, char** argv)
     filter.copyAfterMs = copyAfterMs;
     filter.heldUpMs = heldUpMs;
     filter.losesPageCopyMs = losesPageCopyMs;
+    filter.pageCopiesAddress = pageCopiesAddress;
     filter.page = page;
     LateCopier lateCopier(window);
     filter.copyLate = [&] { lateCopier.copy(addressBar->text()); };
+    filter.copyAddress = [&] { QApplication::clipboard()->setText(addressBar->text()); };
     addressBar->installEventFilter(&filter);
     page->installEventFilter(&filter);
 

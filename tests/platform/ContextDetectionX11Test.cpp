@@ -144,6 +144,21 @@ TEST_F(ContextDetectionX11Test, APageCopyLostInAHeldUpBrowsersBurstIsAskedAgain)
     EXPECT_EQ(chromium.keys(), QStringList({"Ctrl+C", "Ctrl+L", "Ctrl+C", "Ctrl+C", "Ctrl+C"}));
 }
 
+// A browser still catching up with an earlier look copies that look's address late, before the
+// address bar's copy of this one: the page's copy seems to be the address. That is no highlighted
+// text (it once was offered as the selection), and the page is asked again.
+TEST_F(ContextDetectionX11Test, ALateAddressBeforeThePagesCopyIsNoHighlightedText)
+{
+    FakeBrowser firefox({"--page-copies-address"});
+    ASSERT_TRUE(firefox.isReady());
+
+    const AppContext context = detectWhileHoldingTheHotkey();
+
+    EXPECT_EQ(context.selectedText, std::nullopt);
+    EXPECT_EQ(context.contextType, ContextType::browserPage(QUrl("https://example.org/articles/1")));
+    EXPECT_EQ(firefox.keys(), QStringList({"Ctrl+C", "Ctrl+L", "Ctrl+C", "Ctrl+C"}));
+}
+
 // Search terms typed in the address bar, or a browser that copies nothing: no address, within
 // the time limit, with a huge clipboard of another application put back whole and the main
 // thread answering all along.

@@ -256,7 +256,12 @@ X11ContextProbe::Copies X11ContextProbe::copyAddress(QDeadlineTimer deadline, bo
                     copies.highlightedUnread = true;
             }
         }
-        if (withHighlight && !copies.highlighted && asks > 1)
+        // A copy of the address that came before the address's own is a late one of an earlier
+        // look: no highlighted text, and a sign of a browser behind with its keys.
+        const bool lateAddressSeenFirst = copies.highlighted && copies.highlighted == copies.address;
+        if (lateAddressSeenFirst)
+            copies.highlighted.reset();
+        if (withHighlight && !copies.highlighted && (asks > 1 || lateAddressSeenFirst))
             copies.highlightedUnread = true;
         return copies;
     }
