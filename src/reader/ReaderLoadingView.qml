@@ -29,14 +29,9 @@ Item {
         target: screen.view.controller
         function onLoadingMessageChanged() { replaced.say(screen.view.controller.loadingMessage) }
     }
-    Announcement {
+    HiddenAnnouncement {
         id: replaced
         objectName: "loadingMessageSaid"
-        visible: false
-        width: 0
-        height: 0
-        clip: true
-        color: "transparent"
     }
 
     function tint(c, alpha) { return Qt.rgba(c.r, c.g, c.b, alpha) }

@@ -26,14 +26,9 @@ Item {
         view.setTheme(theme)
         say(view.themeName(theme))
     }
-    Announcement {
+    HiddenAnnouncement {
         id: said
         objectName: "settingSaid"
-        visible: false
-        width: 0
-        height: 0
-        clip: true
-        color: "transparent"
     }
 
     MouseArea {
