@@ -21,6 +21,36 @@ if [[ "${1:-}" != "--inside" ]]; then
   mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
   chmod 700 "$XDG_RUNTIME_DIR"
 
+  # Only the faces this project installs, so that what a test measures of text does not depend on
+  # what else the machine has (fonts-noto-mono, pulled in by ghostscript, answers "monospace" and
+  # says nothing of its spacing). The session's desktop faces are DejaVu's, as on a bare Debian.
+  # The faces and their cache are made once for a given list of faces and shared by the sessions
+  # that run side by side: a scan of them takes seconds on a busy machine.
+  faces=$(dpkg-query -L $(sed -n 's/^\(fonts-[^ #]*\).*/\1/p' "$(dirname "$0")/packages.txt") 2>/dev/null |
+    grep -E '\.(ttf|otf|ttc|pfb|t1)$' | sort || true)
+  fonts="${TMPDIR:-/tmp}/kelvora-test-fonts-$(id -u)-$(md5sum <<<"$faces" | cut -c1-12)"
+  export FONTCONFIG_FILE="$fonts/fonts.conf"
+  (
+    flock 9
+    [[ -e "$FONTCONFIG_FILE" ]] && exit 0
+    rm -rf "$fonts.new" && mkdir -p "$fonts.new/faces"
+    xargs -r -d '\n' ln -sf -t "$fonts.new/faces" <<<"$faces"
+    cat >"$fonts.new/fonts.conf" <<FONTS
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>$fonts/faces</dir>
+  <cachedir>$fonts/cache</cachedir>
+  <include ignore_missing="yes">/etc/fonts/conf.d</include>
+  <alias binding="same"><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="same"><family>serif</family><prefer><family>DejaVu Serif</family></prefer></alias>
+  <alias binding="same"><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+</fontconfig>
+FONTS
+    mv "$fonts.new" "$fonts"
+    fc-cache "$fonts/faces" >/dev/null 2>&1 || true
+  ) 9>"$fonts.lock"
+
   # Xvfb picks a free display and tells us its number.
   exec {displayfd}<> <(:)
   Xvfb -displayfd "$displayfd" -screen 0 1920x1080x24 -nolisten tcp +extension XTEST +extension XInputExtension \
