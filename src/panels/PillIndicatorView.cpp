@@ -72,7 +72,7 @@ QString PillIndicatorView::completeLabelFor(RecordingDisplayMode mode)
     return mode == RecordingDisplayMode::Command ? QStringLiteral("Send") : QStringLiteral("Done");
 }
 
-QString PillIndicatorView::announcementFor(Pill pill, const HUDState& state, bool isPermissionError)
+QString PillIndicatorView::announcementFor(Pill pill, const HUDState& state, const QString& warningMessage)
 {
     switch (pill) {
     case Pill::Recording:
@@ -81,7 +81,7 @@ QString PillIndicatorView::announcementFor(Pill pill, const HUDState& state, boo
     case Pill::Generating: return state.message;
     case Pill::Transcribing: return QStringLiteral("Transcribing");
     case Pill::TranscribingSlow: return QStringLiteral("Taking longer than usual...");
-    case Pill::Error: return isPermissionError ? QStringLiteral("Permission needed") : QStringLiteral("Something went wrong");
+    case Pill::Error: return errorTitleFor(warningMessage);
     case Pill::Cancelled: return QStringLiteral("Cancelled");
     case Pill::Done: return state.kind == Kind::DictationDone ? QStringLiteral("Done") : QString();
     case Pill::Player: return {};
@@ -94,6 +94,16 @@ QString PillIndicatorView::speedLabelFor(bool isSpeedBoosted, double multiplier)
     if (!isSpeedBoosted || multiplier == 1.0)
         return QStringLiteral("1x");
     return Text::format("%.1fx", multiplier);
+}
+
+QString PillIndicatorView::errorTitleFor(const QString& warningMessage)
+{
+    if (isPermissionErrorMessage(warningMessage))
+        return QStringLiteral("Permission needed");
+    // The words were pasted: only the recording is missing, and nothing went wrong with what the user said.
+    if (DictationStateMachine::isNotKeptMessage(warningMessage))
+        return QStringLiteral("Recording not kept");
+    return QStringLiteral("Something went wrong");
 }
 
 bool PillIndicatorView::isPermissionErrorMessage(const QString& message)
@@ -179,7 +189,7 @@ void PillIndicatorView::setHovering(bool hovering)
 
 QString PillIndicatorView::errorTitle() const
 {
-    return announcementFor(Pill::Error, m_c.hud.state(), isPermissionError());
+    return errorTitleFor(m_c.hud.warningMessage());
 }
 
 QString PillIndicatorView::errorSymbol() const

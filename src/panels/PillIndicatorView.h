@@ -79,7 +79,8 @@ public:
     // What a screen reader says as the pill of `state` appears: the HUD's step in words, an
     // error's title, a progress message. Empty for the player, which the user's own key brought,
     // and for the hidden HUD.
-    static QString announcementFor(Pill pill, const HUDState& state, bool isPermissionError);
+    static QString announcementFor(Pill pill, const HUDState& state, const QString& warningMessage);
+    static QString errorTitleFor(const QString& warningMessage);
     static QString speedLabelFor(bool isSpeedBoosted, double multiplier);
     static bool isPermissionErrorMessage(const QString& message);
     static SettingsPane settingsPaneFor(const QString& message);
@@ -95,7 +96,7 @@ public:
     RecordingDisplayMode recordingMode() const;
     QString completeLabel() const { return completeLabelFor(recordingMode()); }
     bool showsDoneDot() const;
-    QString announcement() const { return announcementFor(m_pill, m_c.hud.state(), isPermissionError()); }
+    QString announcement() const { return announcementFor(m_pill, m_c.hud.state(), m_c.hud.warningMessage()); }
     QString playPauseSymbol() const;
     QString speakerSymbol() const;
     bool isSpeedBoosted() const;

@@ -343,6 +343,11 @@ QString DictationStateMachine::notKeptMessage(const QString& reason)
     return QStringLiteral("Transcribed, but the recording could not be kept on disk: ") + reason;
 }
 
+bool DictationStateMachine::isNotKeptMessage(const QString& message)
+{
+    return message.startsWith(notKeptMessage({}));
+}
+
 QString DictationStateMachine::notInHistoryMessage(const QString& message, const QString& error)
 {
     const QString separator = message.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ");

@@ -181,6 +181,7 @@ public:
     static QString modeName(RecordingMode mode);
     // What the user reads when the transcript arrived but its recording is not kept.
     static QString notKeptMessage(const QString& reason);
+    static bool isNotKeptMessage(const QString& message);
     // What the user reads when a dictation failed and its recording could not join the history.
     static QString notInHistoryMessage(const QString& message, const QString& error);
 

@@ -85,6 +85,8 @@ TEST_F(FullDiskDictationTest, SpeechWhileTheDiskFillsIsTranscribedWholeAndTheHud
     QStringList shown;
     EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = hudTexts(bus.address(), pid)).contains(notKept); }, 20000))
         << qPrintable(shown.join('\n')) << '\n' << qPrintable(program.logLines().join('\n'));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Recording not kept"))) << qPrintable(shown.join('\n'));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Something went wrong"))) << qPrintable(shown.join('\n'));
     ASSERT_TRUE(field.waitFor([&] { return field.text().contains("This is a dictation"); }))
         << qPrintable(program.logLines().join('\n'));
 

@@ -313,6 +313,12 @@ TEST_F(PillIndicatorViewTest, ErrorPillAndOpenSettings)
     EXPECT_EQ(view.errorTitle(), "Something went wrong");
     EXPECT_EQ(view.errorSymbol(), "exclamationmark.triangle.fill");
     EXPECT_EQ(view.errorPillSize().width(), 240);
+
+    // A transcript that was pasted with its recording lost to a full disk is no failure of what was said.
+    hud.handleDictationState(FloatingHUDController::DictationState::error(
+        DictationStateMachine::notKeptMessage("No space left on device")));
+    EXPECT_EQ(view.errorTitle(), "Recording not kept");
+    EXPECT_EQ(view.announcement(), "Recording not kept");
 }
 
 TEST_F(PillIndicatorViewTest, HoverReachesTheControllerAndTheTooltip)
