@@ -131,9 +131,41 @@ void AppDelegate::setupGlobalHotkeys()
     for (const Hotkey& hotkey : globalHotkeys) {
         const bool registered = hotkeys.registerHotkey(hotkey.id, hotkey.key, hotkey.modifiers);
         Log::line(hotkeyTag, QStringLiteral("%1: %2").arg(hotkey.name, registered ? "registered" : "failed"));
-        if (!registered)
+        if (registered)
+            m_registeredHotkeys.insert(hotkey.id);
+        else
             taken.append(hotkey.keys);
     }
+    notifyHotkeysTaken(taken);
+    connect(&m_services.shortcuts(), &KeyboardShortcutService::isRecordingChanged, this,
+            &AppDelegate::followShortcutRecording, Qt::UniqueConnection);
+    followShortcutRecording();
+}
+
+// While the shortcut editor records, the keys pressed are the editor's: a hotkey's grab would
+// take its chord before the editor's window saw it, and act on it. The hotkeys are given up for
+// the recording and taken again however it ends; the editor then refuses their chords.
+void AppDelegate::followShortcutRecording()
+{
+    const bool recording = m_services.shortcuts().isRecording();
+    if (!m_eventHandlerInstalled || recording == m_hotkeysSuspended)
+        return;
+    m_hotkeysSuspended = recording;
+    QStringList taken;
+    for (const Hotkey& hotkey : globalHotkeys) {
+        if (!m_registeredHotkeys.contains(hotkey.id))
+            continue;
+        if (recording) {
+            m_desktop.hotkeys.unregisterHotkey(hotkey.id);
+        } else if (!m_desktop.hotkeys.registerHotkey(hotkey.id, hotkey.key, hotkey.modifiers)) {
+            // Another program took the keys meanwhile.
+            Log::line(hotkeyTag, QStringLiteral("%1: failed").arg(hotkey.name));
+            m_registeredHotkeys.remove(hotkey.id);
+            taken.append(hotkey.keys);
+        }
+    }
+    Log::line(hotkeyTag, recording ? QStringLiteral("Paused while a shortcut is recorded")
+                                   : QStringLiteral("Resumed after recording a shortcut"));
     notifyHotkeysTaken(taken);
 }
 
@@ -163,6 +195,8 @@ void AppDelegate::unregisterGlobalHotkeys()
         disconnect(&m_desktop.hotkeys, &HotkeyRegistrar::pressed, this, &AppDelegate::handleHotkeyEvent);
         m_desktop.hotkeys.uninstall();
         m_eventHandlerInstalled = false;
+        m_registeredHotkeys.clear();
+        m_hotkeysSuspended = false;
     }
     Log::line(hotkeyTag, QStringLiteral("Unregistered all hotkeys"));
 }
@@ -172,7 +206,8 @@ void AppDelegate::unregisterGlobalHotkeys()
 // keyboard, as screen lockers do, the server does not report the hotkeys at all.)
 void AppDelegate::handleHotkeyEvent(quint32 id)
 {
-    if (m_services.accessibility().isSessionLocked())
+    // A press read before the hotkeys were given up is the shortcut editor's too.
+    if (m_hotkeysSuspended || m_services.accessibility().isSessionLocked())
         return;
     Scheduler::shared().later(this, [this, id] {
         switch (id) {

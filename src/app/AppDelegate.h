@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QKeyCombination>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include "app/AppServices.h"
@@ -59,6 +60,7 @@ private:
     bool handleOverlayKey(QKeyCombination key);
     bool requestAccessibilityWhenMissing();
     void notifyHotkeysTaken(const QStringList& keys);
+    void followShortcutRecording();
     bool extendsHandsFreePress() const;
     void announceDictationStart(DictationService::RecordingMode mode);
     void recordingStarted(DictationService::RecordingMode mode);
@@ -70,6 +72,9 @@ private:
     AppServices m_services;
     bool m_eventHandlerInstalled = false;
     bool m_toldHotkeysTaken = false;
+    // The hotkeys whose keys this program holds, given up while the shortcut editor records.
+    QSet<quint32> m_registeredHotkeys;
+    bool m_hotkeysSuspended = false;
     // Set once the dictation shortcuts are installed.
     KeyboardShortcutService* m_shortcutService = nullptr;
     DictationService* m_dictation = nullptr;

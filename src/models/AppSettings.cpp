@@ -258,8 +258,9 @@ void AppSettings::removeShortcut(const QUuid& id)
     setShortcuts(shortcuts);
 }
 
-// The size rules, then the first binding with exactly the same keys in the same order that
-// `clashes` says may not share them.
+// The size rules, then the global hotkeys, whose grabs would take the keys before any binding
+// saw them, then the first binding with exactly the same keys in the same order that `clashes`
+// says may not share them.
 std::optional<ShortcutError> AppSettings::checkShortcut(
     const CustomKeyboardShortcut& shortcut, const std::function<bool(const CustomKeyboardShortcut&)>& clashes) const
 {
@@ -267,6 +268,8 @@ std::optional<ShortcutError> AppSettings::checkShortcut(
         return ShortcutError::empty();
     if (shortcut.keys.size() > maximumShortcutKeys)
         return ShortcutError::tooManyKeys();
+    if (const std::optional<GlobalHotkey> hotkey = globalHotkeyWithKeys(shortcut.keySet()))
+        return ShortcutError::alreadyInUse(*hotkey);
     for (const CustomKeyboardShortcut& other : m_shortcuts) {
         if (other.keys == shortcut.keys && clashes(other))
             return ShortcutError::alreadyInUse(other.action);

@@ -4,7 +4,8 @@ QString ShortcutError::message() const
 {
     switch (kind) {
     case Kind::AlreadyInUse:
-        return QStringLiteral("This shortcut is already used for ") + displayName(action.value());
+        return QStringLiteral("This shortcut is already used for ") +
+               (hotkey ? displayName(*hotkey) : displayName(action.value()));
     case Kind::Empty:
         return QStringLiteral("Shortcut cannot be empty");
     case Kind::TooManyKeys:

@@ -25,6 +25,7 @@
 #include "services/AnalyticsService.h"
 #include "services/AudioPlayerService.h"
 #include "services/InstantTTSService.h"
+#include "services/KeyboardShortcutService.h"
 #include "services/NotificationService.h"
 #include "services/PlaybackFocus.h"
 #include "support/FakeNotificationServer.h"
@@ -33,6 +34,7 @@
 #include "support/FakeScreenSaver.h"
 #include "support/FakeSpeechOutput.h"
 #include "support/FakeSoundPlayer.h"
+#include "support/KeyReleaseCounter.h"
 #include "support/LibraryAudioFixture.h"
 #include "support/LogCapture.h"
 #include "support/NotificationRecorder.h"
@@ -185,6 +187,62 @@ TEST_F(GlobalHotkeysTest, NoHotkeyFiresWhileTheSessionIsLocked)
     press("super+shift+space");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !triggered().isEmpty(); }, 10000));
     EXPECT_EQ(triggered(), QStringList{"[Hotkey] Cmd+Shift+Space triggered!"});
+}
+
+// While the shortcut editor records, the hotkeys' chords are the editor's: held as a person holds
+// them, they reach the window in front, and nothing reads, pauses or opens the menu. However the
+// recording ends, the hotkeys work again at once; a quit during a recording leaves no grab behind
+// and takes none again.
+TEST_F(GlobalHotkeysTest, WhileAShortcutIsRecordedTheHotkeysKeysReachTheWindowInFront)
+{
+    QLineEdit frontmost;
+    frontmost.show();
+    frontmost.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frontmost));
+    select("", "on the clipboard");
+    delegate.setupGlobalHotkeys();
+    KeyboardShortcutService& shortcuts = KeyboardShortcutService::shared();
+    const auto triggered = [&] { return log.withPrefix("[Hotkey]").filter("triggered"); };
+    const struct {
+        QList<xcb_keysym_t> keys;
+        Qt::Key last;
+        int heldMs;
+    } chords[] = {
+        {{XK_Super_L, XK_Shift_L, XK_e}, Qt::Key_E, 120},
+        {{XK_Super_L, XK_e}, Qt::Key_E, 280},
+        {{XK_Super_L, XK_Shift_L, XK_space}, Qt::Key_Space, 200},
+    };
+    const std::function<void()> ends[] = {[&] { shortcuts.stopRecording(); }, [&] { shortcuts.cancelRecording(); }};
+    for (const auto& end : ends) {
+        shortcuts.startRecording();
+        EXPECT_TRUE(log.contains("[Hotkey] Paused while a shortcut is recorded"));
+        for (const auto& chord : chords) {
+            KeyReleaseCounter reached(chord.last);
+            { HeldKeys person(chord.keys, chord.heldMs); }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return reached.count() == 1; }, 10000)) << "the key went to a grab";
+        }
+        end();
+        EXPECT_TRUE(log.contains("[Hotkey] Resumed after recording a shortcut"));
+        EXPECT_EQ(triggered(), QStringList{});
+        EXPECT_TRUE(reads.posts.isEmpty());
+        EXPECT_FALSE(UniversalOverlayController::shared().isVisible());
+
+        { HeldKeys person({XK_Super_L, XK_Shift_L, XK_e}, 150); }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.posts.isEmpty(); }, 10000));
+        EXPECT_EQ(reads.posts.first(), QVariantMap({{"text", "on the clipboard"}}));
+        EXPECT_EQ(triggered(), QStringList{"[Hotkey] Cmd+Shift+E triggered!"});
+        reads.posts.clear();
+        log.clear();
+    }
+
+    shortcuts.startRecording();
+    delegate.unregisterGlobalHotkeys();
+    shortcuts.cancelRecording();
+    EXPECT_FALSE(log.contains("[Hotkey] Resumed after recording a shortcut"));
+    XcbHotkeyRegistrar otherProgram;
+    ASSERT_TRUE(otherProgram.install());
+    EXPECT_TRUE(otherProgram.registerHotkey(9, Qt::Key_E, HotkeyRegistrar::Super | HotkeyRegistrar::Shift));
+    EXPECT_TRUE(otherProgram.registerHotkey(8, Qt::Key_E, HotkeyRegistrar::Super));
 }
 
 TEST_F(GlobalHotkeysTest, NothingToReadRingsTheBell)

@@ -139,6 +139,12 @@ TEST_F(ShortcutsTest, EditsFollowTheClashRules)
          ShortcutError::alreadyInUse(ShortcutAction::PushToTalk), Outcome::Unchanged, false},
         {"add them in another order", Op::Add, -1, {KeyCode::Space, KeyCode::Fn}, ShortcutAction::HandsFree,
          std::nullopt, Outcome::Appended, true},
+        {"add the read hotkey's keys for hands-free", Op::Add, -1, {KeyCode::Command, KeyCode::Shift, KeyCode::E},
+         ShortcutAction::HandsFree, ShortcutError::alreadyInUse(GlobalHotkey::InstantRead), Outcome::Unchanged, false},
+        {"add the pause hotkey's keys in another order", Op::Add, -1, {KeyCode::Space, KeyCode::Command, KeyCode::Shift},
+         ShortcutAction::PushToTalk, ShortcutError::alreadyInUse(GlobalHotkey::PauseResume), Outcome::Unchanged, false},
+        {"add the menu hotkey's key with another modifier", Op::Add, -1, {KeyCode::Option, KeyCode::E},
+         ShortcutAction::CommandMode, std::nullopt, Outcome::Appended, true},
         {"add fn again for hands-free", Op::Add, -1, {KeyCode::Fn}, ShortcutAction::HandsFree, std::nullopt,
          Outcome::Appended, true},
         {"add no keys", Op::Add, -1, {}, ShortcutAction::HandsFree, ShortcutError::empty(), Outcome::Unchanged, false},
@@ -146,6 +152,9 @@ TEST_F(ShortcutsTest, EditsFollowTheClashRules)
          ShortcutAction::CommandMode, ShortcutError::tooManyKeys(), Outcome::Unchanged, false},
         {"move hands-free onto push-to-talk", Op::Update, 0, {KeyCode::Fn, KeyCode::Space}, ShortcutAction::HandsFree,
          ShortcutError::alreadyInUse(ShortcutAction::PushToTalk), Outcome::Unchanged, false},
+        {"move paste onto the menu hotkey's keys", Op::Update, 3, {KeyCode::E, KeyCode::Command},
+         ShortcutAction::PasteLastTranscript, ShortcutError::alreadyInUse(GlobalHotkey::UniversalMenu),
+         Outcome::Unchanged, false},
         {"move paste onto command mode's keys", Op::Update, 3, {KeyCode::Fn, KeyCode::Control},
          ShortcutAction::PasteLastTranscript, ShortcutError::alreadyInUse(ShortcutAction::CommandMode),
          Outcome::Unchanged, false},
@@ -199,6 +208,12 @@ TEST_F(ShortcutsTest, ErrorsReadAsTheEditorShowsThem)
               "This shortcut is already used for Push to talk");
     EXPECT_EQ(ShortcutError::alreadyInUse(ShortcutAction::CommandMode).message(),
               "This shortcut is already used for Command Mode");
+    EXPECT_EQ(ShortcutError::alreadyInUse(GlobalHotkey::InstantRead).message(),
+              "This shortcut is already used for Instant Read");
+    EXPECT_EQ(ShortcutError::alreadyInUse(GlobalHotkey::UniversalMenu).message(),
+              "This shortcut is already used for Universal Menu");
+    EXPECT_EQ(ShortcutError::alreadyInUse(GlobalHotkey::PauseResume).message(),
+              "This shortcut is already used for Pause / Resume");
     EXPECT_EQ(ShortcutError::empty().message(), "Shortcut cannot be empty");
     EXPECT_EQ(ShortcutError::tooManyKeys().message(), "Maximum 3 keys allowed");
 }

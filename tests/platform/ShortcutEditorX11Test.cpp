@@ -8,9 +8,15 @@
 #include <X11/keysym.h>
 
 #include "XTestInjector.h"
+#include "app/AppDelegate.h"
+#include "app/NotificationNames.h"
+#include "platform/linux/XcbHotkeyRegistrar.h"
+#include "support/FakePasteboard.h"
+#include "support/FakeSoundPlayer.h"
 #include "support/KeyStrokes.h"
 #include "support/KeyboardBundle.h"
 #include "support/LogCapture.h"
+#include "support/NotificationRecorder.h"
 #include "support/QuickWindowHost.h"
 #include "support/TabWalk.h"
 #include "support/TemporarySettings.h"
@@ -559,6 +565,106 @@ TEST_F(ShortcutEditorX11Test, RecordedBindingsWorkInAnotherWindow)
     EXPECT_TRUE(callsReach({"hands_free"})) << calls.join(", ").toStdString();
     pointer.hold({XK_Alt_L, XK_h}, 150);
     EXPECT_TRUE(callsReach({"hands_free", "hands_free"})) << calls.join(", ").toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The editor beside the program's global hotkeys, taken on the test session's X server as the
+// program takes them.
+class ShortcutEditorHotkeysX11Test : public ShortcutEditorX11Test {
+protected:
+    void SetUp() override
+    {
+        ShortcutEditorX11Test::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        delegate.setupGlobalHotkeys();
+        ASSERT_EQ(log.withPrefix("[Hotkey]").filter("registered").size(), 3) << "another client holds a hotkey";
+    }
+    void TearDown() override
+    {
+        delegate.unregisterGlobalHotkeys();
+        ShortcutEditorX11Test::TearDown();
+    }
+
+    AppServices services()
+    {
+        AppServices services = AppServices::shared();
+        services.shortcuts = [this]() -> KeyboardShortcutService& { return keyboard.shortcuts; };
+        return services;
+    }
+    // Whether another program could take the chord now: only while no grab of ours holds it.
+    static bool isFree(int key, HotkeyRegistrar::Modifiers modifiers)
+    {
+        XcbHotkeyRegistrar otherProgram;
+        return otherProgram.install() && otherProgram.registerHotkey(1, key, modifiers);
+    }
+    QStringList triggered()
+    {
+        scheduler->runPending();
+        return log.withPrefix("[Hotkey]").filter("triggered");
+    }
+
+    LogCapture log;
+    FakePasteboard pasteboard;
+    XcbHotkeyRegistrar hotkeys;
+    FakeSoundPlayer sounds;
+    NotificationCenter center;
+    AppDelegate delegate{Desktop{pasteboard, hotkeys, sounds}, center, services()};
+    NotificationRecorder reads{center, NotificationName::readSelectedText};
+};
+
+// Add shortcut for hands-free, Tab, Space, then the hotkeys held as a hand holds them: the editor
+// gets their keys and neither reads the clipboard aloud nor opens the menu. Once the recording
+// has ended the hotkeys are the program's again, and Return shows that the keys are the read
+// hotkey's and stores nothing.
+TEST_F(ShortcutEditorHotkeysX11Test, HotkeysHeldWhileTheEditorRecordsActNotAndAreRefused)
+{
+    using M = HotkeyRegistrar::Modifier;
+    pasteboard.setString(QStringLiteral("on the clipboard"));
+    const QList<CustomKeyboardShortcut> before = local.settings.shortcuts();
+    ASSERT_TRUE(addByKeyboard("hands_free"));
+    ASSERT_TRUE(hand.tabTo(inEditor(QStringLiteral("recordingArea"))));
+    ASSERT_TRUE(hand.press({XK_space}, 200));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard.shortcuts.isRecording(); }, 10000));
+    EXPECT_TRUE(isFree(Qt::Key_E, M::Super | M::Shift)) << "a grab takes the read hotkey's keys from the editor";
+
+    holdUntilShown({XK_Super_L, XK_e}, {"Super", "E"});
+    releaseAll({XK_Super_L, XK_e});
+    holdUntilShown({XK_Super_L, XK_Shift_L, XK_space}, {"Super", "Shift", "Space"});
+    releaseAll({XK_Super_L, XK_Shift_L, XK_space});
+    // Held until the check ends the recording: the hotkeys are taken again under the held keys,
+    // which start nothing.
+    holdUntilShown({XK_Super_L, XK_Shift_L, XK_e}, {"Super", "Shift", "E"});
+    afterTheCheck();
+    ASSERT_FALSE(keyboard.shortcuts.isRecording());
+    EXPECT_FALSE(isFree(Qt::Key_E, M::Super | M::Shift)) << "the recording is over";
+    releaseAll({XK_Super_L, XK_Shift_L, XK_e});
+    EXPECT_EQ(triggered(), QStringList{});
+    EXPECT_TRUE(reads.posts.isEmpty());
+    EXPECT_TRUE(sounds.played.isEmpty());
+
+    // The keyboard is on "Add".
+    pointer.hold({XK_Return}, 150);
+    const auto refused = [&] {
+        QQuickItem* row = inEditor(QStringLiteral("errorRow"));
+        return row && row->isVisible();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(refused, 10000)) << "the keys were stored";
+    EXPECT_EQ(inEditor(QStringLiteral("errorRow"))->property("text").toString(),
+              "This shortcut is already used for Instant Read");
+    EXPECT_EQ(chips(), (QStringList{"Super", "Shift", "E"}));
+    QDir().mkpath(QStringLiteral("artifacts"));
+    editorWindow()->grabWindow().save(QStringLiteral("artifacts/shortcutEditor-hotkeyClash.png"));
+    EXPECT_EQ(local.settings.shortcuts(), before);
+
+    pointer.hold({XK_Escape}, 150);
+    ASSERT_TRUE(editorGone());
+    pointer.hold({XK_Super_L, XK_Shift_L, XK_space}, 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !triggered().isEmpty(); }, 10000));
+    EXPECT_EQ(triggered(), QStringList{"[Hotkey] Cmd+Shift+Space triggered!"});
 }
 
 } // namespace

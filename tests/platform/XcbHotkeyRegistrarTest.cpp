@@ -43,6 +43,30 @@ AutoRepeat serverAutoRepeat()
     return repeat;
 }
 
+// The ids the presses reported, once the press of `last` has come (or after 5 s without a press).
+QList<quint32> idsUntil(QSignalSpy& pressed, quint32 last)
+{
+    while ((pressed.isEmpty() || pressed.last().first().toUInt() != last) && pressed.wait(5000)) {
+    }
+    QList<quint32> ids;
+    for (const QList<QVariant>& press : pressed)
+        ids.append(press.first().toUInt());
+    return ids;
+}
+
+// Super+E, down, held past the server's auto-repeat delay and several repeats; E let go and
+// pressed again, a new press; then Super+Space, the hotkey registered last, so that every press
+// before it has been seen when it arrives.
+void letGoAfterRepeatsAndPressAgain(XTestInjector& keyboard, const AutoRepeat& repeat)
+{
+    QTest::qWait(repeat.delayMs + 5 * repeat.intervalMs);
+    keyboard.release(XK_e);
+    keyboard.tap(XK_e);
+    keyboard.tap(XK_space);
+    keyboard.release(XK_Super_L);
+    keyboard.sync();
+}
+
 class XcbHotkeyRegistrarTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -93,20 +117,26 @@ TEST_F(XcbHotkeyRegistrarTest, AHeldKeyFiresOnceUntilItIsReleased)
     // already down is no repeat.)
     keyboard.press(XK_e);
     keyboard.sync();
-    // Held past the server's auto-repeat delay and several repeats.
-    QTest::qWait(repeat.delayMs + 5 * repeat.intervalMs);
-    keyboard.release(XK_e);
-    // After the release, the next press is a new one.
-    keyboard.tap(XK_e);
-    keyboard.tap(XK_space);
-    keyboard.release(XK_Super_L);
+    letGoAfterRepeatsAndPressAgain(keyboard, repeat);
+    EXPECT_EQ(idsUntil(pressed, 2), QList<quint32>({3, 3, 2}));
+}
+
+// A key that another window had when its hotkey was taken, and that is still held, is no press
+// of the hotkey: neither is its auto-repeat. Its next press after it is let go is one.
+TEST_F(XcbHotkeyRegistrarTest, AKeyDownBeforeItsHotkeyIsTakenFiresOnlyOnItsNextPress)
+{
+    using M = HotkeyRegistrar::Modifier;
+    const AutoRepeat repeat = serverAutoRepeat();
+    ASSERT_TRUE(repeat.enabled);
+    XTestInjector keyboard;
+    keyboard.press(XK_Super_L);
+    keyboard.press(XK_e);
     keyboard.sync();
-    while ((pressed.isEmpty() || pressed.last().first().toUInt() != 2) && pressed.wait(5000)) {
-    }
-    QList<quint32> ids;
-    for (const QList<QVariant>& press : pressed)
-        ids.append(press.first().toUInt());
-    EXPECT_EQ(ids, QList<quint32>({3, 3, 2}));
+    ASSERT_TRUE(registrar.registerHotkey(3, Qt::Key_E, M::Super));
+    ASSERT_TRUE(registrar.registerHotkey(2, Qt::Key_Space, M::Super));
+    QSignalSpy pressed(&registrar, &HotkeyRegistrar::pressed);
+    letGoAfterRepeatsAndPressAgain(keyboard, repeat);
+    EXPECT_EQ(idsUntil(pressed, 2), QList<quint32>({3, 2}));
 }
 
 // Sending keys to another application ends the grab that a hotkey's press began while its key

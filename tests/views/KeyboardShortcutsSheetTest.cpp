@@ -73,8 +73,9 @@ TEST_F(KeyboardShortcutsSheetTest, DefaultsShowInTheFixedSectionOrderWithLinuxLa
 
     QStringList readOnly;
     for (const QVariant& row : KeyboardShortcutsSheet::readOnlyRows())
-        readOnly.append(row.toMap()["keys"].toStringList().join('+'));
-    EXPECT_EQ(readOnly, (QStringList{"Super+Shift+E", "Super+E", "Super+Shift+Space"}));
+        readOnly.append(row.toMap()["title"].toString() + ": " + row.toMap()["keys"].toStringList().join('+'));
+    EXPECT_EQ(readOnly, (QStringList{"Instant Read: Super+Shift+E", "Universal Menu: Super+E",
+                                     "Pause / Resume: Super+Shift+Space"}));
 }
 
 // The note names what keeps Right Ctrl from working, as the desktop reports it.

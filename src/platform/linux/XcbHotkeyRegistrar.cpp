@@ -132,7 +132,19 @@ bool XcbHotkeyRegistrar::registerHotkey(quint32 id, int key, Modifiers modifiers
     if (!grab(wanted))
         return false;
     m_grabs.insert(id, wanted);
+    // A key already down when its grab is taken (held for another window, which had it until
+    // now) reaches us next by its auto-repeat, not by a press: it counts once it is let go.
+    // Only the raw events tell when it is, as its release goes to the window that had its press.
+    if (m_xinputOpcode && isKeyDown(wanted.keycode))
+        m_held.insert(wanted.keycode);
     return true;
+}
+
+bool XcbHotkeyRegistrar::isKeyDown(quint8 keycode) const
+{
+    const ReplyPointer<xcb_query_keymap_reply_t> keymap(
+        xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr));
+    return keymap && (keymap->keys[keycode / 8] & (1 << (keycode % 8)));
 }
 
 void XcbHotkeyRegistrar::unregisterHotkey(quint32 id)

@@ -40,6 +40,7 @@ private:
     };
     void readEvents();
     bool grab(const Grab& grab);
+    bool isKeyDown(quint8 keycode) const;
     void ungrab(const Grab& grab);
 
     xcb_connection_t* m_connection = nullptr;

@@ -4,6 +4,7 @@
 #include <QVariantMap>
 
 #include "models/AppSettings.h"
+#include "models/GlobalHotkey.h"
 #include "platform/SettingsPane.h"
 #include "services/AccessibilityService.h"
 
@@ -20,11 +21,17 @@ QVariantList labels(const QList<KeyCode>& keys)
     return list;
 }
 
-QVariantMap readOnlyRow(const char* title, const char* description, QStringList keys)
+QString hotkeyDescription(GlobalHotkey hotkey)
 {
-    return {{QStringLiteral("title"), QString::fromUtf8(title)},
-            {QStringLiteral("description"), QString::fromUtf8(description)},
-            {QStringLiteral("keys"), keys}};
+    switch (hotkey) {
+    case GlobalHotkey::InstantRead:
+        return QStringLiteral("Read selected text aloud");
+    case GlobalHotkey::UniversalMenu:
+        return QStringLiteral("Open context-aware action menu");
+    case GlobalHotkey::PauseResume:
+        return QStringLiteral("Toggle audio playback");
+    }
+    return {};
 }
 
 } // namespace
@@ -117,9 +124,13 @@ QString KeyboardShortcutsSheet::commandModeDescription() const
 // The application's own global hotkeys, which no setting changes.
 QVariantList KeyboardShortcutsSheet::readOnlyRows()
 {
-    return {readOnlyRow("Instant Read", "Read selected text aloud", {"Super", "Shift", "E"}),
-            readOnlyRow("Universal Menu", "Open context-aware action menu", {"Super", "E"}),
-            readOnlyRow("Pause / Resume", "Toggle audio playback", {"Super", "Shift", "Space"})};
+    QVariantList rows;
+    for (GlobalHotkey hotkey : allGlobalHotkeys) {
+        rows.append(QVariantMap{{QStringLiteral("title"), displayName(hotkey)},
+                                {QStringLiteral("description"), hotkeyDescription(hotkey)},
+                                {QStringLiteral("keys"), labels(hotkeyKeys(hotkey))}});
+    }
+    return rows;
 }
 
 void KeyboardShortcutsSheet::removeShortcut(const QString& id)
