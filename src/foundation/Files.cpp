@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -123,14 +124,20 @@ int fillAndReplace(int fd, const QByteArray& bytes, const QByteArray& temporary,
     return code;
 }
 
-// The names of the temporary files of saves: ours, and those of earlier versions, which wrote
-// "<name>.json.XXXXXX" with mkstemp's six random letters and digits. Six characters of one kind
-// only are left alone: they read as a word or a date someone gave a copy ("defaults.json.backup").
-bool isLeftoverSaveName(const QString& name)
+// Whether the bytes of a file name read as text and back are the same bytes.
+bool isReadableName(const std::string& name)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^.+(\.saving-[A-Za-z0-9]{6}|\.json(\.last-good)?\.(?![a-z]{6}$|[A-Z]{6}$|[0-9]{6}$)[A-Za-z0-9]{6})$)"));
-    return pattern.match(name).hasMatch();
+    const QByteArray bytes = QByteArray::fromStdString(name);
+    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+}
+
+// The readable extension a file name ends with (".wav"), else nothing.
+QString readableExtension(const std::string& name)
+{
+    const std::string::size_type dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || !isReadableName(name.substr(dot)))
+        return {};
+    return QFile::decodeName(QByteArray::fromStdString(name.substr(dot)));
 }
 
 // Removes the leftover save at `path` unless a running save holds it.
@@ -147,6 +154,16 @@ bool removeLeftover(const std::filesystem::path& path)
     return removed;
 }
 } // namespace
+
+// The names of the temporary files of saves: ours, and those of earlier versions, which wrote
+// "<name>.json.XXXXXX" with mkstemp's six random letters and digits. Six characters of one kind
+// only are left alone: they read as a word or a date someone gave a copy ("defaults.json.backup").
+bool isLeftoverSaveName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^.+(\.saving-[A-Za-z0-9]{6}|\.json(\.last-good)?\.(?![a-z]{6}$|[A-Z]{6}$|[0-9]{6}$)[A-Za-z0-9]{6})$)"));
+    return pattern.match(name).hasMatch();
+}
 
 bool hasJsonExtension(const QString& name)
 {
@@ -260,6 +277,44 @@ int removeLeftoverSaves(const QString& folder)
             ++removed;
     }
     return removed;
+}
+
+int giveReadableNames(const QString& folder, const QString& prefix,
+                      const std::function<QString(const QDateTime& lastModified, const QString& extension)>& nameFor)
+{
+    const std::string start = QFile::encodeName(prefix).toStdString();
+    std::error_code code;
+    std::vector<std::filesystem::path> unreadable;
+    const std::filesystem::directory_iterator end;
+    for (std::filesystem::directory_iterator it(nativePath(folder), code); !code && it != end; it.increment(code)) {
+        const std::string name = it->path().filename().native();
+        std::error_code typeCode;
+        if (name.starts_with(start) && !isReadableName(name) && it->is_regular_file(typeCode))
+            unreadable.push_back(it->path());
+    }
+    int renamed = 0;
+    for (const std::filesystem::path& path : unreadable) {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0)
+            continue;
+        QDateTime changed = QDateTime::fromMSecsSinceEpoch(qint64(status.st_mtim.tv_sec) * 1000
+                                                           + status.st_mtim.tv_nsec / 1000000);
+        const QString extension = readableExtension(path.filename().native());
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            const QString name = nameFor(changed, extension);
+            if (!isSafeFileName(name))
+                break;
+            const QByteArray target = QFile::encodeName(folder + u'/' + name);
+            if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+                ++renamed;
+                break;
+            }
+            if (errno != EEXIST)
+                break;
+            changed = changed.addMSecs(1);
+        }
+    }
+    return renamed;
 }
 
 bool sameFile(const QString& a, const QString& b)

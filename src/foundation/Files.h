@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <system_error>
 
@@ -43,6 +45,16 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
 // does a copy someone named that way with a word or a date ("defaults.json.backup"). The number
 // of files removed.
 int removeLeftoverSaves(const QString& folder);
+// Whether `name` is that of such a temporary file.
+bool isLeftoverSaveName(const QString& name);
+
+// Renames each regular file directly in `folder` whose name starts with `prefix` but is not
+// valid UTF-8: no text names such a file, so nothing could open, keep or remove it. Its new
+// name is `nameFor` the time of its last change and the extension its old name ends with (".wav",
+// or empty when the old one has no readable extension); a name already taken is asked for again
+// a millisecond later (a thousand times at most), and no file is ever replaced. The number of files renamed.
+int giveReadableNames(const QString& folder, const QString& prefix,
+                      const std::function<QString(const QDateTime& lastModified, const QString& extension)>& nameFor);
 
 // Whether `a` and `b` name one and the same file (after symbolic links).
 bool sameFile(const QString& a, const QString& b);

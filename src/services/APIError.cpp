@@ -48,7 +48,7 @@ QString APIError::text() const
     case Kind::ServerError:
         return QStringLiteral("Server error: ") + QString::number(m_statusCode);
     case Kind::DecodingError:
-        return QStringLiteral("Failed to parse response: ") + m_decoderError->description();
+        return QStringLiteral("Failed to parse response: ") + DecodingError::localizedDescription();
     case Kind::InvalidURL:
         return QStringLiteral("Invalid URL");
     case Kind::InvalidResponse:

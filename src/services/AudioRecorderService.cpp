@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMediaDevices>
 #include <QSemaphore>
 #include <QUuid>
@@ -587,6 +588,11 @@ QString AudioRecorderService::recordingDirectory()
 
 QStringList AudioRecorderService::recoverLeftoverRecordings()
 {
+    // A name that is no text could be neither read, kept nor removed: it gets one of ours first.
+    Files::giveReadableNames(recordingDirectory(), QStringLiteral("dictation_"),
+                             [](const QDateTime&, const QString& extension) {
+                                 return QFileInfo(newRecordingPath(extension == kWavExtension)).fileName();
+                             });
     const QDir folder(recordingDirectory());
     const QString current = m_currentRecordingURL ? m_currentRecordingURL->toLocalFile() : QString();
     QStringList readable;

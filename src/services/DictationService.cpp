@@ -19,6 +19,7 @@
 #include "services/APIService.h"
 #include "services/AccessibilityService.h"
 #include "services/AudioRecorderService.h"
+#include "services/DecodingError.h"
 #include "services/DictationStore.h"
 
 namespace {
@@ -96,10 +97,7 @@ DictationService::~DictationService()
 
 QString DictationService::historyFileName(const QDateTime& at)
 {
-    QString seconds = QString::number(double(at.toMSecsSinceEpoch()) / 1000.0, 'f', QLocale::FloatingPointShortest);
-    if (!seconds.contains(QLatin1Char('.')))
-        seconds += QStringLiteral(".0");
-    return QStringLiteral("dictation_") + seconds + QStringLiteral(".m4a");
+    return DictationStore::keptRecordingName(at);
 }
 
 void DictationService::toggleRecording()
@@ -201,7 +199,8 @@ void DictationService::perform(const Intent& intent)
             },
             [this](const Machine::KeepFailedRecording& keep) {
                 QString error;
-                const std::optional<QUrl> copy = saveAudioForHistory(keep.attempt.recording, keep.attempt.userId, &error);
+                const std::optional<QUrl> copy =
+                    saveAudioForHistory(keep.attempt.recording, keep.attempt.userId, keep.attempt.clientId, &error);
                 run(m_machine.failedRecordingKept(keep.attempt, keep.reason, copy, error));
             },
             [this](const Machine::StoreForEarlierUser& store) {
@@ -281,7 +280,8 @@ void DictationService::transcribe(const Machine::Transcribe& transcription)
     attempt.number = transcription.attempt;
     attempt.recording = transcription.recording;
     attempt.userId = transcription.userId;
-    attempt.historyCopy = saveAudioForHistory(transcription.recording, transcription.userId);
+    attempt.clientId = QUuid::createUuid();
+    attempt.historyCopy = saveAudioForHistory(transcription.recording, transcription.userId, attempt.clientId);
     if (const auto held = m_heldRecordings.constFind(transcription.recording);
         held != m_heldRecordings.cend() && !attempt.historyCopy)
         attempt.notKeptReason = held->reason;
@@ -289,11 +289,7 @@ void DictationService::transcribe(const Machine::Transcribe& transcription)
     const QString prompt = m_settings.activeDictationMode().systemPrompt;
     if (!prompt.isEmpty())
         attempt.prompt = prompt;
-    attempt.clientId = QUuid::createUuid();
     m_machine.attemptStarted(attempt);
-    if (attempt.historyCopy)
-        m_store.noteUploadRecording(attempt.clientId, QFileInfo(attempt.historyCopy->toLocalFile()).fileName(),
-                                    attempt.userId);
     // Read here, on the main thread, where the settings live.
     upload(attempt, m_settings.customVocabulary());
 }
@@ -314,17 +310,22 @@ QCoro::Task<> DictationService::upload(Attempt attempt, QStringList vocabulary)
     } catch (const APIError& error) {
         message = error.text();
         debugText = error.debugDescription();
+    } catch (const DecodingError& error) {
+        message = QString::fromUtf8(error.what());
+        debugText = error.description();
     } catch (const std::exception& error) {
         message = debugText = QString::fromUtf8(error.what());
     }
     if (!self)
         co_return;
-    if (attempt.historyCopy)
-        m_store.forgetUploadRecording(attempt.clientId, attempt.userId);
     if (result)
         run(m_machine.transcriptionSucceeded(attempt, *result, m_store.currentUserId()));
     else
         run(m_machine.transcriptionFailed(attempt, message, debugText));
+    // The entry that holds the copy forgets its note once it is stored; an outcome no longer
+    // awaited has removed the copy instead.
+    if (attempt.historyCopy && !QFileInfo::exists(attempt.historyCopy->toLocalFile()))
+        m_store.forgetUploadRecording(attempt.clientId, attempt.userId);
 }
 
 DictationHistoryItem DictationService::historyItem(const Attempt& attempt, const DictationResult& result) const
@@ -364,15 +365,18 @@ void DictationService::paste(const QString& text)
 }
 
 std::optional<QUrl> DictationService::saveAudioForHistory(const QUrl& recording, const std::optional<QString>& userId,
-                                                          QString* error)
+                                                          const QUuid& clientId, QString* error)
 {
     const QString folder = DictationStore::userStorageDirectory(userId);
     if (folder.isEmpty())
         return std::nullopt;
     DictationStore::makeUserStorageDirectory(userId);
-    const QString copy = folder + QLatin1Char('/') + historyFileName(Scheduler::shared().now());
+    const QString name = historyFileName(Scheduler::shared().now());
+    const QString copy = folder + QLatin1Char('/') + name;
+    m_store.noteUploadRecording(clientId, name, userId);
     QString why;
     if (!keepCopy(recording, copy, why)) {
+        m_store.forgetUploadRecording(clientId, userId);
         log(QStringLiteral("Failed to save audio for history: ") + why);
         if (error)
             *error = why;

@@ -124,9 +124,10 @@ private:
     void transcribe(const DictationStateMachine::Transcribe& intent);
     QCoro::Task<> upload(Attempt attempt, QStringList vocabulary);
     DictationHistoryItem historyItem(const Attempt& attempt, const DictationResult& result) const;
-    // A copy of the recording in the user's folder; `error` says why none could be made.
+    // A copy of the recording in the user's folder, noted for the dictation `clientId` until its
+    // entry holds it; `error` says why none could be made.
     std::optional<QUrl> saveAudioForHistory(const QUrl& recording, const std::optional<QString>& userId,
-                                            QString* error = nullptr);
+                                            const QUuid& clientId, QString* error = nullptr);
     // Makes `copy` hold the recording: a second name of its file where the disk allows (it takes
     // no room, and what a crash during the upload leaves is one recording, not two), else a copy;
     // a recording held in memory is written out.

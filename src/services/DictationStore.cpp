@@ -18,6 +18,7 @@
 #include "services/APIError.h"
 #include "services/APIService.h"
 #include "services/AuthService.h"
+#include "services/DecodingError.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ QString errorText(const std::exception& error)
 {
     if (const auto* apiError = dynamic_cast<const APIError*>(&error))
         return apiError->debugDescription();
+    if (const auto* decodingError = dynamic_cast<const DecodingError*>(&error))
+        return decodingError->description();
     return QString::fromUtf8(error.what());
 }
 
@@ -50,6 +53,48 @@ void sortNewestFirst(QList<DictationHistoryItem>& items)
 
 // What the user reads on the entry of a dictation whose transcript the program's end cut short.
 const QString interruptedReason = QStringLiteral("Kelvora quit before the transcript arrived");
+// What the user reads on the entry of a recording found in the dictation folder without one.
+const QString strayReason = QStringLiteral("The recording was kept without its transcript");
+
+// Where the dictations lie that the stored copy leaves out: those past the newest maxItems. A
+// failed entry is never left out: its recording waits for the user to retry or delete it.
+QList<qsizetype> leftOutOfStorage(const QList<DictationHistoryItem>& items)
+{
+    QList<qsizetype> leftOut;
+    qsizetype dictations = 0;
+    for (qsizetype at = 0; at < items.size(); ++at) {
+        if (!items.at(at).isFailed() && ++dictations > DictationStore::maxItems)
+            leftOut.append(at);
+    }
+    return leftOut;
+}
+
+// What the stored copy of `items` holds.
+QList<DictationHistoryItem> storedPart(const QList<DictationHistoryItem>& items)
+{
+    const QList<qsizetype> leftOut = leftOutOfStorage(items);
+    QList<DictationHistoryItem> kept;
+    kept.reserve(items.size() - leftOut.size());
+    for (qsizetype at = 0, next = 0; at < items.size(); ++at) {
+        if (next < leftOut.size() && leftOut.at(next) == at)
+            ++next;
+        else
+            kept.append(items.at(at));
+    }
+    return kept;
+}
+
+// Once the stored copy leaves them out, the dictations past it take their recordings with them
+// (from `folder`); such an item may stay in memory until the next load, without a recording.
+void dropLeftOutRecordings(QList<DictationHistoryItem>& items, const QString& folder)
+{
+    for (const qsizetype at : leftOutOfStorage(items)) {
+        DictationHistoryItem& item = items[at];
+        if (const std::optional<QString> name = item.recordingFileName())
+            QFile::remove(folder + QLatin1Char('/') + *name);
+        item.audioFilePath.reset();
+    }
+}
 
 // The local item the server holds as `row` is synced from now on. A failed entry takes the
 // server's transcript and keeps its recording.
@@ -130,6 +175,14 @@ QString DictationStore::userStorageDirectory() const
     return userStorageDirectory(m_currentUserId);
 }
 
+QString DictationStore::keptRecordingName(const QDateTime& at)
+{
+    QString seconds = QString::number(double(at.toMSecsSinceEpoch()) / 1000.0, 'f', QLocale::FloatingPointShortest);
+    if (!seconds.contains(QLatin1Char('.')))
+        seconds += QStringLiteral(".0");
+    return recordingPrefix + seconds + QStringLiteral(".m4a");
+}
+
 QString DictationStore::userStorageDirectory(const std::optional<QString>& userId)
 {
     return userId ? baseStorageDirectory() + QLatin1Char('/') + *userId : baseStorageDirectory();
@@ -181,6 +234,7 @@ bool DictationStore::addItem(const DictationHistoryItem& item, const std::option
 {
     if (userId == m_currentUserId) {
         addItem(item);
+        m_uploads.forget(item.id, userId);
         return true;
     }
     const QString key = storageKey(userId);
@@ -192,10 +246,12 @@ bool DictationStore::addItem(const DictationHistoryItem& item, const std::option
     if (!stored)
         return false;
     stored->prepend(item);
-    const QList<DictationHistoryItem> kept = stored->mid(0, maxItems);
+    const QList<DictationHistoryItem> kept = storedPart(*stored);
     if (!m_defaults.setData(key, DictationHistoryItem::storedForm(kept)))
         return false;
     Log::line(tag, QStringLiteral("Saved %1 items for user %2").arg(kept.size()).arg(describe(userId)));
+    dropLeftOutRecordings(*stored, userStorageDirectory(userId));
+    m_uploads.forget(item.id, userId);
     return true;
 }
 
@@ -327,6 +383,7 @@ void DictationStore::switchUser(const std::optional<QString>& userId)
     makeUserStorageDirectory(userId);
     loadFromStorage();
     adoptInterruptedUploads();
+    adoptStrayRecordings();
     if (userId && !m_settings.privacyMode())
         syncWithServer();
 }
@@ -373,12 +430,14 @@ void DictationStore::keepUndecodable(const QByteArray& data)
 
 void DictationStore::saveToStorage()
 {
-    const QList<DictationHistoryItem> kept = m_allItems.mid(0, maxItems);
-    if (m_defaults.setData(storageKey(), DictationHistoryItem::storedForm(kept)))
-        Log::line(tag, QStringLiteral("Saved %1 items").arg(kept.size()));
-    else
+    const QList<DictationHistoryItem> kept = storedPart(m_allItems);
+    if (!m_defaults.setData(storageKey(), DictationHistoryItem::storedForm(kept))) {
         Log::line(tag, QStringLiteral("Could not save %1 items: they are kept until the settings file takes them")
                            .arg(kept.size()));
+        return;
+    }
+    Log::line(tag, QStringLiteral("Saved %1 items").arg(kept.size()));
+    dropLeftOutRecordings(m_allItems, userStorageDirectory());
 }
 
 // The settings save has already replaced the last good copy of the settings file. The files a
@@ -395,7 +454,7 @@ void DictationStore::forgetDeletedHistory()
 
 void DictationStore::adoptInterruptedUploads()
 {
-    qsizetype adopted = 0;
+    QList<DictationHistoryItem> adopted;
     for (const auto& [clientId, name] : m_uploads.takeInterrupted(m_currentUserId)) {
         const std::optional<QUuid> id = Text::parseUuid(clientId);
         const QFileInfo file(userStorageDirectory() + QLatin1Char('/') + name);
@@ -403,15 +462,52 @@ void DictationStore::adoptInterruptedUploads()
                                       [&](const DictationHistoryItem& item) { return item.id == id; });
         if (!id || held || !Files::isSafeFileName(name) || !file.exists())
             continue;
-        m_allItems.append(DictationHistoryItem::failed(*id, file.lastModified(), name, interruptedReason));
-        ++adopted;
+        adopted.append(DictationHistoryItem::failed(*id, file.lastModified(), name, interruptedReason));
     }
-    if (adopted == 0)
+    if (adopted.isEmpty())
         return;
+    addFailedEntries(adopted);
+    Log::line(tag, QStringLiteral("Kept %1 interrupted dictations as failed").arg(adopted.size()));
+}
+
+// Left as it was, such a recording would be reached by nothing but Delete All. With nobody
+// signed in the folder is the base one, which holds every user's folder, and that history is
+// never shown: nothing is done there.
+void DictationStore::adoptStrayRecordings()
+{
+    if (!m_currentUserId)
+        return;
+    const QString folder = userStorageDirectory();
+    Files::giveReadableNames(folder, recordingPrefix, [](const QDateTime& changed, const QString&) {
+        return keptRecordingName(changed);
+    });
+    const std::optional<QStringList> names = Files::listFiles(folder);
+    if (!names)
+        return;
+    QSet<QString> held = m_uploads.fileNames(m_currentUserId);
+    for (const DictationHistoryItem& item : std::as_const(m_allItems)) {
+        if (const std::optional<QString> name = item.recordingFileName())
+            held.insert(*name);
+    }
+    QList<DictationHistoryItem> adopted;
+    for (const QString& name : *names) {
+        if (!name.startsWith(recordingPrefix) || Files::isLeftoverSaveName(name) || held.contains(name))
+            continue;
+        const QDateTime changed = QFileInfo(folder + QLatin1Char('/') + name).lastModified();
+        adopted.append(DictationHistoryItem::failed(QUuid::createUuid(), changed, name, strayReason));
+    }
+    if (adopted.isEmpty())
+        return;
+    addFailedEntries(adopted);
+    Log::line(tag, QStringLiteral("Kept %1 recordings found without an entry as failed").arg(adopted.size()));
+}
+
+void DictationStore::addFailedEntries(const QList<DictationHistoryItem>& entries)
+{
+    m_allItems.append(entries);
     sortNewestFirst(m_allItems);
     saveToStorage();
     updateDisplayedItems();
-    Log::line(tag, QStringLiteral("Kept %1 interrupted dictations as failed").arg(adopted));
 }
 
 // A row for an upload of this run whose transcript is on its way is left to that upload.

@@ -20,11 +20,14 @@ class AuthService;
 class NotificationCenter;
 class UserDefaults;
 
-// The signed-in user's dictation history, newest first: the newest 100 kept in the user-defaults
-// store under "dictation_history_v1_<userId>" ("dictation_history_v1" with nobody signed in), the
-// kept recordings in "Dictations/<userId>" under Application Support. It shows a page of the
-// history at a time, follows "userDidChange", empties itself in memory at sign-out, and
-// synchronises with the backend's copy when the user's privacy mode is off.
+// The signed-in user's dictation history, newest first: the newest 100 dictations, and every
+// failed one waiting for a retry, kept in the user-defaults store under
+// "dictation_history_v1_<userId>" ("dictation_history_v1" with nobody signed in), the kept
+// recordings in "Dictations/<userId>" under Application Support, each held by its entry: a
+// dictation that leaves the stored history takes its recording with it, and a recording found
+// without an entry when the history is loaded gets a failed one. It shows a page of the history
+// at a time, follows "userDidChange", empties itself in memory at sign-out, and synchronises
+// with the backend's copy when the user's privacy mode is off.
 //
 // Everything runs on the main thread. A synchronisation belongs to the user it started for: a
 // change of user drops what it brings back, and while one runs for the current user another one
@@ -38,8 +41,11 @@ class DictationStore : public QObject {
 
 public:
     static inline const QString storageKeyBase = QStringLiteral("dictation_history_v1");
-    // How many items the stored copy holds at most.
+    // How many transcribed dictations the stored copy holds at most; failed ones, which wait
+    // for the user, are not counted.
     static constexpr qsizetype maxItems = 100;
+    // How the name of every kept recording begins.
+    static inline const QString recordingPrefix = QStringLiteral("dictation_");
     // The page shown after each load; the screen raises the limit by as much.
     static constexpr int pageSize = 20;
 
@@ -75,6 +81,9 @@ public:
     // The current user's dictation folder, or the base folder itself with nobody signed in.
     // Reading it creates no folder for the dictations.
     QString userStorageDirectory() const;
+    // The name of a recording kept at `at`: "dictation_" and the seconds since 1970 in their
+    // shortest exact form, always with a fraction (".0" when whole), then ".m4a".
+    static QString keptRecordingName(const QDateTime& at);
     // The dictation folder of `userId`, or the base folder for nobody.
     static QString userStorageDirectory(const std::optional<QString>& userId);
     // Creates the dictation folder of `userId` (or the base folder for nobody), it and the base
@@ -88,8 +97,8 @@ public:
     // Puts the item first and stores the history; never synchronises.
     void addItem(const DictationHistoryItem& item);
     // Puts the item first in `userId`'s history: the shown one when that user is current, else
-    // only the stored one. False when that history is stored in a form that cannot be read
-    // back, so the item could not be kept.
+    // only the stored one, and forgets the upload noted for its recording. False when that
+    // history is stored in a form that cannot be read back, so the item could not be kept.
     bool addItem(const DictationHistoryItem& item, const std::optional<QString>& userId);
     // Removes the item's recording at once, then, on a later turn, every item with its id, and
     // the user's history from the settings files kept aside as unreadable.
@@ -114,11 +123,12 @@ public:
     // The number of dictations the backend deleted; throws APIError. The local history stays.
     QCoro::Task<qint64> deleteAllFromServer();
     // The kept recording `fileName` (in `userId`'s folder) of the dictation `clientId`, whose
-    // transcript is on its way. Should the program end before it arrives, the user's history
-    // gets a failed entry holding the recording the next time it is loaded; the transcript the
-    // server may have kept for it fills that entry in at a synchronisation.
+    // entry is not stored yet; noted before the recording is copied there. Should the program
+    // end before the entry is stored, the user's history gets a failed entry holding the
+    // recording the next time it is loaded; the transcript the server may have kept for it
+    // fills that entry in at a synchronisation.
     void noteUploadRecording(const QUuid& clientId, const QString& fileName, const std::optional<QString>& userId);
-    // The transcript of `clientId` arrived, or never will.
+    // No entry will hold the recording noted for `clientId`: it is gone.
     void forgetUploadRecording(const QUuid& clientId, const std::optional<QString>& userId);
     // Runs `action` with the signed-in user (nothing: nobody) once the session kept from the last
     // run has been looked for: at once when it has been, else when the look ends; never after
@@ -147,6 +157,11 @@ private:
     void forgetDeletedHistory();
     // Each upload whose transcript the program's end cut short becomes a failed entry.
     void adoptInterruptedUploads();
+    // Each recording of the user's folder that no entry holds and no dictation under way is
+    // about to, becomes a failed entry.
+    void adoptStrayRecordings();
+    // Puts failed entries into the history, in order of time, and stores it.
+    void addFailedEntries(const QList<DictationHistoryItem>& entries);
     void mergeServerDictations(const QList<ServerDictation>& rows);
     QCoro::Task<> synchronise();
     QCoro::Task<> uploadUnsyncedItems();

@@ -25,6 +25,14 @@ void DictationUploadJournal::forget(const QUuid& clientId, const std::optional<Q
     }
 }
 
+QSet<QString> DictationUploadJournal::fileNames(const std::optional<QString>& userId) const
+{
+    QSet<QString> names;
+    for (const QJsonValue name : recordings(userId))
+        names.insert(name.toString());
+    return names;
+}
+
 QList<std::pair<QString, QString>> DictationUploadJournal::takeInterrupted(const std::optional<QString>& userId)
 {
     QJsonObject noted = recordings(userId);

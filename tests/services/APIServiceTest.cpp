@@ -56,6 +56,16 @@ void expectApiError(const TaskOutcome<T>& outcome, Kind kind, const QString& tex
     EXPECT_EQ(error->text(), text);
 }
 
+// A reply that did not read as its record: the user reads that much, the log where and why.
+template <typename T>
+void expectDecodingError(const TaskOutcome<T>& outcome, const QString& where)
+{
+    expectApiError(outcome, Kind::DecodingError, "Failed to parse response: " + DecodingError::localizedDescription());
+    if (const std::optional<APIError> error = apiError(outcome)) {
+        EXPECT_EQ(error->debugDescription(), "decodingError(" + where + ")");
+    }
+}
+
 // The backend client against the local backend, with the sign-in session of its hosted-auth API
 // kept in the test session's Secret Service.
 class APIServiceTest : public ::testing::Test {
@@ -145,7 +155,8 @@ TEST(APIErrorTest, EachCaseHasItsTextAndItsDebuggingForm)
         {APIError::networkError(refused), Kind::NetworkError, "Network error: Connection refused",
          "networkError(Connection refused)"},
         {APIError::serverError(404), Kind::ServerError, "Server error: 404", "serverError(404)"},
-        {APIError::decodingError(missing), Kind::DecodingError, "Failed to parse response: items: is missing",
+        {APIError::decodingError(missing), Kind::DecodingError,
+         "Failed to parse response: The data couldn't be read because it isn't in the correct format.",
          "decodingError(items: is missing)"},
         {APIError::invalidURL(), Kind::InvalidURL, "Invalid URL", "invalidURL"},
         {APIError::invalidResponse(), Kind::InvalidResponse, "Invalid response from server", "invalidResponse"},
@@ -426,9 +437,7 @@ TEST_F(APIServiceTest, TheContentListAcceptsAPageOrABareArray)
     // Neither shape: the error of the page is the one reported.
     for (int i = 0; i < 2; ++i) {
         const auto outcome = finish(api->fetchContentList(std::nullopt, 20, 0));
-        expectApiError(outcome, Kind::DecodingError,
-                       i == 0 ? "Failed to parse response: items: is missing"
-                              : "Failed to parse response: expected an object");
+        expectDecodingError(outcome, i == 0 ? "items: is missing" : "expected an object");
     }
 }
 
@@ -446,16 +455,15 @@ TEST_F(APIServiceTest, RepliesThatDoNotReadAsTheirRecordAreDecodingErrors)
     const auto deleted = finish(api->deleteAllDictations());
     ASSERT_TRUE(apiError(deleted));
     EXPECT_EQ(apiError(deleted)->kind(), Kind::DecodingError);
-    EXPECT_TRUE(apiError(deleted)->text().startsWith("Failed to parse response: not JSON"));
+    EXPECT_TRUE(apiError(deleted)->debugDescription().startsWith("decodingError(not JSON"));
     EXPECT_EQ(log.withPrefix("[API] Decoding error for dictation delete: not JSON").size(), 1);
 
     expectApiError(finish(api->generateInstantTTS(QStringLiteral("Hi"), std::nullopt, std::nullopt)),
                    Kind::InvalidResponse, "Invalid response from server");
-    expectApiError(finish(api->generateInstantTTS(QStringLiteral("Hi"), std::nullopt, std::nullopt)),
-                   Kind::DecodingError, "Failed to parse response: audioUrl: is missing");
+    expectDecodingError(finish(api->generateInstantTTS(QStringLiteral("Hi"), std::nullopt, std::nullopt)),
+                        "audioUrl: is missing");
     EXPECT_TRUE(log.contains("[API] Decoding error for instant TTS: audioUrl: is missing"));
-    expectApiError(finish(api->fetchPodcastDetail(QStringLiteral("p1"))), Kind::DecodingError,
-                   "Failed to parse response: podcast: is missing");
+    expectDecodingError(finish(api->fetchPodcastDetail(QStringLiteral("p1"))), "podcast: is missing");
 }
 
 TEST_F(APIServiceTest, ATransferThatOutlastsTheTimeoutIsANetworkError)

@@ -139,7 +139,7 @@ TEST_F(AudioPlayerServiceTest, AnAudioThatCannotBePlayedEndsLoadingWithOneMessag
         {"an address without a scheme", QJsonObject{{"storageUrl", "media/a.wav"}}, 200, "Audio URL not available"},
         {"unknown to the backend", QJsonObject{{"error", "No audio a"}}, 404, "Server error: 404"},
         {"an answer that is not an audio", QJsonObject{{"signedUrl", 7}}, 200,
-         "Failed to parse response: signedUrl: expected text"},
+         "Failed to parse response: The data couldn't be read because it isn't in the correct format."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

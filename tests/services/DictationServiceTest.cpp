@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "foundation/Files.h"
@@ -397,24 +398,108 @@ TEST_F(DictationServiceTest, FailedUploadsLeaveEntriesToRetryOrDeleteAndNoOtherF
     }
 }
 
-// A 2xx reply that is no transcript is a failed upload like any other.
+// However many dictations follow them, failed ones wait for a retry: after 100 more (made
+// before, with their recordings) and one now, and a restart, each is there, the oldest
+// dictation has left with its recording, and the Dictations folder holds one recording for each
+// entry and nothing else.
+TEST_F(DictationServiceTest, FailedDictationsOutliveAHundredMoreAndEveryRecordingKeepsItsEntry)
+{
+    constexpr int failures = 3;
+    holdReplies(0, 500, failures);
+    const auto dictate = [&] {
+        startRecording(&DictationService::toggleRecording);
+        service->stopRecording();
+        waitForOutcome();
+        clock->advance(DictationService::errorToIdleMs);
+        ASSERT_EQ(service->state().kind, Kind::Idle);
+    };
+    for (int i = 0; i < failures; ++i)
+        ASSERT_NO_FATAL_FAILURE(dictate());
+    for (int i = 0; i < DictationStore::maxItems; ++i) {
+        clock->advance(1000);
+        DictationHistoryItem item;
+        item.id = QUuid::createUuid();
+        item.rawTranscript = item.polishedText = QStringLiteral("Dictation %1.").arg(i);
+        item.createdAt = Scheduler::shared().now();
+        item.audioFilePath = DictationService::historyFileName(item.createdAt);
+        QFile recording(store->userStorageDirectory() + "/" + *item.audioFilePath);
+        ASSERT_TRUE(recording.open(QIODevice::WriteOnly) && recording.write("audio") == 5);
+        store->addItem(item);
+    }
+    const DictationHistoryItem oldest = store->allItems().at(DictationStore::maxItems - 1);
+    clock->advance(1000);
+    ASSERT_NO_FATAL_FAILURE(dictate());
+    EXPECT_TRUE(temporaryRecordings().isEmpty());
+    EXPECT_FALSE(keptRecordings().contains(*oldest.audioFilePath));
+
+    // The program starts again.
+    service.reset();
+    store.reset();
+    createStore();
+    uploadThrough(*api);
+    const QList<DictationHistoryItem> items = store->allItems();
+    EXPECT_EQ(items.size(), failures + DictationStore::maxItems);
+    EXPECT_EQ(std::count_if(items.cbegin(), items.cend(), [](const auto& item) { return item.isFailed(); }), failures);
+    QStringList held;
+    for (const DictationHistoryItem& item : items)
+        held.append(item.audioFilePath.value_or(QString()));
+    held.sort();
+    EXPECT_EQ(held, keptRecordings());
+}
+
+// The program ends (a kill, a crash) once the transcript has arrived but before its entry is
+// stored, with privacy mode off, so that the server kept the dictation. The recording is still
+// noted for its dictation: the next start gives it an entry, which the server's copy fills in,
+// and the Dictations folder holds nothing else.
+TEST_F(DictationServiceTest, AnEndBeforeTheEntryIsStoredLeavesTheRecordingToTheServersCopy)
+{
+    ASSERT_TRUE(finish(api->updateProfile(std::nullopt, std::nullopt, std::nullopt, false)).succeeded());
+    startRecording(&DictationService::toggleRecording);
+    service->stopRecording();
+    waitForOutcome();
+    ASSERT_EQ(service->state().kind, Kind::Done);
+    ASSERT_TRUE(store->allItems().isEmpty()) << "the entry is stored on a later turn";
+    ASSERT_EQ(keptRecordings().size(), 1);
+    const QString kept = keptRecordings()[0];
+
+    // The program ends here, and starts again.
+    service.reset();
+    store.reset();
+    local.settings.setPrivacyMode(false);
+    createStore();
+    waitForSync();
+    EXPECT_EQ(keptRecordings(), QStringList{kept});
+    const QList<DictationHistoryItem> items = store->allItems();
+    ASSERT_EQ(items.size(), 1) << "one entry: the server's copy is that of the dictation holding the recording";
+    EXPECT_FALSE(items[0].isFailed());
+    EXPECT_TRUE(items[0].polishedText.startsWith("This is a dictation")) << qPrintable(items[0].polishedText);
+    EXPECT_TRUE(items[0].serverId.has_value());
+    EXPECT_EQ(items[0].audioFilePath, kept) << "deleting the dictation deletes its recording";
+}
+
+// A 2xx reply that is no transcript is a failed upload like any other. The user reads that the
+// answer could not be read, on the HUD and on the failed entry; where and why only the log says.
 TEST_F(DictationServiceTest, AReplyThatIsNoTranscriptFailsAndKeepsTheRecording)
 {
-    const QJsonValue replies[] = {
-        QStringLiteral("<html>not JSON</html>"),
-        QJsonObject{{"rawTranscript", 5}, {"polishedText", "x"}},
-        QJsonObject{{"polishedText", "x"}},
-        QJsonArray{"x"},
+    const struct {
+        QJsonValue reply;
+        QString logged;
+    } replies[] = {
+        {QStringLiteral("<html>not JSON</html>"), "not JSON (illegal value at offset 1)"},
+        {QJsonObject{{"rawTranscript", 5}, {"polishedText", "x"}}, "rawTranscript: expected text"},
+        {QJsonObject{{"polishedText", "x"}}, "rawTranscript: is missing"},
+        {QJsonArray{"x"}, "expected an object"},
     };
+    const QString unreadable = QStringLiteral("The data couldn't be read because it isn't in the correct format.");
     int kept = 0;
-    for (const QJsonValue& reply : replies) {
+    for (const auto& [reply, logged] : replies) {
         SCOPED_TRACE(QJsonDocument(QJsonArray{reply}).toJson(QJsonDocument::Compact).toStdString());
         backend.script({{"method", "POST"}, {"path", "/api/dictation"}, {"status", 200}, {"body", reply}});
         startRecording(&DictationService::toggleRecording);
         service->stopRecording();
         waitForOutcome();
-        EXPECT_EQ(service->state().kind, Kind::Error);
-        EXPECT_FALSE(service->state().message.isEmpty());
+        EXPECT_EQ(service->state(), DictationService::State::error(unreadable));
+        EXPECT_TRUE(log.contains("[Dictation] Error: " + logged));
         EXPECT_FALSE(service->lastResult());
         EXPECT_EQ(keptRecordings().size(), ++kept);
         EXPECT_TRUE(temporaryRecordings().isEmpty());
@@ -422,8 +507,10 @@ TEST_F(DictationServiceTest, AReplyThatIsNoTranscriptFailsAndKeepsTheRecording)
     }
     clock->runPending();
     EXPECT_EQ(store->allItems().size(), kept);
-    for (const DictationHistoryItem& item : store->allItems())
+    for (const DictationHistoryItem& item : store->allItems()) {
         EXPECT_TRUE(item.isFailed() && item.polishedText.isEmpty());
+        EXPECT_EQ(item.failureReason, unreadable);
+    }
     EXPECT_TRUE(keyboard.posted.isEmpty());
 }
 
@@ -834,7 +921,12 @@ TEST_F(DictationServiceTest, RecordingsLeftByAnEndedProgramAreKeptWhenTheyHoldSo
         ASSERT_TRUE(cutM4a.start() && cutM4a.append(m4aSamples.constData(), m4aSamples.size()));
         WavFileWriter emptyWav(folder.filePath("dictation_EMPTY.wav"), 16000);
         ASSERT_TRUE(emptyWav.start());
+        WavFileWriter oddWav(folder.filePath("dictation_ODD.wav"), 16000);
+        ASSERT_TRUE(oddWav.start() && oddWav.append(wavSamples.constData(), wavSamples.size()));
     }
+    // One whose name is no text: bytes that are not UTF-8.
+    std::filesystem::rename(QFile::encodeName(folder.filePath("dictation_ODD.wav")).toStdString(),
+                            QFile::encodeName(folder.path()).toStdString() + "/dictation_\xff\xfe.wav");
     // Finished, but neither uploaded nor removed: one kept for an undo when the program quit.
     M4aFileWriter finished(folder.filePath("dictation_UNDO.m4a"), 44100, 64000);
     ASSERT_TRUE(finished.start() && finished.append(m4aSamples.constData(), m4aSamples.size()) && finished.finish());
@@ -845,7 +937,7 @@ TEST_F(DictationServiceTest, RecordingsLeftByAnEndedProgramAreKeptWhenTheyHoldSo
 
     uploadThrough(*api);
     EXPECT_TRUE(temporaryRecordings().isEmpty()) << temporaryRecordings().join(' ').toStdString();
-    ASSERT_EQ(keptRecordings().size(), 2);
+    ASSERT_EQ(keptRecordings().size(), 3);
     const QString kept = store->userStorageDirectory() + "/" + DictationService::historyFileName(spokenAt);
     ASSERT_TRUE(keptRecordings().contains(QFileInfo(kept).fileName())) << keptRecordings().join(' ').toStdString();
     QFile wav(kept);
@@ -872,7 +964,7 @@ TEST_F(DictationServiceTest, RecordingsLeftByAnEndedProgramAreKeptWhenTheyHoldSo
     startRecording(&DictationService::toggleRecording);
     uploadThrough(*api);
     EXPECT_EQ(temporaryRecordings().size(), 1);
-    EXPECT_EQ(keptRecordings().size(), 2);
+    EXPECT_EQ(keptRecordings().size(), 3);
 }
 
 TEST(DictationServiceNames, KeptRecordingsAreNamedBySecondsSince1970WithAFraction)

@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "support/FileMode.h"
 #include "support/FilesHolding.h"
 #include "support/LogCapture.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TaskOutcome.h"
 #include "support/TemporarySettings.h"
 #include "support/VirtualScheduler.h"
@@ -88,7 +90,30 @@ QJsonArray bodyDictations(const QJsonValue& entry)
     return QJsonDocument::fromJson(entry["body"].toString().toUtf8()).object()["dictations"].toArray();
 }
 
-class DictationStoreTest : public DictationStoreFixture {};
+// The file names in `folder` that begin as a kept recording's, sorted.
+QStringList recordingsIn(const QString& folder)
+{
+    return QDir(folder).entryList({DictationStore::recordingPrefix + "*"}, QDir::Files, QDir::Name);
+}
+
+// The recordings the items name, sorted.
+QStringList recordingsOf(const QList<DictationHistoryItem>& items)
+{
+    QStringList names;
+    for (const DictationHistoryItem& item : items)
+        if (item.audioFilePath)
+            names.append(*item.audioFilePath);
+    names.sort();
+    return names;
+}
+
+class DictationStoreTest : public DictationStoreFixture {
+protected:
+    // The recordings, and the folders they are kept in, are each test's own: a load takes in
+    // every recording it finds there.
+    QTemporaryDir data;
+    ScopedEnvironmentVariable dataFolder{"XDG_DATA_HOME", data.path().toUtf8()};
+};
 
 } // namespace
 
@@ -130,6 +155,83 @@ TEST_F(DictationStoreTest, TheStoredCopyKeepsTheNewest100WithDatesInSecondsSince
     switchTo(user);
     EXPECT_EQ(store->allItems().size(), 100);
     EXPECT_TRUE(log.contains("[DictationStore] Loaded 100 items from storage"));
+}
+
+// The stored history holds the newest 100 dictations and, past them, every failed one, which
+// waits for the user to retry or delete it; a dictation past the 100 takes its recording with
+// it, for the user shown as for another one. At the next load every recording of the folder is
+// an entry's: one that none holds (left by an earlier version; named with bytes that are no
+// text) becomes a failed entry, and what is no recording is left alone.
+TEST_F(DictationStoreTest, FailedDictationsOutliveTheHundredAndEveryRecordingHasItsEntry)
+{
+    const QString user = signIn();
+    createStore();
+    const auto recorded = [](DictationHistoryItem item, const QString& folder, int at) {
+        item.audioFilePath = QStringLiteral("dictation_%1.0.m4a").arg(at);
+        writeFile(folder + "/" + *item.audioFilePath);
+        return item;
+    };
+    const auto failed = [](int minute) {
+        return DictationHistoryItem::failed(QUuid::createUuid(), utc(2025, 12, 30, 0, minute), {}, "Server error: 500");
+    };
+    const QString folder = store->userStorageDirectory();
+    for (int i = 0; i < 3; ++i)
+        store->addItem(recorded(failed(i), folder, i));
+    for (int i = 0; i < DictationStore::maxItems + 2; ++i)
+        store->addItem(recorded(dictation(QString::number(i), utc(2025, 12, 31, 0, i)), folder, 100 + i));
+
+    const QList<DictationHistoryItem> stored = storedHistory(store->storageKey());
+    ASSERT_EQ(stored.size(), DictationStore::maxItems + 3);
+    EXPECT_EQ(std::count_if(stored.cbegin(), stored.cend(), [](const auto& item) { return item.isFailed(); }), 3);
+    EXPECT_EQ(stored.last().createdAt, utc(2025, 12, 30, 0, 0)) << "the oldest failed one stays";
+    EXPECT_EQ(store->allItems().size(), DictationStore::maxItems + 5) << "memory keeps all until the next load";
+    EXPECT_EQ(recordingsIn(folder), recordingsOf(stored)) << "the two oldest dictations took their recordings";
+    EXPECT_EQ(recordingsOf(store->allItems()), recordingsOf(stored)) << "and name none in memory";
+
+    // The same for the history of a user who is not shown: a transcript that arrived for them.
+    const QString otherFolder = DictationStore::userStorageDirectory(otherUser);
+    QList<DictationHistoryItem> others{recorded(failed(0), otherFolder, 0)};
+    for (int i = 0; i < DictationStore::maxItems; ++i)
+        others.prepend(recorded(dictation(QString::number(i), utc(2025, 12, 31, 0, i)), otherFolder, 100 + i));
+    storeHistory(DictationStore::storageKey(otherUser), others);
+    ASSERT_TRUE(store->addItem(dictation("late", utc(2026, 1, 1, 9)), otherUser));
+    const QList<DictationHistoryItem> otherStored = storedHistory(DictationStore::storageKey(otherUser));
+    EXPECT_EQ(otherStored.size(), DictationStore::maxItems + 1);
+    EXPECT_TRUE(otherStored.last().isFailed());
+    EXPECT_EQ(recordingsIn(otherFolder), recordingsOf(otherStored));
+    EXPECT_FALSE(QFile::exists(otherFolder + "/dictation_100.0.m4a"));
+
+    // Recordings without an entry, left by an earlier version.
+    writeFile(folder + "/dictation_1767000000.5.m4a");
+    writeNativeFile(folder, "dictation_\xff\xfe.wav");
+    writeFile(folder + "/notes.txt");
+
+    LogCapture log;
+    store.reset();
+    createStore();
+    EXPECT_TRUE(log.contains("[DictationStore] Kept 2 recordings found without an entry as failed"));
+    ASSERT_EQ(store->allItems().size(), DictationStore::maxItems + 5);
+    EXPECT_EQ(recordingsIn(folder).size(), DictationStore::maxItems + 5);
+    EXPECT_EQ(recordingsIn(folder), recordingsOf(store->allItems()));
+    EXPECT_EQ(storedHistory(store->storageKey()), store->allItems());
+    EXPECT_FALSE(nativeFileExists(folder, "dictation_\xff\xfe.wav")) << "named anew, as text";
+    EXPECT_TRUE(QFile::exists(folder + "/notes.txt"));
+    QList<DictationHistoryItem> found;
+    for (const DictationHistoryItem& item : store->allItems())
+        if (item.failureReason == "The recording was kept without its transcript")
+            found.append(item);
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_TRUE(found.contains(store->allItems().value(0))) << "dated when they were last written: now";
+
+    // Deleting one deletes its recording; the next load finds nothing more.
+    const QString deleted = store->recordingPath(found[0]).value_or(QString());
+    store->deleteItem(found[0]);
+    clock->runPending();
+    EXPECT_FALSE(QFile::exists(deleted));
+    store.reset();
+    createStore();
+    EXPECT_EQ(store->allItems().size(), DictationStore::maxItems + 4);
+    EXPECT_EQ(recordingsIn(folder), recordingsOf(store->allItems()));
 }
 
 // A settings file that cannot be replaced (a folder stands in its place, as a broken disk
@@ -485,16 +587,21 @@ TEST_F(DictationStoreTest, ADictationWhoseUploadWasCutShortIsAFailedEntryHolding
     writeFile(folder + "/dictation_1.m4a");
     writeFile(folder + "/dictation_3.m4a");
     {
+        // The transcript of the third arrived and its entry was stored before the kill.
         DictationUploadJournal killedRun(local.defaults);
         killedRun.note(cut, "dictation_1.m4a", user);
         killedRun.note(gone, "dictation_2.m4a", user);
         killedRun.note(arrived, "dictation_3.m4a", user);
+        DictationHistoryItem stored = dictation("arrived", utc(2025, 12, 31, 10));
+        stored.id = arrived;
+        stored.audioFilePath = "dictation_3.m4a";
+        storeHistory(DictationStore::storageKey(user), {stored});
         killedRun.forget(arrived, user);
     }
 
     LogCapture log;
     createStore();
-    ASSERT_EQ(store->allItems().size(), 1);
+    ASSERT_EQ(store->allItems().size(), 2);
     const DictationHistoryItem entry = store->allItems()[0];
     EXPECT_EQ(entry.id, cut);
     EXPECT_TRUE(entry.isFailed());
@@ -530,7 +637,8 @@ TEST_F(DictationStoreTest, ADictationWhoseUploadWasCutShortIsAFailedEntryHolding
     filledIn.failureReason.reset();
     EXPECT_EQ(items.value(cut), filledIn);
     EXPECT_EQ(items.value(gone).audioFilePath, std::nullopt);
-    EXPECT_EQ(items.value(arrived).audioFilePath, std::nullopt);
+    EXPECT_EQ(items.value(arrived).audioFilePath, "dictation_3.m4a");
+    EXPECT_EQ(items.value(arrived).serverId, "srv-" + canonical(arrived));
 
     store->deleteItem(filledIn);
     EXPECT_FALSE(QFile::exists(folder + "/dictation_1.m4a"));

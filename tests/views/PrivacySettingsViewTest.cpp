@@ -300,15 +300,22 @@ TEST_F(PrivacySettingsViewTest, AClosedPageIsNotTouchedWhenItsChangeEnds)
 TEST_F(PrivacySettingsViewTest, CountLineFollowsTheWholeHistoryThroughDelete)
 {
     EXPECT_EQ(item("countLine")->property("text").toString(), "0 transcripts stored locally");
-    for (int i = 0; i < 57; ++i)
-        store->addItem(dictation(i));
-    // Failed dictations keep only their recording: they are no transcripts.
-    for (int i = 0; i < 3; ++i)
+    // Failed dictations keep only their recording: they are no transcripts, and are counted apart.
+    const auto addFailed = [&](int i) {
         store->addItem(DictationHistoryItem::failed(QUuid::createUuid(), QDateTime::currentDateTimeUtc(),
                                                     QStringLiteral("dictation_%1.m4a").arg(i), "Network error"));
+    };
+    addFailed(0);
+    EXPECT_EQ(item("countLine")->property("text").toString(),
+              "0 transcripts stored locally, and 1 recording of a failed dictation");
+    for (int i = 0; i < 57; ++i)
+        store->addItem(dictation(i));
+    for (int i = 1; i < 3; ++i)
+        addFailed(i);
     EXPECT_EQ(store->items().size(), 20);
     EXPECT_EQ(store->allItems().size(), 60);
-    EXPECT_EQ(item("countLine")->property("text").toString(), "57 transcripts stored locally");
+    EXPECT_EQ(item("countLine")->property("text").toString(),
+              "57 transcripts stored locally, and 3 recordings of failed dictations");
     const QString recordings = store->userStorageDirectory();
     ASSERT_TRUE(QDir().mkpath(recordings));
 

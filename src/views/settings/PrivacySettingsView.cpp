@@ -86,7 +86,13 @@ bool PrivacySettingsView::showsProgress() const
 
 QString PrivacySettingsView::countLine() const
 {
-    return QString::number(m_store.transcriptCount()) + QStringLiteral(" transcripts stored locally");
+    const QString transcripts = QString::number(m_store.transcriptCount()) + QStringLiteral(" transcripts stored locally");
+    const qsizetype failed = m_store.allItems().size() - m_store.transcriptCount();
+    if (failed == 0)
+        return transcripts;
+    if (failed == 1)
+        return transcripts + QStringLiteral(", and 1 recording of a failed dictation");
+    return transcripts + QStringLiteral(", and %1 recordings of failed dictations").arg(failed);
 }
 
 QString PrivacySettingsView::storageLine() const

@@ -43,8 +43,9 @@ public:
     QString modeSymbol() const;
     bool isUpdatingPrivacyMode() const { return m_isUpdatingPrivacyMode; }
     bool showsProgress() const;
-    // "57 transcripts stored locally": the whole local history, not the shown page, without the
-    // failed entries that hold only a recording.
+    // "57 transcripts stored locally": the whole local history, not the shown page; the failed
+    // entries, which hold only a recording, are counted apart (", and 3 recordings of failed
+    // dictations").
     QString countLine() const;
     // Where the recordings lie, the home folder written "~".
     QString storageLine() const;

@@ -191,6 +191,9 @@ ColumnLayout {
                     spacing: 4
                     Label {
                         objectName: "countLine"
+                        Layout.fillWidth: true
+                        // With failed dictations counted apart, the line may need a second one.
+                        wrapMode: Text.WordWrap
                         text: page.viewModel.countLine
                         font: Theme.subheadline
                         color: Theme.label
