@@ -130,7 +130,7 @@ LateCopyGuard& lateSelectionGuard()
     return once([] { return new LateCopyGuard(guardConnection(), primarySelection(), QClipboard::Selection); });
 }
 GrantedMicrophonePermission& microphonePermission() { return once([] { return new GrantedMicrophonePermission; }); }
-MessageBoxAlertPresenter& alertPresenter() { return once([] { return new MessageBoxAlertPresenter; }); }
+MessageBoxAlertPresenter& alertPresenter() { return once([] { return new MessageBoxAlertPresenter(Theme::shared()); }); }
 } // namespace
 
 AppSettings& AppSettings::shared()

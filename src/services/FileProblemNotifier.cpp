@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "foundation/Log.h"
+#include "foundation/Scheduler.h"
 #include "services/NotificationService.h"
 
 namespace {
@@ -66,11 +67,16 @@ void FileProblemNotifier::tellUnreadable(const QString& file, const UserDefaults
          QStringLiteral("settings-unreadable"));
 }
 
-// Once, either way: the alert only where the notification did not appear.
+// Once, either way: the alert only where the notification did not appear. The alert comes on a
+// later turn: without a session bus the answer comes at once, while the settings file is still
+// being read, and the alert takes its colours from those settings.
 void FileProblemNotifier::tell(const QString& title, const QString& body, const QString& identifier)
 {
     m_notifications().sendNotification(title, body, identifier, [self = QPointer(this), title, body](bool shown) {
-        if (self && !shown)
+        if (!self || shown)
+            return;
+        Scheduler::shared().later(self, [self, title, body] {
             self->m_alerts().present({AlertPresenter::Style::warning, title, body, {QStringLiteral("OK")}}, {});
+        });
     });
 }

@@ -116,6 +116,24 @@ QColor Theme::adaptiveSurfaceColor() const
     return adaptiveSurfaceColor(isDark() ? Scheme::Dark : Scheme::Light);
 }
 
+QPalette Theme::widgetPalette() const
+{
+    // From the face of a button and the window, the style derives its bevels and outlines.
+    QPalette palette(controlFill(), windowBackground());
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText})
+        palette.setColor(role, label());
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, tertiaryLabel());
+    palette.setColor(QPalette::Base, textBackground());
+    palette.setColor(QPalette::AlternateBase, controlBackground());
+    palette.setColor(QPalette::ToolTipBase, menuBackground());
+    palette.setColor(QPalette::PlaceholderText, placeholderText());
+    palette.setColor(QPalette::Highlight, prominentFill());
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, accentText());
+    return palette;
+}
+
 QColor Theme::adaptiveSurfaceColor(Scheme appearance)
 {
     if (appearance == Scheme::Dark)

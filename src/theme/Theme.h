@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QPalette>
 #include <QDBusVariant>
 #include <QQmlEngine>
 
@@ -121,6 +122,9 @@ public:
     QColor pink() const;
     // The warm surface the windows are laid on, in the effective appearance.
     QColor adaptiveSurfaceColor() const;
+    // The appearance's colours for the program's few widget windows (its alerts), which the
+    // widget style would otherwise draw in the desktop's palette.
+    QPalette widgetPalette() const;
     // The warm surface for `appearance`: one shade for dark, the other for every other case.
     static QColor adaptiveSurfaceColor(Scheme appearance);
 

@@ -25,6 +25,8 @@ Item {
         ListView {
             id: days
             objectName: "historyList"
+            // Rows scrolled up out of the list go out of sight, not over the page's header.
+            clip: true
             model: history
             bottomMargin: 20
             reuseItems: false

@@ -36,6 +36,7 @@
 #include "support/VirtualScheduler.h"
 #include "views/AppLayout.h"
 #include "views/LoginView.h"
+#include "theme/Theme.h"
 #include "views/SheetHost.h"
 #include "views/library/LibraryView.h"
 
@@ -610,7 +611,7 @@ TEST_F(AccessibleNamesTest, CreateSheetsSayTheirChoicesAndWhatIsChosen)
 // and the privacy note as texts, then its two buttons.
 TEST_F(AccessibleNamesTest, PermissionCardSaysWhatItShows)
 {
-    MessageBoxAlertPresenter alerts;
+    MessageBoxAlertPresenter alerts{Theme::shared()};
     PermissionExplainerController explainer(applicationQmlEngine(), Scheduler::shared(), alerts,
                                             [](const QString&) { return QFuture<ContextProbe::Answer>(); }, nullptr);
     const auto dismiss = qScopeGuard([&] { explainer.dismiss(); });

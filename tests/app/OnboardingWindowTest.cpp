@@ -300,6 +300,55 @@ TEST_F(OnboardingWindowTest, ABrowserThatCannotBeReadAsksForManualSetup)
     }
 }
 
+// The keyboard alone through a refused browser: Return on the connect button asks the browser,
+// whose refusal replaces the button with the manual-setup block and opens the alert; Return on
+// the alert's OK leaves the keyboard on Try Again, ringed, and the next Return asks again rather
+// than finishing the onboarding.
+TEST_F(OnboardingWindowTest, AfterTheManualSetupAlertTheKeyboardIsOnTryAgain)
+{
+    toOnboarding();
+    onboarding->setCurrentStep(4);
+    ASSERT_TRUE(waitFor([&] { return isShown("connectBrowserButton"); }));
+    onboarding->setBrowserCheck([](const QString&) { return false; });
+    QObject* alert = host->root()->findChild<QObject*>(QStringLiteral("manualSetupAlert"));
+    ASSERT_TRUE(alert);
+    QQuickItem* tryAgain = find("tryAgainButton");
+    ASSERT_TRUE(tryAgain);
+    QQuickItem* ring = tryAgain->findChild<QQuickItem*>(QStringLiteral("focusRing"));
+    ASSERT_TRUE(ring);
+    KeyStrokes hand;
+    QSignalSpy statuses(onboarding, &OnboardingViewModel::browserStatusChanged);
+
+    ASSERT_TRUE(hand.tabTo(find("connectBrowserButton")));
+    // Held: the alert may open while the key is still down.
+    hand.keys().hold({XK_Return}, 150);
+    ASSERT_TRUE(waitFor([&] { return alert->property("opened").toBool(); }));
+    EXPECT_EQ(onboarding->browserStatus(), Status::Denied);
+    // The ring is seen in either appearance.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round == 1 ? "after the first refusal, light" : "after Try Again, dark");
+        AppSettings::shared().setThemeMode(round == 1 ? ThemeMode::Light : ThemeMode::Dark);
+        ASSERT_TRUE(hand.press({XK_Return}));
+        ASSERT_TRUE(waitFor([&] { return !alert->property("visible").toBool(); }));
+        ASSERT_TRUE(waitFor([&] { return tryAgain->hasActiveFocus(); }))
+            << TabWalk::labelOf(host->window.activeFocusItem()).toStdString();
+        nextFrame(&host->window);
+        EXPECT_TRUE(tryAgain->isVisible());
+        EXPECT_TRUE(ring->isVisible()) << "the ring shows where the keyboard is";
+        screenshot(&host->window, QStringLiteral("onboarding-try-again-%1").arg(round == 1 ? "light" : "dark"));
+
+        const qsizetype before = statuses.count();
+        hand.keys().hold({XK_Return}, 150);
+        ASSERT_TRUE(waitFor([&] { return statuses.count() >= before + 2 && alert->property("opened").toBool(); }))
+            << "Try Again asks the browser again";
+        EXPECT_EQ(model->screen(), Screen::Onboarding);
+        EXPECT_EQ(onboarding->browserStatus(), Status::Denied);
+    }
+    ASSERT_TRUE(hand.press({XK_Escape}));
+    ASSERT_TRUE(waitFor([&] { return !alert->property("visible").toBool(); }));
+    EXPECT_EQ(model->screen(), Screen::Onboarding);
+}
+
 // Inside the data-access sheet's scroll area, a click beside a section or in the gap under it
 // closes the sheet; a click on a section's text leaves it open.
 TEST_F(OnboardingWindowTest, AClickBesideTheDataAccessSectionsClosesTheSheet)

@@ -1,10 +1,12 @@
 #include <QDBusConnection>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -15,9 +17,12 @@
 #include "support/FakeNotificationServer.h"
 #include "support/FileOnDisk.h"
 #include "support/FilesHolding.h"
+#include "support/PixelMeasure.h"
+#include "support/ProcessWindows.h"
 #include "support/RunningInstance.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScratchMount.h"
+#include "support/ScreenCapture.h"
 
 namespace {
 
@@ -95,20 +100,39 @@ TEST(SettingsFileAtStartTest, TheProgramStartsWithTheUsersSettingsAndTellsOfTheT
     }
 }
 
-// What the program shows, as a screen reader reads it: the names of its labels.
-QStringList labelsShown(const QString& address, qint64 pid)
+// What the program shows, as a screen reader reads it: its labels.
+QList<AccessibleNode> labelNodes(const QString& address, qint64 pid)
 {
-    QStringList labels;
-    for (const AccessibleNode& node : walkAccessibleTree(address, pid).value_or(QList<AccessibleNode>())) {
-        if (node.role == QLatin1String("label"))
-            labels.append(node.name);
-    }
+    QList<AccessibleNode> labels = walkAccessibleTree(address, pid).value_or(QList<AccessibleNode>());
+    labels.removeIf([](const AccessibleNode& node) { return node.role != QLatin1String("label"); });
     return labels;
 }
 
+QStringList labelsShown(const QString& address, qint64 pid)
+{
+    QStringList names;
+    for (const AccessibleNode& node : labelNodes(address, pid))
+        names.append(node.name);
+    return names;
+}
+
+// The program's shown alert: its top-level window of the dialog type.
+xcb_window_t shownAlert(const XcbConnection& x, qint64 pid)
+{
+    const xcb_atom_t type = x.atom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t dialog = x.atom("_NET_WM_WINDOW_TYPE_DIALOG");
+    for (xcb_window_t window : topLevelWindowsOf(x, pid)) {
+        const QByteArray types = x.property(window, type, XCB_ATOM_ATOM);
+        if (isViewable(x, window) && types.size() >= 4 && *reinterpret_cast<const xcb_atom_t*>(types.constData()) == dialog)
+            return window;
+    }
+    return XCB_NONE;
+}
+
 // The test session's bus has no notification server: the desktop shows nothing, so the real
-// program tells of the settings file it could not read in an alert of its own, which Return
-// closes, and goes on with the settings it restored.
+// program tells of the settings file it could not read in an alert of its own, dark as the
+// restored settings ask, with the whole path of the file it kept aside; Return closes it, and
+// the program goes on with the settings it restored.
 TEST(SettingsFileAtStartTest, WithoutANotificationServerTheProgramTellsItself)
 {
     if (!QDBusConnection::sessionBus().isConnected() || QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -116,12 +140,14 @@ TEST(SettingsFileAtStartTest, WithoutANotificationServerTheProgramTellsItself)
     const ScopedEnvironmentVariable accessibility("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     const AccessibilityBus bus;
     ASSERT_FALSE(bus.address().isEmpty()) << "the accessibility bus did not start";
-    QTemporaryDir config;
-    const QString path = config.filePath(QStringLiteral("Kelvora/defaults.json"));
+    QTemporaryDir home;
+    // A long home folder's name: the path of the kept file is wider than a line of the alert.
+    const QString config = home.filePath(QStringLiteral("home/margaret.hamilton-lovelace/.config"));
+    const QString path = config + QStringLiteral("/Kelvora/defaults.json");
     write(path, "{\"themeMode\": {\"type\": \"str");
     write(path + QStringLiteral(".last-good"), darkSettings);
     QProcessEnvironment environment;
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     for (const char* service : {"KELVORA_API_URL", "KELVORA_AUTH_URL", "KELVORA_ANALYTICS_URL"})
         environment.insert(service, "http://127.0.0.1:9");
     RunningInstance program(environment);
@@ -136,6 +162,32 @@ TEST(SettingsFileAtStartTest, WithoutANotificationServerTheProgramTellsItself)
     EXPECT_EQ(shown.filter(QStringLiteral("could not be read. Kelvora started from the copy it kept")).size(), 1)
         << qPrintable(shown.join(u'\n'));
     EXPECT_EQ(program.logLines().filter(QStringLiteral("[Notification] Failed to send: ")).size(), 1);
+
+    const QStringList kept = QDir(QFileInfo(path).path()).entryList({QStringLiteral("defaults.json.unreadable-*")});
+    ASSERT_EQ(kept.size(), 1);
+    const QString keptPath = QFileInfo(path).path() + u'/' + kept.first();
+    const QList<AccessibleNode> labels = labelNodes(bus.address(), pid);
+    const auto notice = std::find_if(labels.cbegin(), labels.cend(),
+                                     [](const AccessibleNode& node) { return node.name.contains(u"could not be read."); });
+    ASSERT_NE(notice, labels.cend());
+    EXPECT_TRUE(notice->name.contains(keptPath)) << "the path of the kept file, whole: " << qPrintable(notice->name);
+
+    const XcbConnection x;
+    xcb_window_t alert = XCB_NONE;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (alert = shownAlert(x, pid)) != XCB_NONE; }, 10000));
+    const QRect frame = frameOnServer(x, alert);
+    const QImage shot = ScreenCapture::steadyGrab(frame);
+    ASSERT_FALSE(shot.isNull());
+    ScreenCapture::keep(shot, QStringLiteral("settings-restored-alert-dark"));
+    const QColor surface = PixelMeasure::dominant(shot, shot.rect());
+    EXPECT_LT(PixelMeasure::luminance(surface), 0.05) << "a dark box, as the restored settings ask: " << qPrintable(surface.name());
+    // Qt 6.4 tells where a widget is on the screen, whatever coordinates are asked for.
+    const QRect text = notice->extents.translated(-frame.topLeft());
+    EXPECT_TRUE(shot.rect().contains(text)) << "the notice lies whole in its box: " << text.x() << "," << text.y() << " "
+                                            << text.width() << "x" << text.height() << " in " << frame.width() << "x"
+                                            << frame.height();
+    const QColor ink = PixelMeasure::glyphColour(shot, text, surface);
+    EXPECT_GE(PixelMeasure::contrast(ink, surface), 4.5) << qPrintable(ink.name()) << " on " << qPrintable(surface.name());
 
     XTestInjector keys;
     keys.hold({XK_Return}, 150);

@@ -128,7 +128,7 @@ protected:
     VirtualScheduler clock;
     XInputButtonListener clicks;
     // The card that "Enable ... Access" opens; its check of the application answers at once.
-    MessageBoxAlertPresenter alerts;
+    MessageBoxAlertPresenter alerts{Theme::shared()};
     QStringList probed;
     PermissionExplainerController explainer{applicationQmlEngine(), clock, alerts,
                                             [this](const QString& name) {

@@ -139,7 +139,7 @@ protected:
     }
 
     X11ContextDetection detection;
-    MessageBoxAlertPresenter alerts;
+    MessageBoxAlertPresenter alerts{Theme::shared()};
     PermissionExplainerController explainer{
         applicationQmlEngine(), Scheduler::shared(), alerts,
         [this](const QString& name) { return detection.service.probeApplication(name); }, &X11KeyboardGrab::instance()};

@@ -1,6 +1,9 @@
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QUuid>
 #include <gtest/gtest.h>
+
+#include "platform/XTestInjector.h"
 
 #include "support/FocusRings.h"
 #include "support/MainViewFixture.h"
@@ -144,6 +147,63 @@ TEST_F(MainWindowPixelsX11Test, ContentCardSidebarSegmentsAndMenus)
     ASSERT_TRUE(host->click(QStringLiteral("sidebarButtonDigests")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return item("createDailyBriefingButton") && item("createDailyBriefingButton")->isVisible(); }, 10000));
     expectDimmedWhenDisabled("digests", "createDailyBriefingButton");
+}
+
+// A dozen of today's dictations scrolled with the wheel: the rows and the day's title go out of
+// sight at the list's top edge, and the statistics and the tabs above it show as they did.
+TEST_F(MainWindowPixelsX11Test, DictationRowsScrollUnderThePagesHeader)
+{
+    ASSERT_NO_FATAL_FAILURE(toMainLayout());
+    for (int i = 0; i < 12; ++i) {
+        DictationHistoryItem dictation;
+        dictation.id = QUuid::createUuid();
+        dictation.rawTranscript = QStringLiteral("Note %1: the tides rise twice a day along this coast").arg(i + 1);
+        dictation.polishedText = dictation.rawTranscript;
+        dictation.createdAt = clock->now().addSecs(-60 * (12 - i));
+        dictation.durationMs = 4000;
+        history->addItem(dictation);
+    }
+    ASSERT_TRUE(host->click(QStringLiteral("sidebarButtonDictation")));
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        list = item("historyList");
+        return list && list->isVisible() && list->property("count").toInt() == 1;
+    }, 10000));
+    QQuickItem* header = item("statsHeader");
+    ASSERT_TRUE(header);
+    // Everything of the page above the list: the statistics and the row of tabs.
+    const QRect aboveList = header->mapRectToScene(QRectF(0, 0, header->width(), list->mapToItem(header, QPointF(0, 0)).y()))
+                                .toAlignedRect();
+    const QRect listArea = PixelMeasure::sceneRect(list);
+    XTestInjector pointer;
+    for (Appearance appearance : {Appearance::Light, Appearance::Dark}) {
+        SCOPED_TRACE(ScreenCapture::nameOf(appearance));
+        ScreenCapture::setAppearance(appearance);
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        const qreal top = list->property("contentY").toReal();
+        const QImage before = ScreenCapture::grabWindow(host->window);
+        ASSERT_FALSE(before.isNull());
+        const QPoint over = host->window.mapToGlobal(listArea.center());
+        pointer.moveTo(over.x(), over.y());
+        for (int notch = 0; notch < 20 && !list->property("atYEnd").toBool(); ++notch) {
+            pointer.wheelDown();
+            pointer.sync();
+            (void)QTest::qWaitFor([&] { return list->property("contentY").toReal() > top; }, 2000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !list->property("moving").toBool(); }, 5000));
+        }
+        ASSERT_GT(list->property("contentY").toReal() - top, 40) << "the rows scrolled up by the wheel";
+        const QImage after = ScreenCapture::grabWindow(host->window);
+        ASSERT_FALSE(after.isNull());
+        ScreenCapture::keep(after, QStringLiteral("pixels-dictation-scrolled-%1").arg(QLatin1String(ScreenCapture::nameOf(appearance))));
+        EXPECT_NE(before.copy(listArea), after.copy(listArea)) << "the list shows other rows";
+        int changed = 0;
+        for (int y = aboveList.top(); y <= aboveList.bottom(); ++y) {
+            for (int x = aboveList.left(); x <= aboveList.right(); ++x)
+                changed += before.pixel(x, y) != after.pixel(x, y);
+        }
+        EXPECT_EQ(changed, 0) << "pixels of the header changed by the scroll, in " << aboveList.width() << "x"
+                              << aboveList.height() << " at " << aboveList.x() << "," << aboveList.y();
+    }
 }
 
 // The episode's sheet is a card that stands apart from the margin around it, in both

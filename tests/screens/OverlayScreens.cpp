@@ -17,6 +17,7 @@
 #include "support/VirtualScheduler.h"
 #include "support/VirtualWait.h"
 #include "support/X11ContextDetection.h"
+#include "theme/Theme.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ protected:
         {},
         &X11KeyboardGrab::instance(), &clicks}};
     X11ContextDetection detection;
-    MessageBoxAlertPresenter alerts;
+    MessageBoxAlertPresenter alerts{Theme::shared()};
     PermissionExplainerController explainer{
         applicationQmlEngine(), Scheduler::shared(), alerts,
         [this](const QString& name) { return detection.service.probeApplication(name); }, &X11KeyboardGrab::instance()};

@@ -22,6 +22,7 @@
 #include "support/FileOnDisk.h"
 #include "support/LogCapture.h"
 #include "support/ScratchMount.h"
+#include "theme/Theme.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ protected:
     FakeNotificationServer server;
     FreedesktopNotificationPresenter presenter;
     NotificationService notifications{presenter};
-    MessageBoxAlertPresenter alerts;
+    MessageBoxAlertPresenter alerts{Theme::shared()};
     FileProblemNotifier notifier{[this]() -> NotificationService& { return notifications; },
                                  [this]() -> AlertPresenter& { return alerts; }};
     LogCapture log;
@@ -301,7 +302,7 @@ TEST(FileProblemNotifierWithoutServerTest, TheNoticeComesAsAnAlert)
     ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly));
     FreedesktopNotificationPresenter presenter;
     NotificationService notifications{presenter};
-    MessageBoxAlertPresenter alerts;
+    MessageBoxAlertPresenter alerts{Theme::shared()};
     int presented = 0;
     FileProblemNotifier notifier{[&]() -> NotificationService& { return notifications; },
                                  [&]() -> AlertPresenter& {

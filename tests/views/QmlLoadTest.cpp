@@ -38,6 +38,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/UrlOpener.h"
 #include "views/DictationHistoryRow.h"
+#include "theme/Theme.h"
 #include "views/LibraryPreviewRow.h"
 #include "views/MainView.h"
 
@@ -107,7 +108,7 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
     DictationModesSheet modesModel(AppSettings::shared());
     MainView mainView;
     AppLayout appLayout;
-    MessageBoxAlertPresenter alerts;
+    MessageBoxAlertPresenter alerts{Theme::shared()};
     OverlayMenuModel overlayMenu(nullptr, {});
     PermissionExplainerController explainer(app.engine(), Scheduler::shared(), alerts,
                                             [](const QString&) { return QFuture<ContextProbe::Answer>(); }, nullptr);

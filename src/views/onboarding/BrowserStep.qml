@@ -14,6 +14,8 @@ Item {
     // The page's title, which names the page for a screen reader.
     readonly property string title: header.title
     property bool showSecurityInfo: false
+    // Whether the keyboard was on the button that asked the browser, which the answer hides.
+    property bool askedByKeyboard: false
     // Whether the sheet was opened from the keyboard rather than by a click.
     property bool securityInfoByKeyboard: false
 
@@ -63,6 +65,13 @@ Item {
         }
     }
 
+    // Asks the browser from `button`: the answer replaces the button with the connected label
+    // or with the manual-setup block.
+    function askBrowser(button) {
+        step.askedByKeyboard = button.activeFocus;
+        step.onboarding.requestBrowserPermission();
+    }
+
     Dialog {
         id: manualSetupAlert
         objectName: "manualSetupAlert"
@@ -72,6 +81,14 @@ Item {
         modal: true
         title: qsTr("Manual Setup Required")
         buttons: Dialog.Ok
+        // The alert gives the keyboard back to the page, where the button it was on has gone:
+        // it goes on from Try Again, which took that button's place, ringed.
+        onClosed: {
+            if (!step.askedByKeyboard || !tryAgainButton.visible)
+                return;
+            tryAgainButton.forceActiveFocus(Qt.TabFocusReason);
+            tryAgainButton.focusReason = Qt.TabFocusReason;
+        }
         contentItem: Label {
             wrapMode: Text.WordWrap
             text: step.onboarding.manualSetupText(manualSetupAlert.appName)
@@ -109,12 +126,13 @@ Item {
             }
         }
         PermissionButton {
+            id: connectButton
             objectName: "connectBrowserButton"
             visible: step.status === OnboardingViewModel.Unknown || step.status === OnboardingViewModel.NotRequested
             Layout.alignment: Qt.AlignHCenter
             status: step.status
             title: qsTr("Connect ") + step.onboarding.defaultBrowserName
-            onClicked: step.onboarding.requestBrowserPermission()
+            onClicked: step.askBrowser(connectButton)
         }
         ColumnLayout {
             objectName: "manualSetupBlock"
@@ -143,12 +161,13 @@ Item {
                 color: Theme.secondaryLabel
             }
             PlainButton {
+                id: tryAgainButton
                 objectName: "tryAgainButton"
                 Layout.alignment: Qt.AlignHCenter
                 text: qsTr("Try Again")
                 onClicked: {
                     step.onboarding.browserStatus = OnboardingViewModel.NotRequested;
-                    step.onboarding.requestBrowserPermission();
+                    step.askBrowser(tryAgainButton);
                 }
             }
         }
