@@ -8,6 +8,7 @@
 #include "platform/linux/StreamingMediaPlayer.h"
 #include "services/AudioPlayerService.h"
 #include "support/LibraryAudioFixture.h"
+#include "support/SoundServerStreams.h"
 #include "support/WaveDuration.h"
 
 namespace {
@@ -58,6 +59,59 @@ TEST_F(LibraryAudioTest, PlayResumesWhereTheUserLeftOff)
     ASSERT_TRUE(waitFor([&] { return library->currentTime() > 4.5; }));
     EXPECT_LE(library->currentTime(), library->duration());
     EXPECT_EQ(library->errorMessage(), std::nullopt);
+}
+
+// Quitting mid-listen and starting again, a few times over: each first play after a start goes on
+// from the position the backend holds, the service says it plays exactly while its sound does,
+// and one pause stops the sound and saves where it stopped. A player that reported an early end
+// or failure while its sound went on would leave it saying "not playing", so the pause key would
+// resume instead, and the place would be lost.
+TEST_F(LibraryAudioTest, EachStartGoesOnFromTheSavedPlaceAndOnePausePausesIt)
+{
+    const QString audioId = articleAudio();
+    ASSERT_FALSE(audioId.isEmpty());
+    qint64 saved = 52;
+    ASSERT_TRUE(finish(api->updatePlaybackPosition(audioId, saved)).succeeded());
+    MediaBackendWarmup::start().waitForFinished();
+    const auto heldByBackend = [&] {
+        const TaskOutcome<AudioResponse> audio = finish(api->fetchAudio(audioId));
+        return audio.succeeded() ? audio.value->playbackPosition.value_or(-1) : -1;
+    };
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(QStringLiteral("start %1, saved at %2 s").arg(start).arg(saved).toStdString());
+        // A new start: a new service and player, nothing of the last one's state.
+        library = std::make_unique<AudioPlayerService>(*api, [] { return std::make_unique<StreamingMediaPlayer>(); });
+        std::optional<double> timeWhenLoaded;
+        QObject::connect(library.get(), &AudioPlayerService::isLoadingChanged, library.get(), [&] {
+            if (!library->isLoading())
+                timeWhenLoaded = library->currentTime();
+        });
+        ASSERT_TRUE(finish(library->play(audioId, true)).succeeded());
+        ASSERT_TRUE(waitFor([&] { return timeWhenLoaded.has_value(); }));
+        EXPECT_EQ(timeWhenLoaded, double(saved));
+
+        // Listening on: the playhead moves on from the saved place, never back to the start,
+        // and the service says playing all along.
+        ASSERT_TRUE(waitInRealStep(*clock, [&] { return !library->isPlaying() || library->currentTime() >= saved + 2.0; },
+                                   30000));
+        ASSERT_TRUE(library->isPlaying()) << "at " << library->currentTime() << " s";
+        EXPECT_EQ(library->errorMessage(), std::nullopt);
+        EXPECT_EQ(SoundServerStreams::playingStreams(), 1);
+
+        // One press of the pause key.
+        library->pause();
+        const qint64 pausedAt = qint64(library->currentTime());
+        EXPECT_FALSE(library->isPlaying());
+        EXPECT_TRUE(waitInRealStep(*clock, [] { return SoundServerStreams::playingStreams() == 0; }, 10000));
+        EXPECT_GE(pausedAt, saved + 2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return heldByBackend() == pausedAt; }, 10000));
+        saved = pausedAt;
+
+        // Quitting while paused keeps that place.
+        library->saveBeforeQuit(AudioPlayerService::quitWaitMs);
+        library.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // What cannot be played says why, once, and nothing plays.
