@@ -86,8 +86,13 @@ void AudioPlayerService::playerReady(double duration, bool seekable, std::option
         resume();
 }
 
+// A player that reports a failure or the end may still be sounding (GStreamer plays on after an
+// error of its source, or after an end reported by a seek it could not carry out): it is paused, so
+// that what the user hears is what the service says, and the next pause key pauses at once.
 void AudioPlayerService::playerFailed(const QString& text)
 {
+    if (m_player)
+        m_player->pause();
     setErrorMessage(text.isEmpty() ? playbackFailedMessage : text);
     setIsLoading(false);
     setIsPlaying(false);
@@ -96,6 +101,8 @@ void AudioPlayerService::playerFailed(const QString& text)
 // The player stays, back at the start; the saved position on the backend is kept.
 void AudioPlayerService::playerEnded()
 {
+    if (m_player)
+        m_player->pause();
     setIsPlaying(false);
     seekTo(0);
 }

@@ -230,11 +230,11 @@ TEST_F(AudioPlayerServiceTest, TheEndRewindsAndTheNextResumePlaysFromTheStart)
     player.calls.clear();
     player.end();
     EXPECT_EQ(state(), State({.duration = 60, .currentAudioId = "a"}));
-    EXPECT_EQ(player.calls, QStringList({"seek 0"}));
+    EXPECT_EQ(player.calls, QStringList({"pause", "seek 0"}));
     clock->advance(AudioPlayerService::positionIntervalMs);
     EXPECT_EQ(service->currentTime(), 0);
     service->resume();
-    EXPECT_EQ(player.calls, QStringList({"seek 0", "play", "rate 1"}));
+    EXPECT_EQ(player.calls, QStringList({"pause", "seek 0", "play", "rate 1"}));
     EXPECT_TRUE(service->isPlaying());
 }
 
@@ -265,7 +265,10 @@ TEST_F(AudioPlayerServiceTest, APlayerThatFailsIsNotPlaying)
         ASSERT_TRUE(finish(service->play("a", true)).succeeded());
         if (c.readyFirst)
             players.last().becomeReady(60);
+        players.last().calls.clear();
         players.last().fail(c.text);
+        // A player may sound on after its failure: it is told to stop.
+        EXPECT_EQ(players.last().calls, QStringList({"pause"}));
         EXPECT_EQ(state().errorMessage, c.message);
         EXPECT_FALSE(service->isLoading());
         EXPECT_FALSE(service->isPlaying());
