@@ -226,6 +226,35 @@ TEST_F(UnrulyServerTest, ABackendRequestEndsWithinItsDeadlineAndItsEndpointsCap)
     }
 }
 
+// An error status stands whatever the size of its body: the cap still ends the download, and the
+// caller hears the server's error rather than of a reply too large; the log has the status, the
+// size as far as it is known, and the body's start.
+TEST_F(UnrulyServerTest, AnErrorReplyPastTheCapIsTheServersError)
+{
+    signIn();
+    APIService api(network, *auth, backend.baseUrl());
+    const QString path = QStringLiteral("/api/audio");
+    for (const bool announced : {true, false}) {
+        const Misbehaviour row{announced ? "500 of 60 MB announced" : "500 of 60 MB sent chunked",
+                               flood("GET", path, 500, 60, announced), false, "Server error: 500", false};
+        SCOPED_TRACE(row.name);
+        LogCapture log;
+        std::optional<QCoro::Task<QList<AudioItem>>> listing;
+        run(row, path, APIService::otherReplyCap, [&] { listing = api.fetchAudioList(std::nullopt); },
+            [&] { return listing->isReady(); });
+        const auto listed = finish(std::move(*listing));
+        ASSERT_TRUE(listed.errorAs<APIError>());
+        EXPECT_EQ(listed.errorAs<APIError>()->kind(), APIError::Kind::ServerError);
+        EXPECT_EQ(listed.errorAs<APIError>()->text(), *row.text);
+        ASSERT_EQ(log.withPrefix("[API] Status: ").size(), 1);
+        if (announced) {
+            EXPECT_EQ(log.withPrefix("[API] Status: ")[0], "[API] Status: 500, Body size: 62914560 bytes");
+        }
+        EXPECT_EQ(log.withPrefix("[API] Error response: xxx").size(), 1);
+        EXPECT_TRUE(log.withPrefix("[API] Network error: ").isEmpty());
+    }
+}
+
 // The library's pages carry whole texts: a page of 5 MB is an ordinary answer there, and its
 // cap is what a flood meets. This flood announces its length: read for 64 MB, it would give
 // Qt's read-ahead limit, which a main thread starved of time can see overrun, a long time to
