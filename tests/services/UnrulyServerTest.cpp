@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
 #include <vector>
@@ -180,6 +181,43 @@ TEST_F(UnrulyServerTest, ATricklingRefreshHoldsEveryReaderOnlyUntilItsDeadline)
     // The next read tries again, and the service answers now.
     EXPECT_TRUE(finish(auth->accessToken()).value.value_or(std::nullopt).has_value());
     EXPECT_EQ(backend.journal("/auth/v1/token").size(), 2);
+}
+
+// A quit while the service never answers a refresh: the quit waits for the answer until the
+// refresh's own deadline and no longer, and the kept session stays as it was, for the next start
+// to try; the quit signs nobody out.
+TEST_F(UnrulyServerTest, AQuitWaitsForARefreshUntilItsDeadlineAndKeepsTheSession)
+{
+    signIn();
+    const QByteArray kept = finish(keychain.read(AuthClient::sessionKey)).value->data;
+    clock->advance(60 * 60 * 1000);
+    backend.script(trickle("POST", "/auth/v1/token", R"({"access_token": "a"})"));
+    auto reading = auth->accessToken();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.journal("/auth/v1/token").size() == 1; }, 10000));
+
+    // The clock moves from inside the quit's wait: to a moment before the deadline, then to it.
+    const qint64 quitAt = clock->monotonicMs();
+    bool returned = false;
+    std::optional<bool> waitingBeforeTheDeadline;
+    QTimer::singleShot(0, [&] {
+        clock->advance(deadlineMs - 1);
+        QTimer::singleShot(0, [&] {
+            waitingBeforeTheDeadline = !returned;
+            if (!returned)
+                clock->advance(1);
+        });
+    });
+    client.keepSessionBeforeQuit();
+    returned = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waitingBeforeTheDeadline.has_value(); }, 10000));
+    EXPECT_TRUE(*waitingBeforeTheDeadline) << "the quit gave up while the answer could still come";
+    EXPECT_EQ(clock->monotonicMs() - quitAt, deadlineMs);
+
+    const auto read = finish(std::move(reading));
+    ASSERT_TRUE(read.succeeded());
+    EXPECT_EQ(*read.value, std::nullopt) << "no token";
+    EXPECT_TRUE(auth->isLoggedIn());
+    EXPECT_EQ(finish(keychain.read(AuthClient::sessionKey)).value->data, kept);
 }
 
 TEST_F(UnrulyServerTest, ADictationWaitsForATricklingRefreshNoLongerThanItsDeadline)
