@@ -17,6 +17,7 @@
 #include "platform/HotkeyRegistrar.h"
 #include "theme/ProgramIcon.h"
 #include "platform/linux/TerminationSignals.h"
+#include "services/SupabaseService.h"
 #include "theme/AccessibleItems.h"
 #include "theme/ButtonKeys.h"
 #include "theme/ControlsStyle.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv)
     if (!handover.claim() && handover.handOver(urls))
         return 0;
 
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &handover, &DBusInstanceHandover::stepDown);
     removeLeftoverSaves();
     TerminationSignals terminationSignals;
     useKelvoraStyle();
@@ -124,5 +126,9 @@ int main(int argc, char** argv)
     releaseStartUpMemory(app.mainWindow());
     if (!urls.isEmpty())
         app.openURLs(urls);
-    return application.exec();
+    const int status = application.exec();
+    // Last, once the windows are gone and every other step of the quit has run: a session being
+    // refreshed is kept, or the next start finds its refresh token spent.
+    SupabaseService::shared().auth().keepSessionBeforeQuit();
+    return status;
 }

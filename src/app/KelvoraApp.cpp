@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QSystemTrayIcon>
 
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
@@ -43,6 +44,7 @@ KelvoraApp::KelvoraApp(Desktop desktop, NotificationCenter& notifications, AppSe
     registerKelvoraQmlModule();
     ReaderFonts::registerSubstitutes();
     QuickReaderWindows::setApplicationEngine(&m_engine);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &KelvoraApp::leaveTheScreen);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_delegate.get(),
             &AppDelegate::applicationWillTerminate);
 }
@@ -180,6 +182,14 @@ void KelvoraApp::openSettings()
 void KelvoraApp::quit()
 {
     QCoreApplication::quit();
+}
+
+void KelvoraApp::leaveTheScreen()
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        window->hide();
+    if (QSystemTrayIcon* item = m_launched ? StatusBarController::shared().statusItem() : nullptr)
+        item->hide();
 }
 
 AppSettings* KelvoraApp::settings() const

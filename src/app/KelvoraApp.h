@@ -85,6 +85,9 @@ signals:
     void dictationChanged();
 
 private:
+    // At a quit, before anything else: the windows and the status item go at once, while the
+    // process may still finish its work for a moment.
+    void leaveTheScreen();
     void warmUpOnceSignedIn();
     void observeCommands();
     void closeSettingsOnSignOut();

@@ -160,13 +160,8 @@ APIService& APIService::shared()
 }
 SupabaseService& SupabaseService::shared()
 {
-    return once([] {
-        auto* created = new SupabaseService(network(), *new KeychainSecretStore(SupabaseService::keychainService));
-        AuthClient* client = &created->auth();
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, client,
-                         [client] { client->keepSessionBeforeQuit(AuthClient::quitWaitMs); });
-        return created;
-    });
+    return once(
+        [] { return new SupabaseService(network(), *new KeychainSecretStore(SupabaseService::keychainService)); });
 }
 AnalyticsService& AnalyticsService::shared()
 {

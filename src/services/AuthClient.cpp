@@ -179,6 +179,7 @@ QCoro::Task<AuthSession> AuthClient::refresh(Refresh when)
         co_return AuthSession(*m_session);
 
     const RefreshPtr running = std::make_shared<RunningRefresh>();
+    running->deadline = Scheduler::shared().monotonicMs() + deadlineMs;
     m_refresh = running;
     const quint64 generation = m_generation;
     try {
@@ -262,11 +263,18 @@ QCoro::Task<> AuthClient::persist()
         reportStorageProblem(result.error);
 }
 
-void AuthClient::keepSessionBeforeQuit(qint64 waitMs)
+void AuthClient::keepSessionBeforeQuit()
+{
+    // The refresh's request ends by its deadline; until then the service's answer can still come.
+    if (m_refresh)
+        waitWhile([this] { return m_refresh != nullptr; }, m_refresh->deadline);
+    waitWhile([this] { return m_refresh || m_writes > 0; }, Scheduler::shared().monotonicMs() + keychainWaitMs);
+}
+
+void AuthClient::waitWhile(const std::function<bool()>& busy, qint64 end)
 {
     Scheduler& scheduler = Scheduler::shared();
-    const qint64 end = scheduler.monotonicMs() + waitMs;
-    while ((m_refresh || m_writes > 0) && scheduler.monotonicMs() < end) {
+    while (busy() && scheduler.monotonicMs() < end) {
         QEventLoop loop;
         connect(this, &AuthClient::refreshEnded, &loop, &QEventLoop::quit);
         connect(this, &AuthClient::writeEnded, &loop, &QEventLoop::quit);

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -67,13 +68,15 @@ public:
     // the user's sessions, before any code is verified again. Throws when the service cannot be
     // reached or fails.
     QCoro::Task<> signOut();
-    // At a quit: waits up to `waitMs` for a refresh under way and for the keychain to take the
-    // session. A refresh spends the kept refresh token at the service, so a quit before its new
-    // session is kept would leave the next start a spent token, and the user signed out.
-    void keepSessionBeforeQuit(qint64 waitMs);
+    // At a quit: waits for a refresh under way as long as its answer can still come (its
+    // request's own deadline), then up to `keychainWaitMs` for the keychain to take the session.
+    // A refresh spends the kept refresh token at the service, so a quit before its new session
+    // is kept would leave the next start a spent token, and the user signed out. An answer that
+    // never comes leaves the kept session as it was, for the next start to try.
+    void keepSessionBeforeQuit();
 
-    // How long a quit waits for the session to be kept.
-    static constexpr qint64 quitWaitMs = 2000;
+    // How long a quit waits for the keychain to take the session.
+    static constexpr qint64 keychainWaitMs = 2000;
 
 signals:
     // The events of the session, on the main thread.
@@ -92,6 +95,8 @@ private:
         std::optional<AuthSession> session;
         std::optional<AuthClientError> failure;
         bool ended = false;
+        // When its request's deadline passes, on the Scheduler's monotonic clock.
+        qint64 deadline = 0;
     };
     using RefreshPtr = std::shared_ptr<RunningRefresh>;
 
@@ -108,6 +113,8 @@ private:
 
     void setSession(std::optional<AuthSession> session);
     QCoro::Task<> persist();
+    // Runs the event loop while `busy` holds, until `end` on the Scheduler's monotonic clock.
+    void waitWhile(const std::function<bool()>& busy, qint64 end);
     void reportStorageProblem(const QString& error);
 
     // POST to `path` under the service's address, ended after `timeoutMs`; the reply body as JSON

@@ -31,12 +31,17 @@ bool carriesBody(const QNetworkReply& reply)
         && status != 304;
 }
 
+// Whether `limits` keep only the head of `reply`'s body, for the log: its status is a failure.
+bool keepsErrorHead(const QNetworkReply& reply, const CappedReply::Limits& limits)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return limits.errorBodyBytes && status.isValid() && (status.toInt() < 200 || status.toInt() > 299);
+}
+
 // The most body bytes kept of `reply` by `limits`: a failed reply's body serves only the log.
 qint64 keptBytesOf(const QNetworkReply& reply, const CappedReply::Limits& limits)
 {
-    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool failed = status.isValid() && (status.toInt() < 200 || status.toInt() > 299);
-    return failed && limits.errorBodyBytes ? *limits.errorBodyBytes : limits.maxBodyBytes;
+    return keepsErrorHead(reply, limits) ? *limits.errorBodyBytes : limits.maxBodyBytes;
 }
 
 // A body up to this size is joined, or freed, on the main thread in well under a millisecond;
@@ -97,14 +102,23 @@ QCoro::Task<CappedReply::Transfer> CappedReply::read(QNetworkReply* reply, Limit
     QByteArrayList pieces;
     qint64 received = 0;
     qint64 kept = 0;
+    // An error reply whose body passes the cap: its status stands, with its size as far as known.
+    std::optional<qint64> cutErrorBody;
     // Takes what has arrived, or aborts once the reply says or shows it is too large. Nothing is
     // touched after abort(): the transfer ends inside it.
-    const auto take = [reply, &limits, &transfer, &pieces, &received, &kept] {
-        if (transfer.failure || !reply->isOpen())
+    const auto take = [reply, &limits, &transfer, &pieces, &received, &kept, &cutErrorBody] {
+        if (transfer.failure || cutErrorBody || !reply->isOpen())
             return;
         const std::optional<qint64> declared = declaredLength(*reply);
-        if ((declared && *declared > limits.maxBodyBytes) || received + reply->bytesAvailable() > limits.maxBodyBytes) {
-            transfer.failure = TransportError::tooLarge(limits.maxBodyBytes, declared);
+        const bool errorHead = keepsErrorHead(*reply, limits);
+        const bool announcedTooLarge = declared && *declared > limits.maxBodyBytes;
+        if ((announcedTooLarge && !errorHead) || received + reply->bytesAvailable() > limits.maxBodyBytes) {
+            // The rest of an error body would only be dropped: the reply is whole as far as its
+            // status goes.
+            if (errorHead)
+                cutErrorBody = declared.value_or(received + reply->bytesAvailable());
+            else
+                transfer.failure = TransportError::tooLarge(limits.maxBodyBytes, declared);
             reply->abort();
             return;
         }
@@ -116,6 +130,11 @@ QCoro::Task<CappedReply::Transfer> CappedReply::read(QNetworkReply* reply, Limit
         kept += piece.size();
         if (!piece.isEmpty())
             pieces.append(std::move(piece));
+        // An error body announced past the cap is read for the head the log shows, and no further.
+        if (errorHead && announcedTooLarge && kept >= *limits.errorBodyBytes) {
+            cutErrorBody = *declared;
+            reply->abort();
+        }
     };
     bool timedOut = false;
     Scheduler& scheduler = Scheduler::shared();
@@ -135,7 +154,7 @@ QCoro::Task<CappedReply::Transfer> CappedReply::read(QNetworkReply* reply, Limit
 
     if (timedOut)
         transfer.failure = TransportError::timedOut();
-    else if (!transfer.failure)
+    else if (!transfer.failure && !cutErrorBody)
         transfer.failure = failureOf(*reply, received);
     if (transfer.failure) {
         if (kept > mainThreadBytes)
@@ -145,7 +164,7 @@ QCoro::Task<CappedReply::Transfer> CappedReply::read(QNetworkReply* reply, Limit
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
         transfer.statusCode = status.toInt();
-    transfer.bodySize = received;
+    transfer.bodySize = cutErrorBody.value_or(received);
     transfer.body = co_await joined(std::move(pieces), kept);
     co_return transfer;
 }

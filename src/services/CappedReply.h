@@ -22,8 +22,10 @@ public:
         // however slowly the bytes come; 0: none (the caller ends the transfer itself).
         qint64 deadlineMs = 0;
         // The most body bytes kept of a reply whose status is not 2xx, read only for a line of
-        // the log; the rest is read and dropped, and counts towards the cap all the same.
-        // Nothing: such a body is kept as any other.
+        // the log; the rest is read and dropped, and counts towards the cap all the same. Such a
+        // body that passes the cap, or announces more, is aborted there (past its head), and the
+        // reply keeps its status: the transfer is no failure. Nothing: such a body is kept as
+        // any other.
         std::optional<qint64> errorBodyBytes;
     };
 
@@ -34,7 +36,8 @@ public:
         std::optional<int> statusCode;
         // The body, or its head where `errorBodyBytes` applied.
         QByteArray body;
-        // The length of the whole body, kept or not.
+        // The length of the whole body, kept or not (of an error body cut at the cap: its
+        // announced length, else what had arrived).
         qint64 bodySize = 0;
     };
 

@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
 #include <vector>
@@ -182,6 +183,43 @@ TEST_F(UnrulyServerTest, ATricklingRefreshHoldsEveryReaderOnlyUntilItsDeadline)
     EXPECT_EQ(backend.journal("/auth/v1/token").size(), 2);
 }
 
+// A quit while the service never answers a refresh: the quit waits for the answer until the
+// refresh's own deadline and no longer, and the kept session stays as it was, for the next start
+// to try; the quit signs nobody out.
+TEST_F(UnrulyServerTest, AQuitWaitsForARefreshUntilItsDeadlineAndKeepsTheSession)
+{
+    signIn();
+    const QByteArray kept = finish(keychain.read(AuthClient::sessionKey)).value->data;
+    clock->advance(60 * 60 * 1000);
+    backend.script(trickle("POST", "/auth/v1/token", R"({"access_token": "a"})"));
+    auto reading = auth->accessToken();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.journal("/auth/v1/token").size() == 1; }, 10000));
+
+    // The clock moves from inside the quit's wait: to a moment before the deadline, then to it.
+    const qint64 quitAt = clock->monotonicMs();
+    bool returned = false;
+    std::optional<bool> waitingBeforeTheDeadline;
+    QTimer::singleShot(0, [&] {
+        clock->advance(deadlineMs - 1);
+        QTimer::singleShot(0, [&] {
+            waitingBeforeTheDeadline = !returned;
+            if (!returned)
+                clock->advance(1);
+        });
+    });
+    client.keepSessionBeforeQuit();
+    returned = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waitingBeforeTheDeadline.has_value(); }, 10000));
+    EXPECT_TRUE(*waitingBeforeTheDeadline) << "the quit gave up while the answer could still come";
+    EXPECT_EQ(clock->monotonicMs() - quitAt, deadlineMs);
+
+    const auto read = finish(std::move(reading));
+    ASSERT_TRUE(read.succeeded());
+    EXPECT_EQ(*read.value, std::nullopt) << "no token";
+    EXPECT_TRUE(auth->isLoggedIn());
+    EXPECT_EQ(finish(keychain.read(AuthClient::sessionKey)).value->data, kept);
+}
+
 TEST_F(UnrulyServerTest, ADictationWaitsForATricklingRefreshNoLongerThanItsDeadline)
 {
     signIn();
@@ -223,6 +261,35 @@ TEST_F(UnrulyServerTest, ABackendRequestEndsWithinItsDeadlineAndItsEndpointsCap)
         if (row.text) {
             EXPECT_EQ(error.text(), row.isTransportFailure ? "Network error: " + *row.text : *row.text);
         }
+    }
+}
+
+// An error status stands whatever the size of its body: the cap still ends the download, and the
+// caller hears the server's error rather than of a reply too large; the log has the status, the
+// size as far as it is known, and the body's start.
+TEST_F(UnrulyServerTest, AnErrorReplyPastTheCapIsTheServersError)
+{
+    signIn();
+    APIService api(network, *auth, backend.baseUrl());
+    const QString path = QStringLiteral("/api/audio");
+    for (const bool announced : {true, false}) {
+        const Misbehaviour row{announced ? "500 of 60 MB announced" : "500 of 60 MB sent chunked",
+                               flood("GET", path, 500, 60, announced), false, "Server error: 500", false};
+        SCOPED_TRACE(row.name);
+        LogCapture log;
+        std::optional<QCoro::Task<QList<AudioItem>>> listing;
+        run(row, path, APIService::otherReplyCap, [&] { listing = api.fetchAudioList(std::nullopt); },
+            [&] { return listing->isReady(); });
+        const auto listed = finish(std::move(*listing));
+        ASSERT_TRUE(listed.errorAs<APIError>());
+        EXPECT_EQ(listed.errorAs<APIError>()->kind(), APIError::Kind::ServerError);
+        EXPECT_EQ(listed.errorAs<APIError>()->text(), *row.text);
+        ASSERT_EQ(log.withPrefix("[API] Status: ").size(), 1);
+        if (announced) {
+            EXPECT_EQ(log.withPrefix("[API] Status: ")[0], "[API] Status: 500, Body size: 62914560 bytes");
+        }
+        EXPECT_EQ(log.withPrefix("[API] Error response: xxx").size(), 1);
+        EXPECT_TRUE(log.withPrefix("[API] Network error: ").isEmpty());
     }
 }
 

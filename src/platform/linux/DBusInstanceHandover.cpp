@@ -2,9 +2,14 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QEventLoop>
+
+#include "foundation/Scheduler.h"
 
 const QString DBusInstanceHandover::serviceName = QStringLiteral("ai.kelvora.Kelvora");
 const QString DBusInstanceHandover::objectPath = QStringLiteral("/ai/kelvora/Kelvora");
+const QString DBusInstanceHandover::quittingError = QStringLiteral("ai.kelvora.Kelvora.Error.Quitting");
 
 namespace {
 constexpr int handOverTimeoutMs = 5000;
@@ -46,10 +51,31 @@ bool DBusInstanceHandover::handOver(const QStringList& urls)
                                                        QStringLiteral("OpenURLs"));
     call << urls;
     const QDBusMessage reply = m_bus.call(call, QDBus::Block, handOverTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return true;
+    if (reply.errorName() == quittingError) {
+        waitUntilNameIsFree();
+        claim();
+    }
+    return false;
+}
+
+void DBusInstanceHandover::waitUntilNameIsFree()
+{
+    QDBusServiceWatcher watcher(serviceName, m_bus, QDBusServiceWatcher::WatchForUnregistration);
+    QEventLoop loop;
+    connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &loop, &QEventLoop::quit);
+    Scheduler::shared().schedule(quittingWaitMs, &loop, [&loop] { loop.quit(); });
+    // Gone before the watcher started watching: nothing more will tell.
+    if (m_bus.interface()->isServiceRegistered(serviceName))
+        loop.exec();
 }
 
 void DBusInstanceHandover::OpenURLs(const QStringList& urls)
 {
+    if (m_quitting && calledFromDBus()) {
+        sendErrorReply(quittingError, QStringLiteral("Kelvora is quitting"));
+        return;
+    }
     emit urlsReceived(urls);
 }
