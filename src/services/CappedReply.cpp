@@ -137,19 +137,20 @@ QCoro::Task<CappedReply::Transfer> CappedReply::read(QNetworkReply* reply, Limit
         }
     };
     bool timedOut = false;
-    Scheduler& scheduler = Scheduler::shared();
-    const Scheduler::TimerId deadline = limits.deadlineMs <= 0 ? 0
-        : scheduler.schedule(limits.deadlineMs, reply, [reply, &timedOut] {
-              timedOut = true;
-              reply->abort();
-          });
+    // The deadline ends with this read, through its context: the scheduler that was shared when the
+    // request left may be gone by the time the reply comes back (a test's, replaced by the next).
+    QObject deadlineContext;
+    if (limits.deadlineMs > 0)
+        Scheduler::shared().schedule(limits.deadlineMs, &deadlineContext, [reply, &timedOut] {
+            timedOut = true;
+            reply->abort();
+        });
     const QMetaObject::Connection arriving = QObject::connect(reply, &QNetworkReply::readyRead, take);
     const QMetaObject::Connection announced = QObject::connect(reply, &QNetworkReply::metaDataChanged, take);
     take();
     co_await reply;
     QObject::disconnect(arriving);
     QObject::disconnect(announced);
-    scheduler.cancel(deadline);
     take();
 
     if (timedOut)
