@@ -1,9 +1,11 @@
 // The library audio player on the test session's sound server, streaming audio the local backend
 // made, from the position saved there.
+#include <QJsonArray>
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "foundation/WaveHeader.h"
 #include "platform/linux/MediaBackendWarmup.h"
 #include "platform/linux/StreamingMediaPlayer.h"
 #include "services/AudioPlayerService.h"
@@ -114,7 +116,8 @@ TEST_F(LibraryAudioTest, EachStartGoesOnFromTheSavedPlaceAndOnePausePausesIt)
     }
 }
 
-// What cannot be played says why, once, and nothing plays.
+// What cannot be played says why, once, and nothing plays; a stream that stops short of its
+// audio's length is such a failure, at the place it stopped, not an end that starts it over.
 TEST_F(LibraryAudioTest, EachFailureGivesOneMessageAndNothingPlays)
 {
     const TaskOutcome<ContentItem> source =
@@ -125,20 +128,35 @@ TEST_F(LibraryAudioTest, EachFailureGivesOneMessageAndNothingPlays)
     const TaskOutcome<GeneratePodcastResponse> podcast =
         finish(api->generatePodcast(episode.value->id, "conversational", "short", "alex", "sam"));
     ASSERT_TRUE(podcast.succeeded());
+    const auto scriptAudio = [&](const QString& audioId, const QString& file) {
+        backend.script({{"method", "GET"},
+                        {"path", "/api/audio/" + audioId},
+                        {"status", 200},
+                        {"body", QJsonObject{{"signedUrl", backend.baseUrl().toString() + "/media/" + file},
+                                             {"status", "completed"}}}});
+    };
+    scriptAudio("missing-media", "missing.wav");
+    // Ten seconds said in the header, two sent before the server ends the reply.
+    const int rate = 16000;
+    const QByteArray cutShort = WaveHeader::pcm({rate, 1, 16}, rate * 2 * 10) + QByteArray(rate * 2 * 2, '\x10');
+    scriptAudio("cut-short", "cut-short.wav");
     backend.script({{"method", "GET"},
-                    {"path", "/api/audio/missing-media"},
+                    {"path", "/media/cut-short.wav"},
                     {"status", 200},
-                    {"body", QJsonObject{{"signedUrl", backend.baseUrl().toString() + "/media/missing.wav"},
-                                         {"status", "completed"}}}});
+                    {"times", 3},
+                    {"headers", QJsonObject{{"Content-Type", "audio/wav"}}},
+                    {"stream", QJsonArray{QJsonObject{{"base64", QString::fromLatin1(cutShort.toBase64())}}}}});
 
     const struct {
         const char* name;
         QString audioId;
         QString message;
+        double stopsAt;
     } cases[] = {
-        {"a podcast still being made", podcast.value->audioId, "Audio is still being generated..."},
-        {"an unknown audio", "no-such-audio", "Server error: 404"},
-        {"media that is not there", "missing-media", "Resource not found."},
+        {"a podcast still being made", podcast.value->audioId, "Audio is still being generated...", 0},
+        {"an unknown audio", "no-such-audio", "Server error: 404", 0},
+        {"media that is not there", "missing-media", "Resource not found.", 0},
+        {"a stream cut short", "cut-short", "Playback failed", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,9 +167,11 @@ TEST_F(LibraryAudioTest, EachFailureGivesOneMessageAndNothingPlays)
                     shown.append(*library->errorMessage());
             });
         ASSERT_TRUE(finish(library->play(c.audioId, true)).succeeded());
-        ASSERT_TRUE(waitFor([&] { return !library->isLoading(); }));
+        ASSERT_TRUE(waitFor([&] { return !library->isLoading() && !shown.isEmpty(); }));
         EXPECT_EQ(shown, QStringList{c.message});
         EXPECT_FALSE(library->isPlaying());
+        EXPECT_NEAR(library->currentTime(), c.stopsAt, 0.5);
+        EXPECT_TRUE(waitInRealStep(*clock, [] { return SoundServerStreams::playingStreams() == 0; }, 10000));
         QObject::disconnect(connection);
     }
 }

@@ -3,6 +3,12 @@
 #include <QAudioOutput>
 #include <QMediaPlayer>
 
+#include "foundation/Log.h"
+
+namespace {
+const QString tag = QStringLiteral("AudioPlayer");
+}
+
 StreamingMediaPlayer::StreamingMediaPlayer(QObject* parent)
     : MediaPlayer(parent), m_player(new QMediaPlayer(this)), m_output(new QAudioOutput(m_player))
 {
@@ -15,7 +21,7 @@ StreamingMediaPlayer::StreamingMediaPlayer(QObject* parent)
             // pipeline: only once that report is over is "not seekable" final.
             QMetaObject::invokeMethod(this, &StreamingMediaPlayer::settleAfterLoading, Qt::QueuedConnection);
         } else if (status == QMediaPlayer::EndOfMedia && !m_failed) {
-            emit ended();
+            reportEnd();
         }
     });
     connect(m_player, &QMediaPlayer::errorOccurred, this,
@@ -35,12 +41,14 @@ void StreamingMediaPlayer::setSource(const QUrl& url)
 
 void StreamingMediaPlayer::play()
 {
-    m_player->play();
+    if (!m_failed)
+        m_player->play();
 }
 
 void StreamingMediaPlayer::pause()
 {
-    m_player->pause();
+    if (!m_failed)
+        m_player->pause();
 }
 
 void StreamingMediaPlayer::seek(double seconds)
@@ -75,10 +83,28 @@ void StreamingMediaPlayer::settleAfterLoading()
     emit ready(double(m_player->duration()) / 1000, m_player->isSeekable());
 }
 
+// The stream can stop before the audio does (a download cut short, a range the server would not
+// give): that is a failure at the place it stopped, not the end, which would send the listener
+// back to the start.
+void StreamingMediaPlayer::reportEnd()
+{
+    const qint64 duration = m_player->duration();
+    const qint64 stoppedAt = m_player->position();
+    if (duration > 0 && stoppedAt < duration - endToleranceMs) {
+        Log::line(tag, QStringLiteral("The stream ended at %1 s of %2 s").arg(stoppedAt / 1000).arg(duration / 1000));
+        fail(QString());
+        return;
+    }
+    emit ended();
+}
+
+// A failed player is stopped, so that nothing of it sounds on or holds the sound server, and it
+// takes no further commands.
 void StreamingMediaPlayer::fail(const QString& text)
 {
     if (m_failed)
         return;
     m_failed = true;
+    m_player->stop();
     emit failed(text);
 }

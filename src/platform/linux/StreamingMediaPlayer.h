@@ -11,6 +11,8 @@ class QMediaPlayer;
 //   ready as not seekable);
 // - one failure raises several errors ("Not Found", then "Internal data stream error.", ...):
 //   only the first is reported, and a failed player reports nothing after it;
+// - the end of the stream is reported as the end of the media even when the stream stopped
+//   short of it: only an end at the media's length is an end;
 // - a rate change hits bugs of the GStreamer backend, so a rate the player already has is not
 //   set again.
 class StreamingMediaPlayer final : public MediaPlayer {
@@ -28,7 +30,11 @@ public:
     void setPlaybackRate(double rate) override;
 
 private:
+    // How far short of the length the last position read may be at a real end.
+    static constexpr qint64 endToleranceMs = 1000;
+
     void reportReadyWhenSeekable();
+    void reportEnd();
     void settleAfterLoading();
     void fail(const QString& text);
 
