@@ -24,6 +24,30 @@ protected:
     }
     void TearDown() override { library.reset(); }
 
+    // The backend's record of `audioId` points at `file` of its media.
+    void scriptAudio(const QString& audioId, const QString& file)
+    {
+        backend.script({{"method", "GET"},
+                        {"path", "/api/audio/" + audioId},
+                        {"status", 200},
+                        {"body", QJsonObject{{"signedUrl", backend.baseUrl().toString() + "/media/" + file},
+                                             {"status", "completed"}}}});
+    }
+    // `file` of the backend's media: a wave whose header says `saidSeconds` and whose reply ends
+    // after `sentSeconds` of it.
+    void scriptWave(const QString& file, int saidSeconds, int sentSeconds)
+    {
+        const int rate = 16000;
+        const QByteArray wave =
+            WaveHeader::pcm({rate, 1, 16}, rate * 2 * saidSeconds) + QByteArray(rate * 2 * sentSeconds, '\x10');
+        backend.script({{"method", "GET"},
+                        {"path", "/media/" + file},
+                        {"status", 200},
+                        {"times", 3},
+                        {"headers", QJsonObject{{"Content-Type", "audio/wav"}}},
+                        {"stream", QJsonArray{QJsonObject{{"base64", QString::fromLatin1(wave.toBase64())}}}}});
+    }
+
     std::unique_ptr<AudioPlayerService> library;
 };
 
@@ -116,6 +140,29 @@ TEST_F(LibraryAudioTest, EachStartGoesOnFromTheSavedPlaceAndOnePausePausesIt)
     }
 }
 
+// Played to its end, an audio goes back to its start and waits there, with nothing to say; played
+// again, it starts from the start.
+TEST_F(LibraryAudioTest, AnAudioPlayedToItsEndGoesBackToItsStart)
+{
+    const QString audioId = articleAudio();
+    ASSERT_FALSE(audioId.isEmpty());
+    ASSERT_TRUE(finish(api->updatePlaybackPosition(audioId, 65)).succeeded());
+    bool played = false;
+    QObject::connect(library.get(), &AudioPlayerService::isPlayingChanged, library.get(),
+                     [&] { played = played || library->isPlaying(); });
+    ASSERT_TRUE(finish(library->play(audioId, true)).succeeded());
+    ASSERT_TRUE(waitFor([&] { return played && !library->isPlaying(); }));
+    EXPECT_EQ(library->errorMessage(), std::nullopt);
+    EXPECT_EQ(library->currentTime(), 0);
+
+    library->resume();
+    ASSERT_TRUE(waitInRealStep(*clock, [&] { return !library->isPlaying() || library->currentTime() >= 0.5; }, 30000))
+        << "at " << library->currentTime();
+    EXPECT_TRUE(library->isPlaying());
+    EXPECT_LT(library->currentTime(), 5);
+    library->pause();
+}
+
 // What cannot be played says why, once, and nothing plays; a stream that stops short of its
 // audio's length is such a failure, at the place it stopped, not an end that starts it over.
 TEST_F(LibraryAudioTest, EachFailureGivesOneMessageAndNothingPlays)
@@ -128,24 +175,9 @@ TEST_F(LibraryAudioTest, EachFailureGivesOneMessageAndNothingPlays)
     const TaskOutcome<GeneratePodcastResponse> podcast =
         finish(api->generatePodcast(episode.value->id, "conversational", "short", "alex", "sam"));
     ASSERT_TRUE(podcast.succeeded());
-    const auto scriptAudio = [&](const QString& audioId, const QString& file) {
-        backend.script({{"method", "GET"},
-                        {"path", "/api/audio/" + audioId},
-                        {"status", 200},
-                        {"body", QJsonObject{{"signedUrl", backend.baseUrl().toString() + "/media/" + file},
-                                             {"status", "completed"}}}});
-    };
     scriptAudio("missing-media", "missing.wav");
-    // Ten seconds said in the header, two sent before the server ends the reply.
-    const int rate = 16000;
-    const QByteArray cutShort = WaveHeader::pcm({rate, 1, 16}, rate * 2 * 10) + QByteArray(rate * 2 * 2, '\x10');
     scriptAudio("cut-short", "cut-short.wav");
-    backend.script({{"method", "GET"},
-                    {"path", "/media/cut-short.wav"},
-                    {"status", 200},
-                    {"times", 3},
-                    {"headers", QJsonObject{{"Content-Type", "audio/wav"}}},
-                    {"stream", QJsonArray{QJsonObject{{"base64", QString::fromLatin1(cutShort.toBase64())}}}}});
+    scriptWave("cut-short.wav", 10, 2);
 
     const struct {
         const char* name;

@@ -2,6 +2,7 @@
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
+#include <algorithm>
 
 #include "foundation/Log.h"
 
@@ -85,12 +86,13 @@ void StreamingMediaPlayer::settleAfterLoading()
 
 // The stream can stop before the audio does (a download cut short, a range the server would not
 // give): that is a failure at the place it stopped, not the end, which would send the listener
-// back to the start.
+// back to the start. A length estimated from a compressed stream's bit rate can be a little off,
+// so an end close to it is an end.
 void StreamingMediaPlayer::reportEnd()
 {
     const qint64 duration = m_player->duration();
     const qint64 stoppedAt = m_player->position();
-    if (duration > 0 && stoppedAt < duration - endToleranceMs) {
+    if (duration > 0 && stoppedAt < duration - std::max(endToleranceMs, duration / 50)) {
         Log::line(tag, QStringLiteral("The stream ended at %1 s of %2 s").arg(stoppedAt / 1000).arg(duration / 1000));
         fail(QString());
         return;

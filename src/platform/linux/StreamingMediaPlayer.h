@@ -30,7 +30,8 @@ public:
     void setPlaybackRate(double rate) override;
 
 private:
-    // How far short of the length the last position read may be at a real end.
+    // How far short of the length the position may be at a real end, at least: 2 % of the
+    // length when that is more.
     static constexpr qint64 endToleranceMs = 1000;
 
     void reportReadyWhenSeekable();
