@@ -288,7 +288,9 @@ FloatingHUDController& FloatingHUDController::shared()
                                      [&dictation] { dictation.cancelTranscription(); },
                                      [&readAloud] { return readAloud.isSpeaking(); },
                                      [&readAloud] { readAloud.toggleSpeedBoost(); },
-                                     [] { return QGuiApplication::focusWindow() != nullptr; }});
+                                     [] { return QGuiApplication::focusWindow() != nullptr; },
+                                     [&dictation] { dictation.undoCancel(); }});
+        created->installUndoKey(HotkeyRegistrar::system());
         return created;
     });
 }

@@ -16,6 +16,9 @@ public:
     static constexpr qint64 checkIntervalMs = 1000;
     static constexpr qint64 silenceMs = 4000;
     static constexpr float detectionThreshold = 0.05f;
+    // The warning's words.
+    static QString title() { return QStringLiteral("No audio detected"); }
+    static QString hint() { return QStringLiteral("Check if your mic is muted or working."); }
 
     explicit DictationPillWithWarning(Scheduler& scheduler, QObject* parent = nullptr);
 

@@ -82,6 +82,8 @@ QString FloatingHUDController::displayText() const
 FloatingHUDController::~FloatingHUDController()
 {
     cancelPendingHide();
+    if (m_undoKeyTaken && m_undoHotkeys)
+        m_undoHotkeys->unregisterHotkey(undoHotkeyID);
     if (m_keyMonitor) {
         for (KeyEventMonitor::Token token : m_keyTokens)
             m_keyMonitor->removeMonitor(token);
@@ -114,6 +116,46 @@ void FloatingHUDController::installKeyMonitors(KeyEventMonitor& monitor, Request
         m_keyTokens.append(*token);
     m_keyTokens.append(monitor.addLocalConsumingHandler([this](const KeyEvent& event) { return handleEscape(event, false); }));
     m_keyTokens.append(monitor.addLocalConsumingHandler([this](const KeyEvent& event) { return handleSpeedKey(event); }));
+}
+
+void FloatingHUDController::installUndoKey(HotkeyRegistrar& hotkeys)
+{
+    m_undoHotkeys = &hotkeys;
+    connect(&hotkeys, &HotkeyRegistrar::pressed, this, &FloatingHUDController::handleHotkey);
+    followUndoKey();
+}
+
+QString FloatingHUDController::undoKeyName() const
+{
+    return m_undoKeyTaken ? QString(undoKeyText) : QString();
+}
+
+void FloatingHUDController::followUndoKey()
+{
+    const bool cancelledPill = m_state.kind == Kind::Cancelled || m_state.kind == Kind::CancelledWhileTranscribing;
+    const bool wanted = m_undoHotkeys && cancelledPill && m_dictationState.isCancelled();
+    if (std::exchange(m_undoKeyWanted, wanted) == wanted)
+        return;
+    const bool wasTaken = m_undoKeyTaken;
+    if (wanted) {
+        m_undoKeyTaken = m_undoHotkeys->install() && m_undoHotkeys->registerHotkey(undoHotkeyID, undoKey, undoKeyModifier);
+        if (!m_undoKeyTaken)
+            Log::line(tag, QStringLiteral("Undo key %1 not available").arg(undoKeyText));
+    } else if (std::exchange(m_undoKeyTaken, false) && m_undoHotkeys) {
+        m_undoHotkeys->unregisterHotkey(undoHotkeyID);
+    }
+    if (wasTaken != m_undoKeyTaken)
+        emit undoKeyNameChanged();
+}
+
+// A press read just after the undo ended (its key is given back by then) finds nothing to undo.
+void FloatingHUDController::handleHotkey(quint32 id)
+{
+    if (id != undoHotkeyID || !m_undoKeyTaken || !m_requests.undoCancel)
+        return;
+    if (m_requests.dictationState && !m_requests.dictationState().isCancelled())
+        return;
+    m_requests.undoCancel();
 }
 
 bool FloatingHUDController::handleEscape(const KeyEvent& event, bool fromGlobalMonitor)
@@ -153,6 +195,8 @@ void FloatingHUDController::setState(const HUDState& state)
         return;
     const bool errorGoes = m_state.kind == Kind::Error && state.kind != Kind::Error;
     m_state = state;
+    // Before the pill redraws: what it says of its Undo depends on the key.
+    followUndoKey();
     emit stateChanged();
     // The words an error kept past its dictation's end go with it.
     if (errorGoes)
@@ -219,6 +263,7 @@ void FloatingHUDController::present(const HUDState& state, QSize size, bool take
 void FloatingHUDController::handleDictationState(const DictationState& dictation)
 {
     m_dictationState = dictation;
+    followUndoKey();
     setIsDictationActive(isActiveDictation(dictation));
     switch (dictation.kind) {
     case DictationKind::RecordingWarning:

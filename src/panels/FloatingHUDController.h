@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QList>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <optional>
 
 #include "foundation/Scheduler.h"
+#include "platform/HotkeyRegistrar.h"
 #include "platform/KeyEventMonitor.h"
 #include "services/DictationStateMachine.h"
 
@@ -18,7 +20,9 @@ class PanelWindow;
 // The floating pill that follows dictation and read-aloud. It turns their published state into
 // one HUD state, gives its window the size of that state, shows it without taking the focus
 // and hides it after fixed delays. Escape cancels a running dictation from any application;
-// G toggles the read-aloud speed boost while the pointer is over the pill.
+// G toggles the read-aloud speed boost while the pointer is over the pill. The pill never takes
+// the keyboard, so its Undo has a key of its own: Super+Z, taken from the whole desktop only
+// while the cancelled pill shows and given back as it goes.
 //
 // The decisions live here; the window (a PanelWindow) carries them out, and the services are
 // reached only through their signals and the requests below, so the rules can be driven on
@@ -34,6 +38,7 @@ class FloatingHUDController : public QObject {
     Q_PROPERTY(bool isTTSActive READ isTTSActive NOTIFY isTTSActiveChanged)
     Q_PROPERTY(bool isDictationActive READ isDictationActive NOTIFY isDictationActiveChanged)
     Q_PROPERTY(bool isHovering READ isHovering WRITE setIsHovering NOTIFY isHoveringChanged)
+    Q_PROPERTY(QString undoKeyName READ undoKeyName NOTIFY undoKeyNameChanged)
 
 public:
     struct HUDState {
@@ -84,6 +89,11 @@ public:
     static constexpr double undoSeconds = 5.0;
     static constexpr quint16 escapeKeyCode = 53;
     static constexpr quint16 speedBoostKeyCode = 5;
+    // The undo key, on the desktop's hotkeys beside the program's own (ids 1 to 3).
+    static constexpr quint32 undoHotkeyID = 4;
+    static constexpr int undoKey = Qt::Key_Z;
+    static constexpr HotkeyRegistrar::Modifier undoKeyModifier = HotkeyRegistrar::Super;
+    static constexpr QLatin1StringView undoKeyText{"Super+Z"};
     // The view drawn inside the window, in the program's QML module; it takes the pill's view
     // model (PillIndicatorView) as its `pill`.
     static constexpr const char* viewFile = "panels/PillIndicatorView.qml";
@@ -97,6 +107,7 @@ public:
         std::function<void()> toggleSpeedBoost;
         // True while one of this application's windows has the keyboard focus.
         std::function<bool()> ownsKeyboardFocus;
+        std::function<void()> undoCancel;
     };
 
     static FloatingHUDController& shared();
@@ -108,6 +119,9 @@ public:
     void observe(DictationService& dictation, InstantTTSService& readAloud);
     // Escape (global and consuming local) and the speed key (consuming local).
     void installKeyMonitors(KeyEventMonitor& monitor, Requests requests);
+    // The undo key, taken on `hotkeys` while the cancelled pill shows; a press runs the
+    // requests' undoCancel.
+    void installUndoKey(HotkeyRegistrar& hotkeys);
 
     const HUDState& state() const { return m_state; }
     int stateKind() const { return int(m_state.kind); }
@@ -125,6 +139,9 @@ public:
     bool isHovering() const { return m_isHovering; }
     void setIsHovering(bool hovering);
     PanelWindow& window() const { return m_window; }
+    // The undo key as the user presses it, while it is ours; empty otherwise (no cancelled
+    // pill, or another program holds the key).
+    QString undoKeyName() const;
 
     Q_INVOKABLE void showGenerating(const QString& message);
     // An action's failure: the error pill with `message`, shown at once, hidden 2 s later.
@@ -145,6 +162,7 @@ signals:
     void isTTSActiveChanged();
     void isDictationActiveChanged();
     void isHoveringChanged();
+    void undoKeyNameChanged();
 
 private:
     void setWarningMessage(const QString& message);
@@ -172,6 +190,9 @@ private:
     }
     bool handleEscape(const KeyEvent& event, bool fromGlobalMonitor);
     bool handleSpeedKey(const KeyEvent& event);
+    // Takes the undo key as the cancelled pill comes and gives it back as it goes.
+    void followUndoKey();
+    void handleHotkey(quint32 id);
 
     PanelWindow& m_window;
     Scheduler& m_scheduler;
@@ -193,4 +214,9 @@ private:
     KeyEventMonitor* m_keyMonitor = nullptr;
     QList<KeyEventMonitor::Token> m_keyTokens;
     Requests m_requests;
+    QPointer<HotkeyRegistrar> m_undoHotkeys;
+    // Whether the cancelled pill wanted the undo key when it was last looked at, and whether
+    // the key was taken then.
+    bool m_undoKeyWanted = false;
+    bool m_undoKeyTaken = false;
 };

@@ -29,6 +29,10 @@ PillIndicatorView::PillIndicatorView(Collaborators collaborators, QObject* paren
             [this] { showAudioLevel(m_c.recorder.audioLevel()); });
     connect(&m_silence, &DictationPillWithWarning::showSilenceWarningChanged, this,
             &PillIndicatorView::showSilenceWarningChanged);
+    for (auto signal : {&PillIndicatorView::pillChanged, &PillIndicatorView::errorChanged,
+                        &PillIndicatorView::showSilenceWarningChanged})
+        connect(this, signal, this, &PillIndicatorView::announcementChanged);
+    connect(hud, &FloatingHUDController::undoKeyNameChanged, this, &PillIndicatorView::announcementChanged);
     update(false);
 }
 
@@ -72,10 +76,11 @@ QString PillIndicatorView::completeLabelFor(RecordingDisplayMode mode)
     return mode == RecordingDisplayMode::Command ? QStringLiteral("Send") : QStringLiteral("Done");
 }
 
-QString PillIndicatorView::announcementFor(Pill pill, const HUDState& state, const QString& warningMessage)
+QString PillIndicatorView::announcementFor(Pill pill, const HUDState& state, const QString& warningMessage,
+                                           bool showsSilenceWarning)
 {
     switch (pill) {
-    case Pill::Recording:
+    case Pill::Recording: return showsSilenceWarning ? DictationPillWithWarning::title() : QStringLiteral("Recording");
     case Pill::Combined: return QStringLiteral("Recording");
     case Pill::Warning:
     case Pill::Generating: return state.message;
@@ -87,6 +92,18 @@ QString PillIndicatorView::announcementFor(Pill pill, const HUDState& state, con
     case Pill::Player: return {};
     }
     return {};
+}
+
+QString PillIndicatorView::announcementDetailFor(Pill pill, const QString& warningMessage, bool showsSilenceWarning,
+                                                 const QString& undoKeyName)
+{
+    switch (pill) {
+    case Pill::Error: return warningMessage;
+    case Pill::Recording: return showsSilenceWarning ? DictationPillWithWarning::hint() : QString();
+    case Pill::Cancelled:
+        return undoKeyName.isEmpty() ? QString() : QStringLiteral("Press %1 to undo.").arg(undoKeyName);
+    default: return {};
+    }
 }
 
 QString PillIndicatorView::speedLabelFor(bool isSpeedBoosted, double multiplier)

@@ -27,7 +27,8 @@ class PillIndicatorView : public QObject {
     Q_PROPERTY(RecordingDisplayMode recordingMode READ recordingMode NOTIFY pillChanged)
     Q_PROPERTY(QString completeLabel READ completeLabel NOTIFY pillChanged)
     Q_PROPERTY(bool showsDoneDot READ showsDoneDot NOTIFY pillChanged)
-    Q_PROPERTY(QString announcement READ announcement NOTIFY pillChanged)
+    Q_PROPERTY(QString announcement READ announcement NOTIFY announcementChanged)
+    Q_PROPERTY(QString announcementDetail READ announcementDetail NOTIFY announcementChanged)
     Q_PROPERTY(QString playPauseSymbol READ playPauseSymbol NOTIFY readAloudChanged)
     Q_PROPERTY(QString speakerSymbol READ speakerSymbol NOTIFY readAloudChanged)
     Q_PROPERTY(bool isSpeedBoosted READ isSpeedBoosted NOTIFY readAloudChanged)
@@ -43,6 +44,8 @@ class PillIndicatorView : public QObject {
     Q_PROPERTY(int errorMessageLines READ errorMessageLines CONSTANT)
     Q_PROPERTY(float audioLevel READ audioLevel NOTIFY audioLevelChanged)
     Q_PROPERTY(bool showSilenceWarning READ showSilenceWarning NOTIFY showSilenceWarningChanged)
+    Q_PROPERTY(QString silenceTitle READ silenceTitle CONSTANT)
+    Q_PROPERTY(QString silenceHint READ silenceHint CONSTANT)
 
 public:
     // Which pill the window shows.
@@ -77,9 +80,14 @@ public:
     static RecordingDisplayMode recordingModeFor(const HUDState& state);
     static QString completeLabelFor(RecordingDisplayMode mode);
     // What a screen reader says as the pill of `state` appears: the HUD's step in words, an
-    // error's title, a progress message. Empty for the player, which the user's own key brought,
-    // and for the hidden HUD.
-    static QString announcementFor(Pill pill, const HUDState& state, const QString& warningMessage);
+    // error's title, a progress message, the silence warning as it shows over a recording.
+    // Empty for the player, which the user's own key brought, and for the hidden HUD.
+    static QString announcementFor(Pill pill, const HUDState& state, const QString& warningMessage,
+                                   bool showsSilenceWarning);
+    // What it says after that: an error's message, the silence warning's advice, the key that
+    // undoes a cancel (`undoKeyName`, empty while there is none).
+    static QString announcementDetailFor(Pill pill, const QString& warningMessage, bool showsSilenceWarning,
+                                         const QString& undoKeyName);
     static QString errorTitleFor(const QString& warningMessage);
     static QString speedLabelFor(bool isSpeedBoosted, double multiplier);
     static bool isPermissionErrorMessage(const QString& message);
@@ -96,7 +104,14 @@ public:
     RecordingDisplayMode recordingMode() const;
     QString completeLabel() const { return completeLabelFor(recordingMode()); }
     bool showsDoneDot() const;
-    QString announcement() const { return announcementFor(m_pill, m_c.hud.state(), m_c.hud.warningMessage()); }
+    QString announcement() const
+    {
+        return announcementFor(m_pill, m_c.hud.state(), m_c.hud.warningMessage(), showSilenceWarning());
+    }
+    QString announcementDetail() const
+    {
+        return announcementDetailFor(m_pill, m_c.hud.warningMessage(), showSilenceWarning(), m_c.hud.undoKeyName());
+    }
     QString playPauseSymbol() const;
     QString speakerSymbol() const;
     bool isSpeedBoosted() const;
@@ -114,6 +129,8 @@ public:
     int errorMessageLines() const { return ErrorPillLayout::maximumMessageLines; }
     float audioLevel() const { return m_audioLevel; }
     bool showSilenceWarning() const { return m_silence.showSilenceWarning(); }
+    static QString silenceTitle() { return DictationPillWithWarning::title(); }
+    static QString silenceHint() { return DictationPillWithWarning::hint(); }
     // A new level of the microphone: clamped to 0-1, not a number taken as silence.
     void showAudioLevel(float level);
     const DictationPillWithWarning& silenceMonitor() const { return m_silence; }
@@ -141,6 +158,8 @@ signals:
     void errorChanged();
     void audioLevelChanged();
     void showSilenceWarningChanged();
+    // What a screen reader would say of the pill now changed.
+    void announcementChanged();
 
 private:
     void update(bool stateChanged);

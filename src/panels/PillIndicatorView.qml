@@ -91,52 +91,70 @@ Item {
     }
 
     // Says each step of the HUD to a screen reader as it comes, while the user's eyes and keys
-    // are on another application: a notification that shows anew with the step's words (an
-    // error's title and message) once the state has settled, so that a step gone within the
-    // same moment is not said. It lives on with its last words, which the reader asks for after
-    // the HUD may have moved on.
+    // are on another application: a notification that shows with the step's words (and what
+    // follows them: an error's message, the silence warning's advice, the undo key) once the
+    // state has settled, so that a step gone within the same moment is not said.
+    //
+    // The notifications take turns, one for each step: the reader may take a notification's
+    // showing late and reads the words it has by then, so one renamed for the next step would
+    // say that step in place of its own, and then again for itself. Each lives on with its
+    // last words, which the reader asks for after the HUD may have moved on.
     Item {
         id: announcer
         objectName: "hudAnnouncer"
         width: 1
         height: 1
-        visible: false
-        Accessible.role: Accessible.Notification
-        Accessible.name: said
-        Accessible.description: detail
-        property string said: ""
-        property string detail: ""
+        // The notification said last, among the few that take turns.
+        property int turn: 0
         // The pill and message said last: the next second of the time warning is not said again,
-        // another error message is.
+        // another error message is. A silence warning is said once each time it shows.
         property int pillSaid: -1
         property string messageSaid: ""
+        property bool silenceSaid: false
+        Repeater {
+            id: voices
+            model: 8
+            Item {
+                objectName: "hudAnnouncement"
+                width: 1
+                height: 1
+                visible: false
+                Accessible.role: Accessible.Notification
+                Accessible.name: said
+                Accessible.description: detail
+                property string said: ""
+                property string detail: ""
+            }
+        }
         function isSaid() {
-            return root.pill.pill === pillSaid && (root.pill.pill !== PillIndicatorViewModel.Error
-                                                   || root.hud.warningMessage === messageSaid)
+            return root.pill.pill === pillSaid
+                && (root.pill.pill !== PillIndicatorViewModel.Error || root.hud.warningMessage === messageSaid)
+                && (!root.pill.showSilenceWarning || silenceSaid)
         }
         function renew() {
+            if (!root.pill.showSilenceWarning)
+                silenceSaid = false
             if (isSaid() && root.pill.announcement !== "")
                 return
-            visible = false
+            voices.itemAt(turn).visible = false
             Qt.callLater(announce)
         }
         function announce() {
             pillSaid = root.pill.pill
             messageSaid = root.hud.warningMessage
+            silenceSaid = root.pill.showSilenceWarning
             if (root.pill.announcement === "")
                 return
-            said = root.pill.announcement
-            detail = root.pill.pill === PillIndicatorViewModel.Error ? root.hud.warningMessage : ""
-            visible = true
+            turn = (turn + 1) % voices.count
+            const voice = voices.itemAt(turn)
+            voice.said = root.pill.announcement
+            voice.detail = root.pill.announcementDetail
+            voice.visible = true
         }
     }
     Connections {
         target: root.pill
-        function onPillChanged() { announcer.renew() }
-    }
-    Connections {
-        target: root.hud
-        function onWarningMessageChanged() { announcer.renew() }
+        function onAnnouncementChanged() { announcer.renew() }
     }
 
     Loader {
@@ -718,6 +736,8 @@ Item {
                 objectName: "silenceWarning"
                 anchors.horizontalCenter: parent.horizontalCenter
                 maximumWidth: parent.width
+                titleText: root.pill.silenceTitle
+                hintText: root.pill.silenceHint
                 readonly property real restingY: recording.y - 8 - height
                 // How far the bubble has risen into place and faded in.
                 property real appearance: root.pill.showSilenceWarning ? 1 : 0

@@ -6,6 +6,8 @@ import Kelvora
 HUDSurface {
     id: bubble
     property real maximumWidth: 200
+    required property string titleText
+    required property string hintText
 
     cornerRadius: 10
     outline: Theme.orange
@@ -34,7 +36,7 @@ HUDSurface {
             }
             PanelText {
                 objectName: "silenceTitle"
-                text: "No audio detected"
+                text: bubble.titleText
                 size: 11
                 weight: Font.DemiBold
             }
@@ -43,7 +45,7 @@ HUDSurface {
             id: hint
             objectName: "silenceHint"
             width: column.width
-            text: "Check if your mic is muted or working."
+            text: bubble.hintText
             wrapMode: Text.WordWrap
             size: 10
             color: Theme.materialSecondaryLabel

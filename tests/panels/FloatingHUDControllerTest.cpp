@@ -5,6 +5,7 @@
 
 #include "panels/ErrorPillLayout.h"
 #include "panels/FloatingHUDController.h"
+#include "support/FakeHotkeyRegistrar.h"
 #include "support/FakeKeyEventMonitor.h"
 #include "support/FakePanelWindow.h"
 #include "support/LogCapture.h"
@@ -415,6 +416,103 @@ TEST_F(FloatingHUDKeysTest, GTogglesTheBoostOnlyOverThePillWhileSpeaking)
     hud.setIsHovering(true);
     speaking = true;
     EXPECT_FALSE(pressInApplication(4));
+}
+
+// The pill never takes the keyboard: its Undo has Super+Z, held from the desktop only while
+// the cancelled pill shows, so the key is the application's the rest of the time.
+class FloatingHUDUndoKeyTest : public FloatingHUDControllerTest {
+protected:
+    void SetUp() override
+    {
+        start();
+        hud.installKeyMonitors(keys, {[this] { return dictationState; }, {}, {}, {}, {}, {}, [this] { ++undos; }});
+        hud.installUndoKey(hotkeys);
+    }
+    void dictation(DKind kind)
+    {
+        dictationState = {kind, {}};
+        hud.handleDictationState(dictationState);
+    }
+    bool keyTaken() const { return hotkeys.registered.contains(HUD::undoHotkeyID); }
+
+    FakeHotkeyRegistrar hotkeys;
+    Dictation dictationState;
+    int undos = 0;
+};
+
+TEST_F(FloatingHUDUndoKeyTest, TheKeyIsHeldOnlyWhileTheCancelledPillShows)
+{
+    const struct {
+        const char* name;
+        DKind cancelled;
+        std::function<void()> leave;
+    } roads[] = {
+        {"undone by the key", DKind::Cancelled,
+         [this] {
+             hotkeys.press(HUD::undoHotkeyID);
+             EXPECT_EQ(undos, 1);
+             dictation(DKind::Transcribing);
+         }},
+        {"closed", DKind::CancelledWhileTranscribing, [this] { dictation(DKind::Idle); }},
+        {"countdown run out", DKind::Cancelled,
+         [this] {
+             hud.setUndoCountdown(0);
+             dictation(DKind::Idle);
+         }},
+        {"read-aloud took the pill", DKind::Cancelled, [this] { hud.updateTTSState(false, true, false); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        undos = 0;
+        hud.updateTTSState(false, false, false);
+        dictation(DKind::Recording);
+        EXPECT_FALSE(keyTaken());
+        QSignalSpy named(&hud, &HUD::undoKeyNameChanged);
+        dictation(road.cancelled);
+        ASSERT_TRUE(keyTaken());
+        EXPECT_EQ(hotkeys.registered.value(HUD::undoHotkeyID), qMakePair(int(Qt::Key_Z), HotkeyRegistrar::Modifiers(HotkeyRegistrar::Super)));
+        EXPECT_EQ(hud.undoKeyName(), "Super+Z");
+        // Another hotkey's press is not the undo key's.
+        hotkeys.press(HUD::undoHotkeyID + 1);
+        EXPECT_EQ(undos, 0);
+        road.leave();
+        EXPECT_FALSE(keyTaken());
+        EXPECT_EQ(hud.undoKeyName(), "");
+        EXPECT_EQ(named.count(), 2);
+        // A press read after the key went back undoes nothing.
+        const int before = undos;
+        hotkeys.press(HUD::undoHotkeyID);
+        EXPECT_EQ(undos, before);
+    }
+}
+
+TEST_F(FloatingHUDUndoKeyTest, AKeyHeldElsewhereIsNeitherNamedNorTriedAgain)
+{
+    hotkeys.refused = {HUD::undoHotkeyID};
+    dictation(DKind::Recording);
+    dictation(DKind::Cancelled);
+    EXPECT_EQ(hud.undoKeyName(), "");
+    EXPECT_TRUE(log.contains("[HUD] Undo key Super+Z not available"));
+    // The countdown's redraws and the pill's own state do not try again.
+    hotkeys.refused.clear();
+    hud.setUndoCountdown(2.5);
+    hud.handleDictationState(dictationState);
+    EXPECT_FALSE(keyTaken());
+    hotkeys.press(HUD::undoHotkeyID);
+    EXPECT_EQ(undos, 0);
+}
+
+TEST_F(FloatingHUDUndoKeyTest, AControllerThatGoesGivesTheKeyBack)
+{
+    {
+        VirtualScheduler scheduler;
+        FakePanelWindow window;
+        HUD other(window, scheduler);
+        other.installUndoKey(hotkeys);
+        other.handleDictationState({DKind::Cancelled, {}});
+        EXPECT_TRUE(keyTaken());
+    }
+    EXPECT_FALSE(keyTaken());
 }
 
 TEST_F(FloatingHUDKeysTest, ReleasingTheControllerRemovesItsMonitors)

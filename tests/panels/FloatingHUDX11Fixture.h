@@ -86,7 +86,11 @@ protected:
                                 },
                                 [this] { dictation->cancelTranscription(); }, [this] { return readAloud.isSpeaking(); },
                                 [this] { readAloud.toggleSpeedBoost(); },
-                                [] { return QGuiApplication::focusWindow() != nullptr; }});
+                                [] { return QGuiApplication::focusWindow() != nullptr; },
+                                [this] {
+                                    ++undos;
+                                    dictation->undoCancel();
+                                }});
         ASSERT_TRUE(field.isReady());
         focus = x.focusWindow();
         ASSERT_TRUE(focus);
@@ -255,4 +259,5 @@ protected:
     XTestInjector keys;
     std::optional<xcb_window_t> focus;
     int cancelledRecordings = 0;
+    int undos = 0;
 };

@@ -1,5 +1,6 @@
 #include "panels/ErrorPillLayout.h"
 #include "panels/FloatingHUDX11Fixture.h"
+#include "platform/linux/XcbHotkeyRegistrar.h"
 
 namespace {
 
@@ -124,6 +125,55 @@ TEST_F(FloatingHUDX11Test, EscapeInOurOwnWindowCancelsOnceAndOtherwiseReachesIt)
     keys.hold({XK_Escape}, 150);
     EXPECT_TRUE(waitFor([&] { return escapes.count == 1; }));
     EXPECT_EQ(cancelledRecordings, 1);
+}
+
+// Super+Z undoes a cancel from the application in front while the cancelled pill shows, and
+// is that application's again once the pill has gone, however it went.
+TEST_F(FloatingHUDX11Test, SuperZUndoesACancelOnlyWhileTheCancelledPillShows)
+{
+    XcbHotkeyRegistrar hotkeys;
+    hud.installUndoKey(hotkeys);
+    const auto cancelARecording = [&] {
+        startRecording();
+        keys.hold({XK_Escape}, 150);
+        ASSERT_TRUE(waitFor([&] { return dictation->state().kind == Kind::Cancelled; }));
+        EXPECT_EQ(hud.undoKeyName(), "Super+Z");
+    };
+    // The key reached the field in front since `from` keys.
+    const auto fieldGotSuperZ = [&](qsizetype from) {
+        return waitFor([&] { return field.keys().mid(from).contains("Meta+Z"); });
+    };
+
+    ASSERT_NO_FATAL_FAILURE(cancelARecording());
+    qsizetype from = field.keys().size();
+    keys.hold({XK_Super_L, XK_z}, 150);
+    ASSERT_TRUE(waitFor([&] { return undos == 1; }));
+    EXPECT_NE(dictation->state().kind, Kind::Cancelled);
+    EXPECT_EQ(hud.undoKeyName(), "");
+    // The transcription it brought back runs: the key is the field's already.
+    keys.hold({XK_Super_L, XK_z}, 150);
+    EXPECT_TRUE(fieldGotSuperZ(from));
+    EXPECT_EQ(field.keys().mid(from).count("Meta+Z"), 1) << field.keys().join(' ').toStdString();
+    EXPECT_EQ(undos, 1);
+    dictation->cancelTranscription();
+    dictation->dismissUndo();
+    ASSERT_TRUE(waitFor([&] { return dictation->state().kind == Kind::Idle; }));
+
+    // Closed, and run out: the key goes back with the pill.
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "run out");
+        ASSERT_NO_FATAL_FAILURE(cancelARecording());
+        if (closed)
+            dictation->dismissUndo();
+        else
+            clock->advance(qint64(DictationService::undoDuration * 1000) + DictationService::undoTickMs);
+        ASSERT_TRUE(waitFor([&] { return dictation->state().kind == Kind::Idle; }));
+        EXPECT_EQ(hud.undoKeyName(), "");
+        from = field.keys().size();
+        keys.hold({XK_Super_L, XK_z}, 150);
+        EXPECT_TRUE(fieldGotSuperZ(from));
+    }
+    EXPECT_EQ(undos, 1);
 }
 
 // Without a compositor the window is cut to the pill; with one it is translucent. Either way the

@@ -11,6 +11,7 @@
 #include "services/AudioRecorderService.h"
 #include "services/InstantTTSService.h"
 #include "support/FakeDesktopSettings.h"
+#include "support/FakeHotkeyRegistrar.h"
 #include "support/FakePanelWindow.h"
 #include "support/TemporarySettings.h"
 #include "support/VirtualScheduler.h"
@@ -319,6 +320,43 @@ TEST_F(PillIndicatorViewTest, ErrorPillAndOpenSettings)
         DictationStateMachine::notKeptMessage("No space left on device")));
     EXPECT_EQ(view.errorTitle(), "Recording not kept");
     EXPECT_EQ(view.announcement(), "Recording not kept");
+}
+
+// What a screen reader is told as the pill changes: the step, then what follows it. The silence
+// warning is told as it shows, and the cancelled pill names its undo key while it has one.
+TEST_F(PillIndicatorViewTest, TheAnnouncementFollowsThePillTheSilenceWarningAndTheUndoKey)
+{
+    FakeHotkeyRegistrar hotkeys;
+    hud.installUndoKey(hotkeys);
+    QSignalSpy changes(&view, &PillIndicatorView::announcementChanged);
+    hud.handleDictationState({DKind::RecordingHandsFree, {}});
+    EXPECT_EQ(view.announcement(), "Recording");
+    EXPECT_EQ(view.announcementDetail(), "");
+
+    changes.clear();
+    clock.advance(DictationPillWithWarning::silenceMs);
+    ASSERT_TRUE(view.showSilenceWarning());
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(view.announcement(), "No audio detected");
+    EXPECT_EQ(view.announcementDetail(), "Check if your mic is muted or working.");
+    view.showAudioLevel(0.5f);
+    EXPECT_EQ(view.announcement(), "Recording");
+
+    hud.handleDictationState({DKind::Cancelled, {}});
+    EXPECT_EQ(view.announcement(), "Cancelled");
+    EXPECT_EQ(view.announcementDetail(), "Press Super+Z to undo.");
+    hud.handleDictationState({DKind::Idle, {}});
+
+    // Another program holds the key: the pill says nothing of it.
+    hotkeys.refused = {FloatingHUDController::undoHotkeyID};
+    hud.handleDictationState({DKind::Recording, {}});
+    hud.handleDictationState({DKind::CancelledWhileTranscribing, {}});
+    EXPECT_EQ(view.announcement(), "Cancelled");
+    EXPECT_EQ(view.announcementDetail(), "");
+
+    hud.handleDictationState(FloatingHUDController::DictationState::error("Upload failed"));
+    EXPECT_EQ(view.announcement(), "Something went wrong");
+    EXPECT_EQ(view.announcementDetail(), "Upload failed");
 }
 
 TEST_F(PillIndicatorViewTest, HoverReachesTheControllerAndTheTooltip)

@@ -152,6 +152,8 @@ TEST(QmlLoadTest, EveryFileLoadsWithoutWarnings)
         {"ownIcon", QString()},
         {"placeholderSymbol", QStringLiteral("globe")},
         {"menu", QVariant::fromValue(&overlayMenu)},
+        {"titleText", PillIndicatorView::silenceTitle()},
+        {"hintText", PillIndicatorView::silenceHint()},
     };
 
     const QStringList files = moduleQmlFiles();

@@ -17,6 +17,7 @@
 #include "support/AccessibilityEvents.h"
 #include "support/AccessibleTree.h"
 #include "support/BrowserProcess.h"
+#include "support/PacedMicrophone.h"
 #include "support/ParagraphPage.h"
 #include "support/ProcessWindows.h"
 #include "support/ScreenReader.h"
@@ -34,6 +35,10 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         keepFullHistory();
+        // A microphone that hears the room as it is: a tone while its player runs, silence while
+        // the test stops it.
+        ASSERT_TRUE(microphone.isReady());
+        UserDefaults(defaultsPath()).setString("selectedMicrophoneId", PacedMicrophone::id);
         ASSERT_NO_FATAL_FAILURE(launch(program));
         ASSERT_TRUE(program.waitForLine("[Hotkey] Cmd+E: registered")) << log();
         const QString address = AccessibilityBus::forThisProgram().address();
@@ -74,12 +79,12 @@ protected:
     }
 
     std::string log() { return program.logLines().join('\n').toStdString(); }
-    // Waits for a line of the program's log that starts with `start`.
-    bool logs(const QString& start)
+    // Waits for the `count`th line of the program's log that starts with `start`.
+    bool logs(const QString& start, qsizetype count = 1)
     {
         return QTest::qWaitFor([&] {
             const QStringList lines = program.logLines();
-            return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) { return line.startsWith(start); });
+            return std::count_if(lines.cbegin(), lines.cend(), [&](const QString& line) { return line.startsWith(start); }) >= count;
         }, 60000);
     }
     // Whether a look at the application in front has ended since line `from` of the log.
@@ -110,6 +115,7 @@ protected:
         return heard;
     }
 
+    PacedMicrophone microphone;
     RunningInstance program{environment()};
     QString programService;
     std::optional<TerminalJob> terminal;
@@ -183,9 +189,11 @@ TEST_F(NothingSelectedScreenReaderTest, TheMenuSaysItsHintThenItsRow)
 }
 
 // A user with a full history dictates while the keyboard stays with the terminal. The HUD says
-// each step as it shows; the program reports the new row and the HUD, not every row again, so
-// the screen reader keeps up. Then the backend stops answering: the next dictation's error is
-// said once, the moment it shows, and the recording after it is said as such, with nothing stray.
+// each step as it shows, once; the program reports the new row and the HUD, not every row again,
+// so the screen reader keeps up. A microphone that hears nothing is said as the pill warns of it.
+// A cancel names the key that undoes it, and that key brings the dictation back and pastes it.
+// Then the backend stops answering: the next dictation's error is said once, the moment it shows,
+// and the recording after it is said as such, with nothing stray.
 TEST_F(PanelsScreenReaderTest, DictationsOverAFullHistoryAreSaidStepByStep)
 {
     AccessibilityEvents events(AccessibilityBus::forThisProgram().address());
@@ -194,17 +202,22 @@ TEST_F(PanelsScreenReaderTest, DictationsOverAFullHistoryAreSaidStepByStep)
     events.clear();
     const qsizetype road = reader->mark();
 
+    // The microphone hears nothing until the pill warns of it.
+    microphone.pause();
     qsizetype from = reader->mark();
     tapDictationKey();
     ASSERT_TRUE(logs("[Dictation] Recording started (mode: handsFree)")) << log();
     EXPECT_TRUE(hears(QStringLiteral("Recording"), from));
+    EXPECT_TRUE(hears(QStringLiteral("No audio detected"), from));
+    EXPECT_TRUE(hears(QStringLiteral("Check if your mic is muted or working."), from));
+    microphone.resume();
     // A second of speech.
     QTest::qWait(1000);
-    from = reader->mark();
+    const qsizetype first = reader->mark();
     tapDictationKey();
     ASSERT_TRUE(logs("[Dictation] Success (")) << log();
     ASSERT_TRUE(logs("[DictationStore] Saved 100 items")) << log();
-    EXPECT_TRUE(hears(QStringLiteral("Done"), from));
+    EXPECT_TRUE(hears(QStringLiteral("Done"), first));
 
     ASSERT_TRUE(events.catchUpWith(programService));
     const QMap<QString, int> sent = events.counts(programService);
@@ -213,10 +226,35 @@ TEST_F(PanelsScreenReaderTest, DictationsOverAFullHistoryAreSaidStepByStep)
     EXPECT_LT(events.total(programService), 150) << qPrintable(AccessibilityEvents::describe(sent));
     EXPECT_TRUE(events.misshapen().isEmpty()) << qPrintable(events.misshapen().join(u'\n'));
 
+    // Escape cancels the next recording; the key the pill names brings it back, and its words are
+    // pasted into the terminal.
+    from = reader->mark();
+    tapDictationKey();
+    ASSERT_TRUE(logs("[Dictation] Recording started (mode: handsFree)", 2)) << log();
+    EXPECT_TRUE(hears(QStringLiteral("Recording"), from));
+    // The screen reader takes the program's events in the order they were sent: what it would
+    // say of the first dictation's end it has said by now.
+    EXPECT_EQ(timesHeard(QStringLiteral("Done"), first), 1) << qPrintable(reader->heardSince(first));
+    EXPECT_EQ(timesHeard(QStringLiteral("No audio detected"), road), 1) << qPrintable(reader->heardSince(road));
+    QTest::qWait(1000);
+    from = reader->mark();
+    keys.hold({XK_Escape}, 150);
+    EXPECT_TRUE(hears(QStringLiteral("Cancelled"), from));
+    EXPECT_TRUE(hears(QStringLiteral("Press Super+Z to undo."), from));
+    const QByteArray typed = terminal->input();
+    const qsizetype undone = reader->mark();
+    keys.hold({XK_Super_L, XK_z}, 150);
+    ASSERT_TRUE(logs("[Dictation] Undo - resuming transcription")) << log();
+    ASSERT_TRUE(logs("[Dictation] Success (", 2)) << log();
+    EXPECT_TRUE(hears(QStringLiteral("Done"), undone));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return terminal->input().mid(typed.size()).contains("This is a dictation of"); }, 10000))
+        << terminal->input().toStdString();
+
     ASSERT_TRUE(backend.stop());
     const qsizetype failing = reader->mark();
     tapDictationKey();
-    ASSERT_TRUE(logs("[Dictation] Recording started (mode: handsFree)")) << log();
+    ASSERT_TRUE(logs("[Dictation] Recording started (mode: handsFree)", 3)) << log();
+    EXPECT_EQ(timesHeard(QStringLiteral("Done"), undone), 1) << qPrintable(reader->heardSince(undone));
     QTest::qWait(1000);
     tapDictationKey();
     EXPECT_TRUE(hears(QStringLiteral("Connection refused"), failing));
@@ -226,7 +264,7 @@ TEST_F(PanelsScreenReaderTest, DictationsOverAFullHistoryAreSaidStepByStep)
     // cancels it.
     const qsizetype next = reader->mark();
     tapDictationKey();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return program.logLines().filter("[Dictation] Recording started").size() == 3; }, 60000)) << log();
+    ASSERT_TRUE(logs("[Dictation] Recording started", 4)) << log();
     EXPECT_TRUE(hears(QStringLiteral("Recording"), next));
     EXPECT_EQ(timesHeard(QStringLiteral("Connection refused"), failing), 1) << qPrintable(reader->heardSince(failing));
     from = reader->mark();
