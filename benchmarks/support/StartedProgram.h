@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMultiHash>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -91,19 +94,49 @@ inline qint64 anonymousSetKiB(qint64 pid)
     return smapsRollupKiB(pid, "Pss_Anon");
 }
 
-// Seconds of CPU a process has used so far, all its threads together; -1 when it is gone.
-inline double processCpuSeconds(qint64 pid)
+// The fields of a process's /proc stat line from its state on (the third field); empty when it
+// is gone.
+inline QList<QByteArray> processStatFields(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return -1;
+        return {};
     // The command name in parentheses may hold blanks: the fields are counted after it.
     const QByteArray line = stat.readAll();
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
+    return fields.size() < 13 ? QList<QByteArray>() : fields;
+}
+
+// Seconds of CPU a process has used so far, all its threads together; -1 when it is gone.
+inline double processCpuSeconds(qint64 pid)
+{
+    const QList<QByteArray> fields = processStatFields(pid);
+    if (fields.isEmpty())
         return -1;
     // utime and stime, the 14th and 15th fields of the whole line.
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Seconds of CPU used so far by a process and the processes below it that still run (a helper
+// that has ended and its time go uncounted); -1 when the process is gone.
+inline double processTreeCpuSeconds(qint64 pid)
+{
+    QMultiHash<qint64, qint64> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isProcess = false;
+        const qint64 child = entry.toLongLong(&isProcess);
+        if (const QList<QByteArray> fields = isProcess ? processStatFields(child) : QList<QByteArray>(); !fields.isEmpty())
+            children.insert(fields[1].toLongLong(), child);
+    }
+    double seconds = processCpuSeconds(pid);
+    if (seconds < 0)
+        return -1;
+    for (QList<qint64> below = children.values(pid); !below.isEmpty();) {
+        const qint64 next = below.takeLast();
+        seconds += std::max(0.0, processCpuSeconds(next));
+        below += children.values(next);
+    }
+    return seconds;
 }
 
 // A program started as a new user starts it: on the session's X server, with its own empty

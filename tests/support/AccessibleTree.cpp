@@ -237,6 +237,15 @@ bool doFirstAction(const QString& address, const AccessibleNode& node)
     });
 }
 
+bool doFirstActionOf(const QString& address, qint64 pid, const QString& role, const QString& name)
+{
+    for (const AccessibleNode& node : walkAccessibleTree(address, pid).value_or(QList<AccessibleNode>())) {
+        if (node.role == role && node.name == name)
+            return doFirstAction(address, node);
+    }
+    return false;
+}
+
 QStringList actionNames(const QString& address, const AccessibleNode& node)
 {
     return askFromOwnThread<QStringList>(address, [node](const Walker& caller) {

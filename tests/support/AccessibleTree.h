@@ -50,6 +50,9 @@ std::optional<QList<AccessibleNode>> walkAccessibleTree(const QString& address, 
 // "Press", a switch's "Toggle"), as switch access and voice control do. True when the program
 // answered the call, which says nothing of whether anything happened.
 bool doFirstAction(const QString& address, const AccessibleNode& node);
+// The same for the shown object of the program `pid` with `role` and `name` (its "Library" page
+// tab, say). False when the program shows no such object or did not answer.
+bool doFirstActionOf(const QString& address, qint64 pid, const QString& role, const QString& name);
 // The names of `node`'s actions ("Press", "Toggle", "SetFocus"...), in the order a tool numbers
 // them: the first is the one switch access and voice control run.
 QStringList actionNames(const QString& address, const AccessibleNode& node);

@@ -32,6 +32,8 @@ public:
 
     // Whether Orca runs and has said it is on.
     bool isOn() const { return m_on; }
+    // The first process of Orca's namespace: Orca and the speech server it starts run below it.
+    qint64 processId() const { return m_orca.processId(); }
 
     // Everything said since Orca started, in order.
     QStringList heard() const;

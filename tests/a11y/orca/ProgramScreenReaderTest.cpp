@@ -36,18 +36,6 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // Runs the first action of the program `pid`'s page tab named `name`, as switch access does.
-    static ::testing::AssertionResult pressTab(qint64 pid, const QString& name)
-    {
-        const QString address = AccessibilityBus::forThisProgram().address();
-        for (const AccessibleNode& node : walkAccessibleTree(address, pid).value_or(QList<AccessibleNode>())) {
-            if (node.role == QLatin1String("page tab") && node.name == name)
-                return doFirstAction(address, node) ? ::testing::AssertionSuccess()
-                                                    : ::testing::AssertionFailure() << name.toStdString() << " took no action";
-        }
-        return ::testing::AssertionFailure() << "no page tab " << name.toStdString();
-    }
-
     // The headings shown in the program `pid`'s windows, among them the settings page's title.
     static QStringList headings(qint64 pid)
     {
@@ -96,7 +84,9 @@ TEST_F(ProgramScreenReaderTest, WindowsSayTheirFocusedControlAndTabSaysEachSetti
     // Switch access chooses a tab by its first action: the page changes, and the reader says it.
     for (const QString tab : {QStringLiteral("System"), QStringLiteral("Data & Privacy")}) {
         const qsizetype from = reader->mark();
-        ASSERT_TRUE(pressTab(program.process.processId(), tab));
+        ASSERT_TRUE(doFirstActionOf(AccessibilityBus::forThisProgram().address(), program.process.processId(),
+                                    QStringLiteral("page tab"), tab))
+            << "no page tab " << qPrintable(tab) << " that takes its action";
         EXPECT_TRUE(reader->hears(tab + QStringLiteral(" page tab"), from));
         EXPECT_TRUE(QTest::qWaitFor([&] { return headings(program.process.processId()).contains(tab); }, 10000))
             << "the headings shown are " << headings(program.process.processId()).join(", ").toStdString();
