@@ -25,6 +25,10 @@ public:
     virtual bool hasFocusedElement() const = 0;
     // The text selected in the desktop, or nothing.
     virtual std::optional<QString> selectedText() const = 0;
+    // The text highlighted in the application in front, as it shows it to assistive technology
+    // (a screen reader) while that is in use, read without a key; nothing when none is, or when
+    // it cannot be read so. May take a while: the application answers.
+    virtual std::optional<QString> highlightedText() const = 0;
     // The desktop reports its lock screen as up.
     virtual bool isSessionLocked() const = 0;
     // Another client holds the keyboard, as a screen locker does: what is typed now goes to it.

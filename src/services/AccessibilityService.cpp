@@ -129,14 +129,21 @@ std::optional<QString> AccessibilityService::selectedTextOnMainThread(bool viaCl
         log(QStringLiteral("Could not get focused element"));
         return getTextViaClipboard();
     }
-    if (const std::optional<QString> text = m_desktop.selectedText(); text && !text->isEmpty()) {
-        log(QStringLiteral("Got selected text via AX: ") + shortened(*text, 50));
+    const auto found = [](const std::optional<QString>& text) {
+        if (text && !text->isEmpty())
+            log(QStringLiteral("Got selected text via AX: ") + shortened(*text, 50));
+        return text && !text->isEmpty();
+    };
+    if (const std::optional<QString> text = m_desktop.selectedText(); found(text))
         return text;
-    }
     if (!viaClipboard) {
         log(QStringLiteral("No selected text found via AX"));
         return std::nullopt;
     }
+    // Before any key: a screen reader would speak the copy's keys, and the application in front
+    // may show it its highlight. (A caller that copies the rest itself reads that on its own.)
+    if (const std::optional<QString> text = m_desktop.highlightedText(); found(text))
+        return text;
     log(QStringLiteral("No selected text found via AX, trying clipboard method"));
     return getTextViaClipboard();
 }
@@ -145,6 +152,11 @@ std::optional<QString> AccessibilityService::selectedTextOnMainThread(bool viaCl
 // is what the watch of that loan keeps.
 std::optional<QString> AccessibilityService::getTextViaClipboard()
 {
+    // What the clipboard holds could not be kept, and would be lost to the copy.
+    if (!m_copies.ownersAnswer(QDeadlineTimer(m_copyWaitLimitMs))) {
+        log(QStringLiteral("The clipboard's owner does not answer: nothing is copied"));
+        return std::nullopt;
+    }
     const std::optional<Pasteboard::Contents> usersBefore = m_lateCopies ? m_lateCopies->endWatch() : std::nullopt;
     const Pasteboard::Contents saved = usersBefore ? *usersBefore : m_pasteboard.contents();
     m_pasteboard.clearContents();
@@ -156,6 +168,10 @@ std::optional<QString> AccessibilityService::getTextViaClipboard()
     if (!sent && m_lateSelections)
         m_lateSelections->endWatch();
     const bool copied = sent && m_copies.waitForNewOwner(QDeadlineTimer(m_copyWaitLimitMs));
+    if (copied && !m_copies.newOwnerIsInFront()) {
+        log(QStringLiteral("Another application took the clipboard meanwhile: it keeps what it put there"));
+        return std::nullopt;
+    }
     const std::optional<QString> text = copied ? m_pasteboard.string() : std::nullopt;
     m_pasteboard.clearContents();
     if (!saved.isEmpty())

@@ -4,13 +4,17 @@
 // "click <x> <y>" (screen coordinates) for every mouse press.
 //
 // Usage: kelvora-test-field [--class <window class>] [--text <text>] [--select] [--fill]
+//                           [--copy-with-image <text>]
 // --select selects the text without offering it as the PRIMARY selection, so that only a copy
 // shortcut can take it. --fill covers the whole screen, so that every click lands on the field
-// unless another window takes it.
+// unless another window takes it. --copy-with-image puts that text and a small picture on the
+// clipboard before "ready", as a copy out of a web page does.
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QImage>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
@@ -52,6 +56,7 @@ int main(int argc, char** argv)
     QString text;
     bool select = false;
     bool fill = false;
+    QString copiedWithAnImage;
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
         if (argument == QLatin1String("--class") && i + 1 < argc)
@@ -62,6 +67,8 @@ int main(int argc, char** argv)
             select = true;
         else if (argument == QLatin1String("--fill"))
             fill = true;
+        else if (argument == QLatin1String("--copy-with-image") && i + 1 < argc)
+            copiedWithAnImage = QString::fromLocal8Bit(argv[++i]);
     }
     // The window's WM_CLASS is made from the application name.
     QApplication::setApplicationName(windowClass);
@@ -82,6 +89,15 @@ int main(int argc, char** argv)
     if (select) {
         field.selectAll();
         QApplication::clipboard()->clear(QClipboard::Selection);
+    }
+    if (!copiedWithAnImage.isEmpty()) {
+        QImage picture(24, 16, QImage::Format_RGB32);
+        picture.fill(QColor(200, 40, 90));
+        auto* copied = new QMimeData;
+        copied->setText(copiedWithAnImage);
+        copied->setHtml(QStringLiteral("<p>") + copiedWithAnImage + QStringLiteral("</p>"));
+        copied->setImageData(picture);
+        QApplication::clipboard()->setMimeData(copied);
     }
     report(QStringLiteral("ready"));
     return app.exec();

@@ -184,4 +184,61 @@ TEST_F(AccessibilityX11Test, ACopyMadeAfterTheWaitIsUndone)
     EXPECT_EQ(runXclip({"-selection", "clipboard", "-o"}), "earlier");
 }
 
+// The user's clipboard holds a text with a picture, copied in another application. A read's copy,
+// answered in time or made late and undone, leaves it as it was: every format, to every client.
+TEST_F(AccessibilityX11Test, AClipboardWithTextAndAPictureComesBackWhole)
+{
+    TextFieldProcess::Options copying;
+    copying.copiedWithAnImage = QStringLiteral("earlier");
+    TextFieldProcess owner(copying);
+    ASSERT_TRUE(owner.isReady());
+    const auto offered = [] {
+        QMap<QByteArray, QByteArray> formats;
+        for (const QByteArray& target : runXclip({"-selection", "clipboard", "-o", "-t", "TARGETS"}).split('\n')) {
+            if (!target.isEmpty() && target != "TARGETS" && target != "TIMESTAMP" && target != "MULTIPLE" &&
+                target != "SAVE_TARGETS")
+                formats.insert(target, {});
+        }
+        for (const char* target : {"UTF8_STRING", "text/html", "image/png"})
+            formats.insert(target, runXclip({"-selection", "clipboard", "-o", "-t", target}));
+        return formats;
+    };
+    const QMap<QByteArray, QByteArray> before = offered();
+    ASSERT_EQ(before.value("UTF8_STRING"), "earlier");
+    ASSERT_TRUE(before.value("image/png").startsWith("\x89PNG"));
+    const auto expectWhole = [&] {
+        const QMap<QByteArray, QByteArray> after = offered();
+        for (auto format = before.cbegin(); format != before.cend(); ++format) {
+            EXPECT_TRUE(after.contains(format.key())) << format.key().toStdString();
+            EXPECT_EQ(after.value(format.key()), format.value()) << format.key().toStdString();
+        }
+    };
+    AccessibilityService& s = make([](qint64) {});
+    XcbConnection guardConnection;
+    LateCopyGuard lateCopies(guardConnection, pasteboard);
+    s.setLateCopyWatch(&lateCopies);
+
+    {
+        TextFieldProcess::Options selected;
+        selected.text = QStringLiteral("copy this please");
+        selected.select = true;
+        TextFieldProcess inFront(selected);
+        ASSERT_TRUE(inFront.isReady());
+        // In time even for a loaded machine.
+        s.setCopyWaitLimit(10000);
+        EXPECT_EQ(s.getTextViaClipboard(), "copy this please");
+        expectWhole();
+    }
+    {
+        TextFieldProcess busy(QStringLiteral(KELVORA_FAKE_BROWSER_BINARY), {"--copy-after", "1500"});
+        ASSERT_TRUE(busy.isReady());
+        s.setCopyWaitLimit(AccessibilityService::copyWaitLimitMs);
+        EXPECT_EQ(s.getTextViaClipboard(), std::nullopt);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return log.contains("[ContextDetection] Put the clipboard back after a late copy"); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !lateCopies.isWatching(); }, 10000));
+        expectWhole();
+    }
+}
+
 } // namespace

@@ -101,19 +101,35 @@ TEST_F(AccessibilityServiceTest, ARequestThatFindsTrustNeitherPollsNorRestartsTh
     EXPECT_FALSE(globalMonitorInstalled());
 }
 
+// The selection, or the highlight the application in front shows to assistive technology (a
+// browser's, to a screen reader), is read without the copy's keys, which a screen reader would
+// speak, and without a touch of the clipboard.
 TEST_F(AccessibilityServiceTest, TheSelectionIsReadWithoutTouchingTheClipboard)
 {
     AccessibilityService& s = make();
     const QString text = QString("0123456789").repeated(8);
-    desktop.selection = text;
-    pasteboard.setString("kept");
-    log.clear();
-    EXPECT_EQ(s.getSelectedText(), text);
-    EXPECT_EQ(accessibilityLog().last(), "[Accessibility] Got selected text via AX: " + text.left(50) + "...");
+    for (std::optional<QString>* shown : {&desktop.selection, &desktop.highlight}) {
+        desktop.selection.reset();
+        desktop.highlight.reset();
+        *shown = text;
+        pasteboard.setString("kept");
+        log.clear();
+        EXPECT_EQ(s.getSelectedText(), text);
+        EXPECT_EQ(accessibilityLog().last(), "[Accessibility] Got selected text via AX: " + text.left(50) + "...");
+        EXPECT_TRUE(keyboard.posted.isEmpty());
+        EXPECT_EQ(pasteboard.string(), "kept");
+    }
+    // A caller that copies the page itself reads its highlight on its own; with nothing
+    // highlighted, the copy follows.
+    EXPECT_EQ(s.getSelectedText(false), std::nullopt);
     EXPECT_TRUE(keyboard.posted.isEmpty());
+    desktop.highlight = QString();
+    EXPECT_EQ(s.getSelectedText(), std::nullopt);
+    EXPECT_EQ(keyboard.posted, QList<KeyCode>{KeyCode::C});
     EXPECT_EQ(pasteboard.string(), "kept");
 
     desktop.trusted = false;
+    keyboard.posted.clear();
     log.clear();
     EXPECT_EQ(s.getSelectedText(), std::nullopt);
     EXPECT_EQ(accessibilityLog().last(), "[Accessibility] Cannot get selection - no permission");
@@ -179,6 +195,28 @@ TEST_F(AccessibilityServiceTest, TheClipboardFallbackCopiesAndGivesEveryFormatBa
     EXPECT_EQ(s.getTextViaClipboard(), std::nullopt);
     EXPECT_TRUE(parts.copies.waitLimits.isEmpty());
     EXPECT_EQ(pasteboard.contents(), earlier);
+}
+
+// The copy must not cost the user what the clipboard holds: with an owner that does not answer,
+// what it holds cannot be kept, so nothing is copied; and a copy that another application made
+// meanwhile (the user's, in another window) stays, in place of the content of before.
+TEST_F(AccessibilityServiceTest, TheCopyLeavesAClipboardItCouldNotKeepOrThatTheUserChanged)
+{
+    AccessibilityService& s = make();
+    const Pasteboard::Contents earlier{{"text/plain", "earlier"}, {"image/png", QByteArray("\x89PNG\r\n", 6)}};
+    pasteboard.setContents(earlier);
+    parts.copies.answers = false;
+    log.clear();
+    EXPECT_EQ(s.getTextViaClipboard(), std::nullopt);
+    EXPECT_TRUE(keyboard.posted.isEmpty());
+    EXPECT_EQ(pasteboard.contents(), earlier);
+    EXPECT_EQ(accessibilityLog(), QStringList{"[Accessibility] The clipboard's owner does not answer: nothing is copied"});
+
+    parts.copies.answers = true;
+    parts.copies.copiedInFront = false;
+    keyboard.onPost = [this](KeyCode) { pasteboard.setString("copied in another window"); };
+    EXPECT_EQ(s.getTextViaClipboard(), std::nullopt);
+    EXPECT_EQ(pasteboard.string(), "copied in another window");
 }
 
 TEST_F(AccessibilityServiceTest, PastingLeavesTheTextOnTheClipboardThenSendsThePasteShortcut)

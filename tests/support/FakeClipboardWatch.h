@@ -16,9 +16,12 @@ public:
     }
     // Each change of the fake is seen by the wait alone.
     bool hasNewOwner() override { return false; }
+    bool newOwnerIsInFront() override { return copiedInFront; }
     bool ownersAnswer(QDeadlineTimer) override { return answers; }
 
     bool answers = true;
+    // Whether what was put on the pasteboard came from the application in front.
+    bool copiedInFront = true;
     // The time left to each wait when it began, in milliseconds.
     QList<qint64> waitLimits;
 

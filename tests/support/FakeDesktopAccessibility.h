@@ -14,6 +14,7 @@ public:
     std::optional<FocusedApplication> focusedApplication() const override { return application; }
     bool hasFocusedElement() const override { return focusedElement; }
     std::optional<QString> selectedText() const override { return selection; }
+    std::optional<QString> highlightedText() const override { return highlight; }
     bool isSessionLocked() const override { return locked; }
     bool isKeyboardGrabbed() const override { return grabbed; }
 
@@ -23,6 +24,8 @@ public:
     std::optional<FocusedApplication> application = FocusedApplication{QStringLiteral("Editor"), 4242};
     bool focusedElement = true;
     std::optional<QString> selection;
+    // What the application in front shows highlighted to assistive technology.
+    std::optional<QString> highlight;
     bool locked = false;
     bool grabbed = false;
     mutable int trustChecks = 0;

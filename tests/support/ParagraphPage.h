@@ -27,6 +27,8 @@ public:
 
     // A triple click on the paragraph, away from the screen's corner, as a person highlights it;
     // again while the browser has not shown the page yet. True once PRIMARY holds the paragraph.
+    // A busy browser takes its clicks seconds late: clicks sent again while it is behind would
+    // reach it after the highlight and leave a word highlighted, or nothing.
     bool highlight() const
     {
         return QTest::qWaitFor(
@@ -38,10 +40,13 @@ public:
                     [&] {
                         return QGuiApplication::clipboard()->text(QClipboard::Selection).trimmed() == paragraph;
                     },
-                    1000);
+                    clicksTakenMs);
             },
-            30000);
+            60000);
     }
+
+    // How long a browser on a loaded machine may take to handle a triple click.
+    static constexpr int clicksTakenMs = 8000;
 
     const QString paragraph =
         QStringLiteral("The fox crossed the quiet river at dawn and nobody saw it go. ").repeated(24).trimmed();

@@ -12,6 +12,8 @@ TextFieldProcess::TextFieldProcess(const Options& options)
         arguments.append(QStringLiteral("--select"));
     if (options.fill)
         arguments.append(QStringLiteral("--fill"));
+    if (!options.copiedWithAnImage.isEmpty())
+        arguments << QStringLiteral("--copy-with-image") << options.copiedWithAnImage;
     m_text = options.text;
     start(QStringLiteral(KELVORA_TEST_FIELD_BINARY), arguments);
 }

@@ -16,6 +16,8 @@ public:
         bool select = false;
         // Covers the whole screen.
         bool fill = false;
+        // Put on the clipboard as the field starts, with an image, as a copy out of a web page.
+        QString copiedWithAnImage;
     };
 
     explicit TextFieldProcess(const Options& options);

@@ -6,13 +6,17 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QMap>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <limits>
 
 namespace {
 
 const QString busLauncher = QStringLiteral("org.a11y.Bus");
 const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
-const QString connectionName = QStringLiteral("kelvora-accessibility-bus");
+// How long to wait before asking again for a window the bus does not show in front yet.
+constexpr int windowRetryMs = 50;
 // AT-SPI's numbers for what is asked here.
 constexpr uint activeState = 1;
 constexpr uint embedsRelation = 13;
@@ -55,19 +59,24 @@ QList<Reference> references(const QDBusArgument& argument)
 } // namespace
 
 // One connection to the accessibility bus, made on the first read and kept: its address changes
-// only when the bus is started again.
+// only when the bus is started again. Each object has a connection of its own: the look at a
+// browser reads on its own thread while the read hotkey reads on the main one.
 struct AtSpiBrowserDocument::Bus {
     QDBusConnection connection{QString()};
+    const QString name = QStringLiteral("kelvora-accessibility-bus-%1").arg(nextNumber++);
     QString address;
     QDeadlineTimer deadline;
+    qint64 callLimit = callLimitMs;
     int objectsLeft = 0;
+
+    static inline std::atomic<int> nextNumber = 0;
 
     bool connect(const QString& busAddress)
     {
         if (address == busAddress && connection.isConnected())
             return true;
-        QDBusConnection::disconnectFromBus(connectionName);
-        connection = QDBusConnection::connectToBus(busAddress, connectionName);
+        QDBusConnection::disconnectFromBus(name);
+        connection = QDBusConnection::connectToBus(busAddress, name);
         address = busAddress;
         return connection.isConnected();
     }
@@ -77,7 +86,7 @@ struct AtSpiBrowserDocument::Bus {
     std::optional<QList<QVariant>> ask(const Reference& object, const QString& interface, const QString& method,
                                        const QList<QVariant>& arguments = {})
     {
-        const qint64 limit = std::min<qint64>(callLimitMs, deadline.remainingTime());
+        const qint64 limit = std::min<qint64>(callLimit, deadline.remainingTime());
         if (limit <= 0)
             return std::nullopt;
         QDBusMessage call = QDBusMessage::createMethodCall(object.service, object.path, interface, method);
@@ -192,6 +201,22 @@ struct AtSpiBrowserDocument::Bus {
         return findDocument(frame);
     }
 
+    // The document shown in the window in front of the application run by `processId`. A window
+    // the user has just brought to the front may not be known as active yet, nor by its new
+    // title: with `waitForWindow` it is asked for again until the deadline.
+    std::optional<Reference> documentShown(qint64 processId, const QString& title, bool waitForWindow)
+    {
+        const std::optional<Reference> application = applicationOf(processId);
+        if (!application)
+            return std::nullopt;
+        std::optional<Reference> frame = frameOf(*application, title);
+        while (!frame && waitForWindow && deadline.remainingTime() > windowRetryMs) {
+            QThread::msleep(windowRetryMs);
+            frame = frameOf(*application, title);
+        }
+        return frame ? documentOf(*frame) : std::nullopt;
+    }
+
     std::optional<Reference> findDocument(const Reference& object)
     {
         const std::optional<QList<Reference>> below = children(object);
@@ -292,7 +317,7 @@ AtSpiBrowserDocument::AtSpiBrowserDocument() : m_bus(std::make_unique<Bus>()) {}
 AtSpiBrowserDocument::~AtSpiBrowserDocument()
 {
     if (m_bus->connection.isConnected())
-        QDBusConnection::disconnectFromBus(connectionName);
+        QDBusConnection::disconnectFromBus(m_bus->name);
 }
 
 bool AtSpiBrowserDocument::isInUse(QDeadlineTimer deadline)
@@ -315,24 +340,30 @@ bool AtSpiBrowserDocument::isInUse(QDeadlineTimer deadline)
            status.value(QStringLiteral("ScreenReaderEnabled")).toBool();
 }
 
-std::optional<AtSpiBrowserDocument::Page> AtSpiBrowserDocument::read(qint64 processId, QDeadlineTimer deadline,
-                                                                   const QString& windowTitle)
+bool AtSpiBrowserDocument::startRead(qint64 processId, QDeadlineTimer deadline, qint64 callLimit)
 {
-    const qint64 limit = std::min<qint64>(callLimitMs, deadline.remainingTime());
+    const qint64 limit = std::min<qint64>(callLimit, deadline.remainingTime());
     if (processId <= 0 || limit <= 0)
-        return std::nullopt;
+        return false;
     QDBusMessage askAddress = QDBusMessage::createMethodCall(busLauncher, QStringLiteral("/org/a11y/bus"), busLauncher,
                                                              QStringLiteral("GetAddress"));
     askAddress.setAutoStartService(false);
     const QDBusMessage address = QDBusConnection::sessionBus().call(askAddress, QDBus::Block, int(limit));
     if (address.type() != QDBusMessage::ReplyMessage || address.arguments().isEmpty() ||
         !m_bus->connect(address.arguments().constFirst().toString()))
-        return std::nullopt;
+        return false;
     m_bus->deadline = deadline;
+    m_bus->callLimit = callLimit;
     m_bus->objectsLeft = objectLimit;
-    const std::optional<Reference> application = m_bus->applicationOf(processId);
-    const std::optional<Reference> frame = application ? m_bus->frameOf(*application, windowTitle) : std::nullopt;
-    const std::optional<Reference> document = frame ? m_bus->documentOf(*frame) : std::nullopt;
+    return true;
+}
+
+std::optional<AtSpiBrowserDocument::Page> AtSpiBrowserDocument::read(qint64 processId, QDeadlineTimer deadline,
+                                                                   const QString& windowTitle)
+{
+    if (!startRead(processId, deadline, callLimitMs))
+        return std::nullopt;
+    const std::optional<Reference> document = m_bus->documentShown(processId, windowTitle, false);
     const std::optional<QString> pageAddress = document ? m_bus->addressOf(*document) : std::nullopt;
     if (!pageAddress)
         return std::nullopt;
@@ -344,4 +375,16 @@ std::optional<AtSpiBrowserDocument::Page> AtSpiBrowserDocument::read(qint64 proc
     if (!highlighted->isEmpty())
         page.highlighted = highlighted;
     return page;
+}
+
+std::optional<QString> AtSpiBrowserDocument::highlightedText(qint64 processId, QDeadlineTimer deadline,
+                                                             const QString& windowTitle)
+{
+    if (!startRead(processId, deadline, std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    const std::optional<Reference> document = m_bus->documentShown(processId, windowTitle, true);
+    if (!document)
+        return std::nullopt;
+    m_bus->objectsLeft = objectLimit;
+    return m_bus->highlightedIn(*document);
 }

@@ -9,6 +9,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <xcb/xcb.h>
 
 namespace {
@@ -111,8 +112,11 @@ void ClipboardPasteboard::catchUpWithServerTime() const
 
 void ClipboardPasteboard::setString(const QString& text)
 {
-    catchUpWithServerTime();
-    QGuiApplication::clipboard()->setText(text, m_mode);
+    take([&] {
+        auto* data = new QMimeData;
+        data->setText(text);
+        return data;
+    });
 }
 
 Pasteboard::Contents ClipboardPasteboard::contents() const
@@ -131,11 +135,56 @@ Pasteboard::Contents ClipboardPasteboard::contents() const
 
 void ClipboardPasteboard::setContents(const Contents& contents)
 {
-    catchUpWithServerTime();
-    auto* data = new QMimeData;
-    for (const auto& [format, bytes] : contents)
-        data->setData(format, bytes);
-    QGuiApplication::clipboard()->setMimeData(data, m_mode);
+    take([&] {
+        auto* data = new QMimeData;
+        for (const auto& [format, bytes] : contents)
+            data->setData(format, bytes);
+        return data;
+    });
+}
+
+// Qt believes it holds the selection once it has asked for it, and goes on offering its content
+// to this program alone when the server refused: the server refuses a time older than that of
+// the selection's last owner, and on a loaded machine Qt may not have caught up with the server's
+// time when the other application took the selection just before (a late copy). The other
+// application's content would then stay where the user's was put back. So the server is asked,
+// and the selection taken again with a time caught up anew.
+void ClipboardPasteboard::take(const std::function<QMimeData*()>& content)
+{
+    constexpr int tries = 3;
+    for (int attempt = 1; attempt <= tries; ++attempt) {
+        catchUpWithServerTime();
+        QGuiApplication::clipboard()->setMimeData(content(), m_mode);
+        if (holdsOnServer())
+            return;
+    }
+}
+
+bool ClipboardPasteboard::holdsOnServer() const
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return true;
+    xcb_connection_t* connection = x11->connection();
+    xcb_atom_t selection = XCB_ATOM_PRIMARY;
+    if (m_mode == QClipboard::Clipboard) {
+        const char name[] = "CLIPBOARD";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        if (!atom)
+            return true;
+        selection = atom->atom;
+        std::free(atom);
+    }
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    if (!owner)
+        return true;
+    const xcb_window_t window = owner->owner;
+    std::free(owner);
+    // The bits of an id above the server's resource id mask name the client that made it.
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    return window != XCB_NONE && (window & ~setup->resource_id_mask) == setup->resource_id_base;
 }
 
 void ClipboardPasteboard::clearContents()

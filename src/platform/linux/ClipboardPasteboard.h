@@ -3,6 +3,9 @@
 #include "platform/Pasteboard.h"
 
 #include <QClipboard>
+#include <functional>
+
+class QMimeData;
 
 // The X11 CLIPBOARD selection, or the PRIMARY one, through QClipboard.
 class ClipboardPasteboard final : public Pasteboard {
@@ -17,6 +20,10 @@ public:
 
 private:
     void catchUpWithServerTime() const;
+    // Offers `content`'s data as the selection, made anew for each try, until the server has it so.
+    void take(const std::function<QMimeData*()>& content);
+    // Whether the server names a window of this program as the selection's owner.
+    bool holdsOnServer() const;
 
     QClipboard::Mode m_mode;
 };

@@ -57,6 +57,13 @@ std::optional<ContextApplications::Entry> ContextApplications::find(const QStrin
     return findClass(windowClass);
 }
 
+// The viewers are known by their process; the browsers are the rest of the table.
+bool ContextApplications::isBrowser(const QString& instance, const QString& windowClass)
+{
+    const std::optional<Entry> entry = find(instance, windowClass);
+    return entry && entry->processName.isEmpty();
+}
+
 std::optional<ContextApplications::Entry> ContextApplications::findByName(const QString& name)
 {
     for (const Row& row : rows) {

@@ -18,6 +18,8 @@ struct Entry {
 };
 
 std::optional<Entry> find(const QString& instance, const QString& windowClass);
+// Whether the application in the window with that WM_CLASS is a web browser.
+bool isBrowser(const QString& instance, const QString& windowClass);
 // The entry of the application with that name.
 std::optional<Entry> findByName(const QString& name);
 // Every window class the application with that name goes by; none for a name not listed.

@@ -15,8 +15,9 @@ void LateCopyGuard::watch(xcb_window_t window, Pasteboard::Contents userContents
 {
     stop();
     m_copier = window;
+    m_copierHeldIt = copierHolds();
     m_userContents = std::move(userContents);
-    m_end = Scheduler::shared().schedule(watchMs, this, [this] { stop(); });
+    m_end = Scheduler::shared().schedule(watchMs, this, [this] { finish(); });
 }
 
 void LateCopyGuard::watchFront(Pasteboard::Contents userContents)
@@ -37,21 +38,43 @@ void LateCopyGuard::selectionChanged(QClipboard::Mode mode)
 {
     if (mode != m_mode || !isWatching() || ownsTheSelection())
         return;
-    const xcb_atom_t selection =
-        m_mode == QClipboard::Clipboard ? m_connection.atom("CLIPBOARD") : xcb_atom_t(XCB_ATOM_PRIMARY);
-    const std::optional<xcb_window_t> owner = m_connection.selectionOwner(selection);
+    const std::optional<xcb_window_t> owner = m_connection.selectionOwner(selectionAtom());
     if (!owner)
         return;
     if (!m_connection.sameClient(*owner, m_copier))
         return stop();
     Scheduler::shared().later(this, [this] {
-        if (!isWatching())
-            return;
-        m_pasteboard.putBack(m_userContents);
-        Log::line(QStringLiteral("ContextDetection"), m_mode == QClipboard::Clipboard
-                                                          ? QStringLiteral("Put the clipboard back after a late copy")
-                                                          : QStringLiteral("Put the selection back after a copy took it"));
+        if (isWatching())
+            putBack();
     });
+}
+
+// A copy that came just before the end, whose notice Qt has not handled yet, is undone all the
+// same: the server says who holds the selection.
+void LateCopyGuard::finish()
+{
+    if (!m_copierHeldIt && copierHolds())
+        putBack();
+    stop();
+}
+
+bool LateCopyGuard::copierHolds() const
+{
+    const std::optional<xcb_window_t> owner = m_connection.selectionOwner(selectionAtom());
+    return owner && m_connection.sameClient(*owner, m_copier);
+}
+
+void LateCopyGuard::putBack()
+{
+    m_pasteboard.putBack(m_userContents);
+    Log::line(QStringLiteral("ContextDetection"), m_mode == QClipboard::Clipboard
+                                                      ? QStringLiteral("Put the clipboard back after a late copy")
+                                                      : QStringLiteral("Put the selection back after a copy took it"));
+}
+
+xcb_atom_t LateCopyGuard::selectionAtom() const
+{
+    return m_mode == QClipboard::Clipboard ? m_connection.atom("CLIPBOARD") : xcb_atom_t(XCB_ATOM_PRIMARY);
 }
 
 bool LateCopyGuard::ownsTheSelection() const

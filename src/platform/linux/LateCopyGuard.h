@@ -42,6 +42,12 @@ public:
 
 private:
     void selectionChanged(QClipboard::Mode mode);
+    // The watch's time is over.
+    void finish();
+    void putBack();
+    xcb_atom_t selectionAtom() const;
+    // Whether the watched application's client holds the selection, as the server says.
+    bool copierHolds() const;
     bool ownsTheSelection() const;
     void stop();
 
@@ -49,6 +55,8 @@ private:
     Pasteboard& m_pasteboard;
     const QClipboard::Mode m_mode;
     xcb_window_t m_copier = XCB_NONE;
+    // It held the selection already as the watch began: not a late copy.
+    bool m_copierHeldIt = false;
     Pasteboard::Contents m_userContents;
     Scheduler::TimerId m_end = 0;
 };

@@ -7,6 +7,8 @@
 #include <xcb/xtest.h>
 
 #include "foundation/Log.h"
+#include "platform/linux/AtSpiBrowserDocument.h"
+#include "platform/linux/ContextApplications.h"
 #include "platform/linux/XcbConnection.h"
 
 namespace {
@@ -23,7 +25,7 @@ bool X11Accessibility::isWaylandSession(const QProcessEnvironment& environment)
     return !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
 }
 
-X11Accessibility::X11Accessibility()
+X11Accessibility::X11Accessibility() : m_documents(std::make_unique<AtSpiBrowserDocument>())
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
@@ -46,20 +48,22 @@ X11Accessibility::~X11Accessibility() = default;
 
 std::optional<FocusedApplication> X11Accessibility::focusedApplication() const
 {
-    if (!m_connection || !m_connection->isValid())
+    const std::optional<xcb_window_t> window = frontWindow();
+    if (!window)
         return std::nullopt;
-    const std::optional<xcb_window_t> active = m_connection->activeWindow();
-    if (!active)
-        return std::nullopt;
-    const xcb_window_t window = *active;
-    // WM_CLASS holds the instance name and then the class name, each ending in a zero byte.
-    const QList<QByteArray> names = m_connection->property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
-    const QByteArray pid = m_connection->property(window, m_connection->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    const QByteArray pid = m_connection->property(*window, m_connection->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
     FocusedApplication application;
-    application.name = names.size() > 1 ? QString::fromLocal8Bit(names.at(1)) : QString();
+    application.name = m_connection->windowClass(*window).second;
     if (pid.size() >= 4)
         application.processId = *reinterpret_cast<const uint32_t*>(pid.constData());
     return application;
+}
+
+std::optional<xcb_window_t> X11Accessibility::frontWindow() const
+{
+    if (!m_connection || !m_connection->isValid())
+        return std::nullopt;
+    return m_connection->activeWindow();
 }
 
 bool X11Accessibility::hasFocusedElement() const
@@ -77,14 +81,38 @@ std::optional<QString> X11Accessibility::selectedText() const
     return text;
 }
 
+// A browser's highlight is its own, apart from PRIMARY, which another window may have taken since.
+// Without assistive technology on the bus the browser puts nothing there, and nothing is waited for.
+std::optional<QString> X11Accessibility::highlightedText() const
+{
+    const std::optional<xcb_window_t> front = frontWindow();
+    if (!front)
+        return std::nullopt;
+    const auto [instance, windowClass] = m_connection->windowClass(*front);
+    const std::optional<qint64> process = processOf(*front);
+    if (!ContextApplications::isBrowser(instance, windowClass) || !process || !m_connection->isOfThisMachine(*front))
+        return std::nullopt;
+    const QDeadlineTimer deadline(highlightReadMs);
+    if (!m_documents->isInUse(deadline))
+        return std::nullopt;
+    const std::optional<QString> highlighted =
+        m_documents->highlightedText(*process, deadline, m_connection->windowTitle(*front));
+    if (!highlighted) {
+        Log::line(QStringLiteral("Accessibility"),
+                  QStringLiteral("The highlighted text could not be read on the accessibility bus"));
+        return std::nullopt;
+    }
+    if (highlighted->isEmpty())
+        return std::nullopt;
+    return highlighted;
+}
+
 // PRIMARY stays with the window where text was last selected, even after the user has moved on
 // to another one: only a selection owned by the window in front, through the same connection to
 // the server or from the same process, is what the user has selected now.
 bool X11Accessibility::isSelectionInFront() const
 {
-    if (!m_connection || !m_connection->isValid())
-        return false;
-    const std::optional<xcb_window_t> front = m_connection->activeWindow();
+    const std::optional<xcb_window_t> front = frontWindow();
     if (!front)
         return false;
     const std::optional<xcb_window_t> owner = m_connection->selectionOwner(XCB_ATOM_PRIMARY);

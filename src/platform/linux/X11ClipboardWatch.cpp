@@ -42,6 +42,7 @@ X11ClipboardWatch::~X11ClipboardWatch() = default;
 
 void X11ClipboardWatch::begin()
 {
+    m_newOwner = XCB_NONE;
     if (!m_connection)
         return;
     // Every event the server sent before this point has arrived once the round trip is over.
@@ -60,6 +61,8 @@ bool X11ClipboardWatch::waitForNewOwner(QDeadlineTimer deadline)
             const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
             taken = notify->selection == m_clipboard && notify->owner != XCB_NONE &&
                     !(m_ownWindows && m_connection->sameClient(notify->owner, m_ownWindows));
+            if (taken)
+                m_newOwner = notify->owner;
         }
         std::free(event);
         if (taken)
@@ -77,6 +80,14 @@ bool X11ClipboardWatch::hasNewOwner()
     return waitForNewOwner(QDeadlineTimer(0));
 }
 
+bool X11ClipboardWatch::newOwnerIsInFront()
+{
+    if (!m_connection || m_newOwner == XCB_NONE)
+        return false;
+    const std::optional<xcb_window_t> front = m_connection->activeWindow();
+    return front && m_connection->sameClient(m_newOwner, *front);
+}
+
 bool X11ClipboardWatch::ownersAnswer(QDeadlineTimer deadline)
 {
     if (!m_connection)
@@ -86,7 +97,10 @@ bool X11ClipboardWatch::ownersAnswer(QDeadlineTimer deadline)
 
 bool X11ClipboardWatch::ownerAnswers(xcb_atom_t selection, QDeadlineTimer deadline)
 {
-    if (!m_connection->selectionOwner(selection))
+    // This program's own content is at hand without asking, and its main thread, which would
+    // answer, may be the one waiting here.
+    const std::optional<xcb_window_t> owner = m_connection->selectionOwner(selection);
+    if (!owner || (m_ownWindows && m_connection->sameClient(*owner, m_ownWindows)))
         return true;
     xcb_connection_t* c = m_connection->get();
     const xcb_atom_t property = m_connection->atom("_KELVORA_OWNER_CHECK");

@@ -17,6 +17,7 @@ public:
     void begin() override;
     bool waitForNewOwner(QDeadlineTimer deadline) override;
     bool hasNewOwner() override;
+    bool newOwnerIsInFront() override;
     bool ownersAnswer(QDeadlineTimer deadline) override;
 
 private:
@@ -31,4 +32,6 @@ private:
     // The first id of this program's windows, which hold the clipboard when it is put back: that
     // is no application's copy.
     xcb_window_t m_ownWindows = XCB_NONE;
+    // The window that last took the clipboard, as the waits saw it.
+    xcb_window_t m_newOwner = XCB_NONE;
 };

@@ -6,6 +6,7 @@
 #include <QSysInfo>
 #include <QUrl>
 #include <algorithm>
+#include <tuple>
 #include <cstdlib>
 #include <xcb/xtest.h>
 
@@ -134,9 +135,7 @@ ContextProbe::Answer X11ContextProbe::browserAddress(const QString& bundleId, QD
 std::optional<QString> X11ContextProbe::readWithoutKeys(const Window& window, QDeadlineTimer deadline,
                                                         std::optional<QString>* highlighted)
 {
-    // A window of another machine names a process of that machine.
-    const bool local = window.clientMachine.isEmpty() || window.clientMachine == QSysInfo::machineHostName();
-    if (!local || !m_documents->isInUse(deadline))
+    if (!m_connection->isOfThisMachine(window.id) || !m_documents->isInUse(deadline))
         return std::nullopt;
     const std::optional<AtSpiBrowserDocument::Page> page = m_documents->read(
         window.processId, QDeadlineTimer(std::min<qint64>(accessibleReadMs, deadline.remainingTime())), window.title);
@@ -371,16 +370,9 @@ X11ContextProbe::Window X11ContextProbe::describe(xcb_window_t id) const
 {
     Window window;
     window.id = id;
-    // WM_CLASS holds the instance name and then the class name, each ending in a zero byte.
-    const QList<QByteArray> names = m_connection->property(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
-    window.instance = QString::fromLocal8Bit(names.value(0));
-    window.windowClass = QString::fromLocal8Bit(names.value(1));
+    std::tie(window.instance, window.windowClass) = m_connection->windowClass(id);
     window.known = ContextApplications::find(window.instance, window.windowClass);
-    const QByteArray title = m_connection->property(id, m_connection->atom("_NET_WM_NAME"),
-                                                    m_connection->atom("UTF8_STRING"));
-    window.title = title.isEmpty()
-                       ? QString::fromLocal8Bit(m_connection->property(id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING))
-                       : QString::fromUtf8(title);
+    window.title = m_connection->windowTitle(id);
     window.clientMachine = QString::fromLocal8Bit(
         m_connection->property(id, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING).split('\0').value(0));
     const QByteArray pid = m_connection->property(id, m_connection->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);

@@ -1,5 +1,7 @@
 #include "platform/linux/XcbConnection.h"
 
+#include <QList>
+#include <QSysInfo>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -79,6 +81,27 @@ QByteArray XcbConnection::property(xcb_window_t window, xcb_atom_t property, xcb
         return {};
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
                       xcb_get_property_value_length(reply.get()));
+}
+
+std::pair<QString, QString> XcbConnection::windowClass(xcb_window_t window) const
+{
+    // Each name ends in a zero byte.
+    const QList<QByteArray> names = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+    return {QString::fromLocal8Bit(names.value(0)), QString::fromLocal8Bit(names.value(1))};
+}
+
+QString XcbConnection::windowTitle(xcb_window_t window) const
+{
+    const QByteArray title = property(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
+    return title.isEmpty() ? QString::fromLocal8Bit(property(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING))
+                           : QString::fromUtf8(title);
+}
+
+bool XcbConnection::isOfThisMachine(xcb_window_t window) const
+{
+    const QString machine =
+        QString::fromLocal8Bit(property(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING).split('\0').value(0));
+    return machine.isEmpty() || machine == QSysInfo::machineHostName();
 }
 
 std::optional<xcb_window_t> XcbConnection::selectionOwner(xcb_atom_t selection) const

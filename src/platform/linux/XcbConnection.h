@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <xcb/xcb.h>
 
 struct FreeReply {
@@ -38,6 +40,13 @@ public:
     xcb_atom_t atom(const char* name) const;
     // The value of a window property, empty when it has none.
     QByteArray property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const;
+    // A window's WM_CLASS: its instance name, then its class name (each empty when not given).
+    std::pair<QString, QString> windowClass(xcb_window_t window) const;
+    // The title a window shows (_NET_WM_NAME, else WM_NAME).
+    QString windowTitle(xcb_window_t window) const;
+    // Whether the window's client runs on this machine, as far as it says (WM_CLIENT_MACHINE): a
+    // window of another machine names a process of that machine.
+    bool isOfThisMachine(xcb_window_t window) const;
     // The window the keys typed now go to: the focus window, or the top-level window under the
     // pointer when the focus follows it or rests on the root window; nothing when keys go nowhere.
     std::optional<xcb_window_t> focusWindow() const;

@@ -3,6 +3,8 @@
 // the focus from the terminal; what they say must reach the user all the same.
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
 #include <QTest>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -98,6 +100,26 @@ protected:
         const QString heard = reader->heardSince(from);
         for (const char* probeSpeech : {"Copied selection", "escape", "left control", "Navigation", "Address"})
             EXPECT_FALSE(heard.contains(QLatin1String(probeSpeech), Qt::CaseInsensitive)) << qPrintable(heard);
+    }
+    // Highlights the page's paragraph in `browser`, and then another window takes the selection,
+    // as the terminal's word took it before; true once the browser, back in front, shows the
+    // highlight on the accessibility bus, which it does a moment after the clicks, later on a
+    // busy machine, as it does to the reader.
+    static bool highlightThenSelectElsewhere(BrowserProcess& browser, const ParagraphPage& page)
+    {
+        if (!page.highlight())
+            return false;
+        QGuiApplication::clipboard()->setText(QStringLiteral("a word elsewhere"), QClipboard::Selection);
+        if (!QTest::qWaitFor([] { return QGuiApplication::clipboard()->ownsSelection(); }, 10000))
+            return false;
+        browser.focus();
+        AtSpiBrowserDocument shown;
+        return QTest::qWaitFor(
+            [&] {
+                const auto now = shown.read(browser.processId(), QDeadlineTimer(5000));
+                return now && now->highlighted.value_or(QString()).trimmed() == page.paragraph;
+            },
+            30000);
     }
     // Right Ctrl held as a person taps it: starts a hands-free recording, or ends it.
     void tapDictationKey() { keys.hold({XK_Control_R}, 150); }
@@ -293,20 +315,7 @@ TEST_F(PanelsScreenReaderTest, SuperEOverABrowserReadsItsPageWithoutAKey)
         SCOPED_TRACE(kind == BrowserProcess::Kind::FirefoxEsr ? "Firefox ESR" : "Chromium");
         BrowserProcess browser(kind, page.url);
         ASSERT_TRUE(browser.isReady());
-        ASSERT_TRUE(page.highlight());
-        // Another window takes the selection, as the terminal's word took it before.
-        QGuiApplication::clipboard()->setText(QStringLiteral("a word elsewhere"), QClipboard::Selection);
-        ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->ownsSelection(); }, 10000));
-        browser.focus();
-        // The browser shows its highlight on the bus a moment after the clicks, later on a busy
-        // machine, as it does to the reader.
-        AtSpiBrowserDocument shown;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const auto now = shown.read(browser.processId(), QDeadlineTimer(5000));
-                return now && now->highlighted.value_or(QString()).trimmed() == page.paragraph;
-            },
-            30000));
+        ASSERT_TRUE(highlightThenSelectElsewhere(browser, page));
 
         const auto ownerBefore = clipboardOwner();
         const QString clipboardBefore = QGuiApplication::clipboard()->text();
@@ -345,5 +354,44 @@ TEST_F(PanelsScreenReaderTest, SuperEOverABrowserReadsItsPageWithoutAKey)
     }
 }
 
-} // namespace
+// Super+Shift+E over a browser while the reader runs, with a paragraph highlighted in the page
+// after another window took the selection: the program reads the paragraph aloud as the browser
+// shows it to the reader, and sends the browser no key. So the reader says nothing of a copy, and
+// the user's clipboard, a text with a picture, stays theirs, untouched.
+TEST_F(PanelsScreenReaderTest, SuperShiftEOverABrowserReadsItsHighlightWithoutAKey)
+{
+    const ParagraphPage page(backend);
+    QImage picture(24, 16, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    auto* copied = new QMimeData;
+    copied->setText(QStringLiteral("copied earlier"));
+    copied->setImageData(picture);
+    QGuiApplication::clipboard()->setMimeData(copied);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->ownsClipboard(); }, 10000));
+    const XcbConnection x11;
+    const std::optional<xcb_window_t> clipboardOwner = x11.selectionOwner(x11.atom("CLIPBOARD"));
+    for (const BrowserProcess::Kind kind : {BrowserProcess::Kind::FirefoxEsr, BrowserProcess::Kind::Chromium}) {
+        SCOPED_TRACE(kind == BrowserProcess::Kind::FirefoxEsr ? "Firefox ESR" : "Chromium");
+        BrowserProcess browser(kind, page.url);
+        ASSERT_TRUE(browser.isReady());
+        ASSERT_TRUE(highlightThenSelectElsewhere(browser, page));
 
+        const qsizetype from = reader->mark();
+        const qsizetype logFrom = program.logLines().size();
+        keys.hold({XK_Super_L, XK_Shift_L, XK_e}, 150);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return program.logLines().mid(logFrom).contains("[InstantTTS] Playing chunk 1/1"); }, 60000))
+            << log();
+        const QStringList lines = program.logLines().mid(logFrom);
+        EXPECT_TRUE(lines.contains("[Accessibility] Got selected text via AX: " + page.paragraph.left(50) + "..."))
+            << log();
+        EXPECT_TRUE(lines.contains("[Hotkey] Captured selected text: " + page.paragraph.left(50) + "...")) << log();
+        EXPECT_TRUE(lines.filter("clipboard").isEmpty()) << log();
+        expectNoProbeHeard(from);
+        EXPECT_EQ(x11.selectionOwner(x11.atom("CLIPBOARD")), clipboardOwner);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copied earlier"));
+        EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
+    }
+}
+
+} // namespace
