@@ -54,6 +54,7 @@ T.Dialog {
     onAboutToShow: {
         standardButtons = buttons;
         describe();
+        keepOpener();
     }
     onOpened: {
         const button = defaultButton();
@@ -64,7 +65,40 @@ T.Dialog {
             button.focusReason = Qt.TabFocusReason;
         }
     }
-    onClosed: standardButtons = T.Dialog.NoButton
+    onClosed: {
+        standardButtons = T.Dialog.NoButton;
+        giveBackKeyboard();
+    }
+
+    // What had the keyboard as the alert opened (the button that asked, most often), and how it
+    // came there. Closed, the alert gives it back: Qt hands the focus to the window's content,
+    // where a screen reader says nothing and Tab starts over from the top.
+    property Item opener: null
+    property int openerReason: Qt.OtherFocusReason
+    function keepOpener() {
+        const focused = control.parent ? control.parent.Window.activeFocusItem : null;
+        control.opener = focused && !control.holds(focused) ? focused : null;
+        control.openerReason = control.opener && control.opener.focusReason !== undefined
+                ? control.opener.focusReason : Qt.OtherFocusReason;
+    }
+    function giveBackKeyboard() {
+        const opener = control.opener;
+        control.opener = null;
+        // What the alert's answer did may have taken the opener away.
+        if (!opener || !opener.visible || !opener.enabled)
+            return;
+        opener.forceActiveFocus(control.openerReason);
+        if (opener.focusReason !== undefined)
+            opener.focusReason = control.openerReason;
+    }
+    function holds(item) {
+        const frame = control.contentItem ? control.contentItem.parent : null;
+        for (let at = item; at; at = at.parent) {
+            if (at === frame)
+                return true;
+        }
+        return false;
+    }
 
     // Escape reaches only a popup that has the focus.
     focus: true

@@ -26,6 +26,8 @@ DictationHistoryRow::DictationHistoryRow(const DictationHistoryItem& item, Dicta
             return;
         takeItem(m_item);
         emit itemChanged();
+        // "Transcribing..." or "Transcription failed" is what the buttons name too.
+        emit timeTextChanged();
     });
 }
 
@@ -75,6 +77,11 @@ QString DictationHistoryRow::accessibleDescription() const
 QString DictationHistoryRow::timeText() const
 {
     return relativeTimeString(m_item.createdAt);
+}
+
+QString DictationHistoryRow::actionSubject() const
+{
+    return Text::preview(m_previewText, subjectCharacters) + QStringLiteral(", ") + timeText();
 }
 
 bool DictationHistoryRow::canShowInFinder() const

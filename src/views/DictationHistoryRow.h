@@ -36,6 +36,9 @@ class DictationHistoryRow : public ShownRow {
     Q_PROPERTY(QString previewText READ previewText NOTIFY itemChanged)
     Q_PROPERTY(bool isPreviewCut READ isPreviewCut NOTIFY itemChanged)
     Q_PROPERTY(QString timeText READ timeText NOTIFY timeTextChanged)
+    // What the row's buttons name after their action, so that a screen reader tells one row's
+    // from another's: the start of the text, and the age.
+    Q_PROPERTY(QString actionSubject READ actionSubject NOTIFY timeTextChanged)
     Q_PROPERTY(bool canShowInFinder READ canShowInFinder NOTIFY itemChanged)
     Q_PROPERTY(bool isHovered READ isHovered WRITE setHovered NOTIFY isHoveredChanged)
     Q_PROPERTY(bool showCopiedFeedback READ showCopiedFeedback NOTIFY showCopiedFeedbackChanged)
@@ -46,6 +49,8 @@ class DictationHistoryRow : public ShownRow {
 public:
     static constexpr qint64 copiedFeedbackMs = 1500;
     static constexpr qsizetype foldedCharacters = 100;
+    // How much of the text a button's name carries.
+    static constexpr qsizetype subjectCharacters = 60;
 
     DictationHistoryRow(const DictationHistoryItem& item, DictationStore& store, Pasteboard& pasteboard,
                         FileRevealer& revealer, UrlOpener& urlOpener, QObject* parent = nullptr);
@@ -66,6 +71,7 @@ public:
     bool isPreviewCut() const { return m_previewText.size() != displayText().size(); }
     // How long ago the dictation was made, as of the moment it is asked.
     QString timeText() const;
+    QString actionSubject() const;
     // Has the shown time read again: it ages while the item stays the same.
     void refreshTimeText() { emit timeTextChanged(); }
     // The item has a kept recording whose place can be named.

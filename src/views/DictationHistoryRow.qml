@@ -17,6 +17,14 @@ Rectangle {
     readonly property bool folded: foldable && !row.isExpanded
 
     signal hoverChanged(bool hovering)
+    // The row's Delete was pressed while it had the keyboard, which the row takes away with it.
+    signal deletingWithKeyboard(int reason)
+
+    // Puts the keyboard on the row's Delete: where it goes after the row before it was deleted.
+    function takeKeyboard(reason) {
+        deleteButton.forceActiveFocus(reason);
+        deleteButton.focusReason = reason;
+    }
 
     // A row its list has dropped lives on while this still shows it.
     Component.onCompleted: if (row) row.addViewer()
@@ -123,36 +131,80 @@ Rectangle {
             opacity: rowView.row.isFailed || rowView.row.isHovered || (Window.activeFocusItem !== null && Window.activeFocusItem.parent === actions) ? 1 : 0
 
             RowActionButton {
+                id: retryButton
                 objectName: "retryButton"
                 visible: rowView.row.isFailed
                 symbol: "arrow.clockwise"
                 tip: qsTr("Retry")
-                enabled: rowView.row.canRetry
-                onClicked: rowView.row.retry()
+                subject: rowView.row.actionSubject
+                // Keeps the keyboard while the retry runs: it goes on to the transcript after.
+                enabled: rowView.row.canRetry || rowView.row.isRetrying
+                busy: rowView.row.isRetrying
+                onClicked: {
+                    rowView.retriedWithKeyboard = retryButton.activeFocus;
+                    rowView.row.retry();
+                }
             }
             RowActionButton {
+                id: copyButton
                 objectName: "copyButton"
                 visible: !rowView.row.isFailed
                 symbol: rowView.row.showCopiedFeedback ? "checkmark" : "doc.on.doc"
                 tint: rowView.row.showCopiedFeedback ? Theme.green : Theme.secondaryLabel
                 tip: qsTr("Copy")
+                subject: rowView.row.actionSubject
                 enabled: rowView.row.hasText
                 onClicked: rowView.row.copyText()
             }
             RowActionButton {
+                id: storageButton
                 objectName: "storageButton"
                 symbol: "folder"
                 tip: qsTr("Storage location")
+                subject: rowView.row.actionSubject
                 // Made when asked for: a menu per row would slow every redraw of a list.
                 onClicked: storageMenu.createObject(this).popup()
             }
             RowActionButton {
+                id: deleteButton
                 objectName: "deleteButton"
                 symbol: "trash"
                 tip: qsTr("Delete")
-                onClicked: rowView.row.deleteItem()
+                subject: rowView.row.actionSubject
+                onClicked: {
+                    if (deleteButton.activeFocus)
+                        rowView.deletingWithKeyboard(deleteButton.focusReason);
+                    rowView.row.deleteItem();
+                }
             }
         }
+    }
+
+    // A retry pressed from the keyboard ends on the transcript it brought: the keyboard moves to
+    // the button that took Retry's place, named by the new text, and a screen reader says it.
+    // A retry that fails again leaves the keyboard on Retry; Tab away ends the wait.
+    property bool retriedWithKeyboard: false
+    Connections {
+        target: retryButton
+        function onActiveFocusChanged() {
+            if (!retryButton.activeFocus && retryButton.visible)
+                rowView.retriedWithKeyboard = false;
+        }
+    }
+    Connections {
+        target: rowView.row
+        function onItemChanged() {
+            if (!rowView.retriedWithKeyboard || rowView.row.isFailed)
+                return;
+            rowView.retriedWithKeyboard = false;
+            // Once the row's buttons have followed the item.
+            Qt.callLater(rowView.keyboardFromRetry);
+        }
+    }
+    function keyboardFromRetry() {
+        const next = copyButton.enabled ? copyButton : storageButton;
+        next.forceActiveFocus(retryButton.focusReason);
+        next.focusReason = retryButton.focusReason;
     }
 
     Component {

@@ -80,6 +80,29 @@ void DictationHistoryView::loadMore()
     m_store->updateDisplayedItems();
 }
 
+QString DictationHistoryView::neighbourOf(DictationHistoryRow* row) const
+{
+    QList<QObject*> shown;
+    for (const Section& section : m_sections)
+        shown.append(section.rows);
+    const qsizetype at = shown.indexOf(row);
+    if (at < 0)
+        return {};
+    QObject* neighbour = at + 1 < shown.size() ? shown.at(at + 1) : at > 0 ? shown.at(at - 1) : nullptr;
+    return neighbour ? static_cast<DictationHistoryRow*>(neighbour)->itemId() : QString();
+}
+
+int DictationHistoryView::sectionOf(const QString& itemId) const
+{
+    for (qsizetype at = 0; at < m_sections.size(); ++at) {
+        for (QObject* row : m_sections.at(at).rows) {
+            if (static_cast<DictationHistoryRow*>(row)->itemId() == itemId)
+                return int(at);
+        }
+    }
+    return -1;
+}
+
 int DictationHistoryView::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_sections.size());

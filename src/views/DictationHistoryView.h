@@ -54,6 +54,11 @@ public:
     Q_INVOKABLE void setHovered(DictationHistoryRow* row, bool hovering);
     // Shows 20 more dictations when the store has more.
     Q_INVOKABLE void loadMore();
+    // The id of the row that takes the place of `row` once it is deleted: the one after it, else
+    // the one before; empty when it is the only one shown.
+    Q_INVOKABLE QString neighbourOf(DictationHistoryRow* row) const;
+    // The day that shows the row of item `itemId`, or -1.
+    Q_INVOKABLE int sectionOf(const QString& itemId) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;

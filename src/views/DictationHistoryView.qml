@@ -16,6 +16,46 @@ Item {
         id: history
         objectName: "dictationHistoryViewModel"
         store: pane.store
+        onPageChanged: if (pane.keyboardGoesTo !== undefined) Qt.callLater(pane.placeKeyboard)
+    }
+
+    // A row deleted from the keyboard takes its buttons with it: the keyboard goes on to the
+    // row that takes its place (the next one, or the one before when it was the last), or to
+    // the empty list, once the store has let the row go. Undefined while no deletion waits.
+    property var keyboardGoesTo: undefined
+    property int keyboardReason: Qt.OtherFocusReason
+    function keepKeyboardAfterDeleting(row, reason) {
+        pane.keyboardGoesTo = history.neighbourOf(row);
+        pane.keyboardReason = reason;
+    }
+    function placeKeyboard() {
+        const id = pane.keyboardGoesTo;
+        const section = id === undefined ? -1 : history.sectionOf(id);
+        if (history.isEmpty) {
+            pane.keyboardGoesTo = undefined;
+            emptyState.forceActiveFocus(pane.keyboardReason);
+            return;
+        }
+        // Not shown yet (or no longer): the next change of the page decides.
+        if (section < 0)
+            return;
+        pane.keyboardGoesTo = undefined;
+        days.positionViewAtIndex(section, ListView.Contain);
+        const row = pane.findNamed(days.itemAtIndex(section), "dictationRow_" + id);
+        if (row)
+            row.takeKeyboard(pane.keyboardReason);
+    }
+    function findNamed(item, name) {
+        if (!item)
+            return null;
+        if (item.objectName === name)
+            return item;
+        for (let at = 0; at < item.children.length; ++at) {
+            const found = pane.findNamed(item.children[at], name);
+            if (found)
+                return found;
+        }
+        return null;
     }
 
     ScrollView {
@@ -38,6 +78,13 @@ Item {
 
                 width: days.width
                 spacing: 0
+
+                // The list makes its days as they scroll into view, and Tab would follow the
+                // order in which they were made: each new day takes its place among the others,
+                // before the load-more row, once placed, so that the keyboard goes down the list
+                // as the eye does.
+                Component.onCompleted: Qt.callLater(days.keepTabOrder)
+                onYChanged: Qt.callLater(days.keepTabOrder)
 
                 Text {
                     objectName: "sectionTitle"
@@ -78,6 +125,7 @@ Item {
                                     width: parent.width
                                     row: entry.object
                                     onHoverChanged: hovering => history.setHovered(row, hovering)
+                                    onDeletingWithKeyboard: reason => pane.keepKeyboardAfterDeleting(row, reason)
                                 }
                                 Rectangle {
                                     visible: entry.index < dayRows.count - 1
@@ -94,6 +142,7 @@ Item {
 
             footer: Item {
                 width: days.width
+                Component.onCompleted: Qt.callLater(days.keepTabOrder)
                 height: history.showsLoadMore ? loadMore.implicitHeight + 32 : 0
                 visible: history.showsLoadMore
 
@@ -121,6 +170,10 @@ Item {
                 }
             }
 
+            function keepTabOrder() {
+                TabOrder.followPositions(days.contentItem);
+            }
+
             // The load-more row coming into view (scrolled to, or shown on a short list) loads
             // the next page, as a click would.
             function loadMoreWhenShown() {
@@ -133,10 +186,16 @@ Item {
     }
 
     ColumnLayout {
+        id: emptyState
         objectName: "emptyState"
         anchors.centerIn: parent
         visible: history.isEmpty
         spacing: 16
+        // Where the keyboard stays once the last dictation is deleted, said as what it shows.
+        Accessible.role: Accessible.Pane
+        Accessible.name: qsTr("No dictations yet")
+        Accessible.description: qsTr("Press Right Ctrl to start dictating")
+        Accessible.focusable: true
 
         IconImage {
             Layout.alignment: Qt.AlignHCenter

@@ -41,21 +41,27 @@ Rectangle {
         required property int step
         default property alias content: body.data
         readonly property bool isCurrent: view.viewModel.currentStep === page.step
+        // The page is shown to stay: not one that moves on by itself in a moment, which a screen
+        // reader would otherwise say on the way to the page the user ends up on.
+        readonly property bool isSettled: isCurrent && !view.viewModel.isAdvancing
         readonly property Item stepItem: body.children.length > 0 ? body.children[0] : null
 
         Accessible.role: Accessible.Pane
         Accessible.name: page.stepItem ? page.stepItem.title : ""
 
         // The page that comes up takes the keyboard on its main button, or where that is off on
-        // the next one along.
+        // the next one along, once it has settled (the page's own arrival work decides that on
+        // the same turn).
         function takeKeyboard() {
+            if (!page.isSettled)
+                return;
             const target = [primaryButton, skipPracticeButton, skipButton, backButton]
                 .find(button => button.visible && button.enabled);
             if (target)
                 target.forceActiveFocus(Qt.OtherFocusReason);
         }
-        onIsCurrentChanged: if (isCurrent) Qt.callLater(page.takeKeyboard)
-        Component.onCompleted: if (isCurrent) Qt.callLater(page.takeKeyboard)
+        onIsSettledChanged: if (isSettled) Qt.callLater(page.takeKeyboard)
+        Component.onCompleted: if (isSettled) Qt.callLater(page.takeKeyboard)
         // The keyboard came without the ring, which a click must not leave behind: a Tab that
         // finds no other control on the page shows the ring where the keyboard is.
         Keys.onPressed: event => {

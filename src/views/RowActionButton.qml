@@ -10,7 +10,11 @@ AbstractButton {
     property string symbol
     property color tint: Theme.secondaryLabel
     property string tip
-    Accessible.name: tip
+    // What the button acts on, said after its help text: the same button on many rows names its row.
+    property string subject
+    // Drawn as unusable while what it started runs, yet keeping the keyboard until it ends.
+    property bool busy: false
+    Accessible.name: subject !== "" ? tip + ", " + subject : tip
 
     implicitWidth: 20
     implicitHeight: 20
@@ -20,7 +24,7 @@ AbstractButton {
         source: IconTable.source(action.symbol)
         sourceSize: Qt.size(12, 12)
         color: action.tint
-        opacity: action.enabled ? 1 : 0.4
+        opacity: action.enabled && !action.busy ? 1 : 0.4
     }
     background: null
     FocusRing {}

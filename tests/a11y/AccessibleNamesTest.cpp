@@ -36,6 +36,7 @@
 #include "support/VirtualScheduler.h"
 #include "views/AppLayout.h"
 #include "views/LoginView.h"
+#include "views/RelativeTime.h"
 #include "theme/Theme.h"
 #include "views/SheetHost.h"
 #include "views/library/LibraryView.h"
@@ -256,7 +257,8 @@ TEST_F(AccessibleNamesTest, MainWindowPages)
     } pages[] = {
         {Tab::Home, {"Home", "Dictation", "Saved", "Library", "Digests", "Podcasts", "Notifications", "Profile",
                      "View all", "A dictated sentence", "A read"}},
-        {Tab::Dictation, {"History", "Vocabulary", "A dictated sentence", "Transcription failed", "Retry", "Delete"}},
+        {Tab::Dictation, {"History", "Vocabulary", "A dictated sentence", "Transcription failed",
+                          "Retry, Transcription failed, Just now", "Delete, A dictated sentence, 1 minute ago"}},
         {Tab::Saved, {"A read"}},
         {Tab::Library, {"Search", "Add URL", "Refresh", "Account", "A read"}},
         {Tab::Digests, {}},
@@ -811,6 +813,24 @@ TEST_F(AccessibleNamesTest, RowButtonsNameTheirItem)
     storeDigests(digests, {{"tides", QDateTime::currentDateTime()}, {"birds", QDateTime::currentDateTime().addSecs(-60)}});
     model->setCurrentView(MainView::SidebarTab::Digests);
     ASSERT_NO_FATAL_FAILURE(expectNamed("the digests", {"Play Digest tides", "Play Digest birds"}));
+
+    // A dictation's buttons, by the start of its text and its age: two rows of the same words
+    // are told apart by the age, and a long text is cut at a word.
+    const QString longText = QStringLiteral("The tides rise twice a day, pulled by the moon, and fall again as the earth turns.");
+    for (const auto& [text, minutes] : {std::pair{QStringLiteral("Call the harbour"), 2}, {QStringLiteral("Call the harbour"), 90},
+                                        {longText, 5}}) {
+        DictationHistoryItem dictation;
+        dictation.id = QUuid::createUuid();
+        dictation.polishedText = dictation.rawTranscript = text;
+        dictation.createdAt = clock->now().addSecs(-60 * minutes);
+        history->addItem(dictation);
+    }
+    clock->runPending();
+    model->setCurrentView(MainView::SidebarTab::Dictation);
+    ASSERT_NO_FATAL_FAILURE(expectNamed("the dictations", {"Copy, Call the harbour, 2 minutes ago",
+                                                           "Storage location, Call the harbour, 1 hour ago",
+                                                           "Delete, Call the harbour, 1 hour ago",
+                                                           "Copy, The tides rise twice a day, pulled by the moon, and fall…, 5 minutes ago"}));
 
     QQuickWindow* sheet = openEpisodeSheet();
     ASSERT_TRUE(sheet);

@@ -13,6 +13,7 @@
 #include "support/QuickWindowHost.h"
 #include "support/RingedFocus.h"
 #include "support/RunningWindowManager.h"
+#include "support/TabWalk.h"
 #include "views/podcasts/EpisodesView.h"
 
 namespace {
@@ -200,7 +201,10 @@ TEST_F(PodcastsEndToEndTest, ADeleteThroughTheSheetRemovesTheRowAndPagingStillLi
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_NO_FATAL_FAILURE(openSheetOf(2));
 
-    // Escape closes the confirmation as Cancel does, and the sheet stays.
+    // Escape closes the confirmation as Cancel does, and the sheet stays, with the keyboard
+    // where it was (a click leaves it where it was before).
+    QQuickItem* focused = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (focused = sheetWindow()->activeFocusItem()); }, 10000));
     ASSERT_NO_FATAL_FAILURE(click(inSheet("trashButton")));
     auto* confirm = sheetWindow()->findChild<QObject*>(QStringLiteral("deleteConfirm"));
     ASSERT_TRUE(confirm);
@@ -210,6 +214,9 @@ TEST_F(PodcastsEndToEndTest, ADeleteThroughTheSheetRemovesTheRowAndPagingStillLi
     QTest::qWait(100);
     ASSERT_TRUE(sheetWindow());
     EXPECT_EQ(requests("DELETE", "/api/episodes/" + ids[2]), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheetWindow()->activeFocusItem() == focused; }, 10000))
+        << "the keyboard is on " << qPrintable(TabWalk::labelOf(sheetWindow()->activeFocusItem())) << ", not on "
+        << qPrintable(TabWalk::labelOf(focused));
 
     ASSERT_NO_FATAL_FAILURE(click(inSheet("trashButton")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return confirm->property("opened").toBool(); }, 10000));

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/UserDefaults.h"
+#include "models/DictationHistoryItem.h"
+#include "services/DictationStore.h"
 #include "platform/linux/KeychainSecretStore.h"
 #include "services/KeyboardShortcutService.h"
 #include "support/RunningInstance.h"
@@ -55,6 +57,17 @@ protected:
     QString defaultsPath() const { return home.filePath("config/Kelvora/defaults.json"); }
 
     QProcessEnvironment environment() const { return backendEnvironment(home, backend); }
+
+    // The user's dictation history as the program will find it: `texts`, newest first, a minute
+    // apart, the newest a minute ago.
+    void keepHistory(const QStringList& texts)
+    {
+        QList<DictationHistoryItem> items;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            items.append({QUuid::createUuid(), texts[i], texts[i], now.addSecs(-60 * (i + 1)), {}, 1500, {}, {}});
+        UserDefaults(defaultsPath()).setData(DictationStore::storageKey(userId), DictationHistoryItem::storedForm(items));
+    }
 
     // Starts the program with `arguments`, until it has restored the session.
     void launch(RunningInstance& program, const QStringList& arguments = {})

@@ -551,16 +551,112 @@ TEST_F(DictationPageTest, AFailedDictationsRowRetriesAndDeletesIt)
     EXPECT_TRUE(retry->activeFocusOnTab());
     EXPECT_FALSE(part("copyButton")->isVisible());
 
-    QMetaObject::invokeMethod(retry, "clicked");
+    // Retried from the keyboard: the keyboard stays on Retry while it runs, then goes on to the
+    // button that takes its place, named by the new transcript.
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    retry->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_TRUE(store->isRetrying(failed.id));
+    EXPECT_EQ(window.activeFocusItem(), retry) << "while the retry runs";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store->allItems().value(0).isFailed(); }, 10000));
     EXPECT_TRUE(part("rowText")->property("text").toString().startsWith("This is a dictation"));
     EXPECT_FALSE(part("rowFailure")->isVisible());
     EXPECT_FALSE(part("retryButton")->isVisible());
     EXPECT_TRUE(part("copyButton")->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.activeFocusItem() == part("copyButton"); }, 5000));
 
     QMetaObject::invokeMethod(part("deleteButton"), "clicked");
     clock->runPending();
     EXPECT_FALSE(QFile::exists(recording));
     EXPECT_TRUE(store->allItems().isEmpty());
     EXPECT_EQ(warnings.lines(), QStringList()) << warnings.summary();
+}
+
+// The keys go down the list as the eye does: the rows in order, day after day, and "Load more"
+// after the last row shown, though the list makes its footer before its days.
+TEST_F(DictationPageTest, TabGoesDownTheRowsBeforeLoadMore)
+{
+    // Days of dictations, pages of them.
+    for (int i = 0; i < 60; ++i) {
+        const QDateTime at = clock->now().addSecs(-3600 * 26 * (i / 9) - 60 * (i + 1));
+        store->addItem(spoken(QStringLiteral("Note %1 on the tides").arg(i), 1000, at));
+    }
+    const QmlWarnings warnings(engine);
+    const std::unique_ptr<QQuickItem> page = showPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findItem(page.get(), "loadMoreButton"); }, 5000));
+    // Laid out and drawn, as the user sees it before the first key.
+    QSignalSpy drawn(&window, &QQuickWindow::frameSwapped);
+    window.requestUpdate();
+    ASSERT_TRUE(drawn.wait(5000));
+    auto* history = page->findChild<DictationHistoryView*>("dictationHistoryViewModel");
+    ASSERT_TRUE(history && history->showsLoadMore());
+    // Drawn again, once the list has made the rows its first layout showed it room for.
+    window.requestUpdate();
+    ASSERT_TRUE(drawn.wait(5000));
+    QCoreApplication::sendPostedEvents();
+
+    QStringList expected;
+    for (const DictationDateGroup& day : store->groupedByDate()) {
+        for (const DictationHistoryItem& item : day.items)
+            expected.append(item.polishedText);
+    }
+    QQuickItem* start = findItem(page.get(), "subTab_Vocabulary");
+    ASSERT_TRUE(start);
+    QStringList order;
+    QList<qsizetype> positions;
+    for (QQuickItem* at = start->nextItemInFocusChain(true); at && at != start; at = at->nextItemInFocusChain(true)) {
+        QQuickItem* row = at;
+        while (row && !row->objectName().startsWith("dictationRow_"))
+            row = row->parentItem();
+        if (at->objectName() == "loadMoreButton") {
+            order.append("load more");
+        } else if (row && at->objectName() == "deleteButton") {
+            order.append(row->property("row").value<DictationHistoryRow*>()->displayText());
+            positions.append(expected.indexOf(order.last()));
+        }
+    }
+    ASSERT_GE(positions.size(), 3) << order.join(", ").toStdString();
+    EXPECT_EQ(order.last().toStdString(), "load more") << order.join(", ").toStdString();
+    EXPECT_EQ(positions.first(), 0) << order.join(", ").toStdString();
+    EXPECT_TRUE(std::is_sorted(positions.cbegin(), positions.cend())) << order.join(", ").toStdString();
+    EXPECT_EQ(warnings.lines(), QStringList()) << warnings.summary();
+}
+
+// Delete pressed from the keyboard takes its row away, not the keyboard: it goes on to the next
+// row's Delete, to the one before when the row was the last, and to the empty list at the end.
+TEST_F(DictationPageTest, ARowDeletedByKeysLeavesTheKeyboardOnTheRowThatTakesItsPlace)
+{
+    dictate(3);
+    const std::unique_ptr<QQuickItem> page = showPage();
+    ASSERT_TRUE(page);
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QList<DictationHistoryItem> items = store->items();
+    ASSERT_EQ(items.size(), 3);
+    const auto deleteButtonOf = [&](const DictationHistoryItem& item) {
+        QQuickItem* row = findItem(page.get(), "dictationRow_" + item.id.toString(QUuid::WithoutBraces));
+        return row ? QuickWindowHost::find(row, QStringLiteral("deleteButton")) : nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return deleteButtonOf(items[2]); }, 5000));
+    const auto deleteByKeys = [&](const DictationHistoryItem& item) {
+        QQuickItem* button = deleteButtonOf(item);
+        ASSERT_TRUE(button);
+        button->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&window, Qt::Key_Space);
+        clock->runPending();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !deleteButtonOf(item); }, 5000));
+    };
+    const auto keyboardOn = [&](QQuickItem* item) {
+        return item && QTest::qWaitFor([&] { return window.activeFocusItem() == item; }, 5000);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(deleteByKeys(items[0]));
+    EXPECT_TRUE(keyboardOn(deleteButtonOf(items[1]))) << "the next row";
+    ASSERT_NO_FATAL_FAILURE(deleteByKeys(items[2]));
+    EXPECT_TRUE(keyboardOn(deleteButtonOf(items[1]))) << "the row before the last";
+    EXPECT_EQ(window.activeFocusItem()->property("focusReason").toInt(), Qt::TabFocusReason) << "ringed";
+    ASSERT_NO_FATAL_FAILURE(deleteByKeys(items[1]));
+    EXPECT_TRUE(keyboardOn(findItem(page.get(), "emptyState"))) << "the empty list";
 }

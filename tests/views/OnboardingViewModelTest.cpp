@@ -104,22 +104,30 @@ TEST_F(OnboardingViewModelTest, TrustedOnArrivalAdvancesAfterTheDelaysAndOnlyOnc
 {
     auto model = makeModel();
     EXPECT_EQ(model->accessibilityStatus(), Status::Granted);
+    // Each page passed through says so while it waits to move on, so that it is not announced.
     goTo(*model, 2);
+    EXPECT_TRUE(model->isAdvancing());
     scheduler->advance(799);
     EXPECT_EQ(model->currentStep(), 2);
+    EXPECT_TRUE(model->isAdvancing());
     scheduler->advance(1);
     EXPECT_EQ(model->currentStep(), 3);
+    EXPECT_FALSE(model->isAdvancing());
     model->microphoneStepAppeared();
+    EXPECT_TRUE(model->isAdvancing());
     scheduler->advance(499);
     EXPECT_EQ(model->currentStep(), 3);
     scheduler->advance(1);
     EXPECT_EQ(model->currentStep(), 4);
+    EXPECT_FALSE(model->isAdvancing()) << "the page it ends on";
 
     // Back to each page: nothing moves on by itself again.
     model->previousStep();
     model->microphoneStepAppeared();
+    EXPECT_FALSE(model->isAdvancing());
     model->previousStep();
     model->accessibilityStepAppeared();
+    EXPECT_FALSE(model->isAdvancing());
     scheduler->advance(5000);
     EXPECT_EQ(model->currentStep(), 2);
 }
@@ -141,8 +149,10 @@ TEST_F(OnboardingViewModelTest, LeavingThePageDuringTheDelayMakesTheAdvanceMoot)
         goTo(*model, 2);
         scheduler->advance(400);
         c.leave(*model);
+        EXPECT_FALSE(model->isAdvancing()) << c.name << ": the page left to stays";
         scheduler->advance(2000);
         EXPECT_EQ(model->currentStep(), c.expected) << c.name;
+        EXPECT_FALSE(model->isAdvancing()) << c.name;
     }
 }
 

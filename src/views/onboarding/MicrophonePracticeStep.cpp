@@ -79,4 +79,5 @@ void MicrophonePracticeStep::lastResultChanged()
         emit practiceTextChanged();
     if (m_onboarding)
         m_onboarding->setHasPracticed(true);
+    emit practiced();
 }

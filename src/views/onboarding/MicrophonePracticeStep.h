@@ -49,6 +49,8 @@ signals:
     void isListeningChanged();
     void boxChanged();
     void showsKeyHintChanged();
+    // A new practice result has been taken, whether or not its transcript differs.
+    void practiced();
 
 private:
     void lastResultChanged();

@@ -24,7 +24,28 @@ Item {
         onboarding: step.onboarding
     }
 
-    onIsCurrentChanged: if (isCurrent) onboarding.microphoneStepAppeared()
+    onIsCurrentChanged: {
+        if (isCurrent)
+            onboarding.microphoneStepAppeared();
+        else
+            practiceSaid.visible = false;
+    }
+
+    // A new transcript with the praise, said as it arrives while the keyboard stays on the
+    // page's buttons. Said once: a page coming back shows again what it held, and a screen
+    // reader would take the shown transcript for a new one, so the words leave with the page.
+    HiddenAnnouncement {
+        id: practiceSaid
+        objectName: "practiceSaid"
+        Accessible.description: successText.text
+    }
+    Connections {
+        target: practice
+        function onPracticed() {
+            if (step.isCurrent)
+                practiceSaid.say(practice.practiceText);
+        }
+    }
 
     ColumnLayout {
         objectName: "microphonePermissionCard"
@@ -130,8 +151,7 @@ Item {
                 color: practice.practiceText.length > 0 ? Theme.label : Theme.secondaryLabel
             }
         }
-        // The two rows that come by themselves say themselves to a screen reader as they come:
-        // the recording, then the transcript with the praise.
+        // The recording's row says itself to a screen reader as it comes.
         RowLayout {
             objectName: "listeningRow"
             Accessible.role: Accessible.Notification
@@ -176,22 +196,8 @@ Item {
             }
         }
         RowLayout {
-            id: success
             objectName: "practiceSuccess"
-            Accessible.role: Accessible.Notification
-            Accessible.name: practice.practiceText
-            Accessible.description: successText.text
             visible: step.onboarding.hasPracticed
-            // Each new transcript comes anew, to be said as the first was.
-            Connections {
-                target: practice
-                function onPracticeTextChanged() {
-                    if (!success.visible)
-                        return
-                    success.visible = false
-                    success.visible = Qt.binding(() => step.onboarding.hasPracticed)
-                }
-            }
             Layout.alignment: Qt.AlignHCenter
             spacing: 6
             IconImage {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QtConcurrent>
 #include <QProcessEnvironment>
+#include <algorithm>
 
 #include "app/Configuration.h"
 #include "foundation/Log.h"
@@ -107,10 +108,19 @@ bool OnboardingViewModel::isTrusted() const
 
 void OnboardingViewModel::setCurrentStep(int step)
 {
-    if (step == m_currentStep)
-        return;
-    m_currentStep = step;
-    emit currentStepChanged();
+    setStepAndAdvancing(step, m_advancingFrom);
+}
+
+void OnboardingViewModel::setStepAndAdvancing(int step, int advancingFrom)
+{
+    const bool wasAdvancing = isAdvancing();
+    m_advancingFrom = advancingFrom;
+    if (step != m_currentStep) {
+        m_currentStep = step;
+        emit currentStepChanged();
+    }
+    if (isAdvancing() != wasAdvancing)
+        emit isAdvancingChanged();
 }
 
 void OnboardingViewModel::setAccessibilityStatus(PermissionStatus status)
@@ -274,9 +284,11 @@ void OnboardingViewModel::previousStep()
 void OnboardingViewModel::advanceLater(qint64 delayMs, int fromStep, std::function<bool()> stillWanted)
 {
     // Leaving the page during the delay (Back or Continue) cancels nothing but makes the advance moot.
+    setStepAndAdvancing(m_currentStep, fromStep);
     Scheduler::shared().schedule(delayMs, this, [this, fromStep, stillWanted = std::move(stillWanted)] {
-        if (m_currentStep == fromStep && stillWanted())
-            nextStep();
+        const bool advances = m_currentStep == fromStep && stillWanted();
+        setStepAndAdvancing(advances ? std::min(m_currentStep + 1, pageCount - 1) : m_currentStep,
+                            m_advancingFrom == fromStep ? -1 : m_advancingFrom);
     });
 }
 

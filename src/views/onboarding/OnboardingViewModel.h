@@ -30,6 +30,8 @@ class OnboardingViewModel : public QObject {
     Q_PROPERTY(QString defaultBrowserBundleId READ defaultBrowserBundleId NOTIFY defaultBrowserChanged)
     Q_PROPERTY(bool hasPracticed READ hasPracticed WRITE setHasPracticed NOTIFY hasPracticedChanged)
     Q_PROPERTY(bool canProceed READ canProceed NOTIFY canProceedChanged)
+    // The page shown moves on by itself in a moment: it is only passed through.
+    Q_PROPERTY(bool isAdvancing READ isAdvancing NOTIFY isAdvancingChanged)
     // Under Wayland the keys and selections of other programs are out of reach whatever is granted.
     Q_PROPERTY(bool isWaylandSession READ isWaylandSession CONSTANT)
 
@@ -67,6 +69,7 @@ public:
     bool isWaylandSession() const { return m_waylandSession; }
 
     bool canProceed() const;
+    bool isAdvancing() const { return m_advancingFrom == m_currentStep; }
 
     void detectDefaultBrowser();
     Q_INVOKABLE void checkMicrophoneStatus();
@@ -101,6 +104,7 @@ signals:
     void defaultBrowserChanged();
     void hasPracticedChanged();
     void canProceedChanged();
+    void isAdvancingChanged();
     // The browser could not be reached: the alert for setting it up by hand is due.
     void manualSetupAlertRequested(const QString& appName);
 
@@ -113,6 +117,8 @@ private:
     // Each page advances by itself at most once: false when it already did.
     static bool claim(bool& autoAdvanced) { return !std::exchange(autoAdvanced, true); }
     void advanceLater(qint64 delayMs, int fromStep, std::function<bool()> stillWanted);
+    // Changes the step or the page about to move on, telling whether the shown page is passing.
+    void setStepAndAdvancing(int step, int advancingFrom);
 
     std::shared_ptr<MicrophonePermission> m_microphone;
     std::shared_ptr<DefaultBrowser> m_browser;
@@ -130,4 +136,6 @@ private:
     bool m_hasPracticed = false;
     bool m_accessibilityAutoAdvanced = false;
     bool m_microphoneAutoAdvanced = false;
+    // The page whose automatic advance is due, or -1.
+    int m_advancingFrom = -1;
 };

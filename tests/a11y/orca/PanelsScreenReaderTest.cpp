@@ -9,8 +9,6 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include "foundation/UserDefaults.h"
-#include "models/DictationHistoryItem.h"
 #include "platform/XTestInjector.h"
 #include "platform/linux/AtSpiBrowserDocument.h"
 #include "platform/linux/XcbConnection.h"
@@ -71,13 +69,10 @@ protected:
     // A user of some weeks: the history holds as many dictations as it keeps, all of today.
     void keepFullHistory()
     {
-        QList<DictationHistoryItem> items;
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        for (int i = 0; i < DictationStore::maxItems; ++i) {
-            const QString text = QStringLiteral("Dictation number %1 about the week's plans.").arg(i);
-            items.append({QUuid::createUuid(), text, text, now.addSecs(-60 * (i + 1)), {}, 1500, {}, {}});
-        }
-        UserDefaults(defaultsPath()).setData(DictationStore::storageKey(userId), DictationHistoryItem::storedForm(items));
+        QStringList texts;
+        for (int i = 0; i < DictationStore::maxItems; ++i)
+            texts.append(QStringLiteral("Dictation number %1 about the week's plans.").arg(i));
+        keepHistory(texts);
     }
 
     std::string log() { return program.logLines().join('\n').toStdString(); }

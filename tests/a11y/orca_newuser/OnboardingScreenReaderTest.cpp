@@ -51,15 +51,28 @@ protected:
         return found;
     }
 
+    // From the browser page, Back as switch access presses it: the practice page, with the
+    // keyboard on its Continue.
+    void backToThePractice()
+    {
+        const qsizetype from = reader->mark();
+        const std::optional<AccessibleNode> back = button(QStringLiteral("Back"));
+        ASSERT_TRUE(back);
+        ASSERT_TRUE(doFirstAction(AccessibilityBus::forThisProgram().address(), *back));
+        ASSERT_TRUE(button(QStringLiteral("Skip practice"))) << log();
+        ASSERT_TRUE(reader->hears(QStringLiteral("Continue push button"), from));
+    }
+
     RunningWindowManager windowManager;
     RunningInstance program{environment()};
     std::optional<ScreenReader> reader;
     XTestInjector keys;
 };
 
-// The practice page, reached back from the browser page the flow moved on to by itself: the
-// recording is said as it starts, and the transcript with the praise as it arrives, though the
-// keyboard stays on the page's buttons.
+// The practice page, reached back from the browser page the flow moved on to by itself (only
+// where it ends up is said on the way): the recording is said as it starts, and the transcript
+// with the praise as it arrives, though the keyboard stays on the page's buttons; once, not
+// again each time the page comes back.
 TEST_F(OnboardingScreenReaderTest, ThePracticeSaysTheRecordingTheTranscriptAndThePraise)
 {
     const QString transcript = QStringLiteral("The quick brown fox jumps over the lazy dog.");
@@ -67,14 +80,15 @@ TEST_F(OnboardingScreenReaderTest, ThePracticeSaysTheRecordingTheTranscriptAndTh
                     {"body", QJsonObject{{"rawTranscript", transcript}, {"polishedText", transcript}, {"durationMs", 1500}}}});
     // Welcome, then the permissions, which this desktop grants: the flow runs on to the browser.
     ASSERT_TRUE(button(QStringLiteral("Continue")));
+    qsizetype from = reader->mark();
     keys.hold({XK_Return}, 150);
     ASSERT_TRUE(button(QStringLiteral("Get Started"))) << log();
-    const std::optional<AccessibleNode> back = button(QStringLiteral("Back"));
-    ASSERT_TRUE(back);
-    ASSERT_TRUE(doFirstAction(AccessibilityBus::forThisProgram().address(), *back));
-    ASSERT_TRUE(button(QStringLiteral("Skip practice"))) << log();
+    EXPECT_TRUE(reader->hears(QStringLiteral("Get Started push button"), from));
+    for (const char* passed : {"Enable Accessibility", "Try it out"})
+        EXPECT_FALSE(reader->heardSince(from).contains(QLatin1String(passed))) << qPrintable(reader->heardSince(from));
+    ASSERT_NO_FATAL_FAILURE(backToThePractice());
 
-    qsizetype from = reader->mark();
+    from = reader->mark();
     keys.hold({XK_Control_R}, 150);
     ASSERT_TRUE(program.waitForLine("[Dictation] Recording started (mode: handsFree)")) << log();
     EXPECT_TRUE(reader->hears(QStringLiteral("Listening..."), from));
@@ -83,6 +97,17 @@ TEST_F(OnboardingScreenReaderTest, ThePracticeSaysTheRecordingTheTranscriptAndTh
     keys.hold({XK_Control_R}, 150);
     EXPECT_TRUE(reader->hears(transcript, from));
     EXPECT_TRUE(reader->hears(QStringLiteral("Nice! You're ready to go."), from));
+
+    // On to the browser and back: the page shows its transcript still, and says it no more. A
+    // Tab after it shows that the reader has said all that came before.
+    from = reader->mark();
+    keys.hold({XK_Return}, 150);
+    ASSERT_TRUE(reader->hears(QStringLiteral("Get Started push button"), from));
+    ASSERT_NO_FATAL_FAILURE(backToThePractice());
+    const qsizetype tab = reader->mark();
+    keys.hold({XK_Tab}, 150);
+    EXPECT_TRUE(reader->hears(QStringLiteral("push button"), tab));
+    EXPECT_FALSE(reader->heardSince(from).contains(transcript)) << qPrintable(reader->heardSince(from));
     EXPECT_FALSE(reader->heard().contains(QStringLiteral("notification."))) << qPrintable(reader->heardSince(0));
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/XTestInjector.h"
+#include "services/APIService.h"
 #include "support/AccessibilityBus.h"
 #include "support/RunningWindowManager.h"
 #include "support/ScreenReader.h"
@@ -24,6 +25,30 @@ protected:
         const qsizetype from = reader->mark();
         keys.hold(chord, 150);
         return hearsAll(words, from);
+    }
+    // Holds `chord` again and again, each time until the reader has said where the keyboard went,
+    // until it has said `words`; at most `most` times.
+    ::testing::AssertionResult strokesToHear(const QList<xcb_keysym_t>& chord, const QString& words, int most = 20)
+    {
+        const qsizetype start = reader->mark();
+        for (int i = 0; i < most; ++i) {
+            const qsizetype from = reader->mark();
+            keys.hold(chord, 150);
+            // Orca echoes the keys first; the control reached comes after.
+            static const QStringList echoes{"tab", "left shift", "shift", "space", "return", "escape"};
+            const bool moved = QTest::qWaitFor([&] {
+                const QStringList said = reader->heard().mid(from);
+                return std::any_of(said.cbegin(), said.cend(), [&](const QString& line) {
+                    return !echoes.contains(line.toLower()) || line.contains(words);
+                });
+            }, 15000);
+            if (reader->heard().mid(from).join(u'|').contains(words))
+                return ::testing::AssertionSuccess();
+            if (!moved)
+                break;
+        }
+        return ::testing::AssertionFailure() << "\"" << qPrintable(words) << "\" was not heard; heard "
+                                             << qPrintable(reader->heardSince(start));
     }
     // Whether the reader has said each of `words` from `from` on; a failure shows the program's log.
     ::testing::AssertionResult hearsAll(const QStringList& words, qsizetype from)
@@ -101,9 +126,12 @@ TEST_F(NewUserScreenReaderTest, EachStepAndPageSaysWhereTheKeyboardIs)
     type(backend.lastSignInCode());
     ASSERT_TRUE(hearsAll({"Welcome to Kelvora panel", "Continue push button"}, from));
 
-    // Continue: the pages whose permission is given already pass on by themselves (each says
-    // itself as it comes, unless the next comes first), up to the browser's.
+    // Continue: the pages whose permission is given already pass on by themselves, up to the
+    // browser's, which alone is said.
+    from = reader->mark();
     ASSERT_TRUE(keysToHear({XK_Return}, {"Connect", "panel", "Get Started push button"}));
+    for (const char* passed : {"Enable Accessibility", "Try it out"})
+        EXPECT_FALSE(reader->heardSince(from).contains(QLatin1String(passed))) << qPrintable(reader->heardSince(from));
     ASSERT_TRUE(keysToHear({XK_Shift_L, XK_Tab}, {"Skip push button"}));
     ASSERT_TRUE(keysToHear({XK_Shift_L, XK_Tab}, {"Back push button"}));
     ASSERT_TRUE(keysToHear({XK_space}, {"Try it out panel", "Continue push button"}));
@@ -157,6 +185,38 @@ TEST_F(SignedInScreenReaderTest, TheWindowsSayWhereTheKeyboardIsAndWhatStandsBes
     keys.hold({XK_space}, 150);
     ASSERT_TRUE(keysToHear({XK_Tab}, {"Close push button"}));
     ASSERT_TRUE(keysToHear({XK_Tab}, {"push button", "Version "}));
+}
+
+// After an alert, the keyboard stays where the user is: Escape on the episode's delete alert goes
+// back to "Delete episode", said. A dictation's buttons are said with their row.
+TEST_F(SignedInScreenReaderTest, TheKeyboardStaysAfterAnAlertOrARowIsGone)
+{
+    keepHistory({QStringLiteral("Call the harbour"), QStringLiteral("Order more rope"), QStringLiteral("Check the tide table")});
+    APIService api(network, *auth, backend.baseUrl());
+    const TaskOutcome<ContentItem> source = finish(api.saveTextContent("Tides rise twice a day.", "Tides", "text", std::nullopt));
+    ASSERT_TRUE(source.succeeded());
+    ASSERT_TRUE(finish(api.createEpisode(QStringLiteral("Tides explained"), {source.value->id})).succeeded());
+    const qsizetype from = reader->mark();
+    ASSERT_NO_FATAL_FAILURE(launch(*program));
+    ASSERT_TRUE(hearsAll({"Home page tab"}, from));
+
+    ASSERT_TRUE(strokesToHear({XK_Tab}, QStringLiteral("Podcasts page tab")));
+    keys.hold({XK_space}, 150);
+    ASSERT_TRUE(strokesToHear({XK_Tab}, QStringLiteral("Tides explained")));
+    ASSERT_TRUE(keysToHear({XK_Return}, {"Close push button"}));
+    ASSERT_TRUE(strokesToHear({XK_Tab}, QStringLiteral("Delete episode push button")));
+    ASSERT_TRUE(keysToHear({XK_space}, {"Delete Episode?", "Cancel push button"}));
+    ASSERT_TRUE(keysToHear({XK_Escape}, {"Delete episode push button"}));
+    ASSERT_TRUE(keysToHear({XK_Escape}, {"Tides explained"})) << "the sheet closes onto its episode";
+
+    ASSERT_TRUE(strokesToHear({XK_Shift_L, XK_Tab}, QStringLiteral("Dictation page tab")));
+    keys.hold({XK_space}, 150);
+    ASSERT_TRUE(strokesToHear({XK_Tab}, QStringLiteral("Delete, Order more rope,")));
+    // Space deletes the row from the keyboard. (Where the keyboard goes then is checked on the
+    // page itself: Orca 43 says nothing of that move, as the button it last spoke of is gone by
+    // the time it speaks.)
+    keys.hold({XK_space}, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program->logLines().contains("[DictationStore] Saved 2 items"); }, 20000));
 }
 
 } // namespace
