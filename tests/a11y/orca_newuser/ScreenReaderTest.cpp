@@ -11,6 +11,7 @@
 #include "support/MainViewFixture.h"
 #include "support/ScreenReader.h"
 #include "views/LoginView.h"
+#include "views/SheetHost.h"
 #include "views/onboarding/OnboardingViewModel.h"
 
 namespace {
@@ -100,6 +101,10 @@ TEST_F(ScreenReaderTest, SignInByTabItsLateHintAndTheDataAccessSheet)
     EXPECT_TRUE(reader->hears("How Browser Access Works dialog What does this permission do? When you press Super+E", from));
     EXPECT_TRUE(reader->hears("How do I revoke access?", from));
     EXPECT_TRUE(reader->hears("Close push button", from));
+    auto* sheet = host->root()->findChild<SheetHost*>(QStringLiteral("securityInfoSheetHost"));
+    ASSERT_TRUE(sheet);
+    sheet->setPresented(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->window(); }, 10000));
 }
 
 // An alert says its title and its message, and opens on its default button: for "Delete All",
