@@ -12,6 +12,9 @@
 
 // Qt's own interface for items, which this one completes. Private API: Qt 6.4 offers no public
 // way to report an item's enabled state or to give buttons a press action.
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qaccessiblequickview_p.h>
 #include <QtQuick/private/qquickaccessibleattached_p.h>
@@ -295,6 +298,23 @@ private:
     }
 };
 
+// An item taken out of its window, as its page or panel goes, counts as shown to Qt (an item
+// without a parent is as visible as it says it is itself), and Qt tells the screen reader that
+// it came into sight while it is being destroyed. A screen reader speaks a notification coming
+// into sight: Orca said a bare "notification." for every announcement that went with its page.
+// Nothing outside a window can be seen: such news goes nowhere; everything else goes on to the
+// desktop's accessibility bus as before.
+void passUpdate(QAccessibleEvent* event)
+{
+    if (event->type() == QAccessible::ObjectShow) {
+        const auto* item = qobject_cast<QQuickItem*>(event->object());
+        if (item && !item->window())
+            return;
+    }
+    if (QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility())
+        platform->notifyAccessibilityUpdate(event);
+}
+
 } // namespace
 
 void useAccessibleItems()
@@ -302,6 +322,7 @@ void useAccessibleItems()
     static std::once_flag once;
     std::call_once(once, [] {
         QAccessible::installFactory(accessibleItem);
+        QAccessible::installUpdateHandler(passUpdate);
         qApp->installEventFilter(new FrontWindowFocus);
     });
 }

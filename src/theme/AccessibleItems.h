@@ -16,6 +16,7 @@
 //     for reuse) are not listed at all;
 //   - a single-line field reads as what it holds, and is described by its placeholder only
 //     while it is empty;
-//   - a window that comes to the front announces the control that has the keyboard in it.
+//   - a window that comes to the front announces the control that has the keyboard in it;
+//   - an item that is being destroyed is not said to come into sight.
 // Call once per process, before the first window shows; later calls do nothing.
 void useAccessibleItems();

@@ -273,13 +273,19 @@ Item {
                             to: 1
                             duration: 250
                         }
-                        Text {
+                        // It comes by itself while the user waits for the mail: a screen
+                        // reader says it and the button with it as it shows, once each time.
+                        Announcement {
+                            objectName: "slowEmailText"
                             Layout.alignment: Qt.AlignHCenter
+                            wrapMode: Text.NoWrap
                             text: qsTr("Emails can take a few minutes to arrive.")
+                            Accessible.description: sendNewCodeButton.text
                             font: Theme.caption
                             color: Theme.secondaryLabel
                         }
                         LinkButton {
+                            id: sendNewCodeButton
                             objectName: "sendNewCodeButton"
                             Layout.alignment: Qt.AlignHCenter
                             text: qsTr("Send a new code")

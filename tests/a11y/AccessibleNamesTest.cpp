@@ -24,6 +24,7 @@
 #include "services/DigestService.h"
 #include "services/NotesService.h"
 #include "support/AccessibilityBus.h"
+#include "support/AccessibilityEvents.h"
 #include "support/AccessibleTree.h"
 #include "support/FakeKeyEventMonitor.h"
 #include "support/MainViewFixture.h"
@@ -50,6 +51,15 @@ const AccessibleNode* nodeNamed(const QList<AccessibleNode>& nodes, const QStrin
         return node.name == name && node.role == role;
     });
     return found == nodes.cend() ? nullptr : &*found;
+}
+
+// Every node, a line each, for failure messages.
+QString namesOf(const QList<AccessibleNode>& nodes)
+{
+    QStringList lines;
+    for (const AccessibleNode& node : nodes)
+        lines.append(node.where() + QStringLiteral(" \"") + node.name + QLatin1Char('"'));
+    return lines.join(QLatin1Char('\n'));
 }
 
 class AccessibleNamesTest : public MainViewFixture {
@@ -192,6 +202,14 @@ TEST_F(AccessibleNamesTest, SignInAndOnboarding)
     login->sendCode();
     ASSERT_TRUE(QTest::qWaitFor([&] { return login->showOTPInput() && !login->isLoading(); }, 10000));
     ASSERT_NO_FATAL_FAILURE(expectNamed("the code step", {"Verification code", "Verify", "Use a different email"}));
+    // 20 s on, the hint comes as a notification that names its button, said as it shows.
+    clock->advance(LoginView::slowEmailHintDelayMs);
+    const QList<AccessibleNode> slow =
+        expectNamed("the slow-mail hint", {"Send a new code"}, {{"Emails can take a few minutes to arrive.", "notification"}});
+    const AccessibleNode* hint =
+        nodeNamed(slow, QStringLiteral("Emails can take a few minutes to arrive."), QStringLiteral("notification"));
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->description, "Send a new code");
 
     // A wrong code: the error is there as a notification, which Orca speaks as it shows.
     login->setOtpCode(QStringLiteral("000000"));
@@ -227,8 +245,16 @@ TEST_F(AccessibleNamesTest, SignInAndOnboarding)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheetHost->window() && sheetHost->window()->isExposed(); }, 10000));
     // The link lies below the sections' fold: what is scrolled out of sight is not said to show.
     revealInList(QuickWindowHost::find(sheetHost->window()->contentItem(), QStringLiteral("privacyPolicyButton")));
-    ASSERT_NO_FATAL_FAILURE(expectNamed("the data-access sheet", {"Close", "Read our Privacy Policy", "Got it"},
-                                        {{"How Browser Access Works", "heading"}}));
+    const QList<AccessibleNode> sheet = expectNamed("the data-access sheet", {"Close", "Read our Privacy Policy", "Got it"},
+                                                    {{"How Browser Access Works", "heading"}});
+    // The sheet is a dialog that carries its sections' text, which a screen reader reads as
+    // the keyboard moves in.
+    const AccessibleNode* dialog = nodeNamed(sheet, QStringLiteral("How Browser Access Works"), QStringLiteral("dialog"));
+    ASSERT_TRUE(dialog) << qPrintable(namesOf(sheet));
+    for (const char* said : {"What does this permission do? When you press Super+E over your browser",
+                             "What data do we access? Only the URL of your active tab",
+                             "How do I revoke access? No setting grants this access"})
+        EXPECT_TRUE(dialog->description.contains(QString::fromUtf8(said))) << said << " not in " << qPrintable(dialog->description);
     sheetHost->setPresented(false);
 }
 
@@ -326,14 +352,6 @@ TEST_F(AccessibleNamesTest, MainWindowPages)
     ASSERT_NO_FATAL_FAILURE(expectNamed("the player bar", {"Pause", "Close"}));
 }
 
-QString namesOf(const QList<AccessibleNode>& nodes)
-{
-    QStringList lines;
-    for (const AccessibleNode& node : nodes)
-        lines.append(node.where() + QStringLiteral(" \"") + node.name + QLatin1Char('"'));
-    return lines.join(QLatin1Char('\n'));
-}
-
 // The program's own window: the titles of its menu bar are menus, named without the "&" that
 // marks their access key.
 TEST_F(AccessibleNamesTest, MenuBarTitles)
@@ -423,6 +441,15 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
     ASSERT_NE(area, nodes->end()) << "the recording area is not in the tree";
     EXPECT_EQ(area->role, "push button");
     EXPECT_EQ(area->description, "Click to record");
+    // The editor is a dialog named by the action it binds, which says what the action does and
+    // the keys' limit as the keyboard moves in; its texts are there to read.
+    const QList<AccessibleNode> editor = expectNamed(
+        "the shortcut editor", {},
+        {{"Push to talk", "dialog"}, {"Add Shortcut", "heading"}, {"Hold to record, release to transcribe", "paragraph"},
+         {"Maximum 3 keys", "paragraph"}});
+    const AccessibleNode* editorDialog = nodeNamed(editor, QStringLiteral("Push to talk"), QStringLiteral("dialog"));
+    ASSERT_TRUE(editorDialog);
+    EXPECT_EQ(editorDialog->description, "Hold to record, release to transcribe. Maximum 3 keys");
     ASSERT_TRUE(closeSheet(shortcuts, QStringLiteral("shortcutEditorSheet")));
     // What the sheet says beside its buttons is there to read: its sections' titles, the
     // permission card and the note on Right Ctrl.
@@ -432,8 +459,17 @@ TEST_F(AccessibleNamesTest, SettingsTabsAndSheets)
         {{"Keyboard shortcuts", "heading"}, {"Hands-free mode", "heading"}, {"Push to talk", "heading"},
          {"Accessibility", paragraph}, {"Required for Right Ctrl shortcuts and reading text", paragraph},
          {"If Right Ctrl switches the layout or types accents:", paragraph}}));
-    revealInList(QuickWindowHost::find(shortcuts->contentItem(), QStringLiteral("readingActionsHeading")));
-    ASSERT_NO_FATAL_FAILURE(expectNamed("the shortcuts' last section", {}, {{"Reading & Actions", "heading"}}));
+    revealInList(QuickWindowHost::find(shortcuts->contentItem(), QStringLiteral("readOnlyRow_2")));
+    // Each fixed hotkey reads as it shows: its name, what it does, then its keys.
+    QStringList lastSection;
+    for (const AccessibleNode& node :
+         expectNamed("the shortcuts' last section", {}, {{"Reading & Actions", "heading"}})) {
+        if (node.name == QLatin1String("Reading & Actions") || (!lastSection.isEmpty() && node.role == paragraph))
+            lastSection.append(node.name);
+    }
+    EXPECT_EQ(lastSection.join(" | ").toStdString(),
+              "Reading & Actions | Instant Read | Read selected text aloud | Super | Shift | E | Universal Menu | "
+              "Open context-aware action menu | Super | E | Pause / Resume | Toggle audio playback | Super | Shift | Space");
     ASSERT_TRUE(closeSheet(&settings->window, QStringLiteral("shortcutsSheet")));
 
     ASSERT_TRUE(settings->click(QStringLiteral("tabRow_System")));
@@ -911,6 +947,70 @@ public:
     VirtualScheduler clock;
     FocusReaderController reader;
 };
+
+// A screen reader speaks a notification as it comes into sight: nothing comes into sight as a
+// notification without words, which Orca says as a bare "notification.", and nothing is said to
+// come into sight as it goes (Orca, which knew it as a notification, said the same). A settings
+// page replacing another, the shortcut editor closing on its error, the reading settings closing
+// after a change was said.
+TEST_F(AccessibleNamesTest, NothingComesIntoSightWordlessOrAsItGoes)
+{
+    const std::unique_ptr<QuickWindowHost> settings = signedInSettings();
+    ASSERT_TRUE(settings);
+    AccessibilityEvents events(bus->address());
+    ASSERT_TRUE(events.isListening());
+    const std::optional<QList<AccessibleNode>> tree = walkOwnAccessibleTree(bus->address());
+    ASSERT_TRUE(tree && !tree->isEmpty());
+    const QString program = tree->constFirst().service;
+    // What comes before the step looked at, whose events are left out.
+    const auto before = [&] { ASSERT_TRUE(events.catchUpWith(program)); events.clear(); };
+    QQuickWindow* shortcuts = nullptr;
+    std::optional<ReaderUnderTest> reader;
+    const struct {
+        const char* road;
+        std::function<void()> act;
+    } roads[] = {
+        {"Data & Privacy replaces Support", [&] {
+             ASSERT_TRUE(settings->click(QStringLiteral("tabRow_Support")));
+             before();
+             ASSERT_TRUE(settings->click(QStringLiteral("tabRow_Data & Privacy")));
+         }},
+        {"the shortcut editor closes on its error", [&] {
+             ASSERT_TRUE(settings->click(QStringLiteral("tabRow_General")));
+             ASSERT_TRUE(shortcuts = openSheet(&settings->window, QStringLiteral("shortcutsSheet")));
+             QQuickWindow* editor = openSheet(shortcuts, QStringLiteral("shortcutEditorSheet"));
+             ASSERT_TRUE(editor);
+             QObject* model = sheetModel(editor, QStringLiteral("shortcutEditorSheetContent"));
+             ASSERT_TRUE(model);
+             ASSERT_FALSE(QMetaObject::invokeMethod(model, "confirm") && model->property("errorMessage").toString().isEmpty());
+             before();
+             ASSERT_TRUE(clickItem(QuickWindowHost::find(editor->contentItem(), QStringLiteral("cancelButton"))));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return !sheetHost(shortcuts, QStringLiteral("shortcutEditorSheet"))->window(); }, 10000));
+         }},
+        {"the reading settings close", [&] {
+             reader.emplace(local.settings, tts);
+             reader->reader.show(QStringLiteral("Notes"), QStringLiteral("A calm page."), QString(), QStringLiteral("c1"));
+             FocusReaderView* view = reader->shown();
+             ASSERT_TRUE(view);
+             view->setShowSettings(true);
+             QQuickItem* smaller = nullptr;
+             ASSERT_TRUE(QTest::qWaitFor([&] { return (smaller = ReaderUnderTest::item(view, QStringLiteral("fontSizeMinus"))); }, 10000));
+             ASSERT_TRUE(clickItem(smaller));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return ReaderUnderTest::item(view, QStringLiteral("settingSaid"))->isVisible(); }, 10000));
+             before();
+             view->setShowSettings(false);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return !ReaderUnderTest::item(view, QStringLiteral("settingsHost")); }, 10000));
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        ASSERT_NO_FATAL_FAILURE(road.act());
+        ASSERT_TRUE(events.catchUpWith(program));
+        const QStringList shown = events.shown();
+        EXPECT_FALSE(shown.contains(QStringLiteral("notification \"\""))) << qPrintable(shown.join('\n'));
+        EXPECT_TRUE(shown.filter(QStringLiteral("(gone)")).isEmpty()) << qPrintable(shown.join('\n'));
+    }
+}
 
 // The focus reader: its toolbar and theme dots, then the notes panel and the reading settings
 // over the text, then the AI actions menu.

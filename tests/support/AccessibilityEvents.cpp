@@ -2,6 +2,8 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QTest>
 #include <QUuid>
@@ -80,8 +82,11 @@ AccessibilityEvents::~AccessibilityEvents()
 
 void AccessibilityEvents::clear()
 {
+    // The answers still on their way belong to what is cleared.
+    (void)shown();
     m_counts.clear();
     m_misshapen.clear();
+    m_shown.clear();
 }
 
 bool AccessibilityEvents::catchUpWith(const QString& service)
@@ -137,4 +142,40 @@ void AccessibilityEvents::received(const QDBusMessage& event)
     ++m_counts[event.service()][kind];
     if (!eventSignatures.contains(event.signature()))
         m_misshapen.append(QStringLiteral("%1 (%2)").arg(kind, event.signature()));
+    if (kind == QLatin1String("StateChanged:showing") && event.arguments().value(1).toInt() == 1)
+        askAbout(event.service(), event.path());
+}
+
+void AccessibilityEvents::askAbout(const QString& service, const QString& path)
+{
+    const QString accessible = QStringLiteral("org.a11y.atspi.Accessible");
+    QDBusMessage role = QDBusMessage::createMethodCall(service, path, accessible, QStringLiteral("GetRoleName"));
+    QDBusMessage name = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("Get"));
+    name.setArguments({accessible, QStringLiteral("Name")});
+    // Asked without blocking: this thread may be the one that answers for the object. A bus
+    // answers one sender's calls in order, so the name's answer comes after the role's.
+    const QDBusPendingCall roleReply = m_bus.asyncCall(role, 25000);
+    const QDBusPendingCall nameReply = m_bus.asyncCall(name, 25000);
+    const qsizetype at = m_shown.size();
+    m_shown.append(QString());
+    ++m_unanswered;
+    auto* watcher = new QDBusPendingCallWatcher(nameReply, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, roleReply, at] {
+        watcher->deleteLater();
+        --m_unanswered;
+        if (at >= m_shown.size())
+            return;
+        const QDBusPendingReply<QString> roleName(roleReply);
+        const QDBusPendingReply<QDBusVariant> name(*watcher);
+        m_shown[at] = roleName.isError() || name.isError()
+                          ? QStringLiteral("(gone)")
+                          : QStringLiteral("%1 \"%2\"").arg(roleName.value(), name.value().variant().toString());
+    });
+}
+
+QStringList AccessibilityEvents::shown()
+{
+    (void)QTest::qWaitFor([&] { return m_unanswered == 0; }, 30000);
+    return m_shown;
 }

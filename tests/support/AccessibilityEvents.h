@@ -40,8 +40,17 @@ public:
     // "StateChanged:enabled 400, ..." from the most frequent down, for failure messages.
     static QString describe(const QMap<QString, int>& counts);
 
+    // Each object said to come into sight (a screen reader speaks a notification then), as
+    // `role "name"`, asked of the object the moment the event came, as a screen reader asks it;
+    // "(gone)" where it no longer answered. Call catchUpWith first: the answers still on their
+    // way are waited for.
+    QStringList shown();
+
 private slots:
     void received(const QDBusMessage& event);
+
+private:
+    void askAbout(const QString& service, const QString& path);
 
 private:
     QString m_name;
@@ -49,4 +58,6 @@ private:
     bool m_listening = false;
     QMap<QString, QMap<QString, int>> m_counts;
     QStringList m_misshapen;
+    QStringList m_shown;
+    int m_unanswered = 0;
 };

@@ -31,26 +31,28 @@ TEST(PodcastRowTest, HostsLengthAndEndElementFollowWhatTheBackendSent)
         std::optional<QString> length;
         End end;
         QString status;
+        // The play button's name: the title, else the hosts, tells the rows' buttons apart.
+        QString playName;
     };
     const QList<Case> cases{
         {R"({"id":"p","status":"ready","audio":{"id":"a","status":"completed","durationSeconds":65},
              "metadata":{"hosts":{"primary":{"name":"Sarah"},"secondary":{"name":"Mike"}}}})",
-         "Sarah & Mike", "1:05", End::Play, "ready"},
+         "Sarah & Mike", "1:05", End::Play, "ready", "Play Sarah & Mike"},
         {R"({"id":"p","status":"ready","audio":{"id":"a","status":"processing","durationSeconds":3725}})",
-         "Host 1 & Host 2", "62:05", End::Status, "ready"},
-        {R"({"id":"p","status":"ready","metadata":{"hosts":{"primary":{"name":"Ada"}}}})", "Ada & Host 2", std::nullopt,
-         End::Status, "ready"},
-        {R"({"id":"p","status":"processing","audio":{"id":"a","durationSeconds":0}})", "Host 1 & Host 2", "0:00",
-         End::Spinner, "processing"},
+         "Host 1 & Host 2", "62:05", End::Status, "ready", "Play Host 1 & Host 2"},
+        {R"({"id":"p","status":"ready","title":"Tides Explained","metadata":{"hosts":{"primary":{"name":"Ada"}}}})",
+         "Ada & Host 2", std::nullopt, End::Status, "ready", "Play Tides Explained"},
+        {R"({"id":"p","status":"processing","title":" ","audio":{"id":"a","durationSeconds":0}})", "Host 1 & Host 2",
+         "0:00", End::Spinner, "processing", "Play Host 1 & Host 2"},
         {R"({"id":"p","status":"Processing","audio":{"id":"a","durationSeconds":59}})", "Host 1 & Host 2", "0:59",
-         End::Status, "Processing"},
+         End::Status, "Processing", "Play Host 1 & Host 2"},
         {R"({"id":"p","status":"failed","audio":{"id":"a","durationSeconds":60}})", "Host 1 & Host 2", "1:00",
-         End::Status, "failed"},
+         End::Status, "failed", "Play Host 1 & Host 2"},
         {R"({"id":"p","metadata":{"hosts":{"secondary":{}}},"audio":{"id":"a"}})", "Host 1 & Host 2", std::nullopt,
-         End::Status, "unknown"},
+         End::Status, "unknown", "Play Host 1 & Host 2"},
         // No recording lasts less than nothing: no length line rather than "-1:-5".
         {R"({"id":"p","status":"ready","audio":{"id":"a","status":"completed","durationSeconds":-65}})",
-         "Host 1 & Host 2", std::nullopt, End::Play, "ready"},
+         "Host 1 & Host 2", std::nullopt, End::Play, "ready", "Play Host 1 & Host 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -59,6 +61,7 @@ TEST(PodcastRowTest, HostsLengthAndEndElementFollowWhatTheBackendSent)
         EXPECT_EQ(PodcastRow::lengthText(podcast), c.length);
         EXPECT_EQ(PodcastRow::endElement(podcast), c.end);
         EXPECT_EQ(PodcastRow::statusText(podcast), c.status);
+        EXPECT_EQ(PodcastRow::playName(podcast), c.playName);
     }
 }
 

@@ -32,6 +32,8 @@ LibraryView::LibraryView(Scheduler& scheduler, QObject* parent)
     // One pass at a time, in the order asked; the thread goes when the page has been idle a while.
     m_filterThread.setMaxThreadCount(1);
     m_filterThread.setObjectName(QStringLiteral("library-filter"));
+    connect(this, &LibraryView::criteriaChanged, this, &LibraryView::chosenTagChipChanged);
+    connect(this, &LibraryView::tagChipsChanged, this, &LibraryView::chosenTagChipChanged);
 }
 
 LibraryView::~LibraryView()
@@ -159,6 +161,27 @@ QStringList LibraryView::filterLabels()
 QStringList LibraryView::tagChips() const
 {
     return m_store ? m_store->allTags().mid(0, tagChipCount) : QStringList();
+}
+
+int LibraryView::chosenTagChip() const
+{
+    return m_criteria.tag ? int(tagChips().indexOf(*m_criteria.tag)) + 1 : 0;
+}
+
+int LibraryView::tagChipAfter(int chip, int step) const
+{
+    const int chips = int(tagChips().size()) + 1;
+    return ((chip + step) % chips + chips) % chips;
+}
+
+void LibraryView::chooseTagChip(int chip)
+{
+    const QStringList tags = tagChips();
+    if (chip < 0 || chip > tags.size())
+        return;
+    LibraryFilter next = m_criteria;
+    next.tag = chip == 0 ? std::nullopt : std::optional<QString>(tags.at(chip - 1));
+    setCriteria(next);
 }
 
 void LibraryView::setSelectedContentId(const QString& id)

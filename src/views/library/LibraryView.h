@@ -50,6 +50,7 @@ class LibraryView : public QObject {
     Q_PROPERTY(QString selectedTag READ selectedTagOrEmpty NOTIFY criteriaChanged)
     Q_PROPERTY(bool hasSelectedTag READ hasSelectedTag NOTIFY criteriaChanged)
     Q_PROPERTY(QStringList tagChips READ tagChips NOTIFY tagChipsChanged)
+    Q_PROPERTY(int chosenTagChip READ chosenTagChip NOTIFY chosenTagChipChanged)
     Q_PROPERTY(QString selectedContentId READ selectedContentId WRITE setSelectedContentId NOTIFY selectedContentIdChanged)
     Q_PROPERTY(ContentState contentState READ contentState NOTIFY contentStateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY contentStateChanged)
@@ -111,6 +112,10 @@ public:
     QString selectedTagOrEmpty() const { return m_criteria.tag.value_or(QString()); }
     bool hasSelectedTag() const { return m_criteria.tag.has_value(); }
     QStringList tagChips() const;
+    // The chips are one radio group: "All" is chip 0, the tags' chips follow. The chip that
+    // stands for the filter is the group's one Tab stop: the selected tag's, or "All" where no
+    // tag is selected or the selected tag has no chip any more.
+    int chosenTagChip() const;
     QString selectedContentId() const { return m_selectedContentId; }
     void setSelectedContentId(const QString& id);
 
@@ -141,6 +146,11 @@ public:
     // A chip: the selected tag again clears the filter, another tag replaces it.
     Q_INVOKABLE void toggleTag(const QString& tag);
     Q_INVOKABLE void clearTag();
+    // An arrow key: the chip `step` chips on from `chip`, round from the last to "All" and back.
+    Q_INVOKABLE int tagChipAfter(int chip, int step) const;
+    // An arrow key lands on chip `chip` and chooses it: "All" clears the tag, a tag's chip selects
+    // its tag (where a click on the selected chip would clear it).
+    Q_INVOKABLE void chooseTagChip(int chip);
     // A row of the list on screen came into view.
     Q_INVOKABLE void rowAppeared(int row);
     Q_INVOKABLE void refresh() { refreshContent(); }
@@ -176,6 +186,7 @@ signals:
     void searchTextChanged();
     void criteriaChanged();
     void tagChipsChanged();
+    void chosenTagChipChanged();
     void selectedContentIdChanged();
     void contentStateChanged();
     void loadingChanged();

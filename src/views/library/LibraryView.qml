@@ -156,8 +156,13 @@ Rectangle {
                 onActivated: index => library.selectedFilter = index
             }
 
+            // The tag chips are one radio group, as a screen reader hears them: one Tab stop, the
+            // chip of the filter, from which the arrows move the choice along the row.
             ListView {
+                id: tagChipList
                 objectName: "tagChips"
+                Accessible.role: Accessible.Grouping
+                Accessible.name: "Tags"
                 Layout.fillWidth: true
                 implicitHeight: 26
                 visible: library.tagChips.length > 0
@@ -166,12 +171,51 @@ Rectangle {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: library.tagChips
+
+                // Chip `chip` ("All" is 0), scrolled into sight.
+                function chipAt(chip) {
+                    if (chip === 0) {
+                        positionViewAtBeginning();
+                        return headerItem ? headerItem.chipItem : null;
+                    }
+                    positionViewAtIndex(chip - 1, ListView.Contain);
+                    return itemAtIndex(chip - 1);
+                }
+                // The keyboard moves first: a chip that holds it as it stops being the group's
+                // stop would stay one.
+                function choose(chip) {
+                    const shown = chipAt(chip);
+                    if (shown)
+                        shown.forceActiveFocus(Qt.TabFocusReason);
+                    library.chooseTagChip(chip);
+                }
+                // The keys a chip leaves come here, before the list's own arrows.
+                Keys.onPressed: event => {
+                    const from = Window.activeFocusItem;
+                    if (!from || from.chip === undefined || (event.modifiers & ~Qt.KeypadModifier))
+                        return;
+                    const step = event.key === Qt.Key_Left || event.key === Qt.Key_Up ? -1
+                               : event.key === Qt.Key_Right || event.key === Qt.Key_Down ? 1 : 0;
+                    if (step !== 0)
+                        choose(library.tagChipAfter(from.chip, step));
+                    else if (event.key === Qt.Key_Home)
+                        choose(0);
+                    else if (event.key === Qt.Key_End)
+                        choose(library.tagChips.length);
+                    else
+                        return;
+                    event.accepted = true;
+                }
+
                 header: Item {
+                    readonly property Item chipItem: allChip
                     implicitWidth: allChip.implicitWidth + 6
                     implicitHeight: allChip.implicitHeight
                     TagFilterButton {
                         id: allChip
                         objectName: "tagChipAll"
+                        chip: 0
+                        isTabStop: library.chosenTagChip === 0
                         tag: "All"
                         isSelected: !library.hasSelectedTag
                         onClicked: library.clearTag()
@@ -179,7 +223,10 @@ Rectangle {
                 }
                 delegate: TagFilterButton {
                     required property string modelData
+                    required property int index
                     objectName: "tagChip_" + modelData
+                    chip: index + 1
+                    isTabStop: library.chosenTagChip === chip
                     tag: modelData
                     isSelected: library.hasSelectedTag && library.selectedTag === modelData
                     onClicked: library.toggleTag(modelData)

@@ -32,6 +32,26 @@ Rectangle {
         }
     }
 
+    // What each section explains, in order.
+    readonly property var securitySections: [
+        {icon: "globe", title: "What does this permission do?",
+         content: "When you press Super+E over your browser, Kelvora reads the address of the current tab. This lets us fetch and read the full article without you having to select text."},
+        {icon: "doc.text", title: "What data do we access?",
+         content: "Only the URL of your active tab — nothing else. We don't access your browsing history, bookmarks, passwords, or any other browser data."},
+        {icon: "lock.shield.fill", title: "Is my data safe?",
+         content: "Yes. The URL is processed locally on your computer. Article content is fetched directly from the website. We don't store URLs or track your browsing."},
+        {icon: "terminal", title: "Technical details",
+         content: "Only when you open the overlay (Super+E) over your browser, Kelvora presses Ctrl+L and Ctrl+C in it to copy the address, then puts your clipboard back as it was. It stores nothing."},
+        {icon: "gearshape", title: "How do I revoke access?",
+         content: "No setting grants this access, so there is nothing to turn off: the address is read only at the moment you open the overlay over your browser. Don't press Super+E there and it is never read."},
+    ]
+
+    // A sheet over the onboarding, named by its title; a screen reader reads its sections, as a
+    // sighted user reads them, as the keyboard moves in, before the control that has it.
+    Accessible.role: Accessible.Dialog
+    Accessible.name: qsTr("How Browser Access Works")
+    Accessible.description: securitySections.map(section => section.title + " " + section.content).join(" ")
+
     implicitWidth: 500
     implicitHeight: 550
     color: Theme.windowBackground
@@ -144,40 +164,16 @@ Rectangle {
                 spacing: 24
 
                 Item { Layout.preferredHeight: 0 }
-                SecuritySection {
-                    Layout.leftMargin: 24
-                    Layout.rightMargin: 24
-                    icon: "globe"
-                    title: "What does this permission do?"
-                    content: "When you press Super+E over your browser, Kelvora reads the address of the current tab. This lets us fetch and read the full article without you having to select text."
-                }
-                SecuritySection {
-                    Layout.leftMargin: 24
-                    Layout.rightMargin: 24
-                    icon: "doc.text"
-                    title: "What data do we access?"
-                    content: "Only the URL of your active tab — nothing else. We don't access your browsing history, bookmarks, passwords, or any other browser data."
-                }
-                SecuritySection {
-                    Layout.leftMargin: 24
-                    Layout.rightMargin: 24
-                    icon: "lock.shield.fill"
-                    title: "Is my data safe?"
-                    content: "Yes. The URL is processed locally on your computer. Article content is fetched directly from the website. We don't store URLs or track your browsing."
-                }
-                SecuritySection {
-                    Layout.leftMargin: 24
-                    Layout.rightMargin: 24
-                    icon: "terminal"
-                    title: "Technical details"
-                    content: "Only when you open the overlay (Super+E) over your browser, Kelvora presses Ctrl+L and Ctrl+C in it to copy the address, then puts your clipboard back as it was. It stores nothing."
-                }
-                SecuritySection {
-                    Layout.leftMargin: 24
-                    Layout.rightMargin: 24
-                    icon: "gearshape"
-                    title: "How do I revoke access?"
-                    content: "No setting grants this access, so there is nothing to turn off: the address is read only at the moment you open the overlay over your browser. Don't press Super+E there and it is never read."
+                Repeater {
+                    model: sheet.securitySections
+                    delegate: SecuritySection {
+                        required property var modelData
+                        Layout.leftMargin: 24
+                        Layout.rightMargin: 24
+                        icon: modelData.icon
+                        title: modelData.title
+                        content: modelData.content
+                    }
                 }
                 Divider {
                     Layout.leftMargin: 24

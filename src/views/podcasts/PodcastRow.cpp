@@ -41,6 +41,12 @@ QString PodcastRow::statusText(const PodcastItem& podcast)
     return podcast.status.value_or(QStringLiteral("unknown"));
 }
 
+QString PodcastRow::playName(const PodcastItem& podcast)
+{
+    const bool titled = podcast.title && !podcast.title->trimmed().isEmpty();
+    return QStringLiteral("Play ") + (titled ? *podcast.title : hostsText(podcast));
+}
+
 QVariantMap PodcastRow::toVariant(const PodcastItem& podcast)
 {
     static const char* const ends[] = {"play", "spinner", "status"};
@@ -51,5 +57,6 @@ QVariantMap PodcastRow::toVariant(const PodcastItem& podcast)
             {QStringLiteral("hasLength"), length.has_value()},
             {QStringLiteral("lengthText"), length.value_or(QString())},
             {QStringLiteral("endElement"), QString::fromLatin1(ends[int(endElement(podcast))])},
-            {QStringLiteral("statusText"), statusText(podcast)}};
+            {QStringLiteral("statusText"), statusText(podcast)},
+            {QStringLiteral("playName"), playName(podcast)}};
 }

@@ -21,6 +21,9 @@ public:
     static EndElement endElement(const PodcastItem& podcast);
     // The status as the backend sent it, "unknown" without one.
     static QString statusText(const PodcastItem& podcast);
+    // The play button's name, which tells one row's button from the others by the podcast's
+    // title, or its hosts where it has none.
+    static QString playName(const PodcastItem& podcast);
     // Everything the row's view reads, by name.
     static QVariantMap toVariant(const PodcastItem& podcast);
 };

@@ -58,7 +58,7 @@ Rectangle {
         }
         ToolButton {
             objectName: "playButton"
-            Accessible.name: "Play"
+            Accessible.name: row.podcast.playName ?? "Play"
             visible: row.podcast.endElement === "play"
             icon.source: IconTable.source("play.circle.fill")
             icon.color: Theme.accent

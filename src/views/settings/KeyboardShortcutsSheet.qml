@@ -120,6 +120,7 @@ Rectangle {
                         Layout.fillWidth: true
                         Divider { visible: index > 0 }
                         ReadOnlyShortcutRow {
+                            objectName: "readOnlyRow_" + index
                             shortcutRow: modelData
                             Layout.fillWidth: true
                             Layout.leftMargin: 24

@@ -22,6 +22,12 @@ Rectangle {
             sheet.dismiss();
     }
 
+    // Named by the action it binds: a screen reader says the action, what it does and the keys'
+    // limit as the editor opens, before the control that has the keyboard.
+    Accessible.role: Accessible.Dialog
+    Accessible.name: viewModel?.actionTitle ?? ""
+    Accessible.description: [viewModel?.actionDescription ?? "", keysHint.text].join(". ")
+
     implicitWidth: 420
     implicitHeight: 440
     color: Theme.windowBackground
@@ -47,7 +53,7 @@ Rectangle {
         spacing: 0
         RowLayout {
             Layout.margins: 24
-            Text { objectName: "editorTitle"; text: sheet.viewModel?.title ?? ""; font: Theme.title2; color: Theme.label }
+            Heading { objectName: "editorTitle"; text: sheet.viewModel?.title ?? ""; font: Theme.title2 }
             Item { Layout.fillWidth: true }
             SheetCloseButton { objectName: "closeButton"; onClicked: sheet.dismiss() }
         }
@@ -59,8 +65,16 @@ Rectangle {
             ColumnLayout {
                 spacing: 8
                 Layout.alignment: Qt.AlignHCenter
-                Text { text: sheet.viewModel?.actionTitle ?? ""; font: Theme.headline; color: Theme.label; Layout.alignment: Qt.AlignHCenter }
-                Text { text: sheet.viewModel?.actionDescription ?? ""; font: Theme.subheadline; color: Theme.secondaryLabel; Layout.alignment: Qt.AlignHCenter }
+                Heading { objectName: "actionTitle"; text: sheet.viewModel?.actionTitle ?? ""; font: Theme.headline; Layout.alignment: Qt.AlignHCenter }
+                Text {
+                    objectName: "actionDescription"
+                    Accessible.role: Accessible.Paragraph
+                    Accessible.name: text
+                    text: sheet.viewModel?.actionDescription ?? ""
+                    font: Theme.subheadline
+                    color: Theme.secondaryLabel
+                    Layout.alignment: Qt.AlignHCenter
+                }
             }
             ColumnLayout {
                 spacing: 12
@@ -160,6 +174,10 @@ Rectangle {
                     FocusRing {}
                 }
                 Text {
+                    id: keysHint
+                    objectName: "keysHint"
+                    Accessible.role: Accessible.Paragraph
+                    Accessible.name: text
                     text: "Maximum 3 keys"
                     font.pixelSize: 11
                     color: (sheet.viewModel?.hasTooManyKeys ?? false) ? Theme.red : Theme.secondaryLabel

@@ -148,6 +148,20 @@ TEST_F(ReaderScreenReaderTest, FromTheLoadingScreenThroughTheTextByItsKeys)
         {{XK_Tab}, QStringLiteral("Sepia theme")},
         {{XK_space}, QStringLiteral("Sepia")},
     });
+    // A click beside the card closes it, and the words the card said go with it unsaid (they
+    // were once said as a bare "notification."); Tab goes on to the text.
+    from = orca.mark();
+    QQuickItem* backdrop = item("settingsBackdrop");
+    ASSERT_TRUE(backdrop);
+    const QPoint beside = backdrop->mapToGlobal(QPointF(20, 20)).toPoint();
+    pointer.moveTo(beside.x(), beside.y());
+    pointer.pressButton(1);
+    pointer.sync();
+    pointer.releaseButton(1);
+    pointer.sync();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !item("settingsBackdrop"); }, 10000));
+    pressToHear(orca, {{{XK_Tab}, QStringLiteral("Notes on Calm Reading read only document")}});
+    EXPECT_FALSE(orca.heard().mid(from).contains(QStringLiteral("notification."))) << qPrintable(orca.heardSince(from));
 }
 
 // The context action that opens an article in the reader, against the local backend, with the

@@ -64,10 +64,12 @@ protected:
     std::unique_ptr<QuickWindowHost> host;
 };
 
-// Each message is said as it shows: the clash that Add refuses, the limit as a fourth key goes
-// down, and the clash that then replaces the limit's message in place.
-TEST_F(ShortcutEditorScreenReaderTest, ItsErrorsAreSaidAsTheyAppear)
+// The editor opens saying the action it binds, what the action does and the keys' limit. Each
+// message is said as it shows: the clash that Add refuses, the limit as a fourth key goes down,
+// and the clash that then replaces the limit's message in place.
+TEST_F(ShortcutEditorScreenReaderTest, ItsActionAndErrorsAreSaidAsTheyAppear)
 {
+    EXPECT_TRUE(reader->hears(QStringLiteral("Push to talk dialog Hold to record, release to transcribe. Maximum 3 keys")));
     record({KeyCode::Fn});
     qsizetype from = reader->mark();
     ASSERT_FALSE(editor->confirm());

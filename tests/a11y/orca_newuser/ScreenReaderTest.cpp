@@ -11,6 +11,8 @@
 #include "support/MainViewFixture.h"
 #include "support/ScreenReader.h"
 #include "views/LoginView.h"
+#include "views/SheetHost.h"
+#include "views/onboarding/OnboardingViewModel.h"
 
 namespace {
 
@@ -64,8 +66,10 @@ protected:
 };
 
 // The sign-in screen by keys: the window says where the keyboard is as it comes to the front,
-// then each Tab says the control reached.
-TEST_F(ScreenReaderTest, SignInScreenByTab)
+// then each Tab says the control reached. On the code step the hint that comes after 20 s is said
+// as it shows, with its button, and once. Signed in, the onboarding's data-access sheet reads its
+// sections as it opens, before the control that has the keyboard.
+TEST_F(ScreenReaderTest, SignInByTabItsLateHintAndTheDataAccessSheet)
 {
     waitUntilReady();
     ASSERT_TRUE(shows(Screen::SignIn));
@@ -76,6 +80,31 @@ TEST_F(ScreenReaderTest, SignInScreenByTab)
     login->setEmail(QStringLiteral("ada@example.org"));
     EXPECT_TRUE(tabToHear("Continue push button"));
     EXPECT_TRUE(tabToHear("Email", {XK_Shift_L, XK_Tab}));
+
+    ASSERT_TRUE(tabToHear("Verification code", {XK_Return}));
+    qsizetype from = reader->mark();
+    clock->advance(LoginView::slowEmailHintDelayMs);
+    const QString hint = QStringLiteral("Emails can take a few minutes to arrive.");
+    EXPECT_TRUE(reader->hears("notification " + hint, from));
+    EXPECT_TRUE(reader->hears("Send a new code", from));
+    // Tab goes on to the hint's button: by then the hint was said once, not again.
+    EXPECT_TRUE(tabToHear("Send a new code push button"));
+    EXPECT_EQ(reader->heard().mid(from).filter(hint).size(), 1) << qPrintable(reader->heardSince(from));
+
+    ASSERT_FALSE(signIn().isEmpty());
+    ASSERT_TRUE(shows(Screen::Onboarding));
+    auto* onboarding = host->findObject<OnboardingViewModel>(QStringLiteral("onboardingViewModel"));
+    ASSERT_TRUE(onboarding);
+    onboarding->setCurrentStep(4);
+    from = reader->mark();
+    ASSERT_TRUE(host->click(QStringLiteral("securityInfoButton")));
+    EXPECT_TRUE(reader->hears("How Browser Access Works dialog What does this permission do? When you press Super+E", from));
+    EXPECT_TRUE(reader->hears("How do I revoke access?", from));
+    EXPECT_TRUE(reader->hears("Close push button", from));
+    auto* sheet = host->root()->findChild<SheetHost*>(QStringLiteral("securityInfoSheetHost"));
+    ASSERT_TRUE(sheet);
+    sheet->setPresented(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->window(); }, 10000));
 }
 
 // An alert says its title and its message, and opens on its default button: for "Delete All",

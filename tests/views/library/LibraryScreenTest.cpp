@@ -216,6 +216,61 @@ TEST_F(LibraryScreenTest, SegmentsChipsAndATypedSearchNarrowTheRows)
 
 // Typing a search and clearing it, over and over, leaves the program's files, sockets, threads
 // and memory as it found them once the first few searches have built what every search uses.
+// The tag chips are one radio group for the keyboard: one Tab stop, the chosen chip, whose
+// arrows move the choice along the row and round its ends, as each chip is chosen the list is
+// narrowed; Home and End choose the first and the last.
+TEST_F(LibraryScreenTest, TheTagChipsAreOneTabStopWhoseArrowsMoveTheChoice)
+{
+    scriptContent(200, contentPage(mixedLibrary()));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    const QStringList tags = page->tagChips();
+    ASSERT_GE(tags.size(), 3);
+    const auto focusedChip = [&] {
+        QQuickItem* focused = host->window.activeFocusItem();
+        return focused ? focused->objectName() : QString();
+    };
+    const auto keyTo = [&](xcb_keysym_t key, const QString& chip) {
+        hands.hold({key}, 120);
+        return QTest::qWaitFor([&] { return focusedChip() == chip; }, 10000);
+    };
+    // A click chooses a chip and gives it the keyboard.
+    press("tagChip_" + tags[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->selectedTag() == tags[0]; }, 10000));
+    ASSERT_EQ(focusedChip(), "tagChip_" + tags[0]);
+    const QString next = tags[1];
+
+    ASSERT_TRUE(keyTo(XK_Right, "tagChip_" + next)) << focusedChip().toStdString();
+    EXPECT_EQ(page->selectedTag(), next);
+    // Tab leaves the group, and comes back onto the chosen chip alone.
+    hands.hold({XK_Tab}, 120);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !focusedChip().startsWith("tagChip"); }, 10000)) << focusedChip().toStdString();
+    hands.hold({XK_Shift_L, XK_Tab}, 120);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedChip() == "tagChip_" + next; }, 10000)) << focusedChip().toStdString();
+    hands.hold({XK_Shift_L, XK_Tab}, 120);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !focusedChip().startsWith("tagChip"); }, 10000)) << focusedChip().toStdString();
+    hands.hold({XK_Tab}, 120);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedChip() == "tagChip_" + next; }, 10000)) << focusedChip().toStdString();
+
+    ASSERT_TRUE(keyTo(XK_Home, "tagChipAll"));
+    EXPECT_FALSE(page->hasSelectedTag());
+    EXPECT_TRUE(showsTitles({"Reading slowly", "Team notes", "Morning briefing", "Untitled", "Invoice",
+                             QString::fromUtf8("Caf\xC3\xA9 culture"), "Shouting"}));
+    ASSERT_TRUE(keyTo(XK_Left, "tagChip_" + tags.last()));
+    EXPECT_EQ(page->selectedTag(), tags.last());
+    ASSERT_TRUE(keyTo(XK_Down, "tagChipAll"));
+    EXPECT_FALSE(page->hasSelectedTag());
+    ASSERT_TRUE(keyTo(XK_End, "tagChip_" + tags.last()));
+    EXPECT_EQ(page->selectedTag(), tags.last());
+    // A click on the chosen chip clears the choice: Tab goes on from the chip, and comes back to
+    // "All", the stop again.
+    press("tagChip_" + tags.last());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->hasSelectedTag(); }, 10000));
+    hands.hold({XK_Tab}, 120);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !focusedChip().startsWith("tagChip"); }, 10000)) << focusedChip().toStdString();
+    hands.hold({XK_Shift_L, XK_Tab}, 120);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusedChip() == "tagChipAll"; }, 10000)) << focusedChip().toStdString();
+}
+
 TEST_F(LibraryScreenTest, SearchingAgainAndAgainLeavesFilesThreadsAndMemoryAsTheyWere)
 {
     scriptContent(200, contentPage(mixedLibrary()));

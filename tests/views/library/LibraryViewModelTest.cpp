@@ -173,15 +173,32 @@ TEST_F(LibraryViewModelTest, SegmentsAndChipsNarrowTheListAndASelectedTagOutlive
 
     page->toggleTag("Travel");
     EXPECT_EQ(listedIds(), QStringList{"untyped-1"});
+    const int travel = int(page->tagChips().indexOf("Travel")) + 1;
+    EXPECT_EQ(page->chosenTagChip(), travel);
     page->toggleTag("Travel");
     EXPECT_FALSE(page->hasSelectedTag());
+    EXPECT_EQ(page->chosenTagChip(), 0);
 
-    // The tag's only item goes: the chip leaves, the selection stays until "All".
+    // The arrows: round the row's ends; landing on a chip chooses it, the selected one included.
+    EXPECT_EQ(page->tagChipAfter(0, -1), 8);
+    EXPECT_EQ(page->tagChipAfter(8, 1), 0);
+    EXPECT_EQ(page->tagChipAfter(travel, -1), travel - 1);
+    page->chooseTagChip(travel);
+    page->chooseTagChip(travel);
+    EXPECT_EQ(page->selectedTag(), "Travel");
+    page->chooseTagChip(0);
+    EXPECT_FALSE(page->hasSelectedTag());
+
+    // The tag's only item goes: the chip leaves, the selection stays until "All", and Tab stops
+    // on "All" in the chip's place.
     page->toggleTag("News");
     listedIds();
+    QSignalSpy chosenChip(page.get(), &LibraryView::chosenTagChipChanged);
     store->removeContent("audio-1");
     EXPECT_FALSE(store->allTags().contains("News"));
     EXPECT_EQ(page->selectedTag(), "News");
+    EXPECT_EQ(page->chosenTagChip(), 0);
+    EXPECT_FALSE(chosenChip.isEmpty());
     EXPECT_EQ(page->contentState(), State::Empty);
     EXPECT_EQ(page->emptyText(), "No content yet");
     page->clearTag();
