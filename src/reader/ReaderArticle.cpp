@@ -76,11 +76,22 @@ qsizetype ReaderArticle::headingFrom(int step) const
     return -1;
 }
 
+QString ReaderArticle::landing(qsizetype piece, bool jumped, bool moved) const
+{
+    const Piece at = this->piece(piece);
+    if (at.heading)
+        return tr("%1 heading").arg(at.text);
+    return jumped || !moved ? at.text : QString();
+}
+
 void ReaderArticle::moveTo(qsizetype piece, bool jumped)
 {
     if (piece == m_caret && jumped == m_jumped)
         return;
+    const bool moved = piece != m_caret;
     m_caret = piece;
     m_jumped = jumped;
     emit caretMoved(jumped);
+    if (const QString words = landing(piece, jumped, moved); !words.isEmpty())
+        emit landed(words);
 }

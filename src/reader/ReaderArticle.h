@@ -9,7 +9,7 @@ class ReaderParagraphModel;
 // The reader's text as it is read piece by piece: its title, then each row of the paragraph
 // list, with a caret at the start of one piece. The keys a reader of a document uses move the
 // caret: a step of a piece up or down, or a jump to either end or to the next or previous
-// heading; a screen reader says the piece it lands on.
+// heading; a screen reader says the piece it lands on, a heading as one.
 class ReaderArticle : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -44,11 +44,18 @@ public:
 signals:
     // The caret moved, by a jump or by a step.
     void caretMoved(bool jumped);
+    // Then, where a screen reader would not say all of the piece the caret landed on: what to say.
+    void landed(const QString& words);
     // A heading key moved the caret to the piece drawn in `row` (-1: the title), which the view
     // brings into sight.
     void headingReached(int row);
 
 private:
+    // What is said of the piece the caret lands on beside the line a screen reader reads there:
+    // a heading as one ("Why It Helps heading"); the piece of a jump, or of a step that found
+    // the caret already there, whose line a screen reader does not say after such a key; nothing
+    // for a step to a paragraph.
+    QString landing(qsizetype piece, bool jumped, bool moved) const;
     // The next (step 1) or previous (step -1) heading from the caret.
     qsizetype headingFrom(int step) const;
     void moveTo(qsizetype piece, bool jumped);

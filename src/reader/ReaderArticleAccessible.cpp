@@ -97,7 +97,7 @@ ReaderArticleAccessible::ReaderArticleAccessible(QQuickItem* stop, FocusReaderVi
             QAccessibleEvent event(this, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&event);
         }),
-        QObject::connect(view->article(), &ReaderArticle::caretMoved, rows, [this](bool jumped) { caretMoved(jumped); }),
+        QObject::connect(view->article(), &ReaderArticle::caretMoved, rows, [this] { caretMoved(); }),
     };
 }
 
@@ -149,11 +149,6 @@ qsizetype ReaderArticleAccessible::pieceCount() const
 ReaderArticleAccessible::Piece ReaderArticleAccessible::piece(qsizetype index) const
 {
     return m_view ? article()->piece(index) : Piece{};
-}
-
-qsizetype ReaderArticleAccessible::focusedPiece() const
-{
-    return m_view && article()->jumped() && state().focused ? article()->caret() : -1;
 }
 
 QQuickItem* ReaderArticleAccessible::list() const
@@ -238,19 +233,12 @@ QAccessibleInterface* ReaderArticleAccessible::pieceChild(qsizetype piece) const
     return made;
 }
 
-// Orca says the line the caret lands on after Up or Down; after Home and End it says only the
-// character there, after any other key nothing: a piece jumped to is said as that piece taking
-// the focus. The step after a jump gives the focus back to the document, which Orca says with the
-// line the caret is on (it takes no caret move from a document it holds unfocused).
-void ReaderArticleAccessible::caretMoved(bool jumped)
+// Orca says the line the caret lands on after Up or Down, only the character there after Home and
+// End, and nothing after any other key (H): the article says the rest where the caret lands
+// (ReaderArticle::landed). The focus stays with the document, where Orca's say-all starts: this Qt
+// cannot tell that one piece flows to the next, so a piece given the focus would be read alone.
+void ReaderArticleAccessible::caretMoved()
 {
-    const bool backFromPiece = m_pieceFocused;
-    m_pieceFocused = jumped;
-    if (jumped || backFromPiece) {
-        QAccessibleEvent focus(jumped ? pieceChild(article()->caret()) : this, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
-        return;
-    }
     QAccessibleTextCursorEvent event(this, cursorPosition());
     QAccessible::updateAccessibility(&event);
 }

@@ -15,8 +15,8 @@ class FocusReaderView;
 // What a screen reader finds in the reader's text stop: the article as one document whose text
 // is the title and every paragraph, a line each, so that a say-all reads it through from the
 // caret whatever is laid out; under it the title, the source link and each paragraph in order,
-// headings as headings. Its caret is the article's: a step is said as the line it lands on, a
-// jump (to an end, to a heading) as that piece taking the focus.
+// headings as headings. Its caret is the article's, and the screen reader stays with the
+// document as it moves, so that a say-all reads on from there to the end.
 //
 // Qt Quick gives a text interface only to items with a text role and lays out only the
 // paragraphs in sight, so the document and its paragraphs are answered from the view's
@@ -34,8 +34,6 @@ public:
     using Piece = ReaderArticle::Piece;
     qsizetype pieceCount() const;
     Piece piece(qsizetype index) const;
-    // The piece a jump brought the caret to, while the text has the keys; -1 otherwise.
-    qsizetype focusedPiece() const;
     // The drawn text item of a piece, when it is laid out.
     QQuickItem* pieceItem(qsizetype index) const;
     // Where `item` is drawn on the screen; nothing while it is hidden.
@@ -76,8 +74,8 @@ private:
     bool hasTitle() const;
     // The child that stands for `piece`, made on first use.
     QAccessibleInterface* pieceChild(qsizetype piece) const;
-    // Tells of a move of the caret: a step or a jump.
-    void caretMoved(bool jumped);
+    // Tells of a move of the caret.
+    void caretMoved();
     // Builds the offsets of the pieces on first use after a change.
     void index() const;
     qsizetype pieceAt(int offset) const;
@@ -92,6 +90,4 @@ private:
     mutable QString m_text;
     mutable bool m_indexed = false;
     mutable QHash<qsizetype, QAccessible::Id> m_children;
-    // A piece has the screen reader's focus since the last jump.
-    bool m_pieceFocused = false;
 };

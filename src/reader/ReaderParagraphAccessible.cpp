@@ -48,17 +48,13 @@ QAccessible::Role ReaderParagraphAccessible::role() const
 }
 
 // Shown while it is laid out inside the article's part of the window; the others wait off
-// screen, as the rows of a list that are scrolled away do. A piece holds the focus once a jump
-// brought the caret to it.
+// screen, as the rows of a list that are scrolled away do. The focus stays with the article.
 QAccessible::State ReaderParagraphAccessible::state() const
 {
     QAccessible::State state;
     state.readOnly = true;
     state.multiLine = true;
     state.selectableText = true;
-    // Only the piece that holds the focus says it takes it: the others are text, not controls.
-    state.focused = m_article->focusedPiece() == m_piece;
-    state.focusable = state.focused;
     const QRect shown = rect();
     if (shown.isEmpty() || !shown.intersects(m_article->rect()))
         state.offscreen = true;

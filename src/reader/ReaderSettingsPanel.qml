@@ -48,6 +48,26 @@ Item {
         color: host.view.secondaryTextColor
     }
 
+    // A reading setting's slider, a Tab stop named by its caption. Home and End take it to its
+    // ends; like a drag or an arrow, they choose the value that is stored, and the stored value
+    // is what it shows.
+    component SettingSlider: Slider {
+        id: slider
+        signal chosen(real value)
+        Layout.preferredWidth: 180
+        focusPolicy: Qt.TabFocus
+        trackColor: palette.mid
+        // Without it a drag passes through values between the steps.
+        snapMode: Slider.SnapAlways
+        onMoved: chosen(value)
+        Keys.onPressed: (event) => {
+            if (event.modifiers !== Qt.NoModifier || (event.key !== Qt.Key_Home && event.key !== Qt.Key_End))
+                return
+            event.accepted = true
+            slider.chosen(event.key === Qt.Key_Home ? slider.from : slider.to)
+        }
+    }
+
     // A soft shadow all round the card.
     Rectangle {
         anchors.fill: card
@@ -204,37 +224,28 @@ Item {
                 ColumnLayout {
                     spacing: 8
                     Caption { text: qsTr("Line Spacing") }
-                    Slider {
+                    SettingSlider {
                         objectName: "lineSpacingSlider"
-                        Layout.preferredWidth: 180
-                        focusPolicy: Qt.TabFocus
                         Accessible.name: qsTr("Line Spacing")
-                        trackColor: palette.mid
                         from: 1.2
                         to: 2.0
                         stepSize: 0.1
-                        // Without it a drag passes through values between the steps.
-                        snapMode: Slider.SnapAlways
                         value: host.view.lineSpacing
-                        onMoved: host.view.setLineSpacing(value)
+                        onChosen: (value) => host.view.setLineSpacing(value)
                     }
                 }
 
                 ColumnLayout {
                     spacing: 8
                     Caption { text: qsTr("Content Width") }
-                    Slider {
+                    SettingSlider {
                         objectName: "contentWidthSlider"
-                        Layout.preferredWidth: 180
-                        focusPolicy: Qt.TabFocus
                         Accessible.name: qsTr("Content Width")
-                        trackColor: palette.mid
                         from: 500
                         to: 900
                         stepSize: 20
-                        snapMode: Slider.SnapAlways
                         value: host.view.contentWidth
-                        onMoved: host.view.setContentWidth(value)
+                        onChosen: (value) => host.view.setContentWidth(value)
                     }
                 }
 

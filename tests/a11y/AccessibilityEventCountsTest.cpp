@@ -44,4 +44,39 @@ TEST_F(ReaderEventCountsTest, OpeningALongArticleSendsFewEventsAllWellFormed)
                                               << qPrintable(events.misshapen().value(0));
 }
 
+// A reader opened while its text is fetched tells of its loading screen first: the reading layout
+// that will replace it sends nothing while it is not shown. A busy screen reader takes each event in
+// turn before it gets to the screen's focus; some twenty of them from the hidden layout (its
+// toolbar's names, its theme dots' states, its menu) once made it say the loading message ten
+// seconds late, and a shorter load never.
+TEST_F(ReaderEventCountsTest, ALoadingReaderTellsOfItsLoadingScreenFirst)
+{
+    const QString address = AccessibilityBus::forThisProgram().address();
+    AccessibilityEvents events(address);
+    ASSERT_TRUE(events.isListening());
+    ASSERT_TRUE(events.waitUntilThisProgramSends());
+
+    const FocusReaderController::LoadId load = reader.showLoading(source, QStringLiteral("Preparing your reading..."));
+    ASSERT_TRUE(readerWindow());
+    ASSERT_TRUE(QTest::qWaitFor([] { return item("loadingView") && item("loadingView")->hasActiveFocus(); }, 10000));
+    ASSERT_TRUE(waitForFirstFrame());
+    EXPECT_FALSE(item("readingLayout"));
+    const std::optional<QList<AccessibleNode>> tree = walkOwnAccessibleTree(address);
+    ASSERT_TRUE(tree && !tree->isEmpty());
+    ASSERT_TRUE(events.catchUpWith(tree->constFirst().service));
+
+    const QStringList sent = events.inOrder();
+    const qsizetype focus = sent.indexOf(QStringLiteral("StateChanged:focused"));
+    ASSERT_GE(focus, 0) << qPrintable(sent.join(", "));
+    RecordProperty("events", sent.join(", ").toStdString());
+    // The screen's own: the names of its message, host and hint, each shown, and the screen's
+    // name and description; the hidden layout once sent some twenty more.
+    EXPECT_LE(focus, 12) << "before the loading screen's focus: " << qPrintable(sent.mid(0, focus).join(", "));
+    EXPECT_LE(sent.size(), 24) << qPrintable(sent.join(", "));
+
+    // The text, when it comes, brings the reading layout.
+    reader.contentLoaded(QStringLiteral("Notes"), QStringLiteral("The text at last."), std::nullopt, load);
+    EXPECT_TRUE(waitForItem("paragraph_0"));
+}
+
 } // namespace

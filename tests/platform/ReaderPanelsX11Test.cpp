@@ -247,7 +247,8 @@ TEST_F(ReaderPanelsX11Test, EscapeInTheFontListClosesOnlyTheList)
 
 // Every reading setting by keyboard alone, from the toolbar: the card opens with the keys on its
 // first button; the font list opens with Space, its rows are walked by arrows and Return chooses
-// one; the sliders move a step with the arrows and store it; Space on a tile picks its theme.
+// one; the sliders move a step with the arrows and to their ends with Home and End, each value
+// stored; Space on a tile picks its theme.
 TEST_F(ReaderPanelsX11Test, EverySettingByKeyboard)
 {
     open();
@@ -282,7 +283,11 @@ TEST_F(ReaderPanelsX11Test, EverySettingByKeyboard)
     };
     const Case cases[] = {
         {"lineSpacingSlider", XK_Right, [&] { return qFuzzyCompare(store.settings.focusReaderLineSpacing(), 1.7); }},
-        {"contentWidthSlider", XK_Left, [&] { return store.settings.focusReaderMaxWidth() == 660; }},
+        {"lineSpacingSlider", XK_End, [&] { return qFuzzyCompare(store.settings.focusReaderLineSpacing(), 2.0); }},
+        {"lineSpacingSlider", XK_Home, [&] { return qFuzzyCompare(store.settings.focusReaderLineSpacing(), 1.2); }},
+        {"contentWidthSlider", XK_Home, [&] { return store.settings.focusReaderMaxWidth() == 500; }},
+        {"contentWidthSlider", XK_End, [&] { return store.settings.focusReaderMaxWidth() == 900; }},
+        {"contentWidthSlider", XK_Left, [&] { return store.settings.focusReaderMaxWidth() == 880; }},
         {"themeTile_dark", XK_space, [&] { return store.settings.focusReaderTheme() == FocusReaderTheme::Dark; }},
     };
     for (const Case& c : cases) {
@@ -296,7 +301,8 @@ TEST_F(ReaderPanelsX11Test, EverySettingByKeyboard)
         EXPECT_TRUE(QTest::qWaitFor(c.stored, 10000));
     }
     EXPECT_EQ(storedFile().string("focusReaderFontFamily"), "Palatino");
-    EXPECT_EQ(storedFile().integer("focusReaderMaxWidth"), 660);
+    EXPECT_EQ(storedFile().integer("focusReaderMaxWidth"), 880);
+    EXPECT_EQ(storedFile().doubleValue("focusReaderLineSpacing"), 1.2);
     EXPECT_EQ(storedFile().string("focusReaderTheme"), "dark");
 }
 

@@ -133,9 +133,9 @@ TEST_F(ReaderArticleAccessibleTest, ANewTextReplacesThePieces)
 }
 
 // The caret of the article as the keys of a document move it: a step of a line up or down, a jump
-// to either end or to a heading (which a screen reader is told as that piece taking the focus),
-// nothing more once it cannot go further. A caret an assistive tool sets is
-// where the next key starts.
+// to either end or to a heading, nothing more once it cannot go further. What the caret landed on
+// is said where the line alone does not say it: a heading as one, the piece of a jump, or of a
+// step that could not go on. A caret an assistive tool sets is where the next key starts.
 TEST_F(ReaderArticleAccessibleTest, TheKeysOfADocumentMoveTheCaret)
 {
     show(QStringLiteral("Calm Reading"), QStringLiteral("A calm page.\n\nWhy It Helps\n\nThe eyes rest.\n\n"
@@ -144,6 +144,7 @@ TEST_F(ReaderArticleAccessibleTest, TheKeysOfADocumentMoveTheCaret)
     QAccessibleTextInterface* text = article.textInterface();
     ReaderArticle* caret = view.article();
     QSignalSpy moves(caret, &ReaderArticle::caretMoved);
+    QSignalSpy said(caret, &ReaderArticle::landed);
     // Where the caret is, as "line: ..." or, after a jump, "jump: ...".
     const auto landed = [&] {
         int start = 0;
@@ -156,31 +157,35 @@ TEST_F(ReaderArticleAccessibleTest, TheKeysOfADocumentMoveTheCaret)
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         QString landed; // empty: no move
+        QString said;
     } steps[] = {
-        {Qt::Key_Up, Qt::NoModifier, ""},
-        {Qt::Key_Down, Qt::NoModifier, "line: A calm page.\n"},
-        {Qt::Key_Down, Qt::NoModifier, "line: Why It Helps\n"},
-        {Qt::Key_Up, Qt::NoModifier, "line: A calm page.\n"},
-        {Qt::Key_End, Qt::NoModifier, "jump: One page a day."},
-        // A step that cannot go on says where the caret is, as the line it is on.
-        {Qt::Key_Down, Qt::NoModifier, "line: One page a day."},
-        {Qt::Key_Down, Qt::NoModifier, ""},
-        {Qt::Key_Home, Qt::ControlModifier, "jump: Calm Reading\n"},
-        {Qt::Key_H, Qt::NoModifier, "jump: Why It Helps\n"},
-        {Qt::Key_H, Qt::NoModifier, "jump: Where To Begin\n"},
-        {Qt::Key_H, Qt::NoModifier, ""},
-        {Qt::Key_Down, Qt::NoModifier, "line: One page a day."},
-        {Qt::Key_H, Qt::ShiftModifier, "jump: Where To Begin\n"},
-        {Qt::Key_H, Qt::ShiftModifier, "jump: Why It Helps\n"},
-        {Qt::Key_H, Qt::ShiftModifier, "jump: Calm Reading\n"},
-        {Qt::Key_End, Qt::ControlModifier, "jump: One page a day."},
+        {Qt::Key_Up, Qt::NoModifier, "", ""},
+        {Qt::Key_Down, Qt::NoModifier, "line: A calm page.\n", ""},
+        {Qt::Key_Down, Qt::NoModifier, "line: Why It Helps\n", "Why It Helps heading"},
+        {Qt::Key_Up, Qt::NoModifier, "line: A calm page.\n", ""},
+        {Qt::Key_End, Qt::NoModifier, "jump: One page a day.", "One page a day."},
+        // A step that cannot go on says where the caret is.
+        {Qt::Key_Down, Qt::NoModifier, "line: One page a day.", "One page a day."},
+        {Qt::Key_Down, Qt::NoModifier, "", ""},
+        {Qt::Key_Home, Qt::ControlModifier, "jump: Calm Reading\n", "Calm Reading heading"},
+        {Qt::Key_H, Qt::NoModifier, "jump: Why It Helps\n", "Why It Helps heading"},
+        {Qt::Key_H, Qt::NoModifier, "jump: Where To Begin\n", "Where To Begin heading"},
+        {Qt::Key_H, Qt::NoModifier, "", ""},
+        {Qt::Key_Down, Qt::NoModifier, "line: One page a day.", ""},
+        {Qt::Key_H, Qt::ShiftModifier, "jump: Where To Begin\n", "Where To Begin heading"},
+        {Qt::Key_H, Qt::ShiftModifier, "jump: Why It Helps\n", "Why It Helps heading"},
+        {Qt::Key_H, Qt::ShiftModifier, "jump: Calm Reading\n", "Calm Reading heading"},
+        {Qt::Key_End, Qt::ControlModifier, "jump: One page a day.", "One page a day."},
     };
     for (const auto& step : steps) {
         moves.clear();
+        said.clear();
         const QString before = landed();
         EXPECT_TRUE(caret->press(step.key, int(step.modifiers))) << step.key;
         EXPECT_EQ(moves.size(), step.landed.isEmpty() ? 0 : 1) << step.key << " " << qPrintable(step.landed);
         EXPECT_EQ(landed(), step.landed.isEmpty() ? before : step.landed) << step.key;
+        EXPECT_EQ(said.isEmpty() ? QString() : said.constLast().constFirst().toString(), step.said)
+            << step.key << " " << qPrintable(step.landed);
     }
     // Keys of other uses pass on.
     for (const auto& [key, modifiers] : {std::pair{Qt::Key_Left, Qt::NoModifier}, {Qt::Key_H, Qt::ControlModifier},
@@ -193,7 +198,7 @@ TEST_F(ReaderArticleAccessibleTest, TheKeysOfADocumentMoveTheCaret)
     caret->press(Qt::Key_Down, Qt::NoModifier);
     EXPECT_EQ(landed(), "line: Where To Begin\n");
 
-    // A new text is read from its start.
+    // A new text is read from its start, with nothing landed on.
     show(QStringLiteral("Calm Reading"), QStringLiteral("Another text."));
     EXPECT_EQ(landed(), "line: Calm Reading\n");
 }

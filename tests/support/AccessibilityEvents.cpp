@@ -1,5 +1,7 @@
 #include "support/AccessibilityEvents.h"
 
+#include <QAccessible>
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
@@ -80,11 +82,28 @@ AccessibilityEvents::~AccessibilityEvents()
     QDBusConnection::disconnectFromBus(m_name);
 }
 
+bool AccessibilityEvents::waitUntilThisProgramSends()
+{
+    const bool sends = QTest::qWaitFor([&] {
+        QAccessibleEvent poke(qApp, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&poke);
+        return total() > 0;
+    }, 10000);
+    // The pokes still on their way are counted before they are forgotten.
+    for (const QString& service : m_counts.keys()) {
+        if (!catchUpWith(service))
+            return false;
+    }
+    clear();
+    return sends;
+}
+
 void AccessibilityEvents::clear()
 {
     // The answers still on their way belong to what is cleared.
     (void)shown();
     m_counts.clear();
+    m_order.clear();
     m_misshapen.clear();
     m_shown.clear();
 }
@@ -140,6 +159,7 @@ void AccessibilityEvents::received(const QDBusMessage& event)
     const QString detail = event.arguments().isEmpty() ? QString() : event.arguments().constFirst().toString();
     const QString kind = detail.isEmpty() ? event.member() : event.member() + QLatin1Char(':') + detail;
     ++m_counts[event.service()][kind];
+    m_order.append(kind);
     if (!eventSignatures.contains(event.signature()))
         m_misshapen.append(QStringLiteral("%1 (%2)").arg(kind, event.signature()));
     if (kind == QLatin1String("StateChanged:showing") && event.arguments().value(1).toInt() == 1)

@@ -24,6 +24,9 @@ public:
     // Whether the registry took the listener and the program's bridge knows of it.
     bool isListening() const { return m_listening; }
 
+    // Waits until this program's own bridge sends to the listener, which it learns of a moment
+    // after the registry does; until then the program's events reach nobody. Counts nothing.
+    bool waitUntilThisProgramSends();
     // Counts from now on only.
     void clear();
     // Waits until the application at `service` (its unique name on the bus) has answered a call
@@ -34,6 +37,8 @@ public:
     // Counted events of `service` by kind, or of every sender when it is empty.
     QMap<QString, int> counts(const QString& service = {}) const;
     int total(const QString& service = {}) const;
+    // Every counted kind, in the order the events came.
+    QStringList inOrder() const { return m_order; }
     // The events whose arguments are not those AT-SPI defines for their kind (a reference to the
     // object where AT-SPI wants a variant, say), as "kind (signature)".
     QStringList misshapen() const { return m_misshapen; }
@@ -57,6 +62,7 @@ private:
     QDBusConnection m_bus;
     bool m_listening = false;
     QMap<QString, QMap<QString, int>> m_counts;
+    QStringList m_order;
     QStringList m_misshapen;
     QStringList m_shown;
     int m_unanswered = 0;

@@ -50,6 +50,10 @@ public:
     // Whether Orca's debug file holds `text` anywhere: "FLOOD" when events came faster than it
     // could take them and it dropped some.
     bool debugFileHolds(const QByteArray& text) const { return m_log.contains(text); }
+    // How many say-alls have been said to their end. Orca moves the caret of what it read as each
+    // line begins, and to where the last one began once it has been said; a key pressed before
+    // then stops the say-all and moves the caret back there after the key's own move.
+    qsizetype sayAllsEnded() const { return m_log.count("textLines complete"); }
 
 private:
     void drain();

@@ -40,16 +40,18 @@ protected:
     }
 };
 
-// Say-all (the keypad's plus) on the article reads it through from its title, a paragraph or a
-// heading at a time, in the order of the text.
-TEST_F(ReaderScreenReaderTest, SayAllReadsTheArticleInOrder)
+// Say-all (the keypad's plus) on the article reads it through, a paragraph or a heading at a
+// time in the order of the text, from wherever the keys left the caret: the top, a heading
+// reached by H, Shift+H or an arrow, each said as a heading, or the title reached by Home.
+TEST_F(ReaderScreenReaderTest, SayAllReadsOnToTheEndFromWhereTheKeysLeftIt)
 {
     ScreenReader orca;
     ASSERT_TRUE(orca.isOn()) << qPrintable(orca.diagnostics());
 
     ASSERT_NO_FATAL_FAILURE(showText(reader, QStringLiteral("Notes on Calm Reading"),
                                      QStringLiteral("A calm page to read slowly.\n\nWhy It Helps\n\n"
-                                                    "The eyes rest between the lines."),
+                                                    "The eyes rest between the lines.\n\nWhere To Begin\n\n"
+                                                    "Begin with one page a day."),
                                      source));
     settle();
     readerWindow()->requestActivate();
@@ -63,18 +65,44 @@ TEST_F(ReaderScreenReaderTest, SayAllReadsTheArticleInOrder)
     pointer.hold({XK_Shift_L, XK_Tab}, 150);
     ASSERT_TRUE(orca.hears(QStringLiteral("Notes on Calm Reading"), from));
 
-    from = orca.mark();
-    pointer.hold({XK_KP_Add}, 150);
-    ASSERT_TRUE(orca.hears(QStringLiteral("The eyes rest between the lines."), from));
-    const QStringList said = orca.heard().mid(from);
     const QStringList article{QStringLiteral("Notes on Calm Reading"), QStringLiteral("A calm page to read slowly."),
-                              QStringLiteral("Why It Helps"), QStringLiteral("The eyes rest between the lines.")};
-    qsizetype at = 0;
-    for (const QString& line : article) {
-        at = said.indexOf(line, at);
-        EXPECT_GE(at, 0) << "not heard in its place: " << qPrintable(line) << "\nheard:\n" << qPrintable(said.join('\n'));
-        if (at < 0)
-            break;
+                              QStringLiteral("Why It Helps"), QStringLiteral("The eyes rest between the lines."),
+                              QStringLiteral("Where To Begin"), QStringLiteral("Begin with one page a day.")};
+    // Each say-all ends on the last paragraph, where Orca leaves the caret once it has said it
+    // and where the next keys start from.
+    const struct {
+        QList<Step> steps;
+        qsizetype readFrom;
+    } cases[] = {
+        {{}, 0},
+        {{{{XK_Shift_L, XK_h}, QStringLiteral("Where To Begin heading")}}, 4},
+        {{{{XK_Home}, QStringLiteral("Notes on Calm Reading heading")}}, 0},
+        {{{{XK_Up}, QStringLiteral("Where To Begin heading")},
+          {{XK_Up}, QStringLiteral("The eyes rest between the lines.")},
+          {{XK_Up}, QStringLiteral("Why It Helps heading")}}, 2},
+        {{{{XK_Home}, QStringLiteral("Notes on Calm Reading heading")},
+          {{XK_h}, QStringLiteral("Why It Helps heading")}}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.readFrom);
+        pressToHear(orca, c.steps);
+        from = orca.mark();
+        const qsizetype ended = orca.sayAllsEnded();
+        pointer.hold({XK_KP_Add}, 150);
+        ASSERT_TRUE(orca.hears(article.constLast(), from));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return orca.sayAllsEnded() > ended; }, 60000));
+        const QStringList said = orca.heard().mid(from);
+        qsizetype at = 0;
+        for (const QString& line : article.mid(c.readFrom)) {
+            at = said.indexOf(line, at);
+            EXPECT_GE(at, 0) << "not heard in its place: " << qPrintable(line) << "\nheard:\n" << qPrintable(said.join('\n'));
+            if (at < 0)
+                break;
+        }
+        // The document's name, the title, may be said as the say-all begins; the text before the
+        // caret is not.
+        for (const QString& before : article.mid(1, std::max<qsizetype>(0, c.readFrom - 1)))
+            EXPECT_FALSE(said.contains(before)) << "read before the caret: " << qPrintable(before);
     }
 }
 
@@ -94,7 +122,9 @@ TEST_F(ReaderScreenReaderTest, FromTheLoadingScreenThroughTheTextByItsKeys)
     ASSERT_TRUE(waitForFirstFrame());
     EXPECT_TRUE(orca.hears(QStringLiteral("Finding a quiet moment..."), from));
     EXPECT_TRUE(orca.hears(QStringLiteral("Press ESC to close"), from));
-    EXPECT_FALSE(orca.heardSince(from).contains(QStringLiteral("document"))) << qPrintable(orca.heardSince(from));
+    // Nothing of the text's layout, which is not there yet, comes first.
+    for (const char* hidden : {"document", "Listen", "AI Actions", "Reading Settings", "theme"})
+        EXPECT_FALSE(orca.heardSince(from).contains(QLatin1String(hidden))) << hidden << ": " << qPrintable(orca.heardSince(from));
 
     // The message replaced while the text is fetched is said once, as it comes.
     from = orca.mark();
@@ -113,7 +143,8 @@ TEST_F(ReaderScreenReaderTest, FromTheLoadingScreenThroughTheTextByItsKeys)
 
     pressToHear(orca, {
         {{XK_Down}, QStringLiteral("A calm page to read slowly.")},
-        {{XK_Down}, QStringLiteral("Why It Helps")},
+        // A heading an arrow reaches is said as one, as by its own key.
+        {{XK_Down}, QStringLiteral("Why It Helps heading")},
         {{XK_Up}, QStringLiteral("A calm page to read slowly.")},
         {{XK_End}, QStringLiteral("Begin with one page a day.")},
         {{XK_Home}, QStringLiteral("Notes on Calm Reading heading")},
