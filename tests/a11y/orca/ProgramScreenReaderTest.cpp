@@ -82,7 +82,7 @@ TEST_F(ProgramScreenReaderTest, WindowsSayTheirFocusedControlAndTabSaysEachSetti
         ASSERT_TRUE(keysToHear({XK_Tab}, stop));
 
     // Switch access chooses a tab by its first action: the page changes, and the reader says it.
-    for (const QString tab : {QStringLiteral("System"), QStringLiteral("Data & Privacy")}) {
+    for (const QString& tab : {QStringLiteral("System"), QStringLiteral("Data & Privacy")}) {
         const qsizetype from = reader->mark();
         ASSERT_TRUE(doFirstActionOf(AccessibilityBus::forThisProgram().address(), program.process.processId(),
                                     QStringLiteral("page tab"), tab))
