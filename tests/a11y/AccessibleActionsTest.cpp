@@ -121,7 +121,7 @@ TEST_F(AccessibleActionsTest, PressingDoesWhatAClickDoes)
         {"Dictate", [&] { layout->setShowNotifications(false); model->setCurrentView(Tab::Home); },
          [&] { return model->currentView() == Tab::Dictation; }},
         // The history changes on the program's clock.
-        {"Delete", [] {}, [&] {
+        {"Delete, A dictated sentence, 1 minute ago", [] {}, [&] {
              clock->runPending();
              return history->items().isEmpty();
          }},
