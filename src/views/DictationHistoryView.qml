@@ -23,9 +23,13 @@ Item {
     // row that takes its place (the next one, or the one before when it was the last), or to
     // the empty list, once the store has let the row go. Undefined while no deletion waits.
     property var keyboardGoesTo: undefined
+    KeyboardLeftFrom {
+        id: leftFrom
+    }
     property int keyboardReason: Qt.OtherFocusReason
-    function keepKeyboardAfterDeleting(row, reason) {
-        pane.keyboardGoesTo = history.neighbourOf(row);
+    function keepKeyboardAfterDeleting(shown, reason) {
+        leftFrom.keep(shown);
+        pane.keyboardGoesTo = history.neighbourOf(shown.row);
         pane.keyboardReason = reason;
     }
     function placeKeyboard() {
@@ -122,10 +126,11 @@ Item {
                                 width: card.width
 
                                 DictationHistoryRow {
+                                    id: shown
                                     width: parent.width
                                     row: entry.object
                                     onHoverChanged: hovering => history.setHovered(row, hovering)
-                                    onDeletingWithKeyboard: reason => pane.keepKeyboardAfterDeleting(row, reason)
+                                    onDeletingWithKeyboard: reason => pane.keepKeyboardAfterDeleting(shown, reason)
                                 }
                                 Rectangle {
                                     visible: entry.index < dayRows.count - 1

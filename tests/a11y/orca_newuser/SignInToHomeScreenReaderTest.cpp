@@ -212,11 +212,11 @@ TEST_F(SignedInScreenReaderTest, TheKeyboardStaysAfterAnAlertOrARowIsGone)
     ASSERT_TRUE(strokesToHear({XK_Shift_L, XK_Tab}, QStringLiteral("Dictation page tab")));
     keys.hold({XK_space}, 150);
     ASSERT_TRUE(strokesToHear({XK_Tab}, QStringLiteral("Delete, Order more rope,")));
-    // Space deletes the row from the keyboard. (Where the keyboard goes then is checked on the
-    // page itself: Orca 43 says nothing of that move, as the button it last spoke of is gone by
-    // the time it speaks.)
-    keys.hold({XK_space}, 150);
+    // Space deletes the row from the keyboard, which goes on to the next row's Delete: said,
+    // though the button the reader spoke of last went with its row, and so is the next key.
+    ASSERT_TRUE(keysToHear({XK_space}, {"Delete, Check the tide table,"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return program->logLines().contains("[DictationStore] Saved 2 items"); }, 20000));
+    ASSERT_TRUE(strokesToHear({XK_Shift_L, XK_Tab}, QStringLiteral("Storage location, Check the tide table,"), 1));
 }
 
 } // namespace
